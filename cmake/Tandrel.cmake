@@ -1,0 +1,85 @@
+# Common compile options for every target of ours.
+add_library(tandrel_options INTERFACE)
+target_compile_options(tandrel_options INTERFACE -Wall -Wextra)
+target_include_directories(tandrel_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+if(TANDREL_SANITIZE)
+  target_compile_options(tandrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(tandrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The texts accessors, generated from assets/l10n before anything compiles
+# (every module may include l10n/app_localizations.h).
+file(GLOB l10n_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/l10n/*.json)
+set(_l10n_dir ${CMAKE_BINARY_DIR}/generated/l10n)
+set(TANDREL_L10N_GENERATED ${_l10n_dir}/app_localizations.h ${_l10n_dir}/app_localizations_data.cc)
+add_custom_command(
+  OUTPUT ${TANDREL_L10N_GENERATED}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen_l10n.py
+          ${CMAKE_SOURCE_DIR}/assets/l10n ${_l10n_dir}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_l10n.py ${l10n_inputs}
+  COMMENT "Generating the texts of the ten languages")
+add_custom_target(tandrel_l10n_generate DEPENDS ${TANDREL_L10N_GENERATED})
+add_dependencies(tandrel_options tandrel_l10n_generate)
+
+# tandrel_module(<folder> [DEPS libs...] [UI_DEPS libs...] [PCH json])
+# PCH json precompiles nlohmann/json for the folder's logic library; ui/
+# libraries always precompile gtkmm.
+# One static library per source folder: tandrel_<folder> from every .cc outside
+# ui/, and tandrel_<folder>_ui from the .cc files under ui/ (the only ones that
+# may include GTK). Both end up in the shared library tandrel_app.
+function(tandrel_module name)
+  cmake_parse_arguments(M "" "PCH" "DEPS;UI_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  list(FILTER srcs EXCLUDE REGEX "/ui/")
+  file(GLOB_RECURSE ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cc)
+  add_library(tandrel_${name} STATIC ${srcs})
+  target_link_libraries(tandrel_${name} PUBLIC tandrel_options PkgConfig::GLIB fmt::fmt ${M_DEPS})
+  if(M_PCH STREQUAL "json")
+    target_precompile_headers(tandrel_${name} PRIVATE <nlohmann/json.hpp> <string> <vector>)
+  endif()
+  add_dependencies(tandrel_${name} tandrel_l10n_generate)
+  set_property(GLOBAL APPEND PROPERTY TANDREL_MODULE_TARGETS tandrel_${name})
+  if(ui_srcs)
+    add_library(tandrel_${name}_ui STATIC ${ui_srcs})
+    target_link_libraries(tandrel_${name}_ui PUBLIC tandrel_${name} PkgConfig::GTKMM ${M_UI_DEPS})
+    target_precompile_headers(tandrel_${name}_ui PRIVATE <gtkmm.h>)
+    set_property(GLOBAL APPEND PROPERTY TANDREL_MODULE_TARGETS tandrel_${name}_ui)
+  endif()
+endfunction()
+
+# The shared library tandrel_app holds every module whole, so that the runner
+# and anything loading it find every symbol.
+function(tandrel_link_app_library)
+  get_property(modules GLOBAL PROPERTY TANDREL_MODULE_TARGETS)
+  add_library(tandrel_app SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cc)
+  target_link_libraries(tandrel_app PRIVATE -Wl,--whole-archive ${modules} -Wl,--no-whole-archive)
+  target_link_options(tandrel_app PRIVATE -Wl,--no-undefined)
+  set_target_properties(tandrel_app PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${TANDREL_BUNDLE_DIR}/lib)
+endfunction()
+
+# Copies assets/ into the bundle's data/assets and the icon to data/app_icon.png.
+function(tandrel_bundle_assets)
+  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+  set(stamp ${CMAKE_BINARY_DIR}/assets.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${TANDREL_BUNDLE_DIR}/data/assets
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${TANDREL_BUNDLE_DIR}/data/assets
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/brand/app_icon.png ${TANDREL_BUNDLE_DIR}/data/app_icon.png
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${asset_files}
+    COMMENT "Copying assets into the bundle")
+  add_custom_target(tandrel_assets ALL DEPENDS ${stamp})
+endfunction()
+
+# tandrel_tests(<folder> LIBS libs...): one GoogleTest executable per folder
+# from every *_test.cc in it; each test case is its own CTest test.
+function(tandrel_tests name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  add_executable(${name}_tests ${srcs})
+  target_link_libraries(${name}_tests PRIVATE tandrel_options tandrel_test_support ${T_LIBS}
+                        GTest::gmock_main)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300)
+endfunction()

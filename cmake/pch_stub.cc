@@ -1,0 +1,1 @@
+// Translation unit for targets that carry only precompiled headers or whole archives.

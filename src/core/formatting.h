@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tandrel {
+
+// [-][H:]MM:SS[.mmm]; hours only when non-zero; no rounding.
+std::string formatTimecode(int64_t ms, bool withMillis = true);
+
+// Last path component, splitting at "/" and "\"; "" for a trailing separator.
+std::string fileNameOf(std::string_view path);
+
+// Canonical language code of a locale tag ("in" -> "id", "iw" -> "he", ...):
+// the language subtag, lower-cased, deprecated codes replaced.
+std::string canonicalLanguageCode(std::string_view localeTag);
+
+// Locale tag for date formatting given the UI scope's locale (none outside a
+// localisation scope): its canonical language code when date data exists for
+// it, else "en_US".
+std::string dateLocaleOf(const std::optional<std::string>& scopeLocale);
+
+// The shared "not found" text builder: ignores its arguments, returns "".
+template <class... Args>
+std::string emptyTextBuilder(Args&&...) {
+  return {};
+}
+
+// Hash combining for the small value records kept in sets and maps.
+inline size_t hashCombine(size_t seed, size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+template <class... Ts>
+size_t hashValues(const Ts&... values) {
+  size_t seed = 0;
+  ((seed = hashCombine(seed, std::hash<Ts>{}(values))), ...);
+  return seed;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,106 @@
+#include "core/main_loop.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/logging.h"
+
+namespace tandrel {
+namespace {
+
+// A fixed pool of worker threads fed from one queue. mutex guards queue and
+// stopping; the threads live for the process.
+class WorkerPool {
+ public:
+  WorkerPool() {
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) {
+      std::thread([this] { loop(); }).detach();
+    }
+  }
+  void submit(std::function<void()> work) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(work));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return !queue_.empty(); });
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      runGuarded(work);
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+};
+
+WorkerPool& pool() {
+  static auto* p = new WorkerPool();  // threads are detached; never destroyed
+  return *p;
+}
+
+gboolean runPosted(gpointer data) {
+  auto* fn = static_cast<std::function<void()>*>(data);
+  runGuarded(*fn);
+  return G_SOURCE_REMOVE;
+}
+
+void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void postToMain(std::function<void()> fn) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, runPosted, new std::function<void()>(std::move(fn)), deletePosted);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+void runOnWorker(std::function<void()> work) { pool().submit(std::move(work)); }
+
+void runGuarded(const std::function<void()>& fn) noexcept {
+  try {
+    fn();
+  } catch (...) {
+    try {
+      const auto error = std::current_exception();
+      logger("Uncaught").severe(describeException(error), error, captureStackTrace());
+    } catch (...) {
+    }
+  }
+}
+
+bool isMainThread() {
+  if (g_main_context_is_owner(g_main_context_default())) return true;
+  // Outside a running loop the main thread is the process's first thread.
+  return gettid() == getpid();
+}
+
+bool runMainLoopUntil(const std::function<bool()>& pred, int timeoutMs) {
+  const gint64 deadline = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
+  GMainContext* context = g_main_context_default();
+  while (!pred()) {
+    if (g_get_monotonic_time() >= deadline) return pred();
+    if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,44 @@
+#include "core/formatting.h"
+
+#include <gtest/gtest.h>
+
+namespace tandrel {
+namespace {
+
+TEST(FormatTimecode, Cases) {
+  struct Case {
+    int64_t ms;
+    bool withMillis;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, true, "00:00.000"},           {65432, true, "01:05.432"},  {3723004, true, "1:02:03.004"},
+      {36000000, true, "10:00:00.000"}, {-1500, true, "-00:01.500"}, {59999, false, "00:59"},
+      {3600000, false, "1:00:00"},      {999, true, "00:00.999"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatTimecode(c.ms, c.withMillis), c.expected) << c.ms;
+  }
+}
+
+TEST(FileNameOf, Cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/a/video.mp4", "video.mp4"},  {"C:\\Users\\a\\clip.mov", "clip.mov"},
+      {"plain.txt", "plain.txt"},          {"/home/a/", ""},
+      {"mixed/dir\\name.wav", "name.wav"}, {"", ""},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(fileNameOf(path), expected) << path;
+}
+
+TEST(DateLocaleOf, CanonicalCodesAndFallback) {
+  EXPECT_EQ(dateLocaleOf(std::string("id")), "id");
+  EXPECT_EQ(dateLocaleOf(std::string("in")), "id");
+  EXPECT_EQ(dateLocaleOf(std::string("pt_BR")), "pt");
+  EXPECT_EQ(dateLocaleOf(std::string("xx")), "en_US");
+  EXPECT_EQ(dateLocaleOf(std::nullopt), "en_US");
+}
+
+TEST(EmptyTextBuilder, IgnoresArguments) { EXPECT_EQ(emptyTextBuilder(1, "x", 2.0), ""); }
+
+}  // namespace
+}  // namespace tandrel
