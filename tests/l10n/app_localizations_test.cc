@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "l10n/current_texts.h"
 #include "l10n/text_fill.h"
@@ -10,36 +11,89 @@
 namespace tandrel {
 namespace {
 
-TEST(ForLocale, LanguageCodeOnly) {
-  EXPECT_EQ(AppLocalizations::forLocale("pt_BR").localeName(), "pt");
-  EXPECT_EQ(AppLocalizations::forLocale("zh-Hant-TW").localeName(), "zh");
-  EXPECT_EQ(AppLocalizations::forLocale("in").localeName(), "id");
-  EXPECT_TRUE(AppLocalizations::isSupported("in_ID"));
-  EXPECT_FALSE(AppLocalizations::isSupported("de"));
-  try {
-    AppLocalizations::forLocale("de");
-    FAIL();
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(
-                  "AppLocalizations.delegate failed to load unsupported locale \"de\". This is "
-                  "likely an issue with the localizations generation tool.",
-                  0),
-              0u);
+TEST(ForLocale, OnlyTheLanguageCodeCounts) {
+  const struct {
+    const char* locale;
+    const char* language;
+  } cases[] = {
+      {"pt_BR", "pt"},       {"pt", "pt"}, {"zh_CN", "zh"}, {"zh-Hant-TW", "zh"}, {"en_US", "en"},
+      {"en_US.UTF-8", "en"}, {"in", "id"}, {"in_ID", "id"}, {"ar_EG", "ar"},      {"hi_IN", "hi"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(AppLocalizations::isSupported(c.locale)) << c.locale;
+    EXPECT_EQ(AppLocalizations::forLocale(c.locale).localeName(), c.language) << c.locale;
+  }
+  // The locale name of every language is its two-letter code.
+  for (const char* code : {"ar", "en", "es", "fr", "hi", "id", "ms", "nl", "pt", "zh"}) {
+    EXPECT_EQ(AppLocalizations::forLocale(code).localeName(), code);
   }
 }
 
-TEST(Placeholders, IntsPlainAndSinglePass) {
-  const auto en = AppLocalizations::forLocale("en");
-  EXPECT_EQ(en.processFailedWithExitCode("ffmpeg", -3), "ffmpeg failed (exit code -3)");
-  EXPECT_EQ(en.processFailedWithExitCode("{exitCode}", 1), "{exitCode} failed (exit code 1)");
-  EXPECT_EQ(fillPlaceholders("{a}{b}{c}", {"a", "b"}, {"1", "{b}"}), "1{b}{c}");
+TEST(ForLocale, OtherLanguagesFailWithTheLocaleQuoted) {
+  for (const std::string locale : {"de", "de_DE", "ja", ""}) {
+    EXPECT_FALSE(AppLocalizations::isSupported(locale)) << locale;
+    try {
+      AppLocalizations::forLocale(locale);
+      ADD_FAILURE() << locale << " was accepted";
+    } catch (const std::logic_error& e) {
+      const std::string expected =
+          "AppLocalizations.delegate failed to load unsupported locale \"" + locale +
+          "\". This is likely an issue with the localizations "
+          "generation tool. ";
+      const std::string message = e.what();
+      EXPECT_EQ(message.substr(0, expected.size()), expected);
+      EXPECT_NE(message.find("GitHub", expected.size()), std::string::npos) << message;
+    }
+  }
 }
 
-TEST(CurrentTexts, IndonesianUntilSet) {
+TEST(CurrentTexts, IndonesianUntilTheRootSetsTheLanguage) {
+  // Each test runs in a process of its own, so nothing has set the texts yet.
   EXPECT_EQ(currentTexts().localeName(), "id");
+  EXPECT_EQ(currentTexts().hueRangeRed(), "Merah");
   setCurrentTexts(AppLocalizations::forLocale("fr"));
   EXPECT_EQ(currentTexts().localeName(), "fr");
-  setCurrentTexts(AppLocalizations::forLocale("id"));
+  EXPECT_EQ(currentTexts().shortcutsButtonTooltip("Ctrl+K"), "Raccourcis et commandes (Ctrl+K)");
+}
+
+TEST(Placeholders, IntsArePlainDecimalAndCountsTakeNoPluralForms) {
+  const auto en = AppLocalizations::forLocale("en");
+  const auto id = AppLocalizations::forLocale("id");
+  EXPECT_EQ(en.captionTranscribingClips(1),
+            "Transcribing 1 clips; their captions are added when done");
+  EXPECT_EQ(id.captionTranscribingClips(2),
+            "Mentranskrip 2 klip; caption-nya ditambahkan otomatis setelah selesai");
+  EXPECT_EQ(en.processFailedWithExitCode("ffmpeg", -3), "ffmpeg failed (exit code -3)");
+  EXPECT_EQ(en.captionTrackName(12), "Caption 12");
+  EXPECT_EQ(AppLocalizations::forLocale("zh").captionTrackName(12), "文案 12");
+  EXPECT_EQ(en.translatingProgress(1234567, 2000000), "Translating… 1234567/2000000");
+}
+
+TEST(Placeholders, EachLanguagePlacesTheValuesWhereItsSentenceNeedsThem) {
+  const struct {
+    const char* language;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"en", AppLocalizations::forLocale("en").onboardingStepOfTotal(3, 7), "3 of 7"},
+      {"hi", AppLocalizations::forLocale("hi").onboardingStepOfTotal(3, 7), "7 में से 3"},
+      {"zh", AppLocalizations::forLocale("zh").onboardingStepOfTotal(3, 7), "第 3 / 7 步"},
+      {"zh", AppLocalizations::forLocale("zh").shortcutsButtonTooltip("Ctrl+K"),
+       "快捷键与命令（Ctrl+K）"},
+      {"zh", AppLocalizations::forLocale("zh").greetingWithName("Ana"), "你好，Ana"},
+      {"zh", AppLocalizations::forLocale("zh").lineError(4, "x"), "第 4 行：x"},
+      {"fr", AppLocalizations::forLocale("fr").transcribingPercent("42"), "Transcription… 42 %"},
+      {"en", AppLocalizations::forLocale("en").restoreReplaceLocalQuestion(""),
+       "\nReplace the local data with the backup?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.language;
+}
+
+TEST(Placeholders, ValuesAreInsertedUnchangedInOnePass) {
+  const auto en = AppLocalizations::forLocale("en");
+  EXPECT_EQ(en.processFailedWithExitCode("{exitCode}", 1), "{exitCode} failed (exit code 1)");
+  EXPECT_EQ(en.deleteProjectQuestion("a \"b\" {name}"), "Delete \"a \"b\" {name}\"?");
+  EXPECT_EQ(fillPlaceholders("{a}{b}{c}", {"a", "b"}, {"1", "{b}"}), "1{b}{c}");
 }
 
 }  // namespace
