@@ -1,0 +1,44 @@
+#include "l10n/ui/texts_scope.h"
+
+#include <gtkmm.h>
+
+#include <array>
+
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+namespace {
+
+constexpr const char* kTextsKey = "tandrel-texts";
+constexpr std::array<const char*, 10> kCodes{"ar", "en", "es", "fr", "hi",
+                                             "id", "ms", "nl", "pt", "zh"};
+
+// The widget that a widget without a parent belongs to, if any.
+GtkWidget* ownerOf(GtkWidget* widget) {
+  if (GtkWidget* parent = gtk_widget_get_parent(widget)) return parent;
+  if (GTK_IS_POPOVER(widget)) return gtk_popover_get_relative_to(GTK_POPOVER(widget));
+  if (GTK_IS_MENU(widget)) return gtk_menu_get_attach_widget(GTK_MENU(widget));
+  if (GTK_IS_WINDOW(widget)) {
+    return reinterpret_cast<GtkWidget*>(gtk_window_get_transient_for(GTK_WINDOW(widget)));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void setScopeTexts(Gtk::Widget& scope, const AppLocalizations& texts) {
+  g_object_set_data(G_OBJECT(scope.gobj()), kTextsKey, GINT_TO_POINTER(texts.languageIndex() + 1));
+}
+
+AppLocalizations AppLocalizations::of(const Gtk::Widget& context) {
+  // At most a few hundred steps, and a cycle of transient windows cannot
+  // hold the walk.
+  GtkWidget* widget = const_cast<GtkWidget*>(context.gobj());
+  for (int steps = 0; widget && steps < 1000; ++steps, widget = ownerOf(widget)) {
+    const int stored = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kTextsKey));
+    if (stored > 0 && stored <= int(kCodes.size())) return forLocale(kCodes[stored - 1]);
+  }
+  return forLocale("id");
+}
+
+}  // namespace tandrel
