@@ -17,7 +17,7 @@ extern char** environ;
 namespace tandrel {
 namespace {
 
-bool isExecutableFile(const std::string& path) {
+bool canExecute(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -35,7 +35,7 @@ std::string resolveProgram(const std::string& program) {
     if (end == std::string::npos) end = searchPath.size();
     const std::string folder = searchPath.substr(start, end - start);
     const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-    if (isExecutableFile(candidate)) return candidate;
+    if (canExecute(candidate)) return candidate;
     start = end + 1;
   }
   throw SpawnError("Failed to start \"" + program + "\": " + std::strerror(ENOENT));
