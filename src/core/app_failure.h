@@ -27,6 +27,7 @@ class AppFailure : public std::exception {
   mutable std::string what_;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): Name is a class name, not an expression
 #define TANDREL_FAILURE_KIND(Name)                               \
   class Name : public AppFailure {                               \
    public:                                                       \
@@ -38,6 +39,8 @@ TANDREL_FAILURE_KIND(BinaryNotFoundFailure);
 TANDREL_FAILURE_KIND(CancelledFailure);
 TANDREL_FAILURE_KIND(ValidationFailure);
 TANDREL_FAILURE_KIND(NetworkFailure);
+#undef TANDREL_FAILURE_KIND
+// NOLINTEND(bugprone-macro-parentheses)
 
 class ProcessFailure : public AppFailure {
  public:

@@ -1,0 +1,1 @@
+tandrel_bench(process LIBS tandrel_core)

@@ -1,0 +1,77 @@
+// The file-chooser plug-in: one file through GtkFileChooserNative, which
+// uses the desktop portal where one exists.
+
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/plugin_registrar.h"
+
+namespace tandrel {
+
+void registerFileChooserPlugin(PluginRegistrar& registrar);
+
+namespace {
+
+void addFilters(GtkFileChooser* chooser, const nlohmann::json& groups) {
+  if (!groups.is_array()) return;
+  for (const auto& group : groups) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, group.value("label", "").c_str());
+    for (const auto& extension : group.value("extensions", nlohmann::json::array())) {
+      // Case-insensitive: "*.cube" also matches "LOOK.CUBE".
+      std::string pattern = "*.";
+      for (const char c : extension.get<std::string>()) {
+        if (g_ascii_isalpha(c)) {
+          pattern += '[';
+          pattern += g_ascii_tolower(c);
+          pattern += g_ascii_toupper(c);
+          pattern += ']';
+        } else {
+          pattern += c;
+        }
+      }
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
+  const auto text = [&](const char* name) -> std::string {
+    const auto it = args.find(name);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const std::string accept = text("confirmButtonText");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  accept.empty() ? nullptr : accept.c_str(), nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));
+  if (const std::string folder = text("initialDirectory"); !folder.empty())
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  nlohmann::json answer = nullptr;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+      gchar* name = g_path_get_basename(path);
+      answer = {{"path", path}, {"name", name}};
+      g_free(name);
+      g_free(path);
+    }
+  }
+  g_object_unref(dialog);
+  return answer;
+}
+
+}  // namespace
+
+void registerFileChooserPlugin(PluginRegistrar& registrar) {
+  GtkWindow* window = registrar.window;
+  registrar.channel(channels::kFileChooser)
+      .setMethodCallHandler([window](const std::string& method, const nlohmann::json& args) {
+        if (method != "openFile") throw PlatformException("not_implemented", method);
+        return openFile(window, args);
+      });
+}
+
+}  // namespace tandrel

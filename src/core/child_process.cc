@@ -1,0 +1,118 @@
+#include "core/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace tandrel {
+namespace {
+
+bool canExecute(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The path execve gets: a name without "/" is looked up in PATH like execvp.
+std::string resolveProgram(const std::string& program) {
+  if (program.empty())
+    throw SpawnError("Failed to start \"\": " + std::string(std::strerror(ENOENT)));
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  const std::string searchPath = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= searchPath.size()) {
+    size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string folder = searchPath.substr(start, end - start);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (canExecute(candidate)) return candidate;
+    start = end + 1;
+  }
+  throw SpawnError("Failed to start \"" + program + "\": " + std::strerror(ENOENT));
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Between fork and exec only async-signal-safe calls are made.
+[[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, const char* folder,
+                            int devNull, int out, int err, int errorPipe) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  int error = 0;
+  if (::dup2(devNull, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) error = errno;
+  if (!error && folder && ::chdir(folder) != 0) error = errno;
+  if (!error) {
+    ::execve(path, argv, environ);
+    error = errno;
+  }
+  [[maybe_unused]] auto written = ::write(errorPipe, &error, sizeof error);
+  ::_exit(127);
+}
+
+}  // namespace
+
+ChildProcess spawnChild(const std::vector<std::string>& command,
+                        const std::optional<std::string>& workingDirectory) {
+  const std::string path = resolveProgram(command.empty() ? std::string() : command.front());
+  std::vector<char*> argv;
+  for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+
+  int out[2] = {-1, -1}, err[2] = {-1, -1}, errorPipe[2] = {-1, -1};
+  int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (devNull < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+      ::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    const int error = errno;
+    for (int* fd : {&devNull, &out[0], &out[1], &err[0], &err[1], &errorPipe[0], &errorPipe[1]})
+      closeFd(*fd);
+    throw std::system_error(error, std::generic_category(), "pipe");
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    execChild(parent, path.c_str(), argv.data(),
+              workingDirectory ? workingDirectory->c_str() : nullptr, devNull, out[1], err[1],
+              errorPipe[1]);
+  }
+  const int forkError = errno;
+  for (int* fd : {&devNull, &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
+  if (pid < 0) {
+    for (int* fd : {&out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
+    throw std::system_error(forkError, std::generic_category(), "fork");
+  }
+  ::setpgid(pid, pid);  // also here, so the group exists before we signal it
+
+  int childError = 0;
+  ssize_t n;
+  do {
+    n = ::read(errorPipe[0], &childError, sizeof childError);
+  } while (n < 0 && errno == EINTR);
+  closeFd(errorPipe[0]);
+  if (n == sizeof childError) {
+    ::waitpid(pid, nullptr, 0);
+    closeFd(out[0]);
+    closeFd(err[0]);
+    throw SpawnError("Failed to start \"" + command.front() + "\": " + std::strerror(childError));
+  }
+  return ChildProcess{pid, out[0], err[0]};
+}
+
+}  // namespace tandrel

@@ -1,0 +1,22 @@
+#include "core/file_picker.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/method_channel.h"
+
+namespace tandrel {
+
+std::optional<PickedFile> pickSingleFile(Messenger& messenger,
+                                         const std::vector<FileTypeGroup>& groups) {
+  nlohmann::json typeGroups = nlohmann::json::array();
+  for (const auto& group : groups)
+    typeGroups.push_back({{"label", group.label}, {"extensions", group.extensions}});
+  const MethodChannel channel(messenger, channels::kFileChooser);
+  const auto answer = channel.invoke("openFile", {{"acceptedTypeGroups", typeGroups},
+                                                  {"initialDirectory", nullptr},
+                                                  {"confirmButtonText", nullptr}});
+  if (answer.is_null()) return std::nullopt;
+  return PickedFile{answer.at("path").get<std::string>(), answer.at("name").get<std::string>()};
+}
+
+}  // namespace tandrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+class Messenger;
+
+// A named group of file extensions (without dot) the chooser offers.
+struct FileTypeGroup {
+  std::string label;
+  std::vector<std::string> extensions;
+  bool operator==(const FileTypeGroup&) const = default;
+};
+
+struct PickedFile {
+  std::string path;
+  std::string name;
+  bool operator==(const PickedFile&) const = default;
+};
+
+// Asks the file-chooser plug-in for one file. None when the user cancelled.
+// Blocks until the dialog closes. The channel's method is "openFile" with
+// "acceptedTypeGroups" ([{label, extensions}]), "initialDirectory" and
+// "confirmButtonText" (both null here); it answers null or {path, name}.
+std::optional<PickedFile> pickSingleFile(Messenger& messenger,
+                                         const std::vector<FileTypeGroup>& groups = {});
+
+}  // namespace tandrel

@@ -1,0 +1,72 @@
+#include "core/job_progress.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "core/job_entry.h"
+#include "core/job_queue.h"
+#include "core/main_loop.h"
+
+namespace tandrel {
+namespace {
+
+// About one display frame: the longest a report waits to reach the screens.
+constexpr guint kFrameMs = 16;
+
+void scheduleNotification(const std::shared_ptr<JobQueueLink>& link) {
+  if (link->notifyScheduled.exchange(true)) return;
+  GSource* source = g_timeout_source_new(kFrameMs);
+  auto* held = new std::shared_ptr<JobQueueLink>(link);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto& link = *static_cast<std::shared_ptr<JobQueueLink>*>(data);
+        link->notifyScheduled = false;
+        runGuarded([&] {
+          if (link->queue) link->queue->notifyListeners();
+        });
+        return G_SOURCE_REMOVE;
+      },
+      held, [](gpointer data) { delete static_cast<std::shared_ptr<JobQueueLink>*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+}  // namespace
+
+JobProgress::JobProgress(std::shared_ptr<JobEntry> entry, std::shared_ptr<JobQueueLink> link)
+    : entry_(std::move(entry)), link_(std::move(link)) {}
+
+void JobProgress::report(std::optional<std::string> statusText, std::optional<double> fraction) {
+  {
+    std::lock_guard lock(entry_->mutex);
+    if (statusText) entry_->statusText = std::move(statusText);
+    if (fraction) {
+      entry_->progress = fraction;
+      entry_->estimator.feed(entry_->activeElapsed(link_->clock()), *fraction);
+    }
+  }
+  scheduleNotification(link_);
+}
+
+void JobProgress::setResultPath(std::string path) {
+  {
+    std::lock_guard lock(entry_->mutex);
+    entry_->resultPath = std::move(path);
+  }
+  scheduleNotification(link_);
+}
+
+const CancelToken& JobProgress::cancelToken() const { return entry_->cancelToken; }
+const PauseSignal& JobProgress::pauseSignal() const { return entry_->pauseSignal; }
+
+void reportDownloadProgress(JobProgress& progress, int64_t received, int64_t total) {
+  if (total <= 0) {
+    progress.report(std::nullopt);
+    return;
+  }
+  progress.report(std::nullopt, std::clamp(double(received) / double(total), 0.0, 1.0));
+}
+
+}  // namespace tandrel

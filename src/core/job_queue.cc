@@ -1,0 +1,270 @@
+#include "core/job_queue.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/app_failure.h"
+#include "core/job_entry.h"
+#include "core/job_progress.h"
+#include "core/logging.h"
+#include "core/main_loop.h"
+#include "core/uuid.h"
+
+namespace tandrel {
+
+JobQueue::JobQueue(Clock clock)
+    : clock_(std::move(clock)), link_(std::make_shared<JobQueueLink>()) {
+  link_->queue = this;
+  link_->clock = clock_;
+}
+
+JobQueue::~JobQueue() { dispose(); }
+
+EnqueuedJob JobQueue::enqueue(Body body, std::string ownerKey, JobKind kind, std::string title) {
+  auto entry = std::make_shared<JobEntry>();
+  entry->id = newUuidV4();
+  entry->kind = kind;
+  entry->title = std::move(title);
+  entry->body = std::move(body);
+  entry->ownerKey = std::move(ownerKey);
+  entry->held = heldKinds_.contains(kind);
+  entries_.push_back(entry);
+  waiting_[kind].push_back(entry);
+  pruneFinished();
+  notifyListeners();
+  startNext(kind);
+  return {entry->id, entry->finished};
+}
+
+void JobQueue::startNext(JobKind kind) {
+  auto& line = waiting_[kind];
+  while (!line.empty() && running_[kind] < jobKindMaxConcurrent(kind)) {
+    const EntryPtr entry = line.front();
+    line.erase(line.begin());
+    ++running_[kind];
+    runEntry(entry);
+  }
+}
+
+void JobQueue::runEntry(const EntryPtr& entry) {
+  entry->status = JobStatus::running;
+  applyPause(*entry, clock_());
+  notifyListeners();
+  // A thread of its own: bodies block for minutes on programs and must not
+  // starve the shared worker pool.
+  std::thread([entry, link = link_] {
+    std::exception_ptr error;
+    std::string trace;
+    try {
+      JobProgress progress(entry, link);
+      entry->body(progress);
+    } catch (const AppFailure&) {
+      error = std::current_exception();
+    } catch (...) {
+      error = std::current_exception();
+      trace = captureStackTrace();
+    }
+    postToMain([entry, link, error, trace] {
+      if (link->queue) {
+        link->queue->bodyEnded(entry, error, trace);
+      } else if (!entry->completed) {
+        entry->completed = true;
+        entry->completion.set_value();
+      }
+    });
+  }).detach();
+}
+
+void JobQueue::bodyEnded(const EntryPtr& entry, std::exception_ptr error,
+                         const std::string& trace) {
+  const auto release = [&] {
+    --running_[entry->kind];
+    startNext(entry->kind);
+  };
+  try {
+    if (!error) {
+      finish(*entry, JobStatus::done);
+    } else {
+      try {
+        std::rethrow_exception(error);
+      } catch (const CancelledFailure&) {
+        finish(*entry, JobStatus::cancelled);
+      } catch (const AppFailure& failure) {
+        logger("JobQueue").warning("job \"" + entry->title + "\" failed", error);
+        entry->error = failure.message();
+        finish(*entry, JobStatus::failed);
+      } catch (...) {
+        logger("JobQueue").severe("job \"" + entry->title + "\" crashed", error, trace);
+        entry->error = describeException(error);
+        finish(*entry, JobStatus::failed);
+      }
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+}
+
+void JobQueue::finish(JobEntry& entry, JobStatus status) {
+  entry.status = status;
+  entry.userPaused = false;
+  if (status == JobStatus::done) {
+    std::lock_guard lock(entry.mutex);
+    entry.progress = 1.0;
+  }
+  if (!entry.completed) {
+    entry.completed = true;
+    entry.completion.set_value();
+  }
+  notifyListeners();
+}
+
+void JobQueue::applyPause(JobEntry& entry, std::chrono::microseconds now) {
+  const bool paused = entry.status == JobStatus::running && (entry.userPaused || entry.held);
+  {
+    std::lock_guard lock(entry.mutex);
+    if (paused && entry.activeSince) {
+      entry.activeTime += now - *entry.activeSince;
+      entry.activeSince.reset();
+    } else if (!paused && !entry.activeSince && entry.status == JobStatus::running) {
+      entry.activeSince = now;
+    }
+  }
+  entry.pauseSignal.set(paused);
+}
+
+JobQueue::EntryPtr JobQueue::entryWithId(const std::string& id) const {
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const EntryPtr& entry) { return entry->id == id; });
+  return it == entries_.end() ? nullptr : *it;
+}
+
+void JobQueue::cancel(const std::string& id) {
+  const EntryPtr entry = entryWithId(id);
+  if (!entry) return;
+  if (entry->status == JobStatus::queued) {
+    std::erase(waiting_[entry->kind], entry);
+    finish(*entry, JobStatus::cancelled);
+  } else if (entry->status == JobStatus::running) {
+    entry->cancelToken.cancel();
+  }
+}
+
+void JobQueue::setPaused(const std::string& id, bool paused) {
+  const EntryPtr entry = entryWithId(id);
+  if (!entry || entry->status != JobStatus::running || !jobKindPausable(entry->kind)) return;
+  entry->userPaused = paused;
+  applyPause(*entry, clock_());
+  notifyListeners();
+}
+
+void JobQueue::setRendersHeld(bool held) {
+  if (heldKinds_.contains(JobKind::render) == held) return;
+  if (held) {
+    heldKinds_.insert(JobKind::render);
+  } else {
+    heldKinds_.erase(JobKind::render);
+  }
+  const auto now = clock_();
+  for (const auto& entry : entries_) {
+    if (entry->kind != JobKind::render) continue;
+    entry->held = held;
+    if (entry->status == JobStatus::running) applyPause(*entry, now);
+  }
+  notifyListeners();
+}
+
+void JobQueue::retry(const std::string& id) {
+  const EntryPtr entry = entryWithId(id);
+  if (!entry || (entry->status != JobStatus::failed && entry->status != JobStatus::cancelled))
+    return;
+  std::erase(entries_, entry);
+  enqueue(entry->body, entry->ownerKey, entry->kind, entry->title);
+}
+
+void JobQueue::clearFinished() {
+  std::erase_if(entries_, [](const EntryPtr& entry) {
+    return entry->status != JobStatus::queued && entry->status != JobStatus::running;
+  });
+  notifyListeners();
+}
+
+void JobQueue::pruneFinished() {
+  const auto finishedCount =
+      size_t(std::count_if(entries_.begin(), entries_.end(), [](const EntryPtr& e) {
+        return e->status != JobStatus::queued && e->status != JobStatus::running;
+      }));
+  size_t excess = finishedCount > kMaxFinished ? finishedCount - kMaxFinished : 0;
+  std::erase_if(entries_, [&](const EntryPtr& entry) {
+    if (excess == 0 || entry->status == JobStatus::queued || entry->status == JobStatus::running)
+      return false;
+    --excess;
+    return true;
+  });
+}
+
+Job JobQueue::snapshotOf(JobEntry& entry) const {
+  Job job;
+  job.id = entry.id;
+  job.kind = entry.kind;
+  job.title = entry.title;
+  job.status = entry.status;
+  job.error = entry.error;
+  job.pausable = jobKindPausable(entry.kind);
+  if (entry.status == JobStatus::running) {
+    if (entry.userPaused) {
+      job.pause = JobPause::user;
+    } else if (entry.held) {
+      job.pause = JobPause::hold;
+    }
+  }
+  std::lock_guard lock(entry.mutex);
+  job.progress = entry.progress;
+  job.statusText = entry.statusText;
+  job.resultPath = entry.resultPath;
+  if (entry.status == JobStatus::running && !job.pause) job.remaining = entry.estimator.remaining();
+  return job;
+}
+
+std::vector<Job> JobQueue::snapshots() const {
+  std::vector<Job> jobs;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) jobs.push_back(snapshotOf(**it));
+  return jobs;
+}
+
+std::vector<Job> JobQueue::jobsOf(const std::string& ownerKey) const {
+  std::vector<Job> jobs;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if ((*it)->ownerKey == ownerKey) jobs.push_back(snapshotOf(**it));
+  return jobs;
+}
+
+void JobQueue::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  link_->queue = nullptr;
+  for (const auto& entry : entries_) {
+    entry->cancelToken.cancel();
+    // A queued job never runs now; its waiters must not wait for ever.
+    if (entry->status == JobStatus::queued) finish(*entry, JobStatus::cancelled);
+  }
+  waiting_.clear();
+  listeners_.clear();
+}
+
+int JobQueue::addListener(std::function<void()> listener) {
+  const int id = nextListenerId_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void JobQueue::removeListener(int id) { listeners_.erase(id); }
+
+void JobQueue::notifyListeners() {
+  if (disposed_) return;
+  const auto listeners = listeners_;  // a listener may remove itself
+  for (const auto& [id, listener] : listeners) listener();
+}
+
+}  // namespace tandrel
