@@ -18,6 +18,17 @@ std::string DbSession::selectSql(const TableDescriptor& table, std::string_view 
   return sql + ";";
 }
 
+std::string DbSession::prefixedColumns(const TableDescriptor& table) {
+  std::string out;
+  for (const auto& column : table.columns()) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{}.{} AS {}", quoteIdentifier(table.nameOrAlias()),
+                       quoteIdentifier(column.name),
+                       quoteIdentifier(table.nameOrAlias() + "." + column.name));
+  }
+  return out;
+}
+
 void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& values,
                               const std::string& description, bool upsert) {
   table.requireIntegrity(values, true, description);

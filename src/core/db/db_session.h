@@ -97,6 +97,10 @@ class DbSession {
   // The changes of every committed write since the last call.
   std::vector<TableChange> takeCommittedChanges();
 
+  // The columns of a table for a join, each named "<table>.<column>" so that
+  // mapRow with that prefix reads them.
+  static std::string prefixedColumns(const TableDescriptor& table);
+
   static std::string selectSql(const TableDescriptor& table, std::string_view where,
                                std::string_view orderBy);
 
