@@ -12,7 +12,7 @@ namespace {
 // The seam to the composition's own reader and writer.
 StoredComposition decodeComposition(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};
-  (void)nlohmann::json::parse(*text);  // throws on malformed text
+  [[maybe_unused]] const auto parsed = nlohmann::json::parse(*text);  // throws when malformed
   return *text;
 }
 

@@ -45,7 +45,10 @@ ReelSegmentRow sampleSegment(const std::string& id, const std::string& reelId,
           .type = position == 0 ? "hook" : "clip",
           .position = position,
           .startMs = startMs,
-          .endMs = endMs};
+          .endMs = endMs,
+          .label = "",
+          .cropX = 0.5,
+          .cropY = 0.5};
 }
 
 }  // namespace tandrel::testing

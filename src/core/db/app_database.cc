@@ -56,11 +56,13 @@ AppDatabase::AppDatabase(std::filesystem::path path)
           logger("Database").severe("cannot open the database", openError);
         }
       }
-      runGuarded([&] { job(worker_->session.get(), openError); });
+      std::function<void()> finish;
+      runGuarded([&] { finish = job(worker_->session.get(), openError); });
       if (worker_->session) {
         const auto changes = worker_->session->takeCommittedChanges();
-        if (!changes.empty()) notifyTableUpdates(changes);
+        if (!changes.empty()) runGuarded([&] { notifyTableUpdates(changes); });
       }
+      if (finish) runGuarded(finish);
     }
   });
 }
@@ -121,6 +123,7 @@ void AppDatabase::scheduleRerun(const std::shared_ptr<WatchedQuery>& query) {
   submit([query](DbSession* session, std::exception_ptr error) {
     query->pending = false;
     query->rerun(session, error);
+    return std::function<void()>();
   });
 }
 

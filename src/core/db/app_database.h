@@ -40,17 +40,15 @@ class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
     submit([fn = std::move(fn), promise](DbSession* session, std::exception_ptr error) mutable {
-      if (error) return promise->set_exception(error);
-      try {
+      auto result = std::make_shared<Result<T>>(capture<T>(fn, session, error));
+      return [promise, result] {
+        if (!result->ok()) return promise->set_exception(result->error());
         if constexpr (std::is_void_v<T>) {
-          fn(*session);
           promise->set_value();
         } else {
-          promise->set_value(fn(*session));
+          promise->set_value(std::move(*result).value());
         }
-      } catch (...) {
-        promise->set_exception(std::current_exception());
-      }
+      };
     });
     return future.get();
   }
@@ -61,10 +59,11 @@ class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
     using T = std::invoke_result_t<Fn&, DbSession&>;
     submit([fn = std::move(fn), done = std::move(done)](DbSession* session,
                                                         std::exception_ptr error) mutable {
-      auto result = capture<T>(fn, session, error);
-      postToMain([done = std::move(done), result = std::move(result)]() mutable {
-        done(std::move(result));
-      });
+      return [done = std::move(done), result = capture<T>(fn, session, error)]() mutable {
+        postToMain([done = std::move(done), result = std::move(result)]() mutable {
+          done(std::move(result));
+        });
+      };
     });
   }
 
@@ -102,7 +101,10 @@ class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
   }
 
  private:
-  using Job = std::function<void(DbSession*, std::exception_ptr)>;
+  // A job runs on the worker with the session (or the error that kept the
+  // database from opening) and returns what hands its result over; that runs
+  // after the watched queries its writes affect were scheduled.
+  using Job = std::function<std::function<void()>(DbSession*, std::exception_ptr)>;
   explicit AppDatabase(std::filesystem::path path);
   void submit(Job job);
 
