@@ -51,4 +51,16 @@ ReelSegmentRow sampleSegment(const std::string& id, const std::string& reelId,
           .cropY = 0.5};
 }
 
+GenerationRow sampleGeneration(const std::string& id, std::optional<std::string> projectId,
+                               int64_t createdSeconds) {
+  GenerationRow g;
+  g.id = id;
+  g.projectId = std::move(projectId);
+  g.kind = "text";
+  g.model = "gemini-2.5-flash";
+  g.prompt = "hooks";
+  g.createdAt = DateTime::fromSeconds(createdSeconds);
+  return g;
+}
+
 }  // namespace tandrel::testing

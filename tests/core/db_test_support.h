@@ -23,6 +23,8 @@ ReelRow sampleReel(const std::string& id, const std::string& projectId,
 ReelSegmentRow sampleSegment(const std::string& id, const std::string& reelId,
                              const std::string& assetId, int64_t position, int64_t startMs,
                              int64_t endMs);
+GenerationRow sampleGeneration(const std::string& id, std::optional<std::string> projectId,
+                               int64_t createdSeconds);
 
 // Waits on the main loop for a value that a stream listener stores.
 template <class T>

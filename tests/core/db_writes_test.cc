@@ -138,17 +138,8 @@ TEST(DbWrites, DeletesCascadeAlongForeignKeys) {
     s.insert(sampleSegment("s1", "r1", "a1", 0, 0, 10));
     s.insert(sampleSegment("s2", "r1", "a2", 1, 0, 10));
     s.insert(sampleSegment("s3", "r2", "a1", 0, 0, 10));
-    s.insert(GenerationRow{.id = "g1",
-                           .kind = "text",
-                           .model = "m",
-                           .prompt = "p",
-                           .createdAt = DateTime::fromSeconds(1)});
-    s.insert(GenerationRow{.id = "g2",
-                           .projectId = "p1",
-                           .kind = "text",
-                           .model = "m",
-                           .prompt = "p",
-                           .createdAt = DateTime::fromSeconds(1)});
+    s.insert(testing::sampleGeneration("g1", std::nullopt, 1));
+    s.insert(testing::sampleGeneration("g2", "p1", 1));
 
     // An asset used by two reels: its segments and transcript go, the reels stay.
     s.deleteWhere(mediaAssetsTable(), "\"id\" = ?", {std::string("a1")});
