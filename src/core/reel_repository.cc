@@ -112,12 +112,14 @@ DbCall<void> ReelRepository::saveReel(ReelToSave reel,
 
 std::shared_ptr<QueryStream<std::vector<ReelSummary>>> ReelRepository::watchReelSummaries(
     std::string projectId) const {
+  // Segments are counted per reel in one pass before the join: the table has
+  // no index on reel_id, and joining first would index it on every run.
   static const std::string sql = fmt::format(
-      "SELECT {}, COUNT(\"reel_segments\".\"id\") AS \"segment_count\", "
-      "SUM(\"reel_segments\".\"end_ms\" - \"reel_segments\".\"start_ms\") AS \"total_ms\" "
-      "FROM \"reels\" LEFT OUTER JOIN \"reel_segments\" ON \"reel_segments\".\"reel_id\" = "
-      "\"reels\".\"id\" WHERE \"reels\".\"project_id\" = ? GROUP BY \"reels\".\"id\" "
-      "ORDER BY \"reels\".\"updated_at\" DESC;",
+      "SELECT {}, \"agg\".\"segment_count\" AS \"segment_count\", \"agg\".\"total_ms\" AS "
+      "\"total_ms\" FROM \"reels\" LEFT OUTER JOIN (SELECT \"reel_id\", COUNT(\"id\") AS "
+      "\"segment_count\", SUM(\"end_ms\" - \"start_ms\") AS \"total_ms\" FROM \"reel_segments\" "
+      "GROUP BY \"reel_id\") AS \"agg\" ON \"agg\".\"reel_id\" = \"reels\".\"id\" WHERE "
+      "\"reels\".\"project_id\" = ? ORDER BY \"reels\".\"updated_at\" DESC;",
       DbSession::prefixedColumns(reelsTable()));
   return db_->watch<std::vector<ReelSummary>>({"reels", "reel_segments"},
                                               [id = std::move(projectId)](DbSession& s) {

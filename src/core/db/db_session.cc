@@ -30,8 +30,8 @@ std::string DbSession::prefixedColumns(const TableDescriptor& table) {
 }
 
 void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& values,
-                              const std::string& description, bool upsert) {
-  table.requireIntegrity(values, true, description);
+                              const std::function<std::string()>& describe, bool upsert) {
+  table.requireIntegrity(values, true, describe);
   std::string names;
   std::string marks;
   std::string updates;
@@ -57,9 +57,9 @@ void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& val
 }
 
 int64_t DbSession::updateColumns(const TableDescriptor& table, const ColumnMap& values,
-                                 const std::string& description, std::string_view where,
-                                 const std::vector<SqlValue>& args) {
-  table.requireIntegrity(values, false, description);
+                                 const std::function<std::string()>& describe,
+                                 std::string_view where, const std::vector<SqlValue>& args) {
+  table.requireIntegrity(values, false, describe);
   if (values.empty()) return 0;
   std::string sets;
   std::vector<SqlValue> bound;

@@ -44,28 +44,32 @@ class DbSession {
 
   template <RowRecord Row>
   void insert(const Row& row) {
-    insertColumns(RecordInfo<Row>::table(), toColumns(row), tandrel::toText(row), false);
+    insertColumns(
+        RecordInfo<Row>::table(), toColumns(row), [&] { return tandrel::toText(row); }, false);
   }
   template <RowRecord Row>
   void insert(const Companion<Row>& values) {
-    insertColumns(RecordInfo<Row>::table(), values.toColumns(), values.toText(), false);
+    insertColumns(
+        RecordInfo<Row>::table(), values.toColumns(), [&] { return values.toText(); }, false);
   }
   // Insert that updates the columns it names when the primary key exists.
   template <RowRecord Row>
   void upsert(const Row& row) {
-    insertColumns(RecordInfo<Row>::table(), toColumns(row), tandrel::toText(row), true);
+    insertColumns(
+        RecordInfo<Row>::table(), toColumns(row), [&] { return tandrel::toText(row); }, true);
   }
   template <RowRecord Row>
   void upsert(const Companion<Row>& values) {
-    insertColumns(RecordInfo<Row>::table(), values.toColumns(), values.toText(), true);
+    insertColumns(
+        RecordInfo<Row>::table(), values.toColumns(), [&] { return values.toText(); }, true);
   }
   // Updates the present columns of the rows matching `where`; returns the
   // number of rows changed (0 without a statement when nothing is present).
   template <RowRecord Row>
   int64_t update(const Companion<Row>& values, std::string_view where,
                  const std::vector<SqlValue>& args) {
-    return updateColumns(RecordInfo<Row>::table(), values.toColumns(), values.toText(), where,
-                         args);
+    return updateColumns(
+        RecordInfo<Row>::table(), values.toColumns(), [&] { return values.toText(); }, where, args);
   }
   int64_t deleteWhere(const TableDescriptor& table, std::string_view where,
                       const std::vector<SqlValue>& args);
@@ -106,9 +110,9 @@ class DbSession {
 
  private:
   void insertColumns(const TableDescriptor& table, const ColumnMap& values,
-                     const std::string& description, bool upsert);
+                     const std::function<std::string()>& describe, bool upsert);
   int64_t updateColumns(const TableDescriptor& table, const ColumnMap& values,
-                        const std::string& description, std::string_view where,
+                        const std::function<std::string()>& describe, std::string_view where,
                         const std::vector<SqlValue>& args);
   void record(const TableDescriptor& table, ChangeKind kind);
   void begin();

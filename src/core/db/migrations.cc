@@ -53,6 +53,10 @@ void setSqliteTempDirectoryOnce() {
 
 void prepareSchema(SqliteConnection& c) {
   sqlite3_busy_timeout(c.handle(), kBusyTimeoutMs);
+  // Write-ahead log: a commit appends without waiting for the disk, and a
+  // second process reading the file does not block our writes.
+  c.query("PRAGMA journal_mode = WAL;");
+  c.execute("PRAGMA synchronous = NORMAL;");
   const int version = storedVersion(c);
   if (version < kSchemaVersion) {
     c.execute("BEGIN IMMEDIATE;");

@@ -20,7 +20,7 @@ ColumnDescriptor real(std::string name) { return col(std::move(name), ColumnKind
 ColumnDescriptor dateTime(std::string name) { return col(std::move(name), ColumnKind::dateTime); }
 ColumnDescriptor boolean(std::string name, bool dflt) {
   auto c = col(std::move(name), ColumnKind::boolean);
-  c.defaultLiteral = dflt ? "1" : "0";
+  c.defaultLiteral.emplace(1, dflt ? '1' : '0');
   return c;
 }
 ColumnDescriptor nullable(ColumnDescriptor c) {

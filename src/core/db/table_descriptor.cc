@@ -103,10 +103,10 @@ std::vector<std::string> TableDescriptor::checkIntegrity(const ColumnMap& values
 }
 
 void TableDescriptor::requireIntegrity(const ColumnMap& values, bool inserting,
-                                       const std::string& description) const {
+                                       const std::function<std::string()>& describe) const {
   const auto failures = checkIntegrity(values, inserting);
   if (failures.empty()) return;
-  std::string message = "Sorry, " + description + " cannot be used for that because: \n";
+  std::string message = "Sorry, " + describe() + " cannot be used for that because: \n";
   for (const auto& line : failures) message += "• " + line + "\n";
   throw IntegrityFailure(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,10 +55,10 @@ class TableDescriptor {
 
   // One line per failed column, in declared order: "<fieldName>: <message>".
   std::vector<std::string> checkIntegrity(const ColumnMap& values, bool inserting) const;
-  // Throws IntegrityFailure naming `description` (the text form of the
-  // values) when checkIntegrity finds anything.
+  // Throws IntegrityFailure naming the values by describe() (their text
+  // form) when checkIntegrity finds anything.
   void requireIntegrity(const ColumnMap& values, bool inserting,
-                        const std::string& description) const;
+                        const std::function<std::string()>& describe) const;
 
   bool operator==(const TableDescriptor& other) const {
     return tableName_ == other.tableName_ && nameOrAlias_ == other.nameOrAlias_;
