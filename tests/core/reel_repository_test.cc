@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/db/schema.h"
+#include "core/logging.h"
 #include "db_test_support.h"
 
 namespace tandrel {
@@ -158,6 +161,10 @@ TEST(ReelRepository, UnknownAspectOrKindReadsAsDefaults) {
   f.t.db->run([](DbSession& s) {
     s.customStatement("UPDATE reels SET aspect_ratio = 'cinema', kind = 'story' WHERE id = 'r2';");
   });
+  std::atomic<int> warnings = 0;
+  const int listener = addLogListener([&](const LogRecord& r) {
+    if (r.loggerName == "ReelRepository" && r.level == log_level::kWarning) ++warnings;
+  });
   std::optional<Result<std::vector<ReelSummary>>> result;
   auto stream = f.repo.watchReelSummaries("p1");
   auto sub = stream->listen([&](const auto& r) { result = r; });
@@ -166,6 +173,8 @@ TEST(ReelRepository, UnknownAspectOrKindReadsAsDefaults) {
   EXPECT_EQ(result->value()[0].aspect, ReelAspect::portrait9x16);
   EXPECT_EQ(result->value()[0].kind, ReelKind::reel);
   EXPECT_EQ(result->value().size(), 2u);
+  removeLogListener(listener);
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace

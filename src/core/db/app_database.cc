@@ -87,6 +87,12 @@ void AppDatabase::submit(Job job) {
   worker_->wake.notify_one();
 }
 
+void AppDatabase::requireOffWorker() const {
+  if (std::this_thread::get_id() == worker_->thread.get_id()) {
+    throw std::logic_error("a blocking database call from inside a database job");
+  }
+}
+
 void AppDatabase::notifyTableUpdates(const std::vector<TableChange>& changes) {
   std::set<std::string> tables;
   for (const auto& change : expandTableUpdates(changes)) tables.insert(change.table);

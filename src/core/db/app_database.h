@@ -37,6 +37,7 @@ class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
   template <class Fn>
   auto run(Fn fn) -> std::invoke_result_t<Fn&, DbSession&> {
     using T = std::invoke_result_t<Fn&, DbSession&>;
+    requireOffWorker();
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
     submit([fn = std::move(fn), promise](DbSession* session, std::exception_ptr error) mutable {
@@ -107,6 +108,8 @@ class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
   using Job = std::function<std::function<void()>(DbSession*, std::exception_ptr)>;
   explicit AppDatabase(std::filesystem::path path);
   void submit(Job job);
+  // Throws std::logic_error on the worker thread, where waiting would hang.
+  void requireOffWorker() const;
 
   struct Worker;
   std::filesystem::path path_;
