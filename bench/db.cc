@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <glib.h>
+
 #include <filesystem>
 
 #include "core/db/app_database.h"
@@ -63,6 +65,19 @@ ReelToSave reelWith(const std::string& id, int segments) {
   return reel;
 }
 
+// Blocks on the main context until pred holds; no polling delay.
+template <class Pred>
+void pumpUntil(Pred pred) {
+  while (!pred()) g_main_context_iteration(nullptr, TRUE);
+}
+
+// The reels r0..r199 with `segments` new segments each, made before timing.
+std::vector<ReelToSave> savesOf(int segments) {
+  std::vector<ReelToSave> out;
+  for (int r = 0; r < 200; ++r) out.push_back(reelWith("r" + std::to_string(r), segments));
+  return out;
+}
+
 // One save of a 20-segment reel and the re-run summary list of its project
 // (200 reels of 20 segments) arriving on the main loop.
 void BM_ReelSummariesAfterSave(benchmark::State& state) {
@@ -73,12 +88,13 @@ void BM_ReelSummariesAfterSave(benchmark::State& state) {
     benchmark::DoNotOptimize(r.value().size());
     ++emissions;
   });
-  runMainLoopUntil([&] { return emissions == 1; }, 10000);
-  int n = 0;
+  pumpUntil([&] { return emissions == 1; });
+  const auto saves = savesOf(20);
+  size_t n = 0;
   for (auto _ : state) {
     const size_t before = emissions;
-    data.repo.saveReel(reelWith("r" + std::to_string(n++ % 200), 20)).get();
-    runMainLoopUntil([&] { return emissions > before; }, 10000);
+    data.repo.saveReel(saves[n++ % saves.size()]).get();
+    pumpUntil([&] { return emissions > before; });
   }
 }
 BENCHMARK(BM_ReelSummariesAfterSave)->Unit(benchmark::kMillisecond);
@@ -92,7 +108,7 @@ void BM_ReelSummariesQuery(benchmark::State& state) {
   for (auto _ : state) {
     const size_t before = emissions;
     data.db->notifyTableUpdates({{"reels", ChangeKind::update}});
-    runMainLoopUntil([&] { return emissions > before; }, 10000);
+    pumpUntil([&] { return emissions > before; });
   }
 }
 BENCHMARK(BM_ReelSummariesQuery)->Unit(benchmark::kMillisecond);
@@ -100,10 +116,9 @@ BENCHMARK(BM_ReelSummariesQuery)->Unit(benchmark::kMillisecond);
 // Saving one reel with 50 segments in one transaction.
 void BM_SaveReel50Segments(benchmark::State& state) {
   ReelDatabase data(200, 20);
-  int n = 0;
-  for (auto _ : state) {
-    data.repo.saveReel(reelWith("r" + std::to_string(n++ % 200), 50)).get();
-  }
+  const auto saves = savesOf(50);
+  size_t n = 0;
+  for (auto _ : state) data.repo.saveReel(saves[n++ % saves.size()]).get();
 }
 BENCHMARK(BM_SaveReel50Segments)->Unit(benchmark::kMillisecond);
 
