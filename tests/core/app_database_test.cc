@@ -69,6 +69,8 @@ TEST(AppDatabaseSchema, NewFileHasElevenTablesForeignKeysAndVersion4) {
     EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 4);
     EXPECT_EQ(intOf(s.select("PRAGMA foreign_keys;").front(), "foreign_keys"), 1);
     EXPECT_EQ(intOf(s.select("PRAGMA busy_timeout;").front(), "timeout"), 5000);
+    EXPECT_EQ(std::get<std::string>(s.select("PRAGMA journal_mode;").front()["journal_mode"]),
+              "wal");
   });
 }
 
@@ -169,6 +171,8 @@ TEST(AppDatabaseSchema, FailedUpgradeLeavesTheFileUnchangedAndFailsTheStatement)
   }
   SqliteConnection check(dir / "tandrel.sqlite");
   EXPECT_EQ(intOf(check.query("PRAGMA user_version;").front(), "user_version"), 1);
+  EXPECT_EQ(std::get<std::string>(check.query("PRAGMA journal_mode;").front()["journal_mode"]),
+            "delete");
   EXPECT_EQ(check.query("SELECT name FROM sqlite_master WHERE name = 'templates';").size(), 0u);
   EXPECT_EQ(
       check.query("SELECT name FROM pragma_table_info('reels') WHERE name = 'composition';").size(),

@@ -53,10 +53,6 @@ void setSqliteTempDirectoryOnce() {
 
 void prepareSchema(SqliteConnection& c) {
   sqlite3_busy_timeout(c.handle(), kBusyTimeoutMs);
-  // Write-ahead log: a commit appends without waiting for the disk, and a
-  // second process reading the file does not block our writes.
-  c.query("PRAGMA journal_mode = WAL;");
-  c.execute("PRAGMA synchronous = NORMAL;");
   const int version = storedVersion(c);
   if (version < kSchemaVersion) {
     c.execute("BEGIN IMMEDIATE;");
@@ -80,6 +76,10 @@ void prepareSchema(SqliteConnection& c) {
         .info(fmt::format("schema {} version {}", version == 0 ? "created at" : "upgraded to",
                           kSchemaVersion));
   }
+  // Write-ahead log: a commit appends without waiting for the disk, and a
+  // second process reading the file does not block our writes.
+  c.query("PRAGMA journal_mode = WAL;");
+  c.execute("PRAGMA synchronous = NORMAL;");
   c.execute("PRAGMA foreign_keys = ON");
 }
 
