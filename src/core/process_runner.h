@@ -10,9 +10,9 @@
 #include "core/cancel_token.h"
 #include "core/pause_signal.h"
 
-namespace tandrel {
+#include "core/process_priority.h"
 
-enum class ProcessPriority { normal, low };
+namespace tandrel {
 
 struct ProcessOutput {
   int exitCode = 0;

@@ -1,0 +1,1 @@
+tandrel_bench(db LIBS tandrel_core)

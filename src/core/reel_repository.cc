@@ -1,0 +1,133 @@
+#include "core/reel_repository.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/db/schema.h"
+#include "core/logging.h"
+
+namespace tandrel {
+namespace {
+
+// The seam to the composition's own reader and writer.
+StoredComposition decodeComposition(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return {};
+  [[maybe_unused]] const auto parsed = nlohmann::json::parse(*text);  // throws when malformed
+  return *text;
+}
+
+const std::string& encodeComposition(const StoredComposition& composition) { return composition; }
+
+ReelsCompanion compositionValues(const StoredComposition& composition, DateTime now) {
+  ReelsCompanion values;
+  values.set(&ReelRow::status, std::string("draft"))
+      .set(&ReelRow::composition, std::optional(encodeComposition(composition)))
+      .set(&ReelRow::updatedAt, now);
+  return values;
+}
+
+ReelSummary summaryOf(const RowData& data) {
+  const ReelRow row = mapRow<ReelRow>(data, "reels");
+  ReelSummary s;
+  s.kind = reelKindNamed(row.kind).value_or(ReelKind::reel);
+  s.id = row.id;
+  s.title = row.title;
+  s.status = row.status;
+  if (const auto aspect = reelAspectNamed(row.aspectRatio)) {
+    s.aspect = *aspect;
+  } else {
+    logger("ReelRepository")
+        .warning(fmt::format("reel {} has unknown aspect \"{}\"; shown as portrait9x16", row.id,
+                             row.aspectRatio));
+  }
+  const auto* count = std::get_if<int64_t>(&data["segment_count"]);
+  const auto* total = std::get_if<int64_t>(&data["total_ms"]);
+  s.segmentCount = count ? *count : 0;
+  s.totalMs = total ? *total : 0;
+  s.lastRenderPath = row.lastRenderPath;
+  return s;
+}
+
+constexpr const char* kById = "\"id\" = ?";
+
+}  // namespace
+
+ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
+                            const ReelSegmentValues& segment) {
+  return {.id = segment.id,
+          .reelId = reelId,
+          .assetId = segment.assetId,
+          .type = segment.type,
+          .position = index,
+          .startMs = segment.startMs,
+          .endMs = segment.endMs,
+          .label = segment.label,
+          .cropX = segment.cropX,
+          .cropY = segment.cropY};
+}
+
+DbCall<std::optional<ReelRow>> ReelRepository::loadReelRow(std::string reelId) const {
+  return {db_, [id = std::move(reelId)](DbSession& s) {
+            return s.firstRowOrNull<ReelRow>(kById, {id});
+          }};
+}
+
+DbCall<StoredComposition> ReelRepository::loadComposition(std::string reelId) const {
+  return {db_, [id = std::move(reelId)](DbSession& s) {
+            const auto row = s.firstRowOrNull<ReelRow>(kById, {id});
+            return decodeComposition(row ? row->composition : std::nullopt);
+          }};
+}
+
+DbCall<int64_t> ReelRepository::saveComposition(std::string reelId,
+                                                StoredComposition composition) const {
+  return {db_, [clock = clock_, id = std::move(reelId),
+                composition = std::move(composition)](DbSession& s) {
+            return s.update(compositionValues(composition, clock()), kById, {id});
+          }};
+}
+
+DbCall<void> ReelRepository::saveReel(ReelToSave reel,
+                                      std::optional<StoredComposition> composition) const {
+  return {db_, [clock = clock_, reel = std::move(reel),
+                composition = std::move(composition)](DbSession& s) {
+            const DateTime now = clock();
+            s.transaction([&] {
+              ReelsCompanion values =
+                  composition ? compositionValues(*composition, now) : ReelsCompanion();
+              values.set(&ReelRow::title, reel.title)
+                  .set(&ReelRow::aspectRatio, std::string(nameOf(reel.aspectRatio)))
+                  .set(&ReelRow::reframe, reel.reframe)
+                  .set(&ReelRow::facePan, reel.facePan)
+                  .set(&ReelRow::status, std::string("draft"))
+                  .set(&ReelRow::updatedAt, now);
+              s.update(values, kById, {reel.id});
+              s.deleteWhere(reelSegmentsTable(), "\"reel_id\" = ?", {reel.id});
+              for (size_t i = 0; i < reel.segments.size(); ++i) {
+                s.insert(segmentRowOf(reel.id, int64_t(i), reel.segments[i]));
+              }
+            });
+          }};
+}
+
+std::shared_ptr<QueryStream<std::vector<ReelSummary>>> ReelRepository::watchReelSummaries(
+    std::string projectId) const {
+  // Segments are counted per reel in one pass before the join: the table has
+  // no index on reel_id, and joining first would index it on every run.
+  static const std::string sql = fmt::format(
+      "SELECT {}, \"agg\".\"segment_count\" AS \"segment_count\", \"agg\".\"total_ms\" AS "
+      "\"total_ms\" FROM \"reels\" LEFT OUTER JOIN (SELECT \"reel_id\", COUNT(\"id\") AS "
+      "\"segment_count\", SUM(\"end_ms\" - \"start_ms\") AS \"total_ms\" FROM \"reel_segments\" "
+      "GROUP BY \"reel_id\") AS \"agg\" ON \"agg\".\"reel_id\" = \"reels\".\"id\" WHERE "
+      "\"reels\".\"project_id\" = ? ORDER BY \"reels\".\"updated_at\" DESC;",
+      DbSession::prefixedColumns(reelsTable()));
+  return db_->watch<std::vector<ReelSummary>>({"reels", "reel_segments"},
+                                              [id = std::move(projectId)](DbSession& s) {
+                                                std::vector<ReelSummary> out;
+                                                for (const auto& row : s.select(sql, {id}))
+                                                  out.push_back(summaryOf(row));
+                                                return out;
+                                              });
+}
+
+}  // namespace tandrel

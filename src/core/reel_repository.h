@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/db/app_database.h"
+#include "core/reel_summary.h"
+
+namespace tandrel {
+
+// The composition as the reel repository stores and returns it: its JSON
+// text ("" stands for the default composition).
+using StoredComposition = std::string;
+
+// One main-sequence segment of a reel as saveReel writes it.
+struct ReelSegmentValues {
+  std::string id;
+  std::string assetId;
+  std::string type;  // "hook" or "clip"
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  std::string label;
+  double cropX = 0.5;
+  double cropY = 0.5;
+};
+
+// The fields of a reel that saveReel writes, segments in sequence order.
+struct ReelToSave {
+  std::string id;
+  std::string title;
+  ReelAspect aspectRatio = ReelAspect::portrait9x16;
+  std::string reframe;  // name of the reframe mode
+  bool facePan = false;
+  std::vector<ReelSegmentValues> segments;
+};
+
+// The row of reel_segments for the segment at `index` of a reel.
+ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
+                            const ReelSegmentValues& segment);
+
+// Reels with their segments and compositions.
+class ReelRepository {
+ public:
+  using Clock = std::function<DateTime()>;
+  explicit ReelRepository(std::shared_ptr<AppDatabase> db, Clock clock = DateTime::now)
+      : db_(std::move(db)), clock_(std::move(clock)) {}
+
+  DbCall<std::optional<ReelRow>> loadReelRow(std::string reelId) const;
+  // The stored composition; "" for an unknown reel or none stored. Fails when
+  // the stored text is not JSON.
+  DbCall<StoredComposition> loadComposition(std::string reelId) const;
+  // Writes the composition, status "draft" and the time; the rows changed.
+  DbCall<int64_t> saveComposition(std::string reelId, StoredComposition composition) const;
+  // In one transaction: the reel's row (status "draft"), its segments
+  // replaced, and the composition when one is given.
+  DbCall<void> saveReel(ReelToSave reel,
+                        std::optional<StoredComposition> composition = std::nullopt) const;
+  // The project's reels, most recently updated first, with segment counts and
+  // lengths.
+  std::shared_ptr<QueryStream<std::vector<ReelSummary>>> watchReelSummaries(
+      std::string projectId) const;
+
+ private:
+  std::shared_ptr<AppDatabase> db_;
+  Clock clock_;
+};
+
+}  // namespace tandrel

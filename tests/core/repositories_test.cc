@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "core/db/schema.h"
+#include "core/export_repository.h"
+#include "core/generation_repository.h"
+#include "core/project_repository.h"
+#include "core/transcript_repository.h"
+#include "db_test_support.h"
+
+namespace tandrel {
+namespace {
+
+using testing::sampleAsset;
+using testing::sampleProject;
+using testing::sampleReel;
+
+// Collects a stream's values; next() waits for one more than already taken.
+template <class T>
+struct Collector {
+  explicit Collector(const std::shared_ptr<QueryStream<T>>& stream)
+      : stream(stream),
+        sub(stream->listen([this](const Result<T>& r) { values.push_back(r.value()); })) {}
+  const T& next() {
+    const size_t wanted = ++taken;
+    EXPECT_TRUE(runMainLoopUntil([&] { return values.size() >= wanted; }, 5000));
+    return values.at(wanted - 1);
+  }
+  std::shared_ptr<QueryStream<T>> stream;
+  std::vector<T> values;
+  Subscription sub;
+  size_t taken = 0;
+};
+
+void remove(AppDatabase& db, const TableDescriptor& table, const std::string& id) {
+  db.run([&](DbSession& s) { s.deleteWhere(table, "\"id\" = ?", {id}); });
+}
+
+TEST(ProjectRepository, LookupsAndWatchedViews) {
+  testing::TestDatabase t;
+  ProjectRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    s.insert(sampleProject("p2"));
+    s.insert(sampleAsset("late", "p1", 1'700'000'500));
+    s.insert(sampleAsset("early", "p1", 1'700'000'100));
+  });
+  EXPECT_EQ(repo.findProject("p1").get(), sampleProject("p1"));
+  EXPECT_EQ(repo.findProject("nope").get(), std::nullopt);
+  EXPECT_TRUE(repo.listAssets("p2").get().empty());
+  const auto assets = repo.listAssets("p1").get();
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets[0].id, "early");
+
+  Collector project(repo.watchProject("p1"));
+  Collector projectAssets(repo.watchProjectAssets("p1"));
+  Collector asset(repo.watchAsset("early"));
+  EXPECT_TRUE(project.next().has_value());
+  EXPECT_EQ(projectAssets.next().size(), 2u);
+  EXPECT_FALSE(asset.next()->thumbnailPath.has_value());
+
+  t.db->run([](DbSession& s) {
+    MediaAssetsCompanion analysed;
+    analysed.set(&MediaAsset::thumbnailPath, std::optional<std::string>("/thumb.jpg"));
+    s.update(analysed, "\"id\" = ?", {std::string("early")});
+    s.insert(sampleAsset("newest", "p1", 1'700'000'900));
+  });
+  EXPECT_EQ(asset.next()->thumbnailPath, "/thumb.jpg");
+  const auto& three = projectAssets.next();
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three.back().id, "newest");
+
+  remove(*t.db, mediaAssetsTable(), "early");
+  EXPECT_EQ(asset.next(), std::nullopt);
+  EXPECT_EQ(projectAssets.next().size(), 2u);
+
+  remove(*t.db, projectsTable(), "p1");
+  EXPECT_EQ(project.next(), std::nullopt);
+  EXPECT_TRUE(projectAssets.next().empty());
+}
+
+TEST(TranscriptRepository, TranscriptAndTranscribedAssetIds) {
+  testing::TestDatabase t;
+  TranscriptRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    s.insert(sampleProject("p2"));
+    s.insert(sampleAsset("a1", "p1"));
+    s.insert(sampleAsset("a2", "p1"));
+    s.insert(sampleAsset("b1", "p2"));
+    s.insert(TranscriptRow{"b1", "whisper", "en", "{}", DateTime::fromSeconds(1)});
+  });
+  Collector transcript(repo.watchTranscriptRow("a1"));
+  Collector ids(repo.watchTranscribedAssetIds("p1"));
+  EXPECT_EQ(transcript.next(), std::nullopt);
+  EXPECT_TRUE(ids.next().empty());
+
+  t.db->run([](DbSession& s) {
+    s.upsert(transcriptsInsert("a1", "whisper", "{\"segments\":[]}", DateTime::fromSeconds(2)));
+  });
+  EXPECT_EQ(transcript.next()->data, "{\"segments\":[]}");
+  EXPECT_EQ(ids.next(), (std::set<std::string>{"a1"}));
+
+  remove(*t.db, mediaAssetsTable(), "a1");
+  EXPECT_EQ(transcript.next(), std::nullopt);
+  EXPECT_TRUE(ids.next().empty());
+}
+
+TEST(GenerationRepository, ProjectGenerationsNewestFirst) {
+  testing::TestDatabase t;
+  GenerationRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    s.insert(testing::sampleGeneration("old", "p1", 100));
+    s.insert(testing::sampleGeneration("new", "p1", 200));
+    s.insert(testing::sampleGeneration("loose", std::nullopt, 300));
+  });
+  Collector generations(repo.watchProjectGenerations("p1"));
+  const auto& list = generations.next();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "new");
+  EXPECT_EQ(list[1].id, "old");
+}
+
+TEST(ExportRepository, HistoryIsLimitedNewestFirstAndFollowsReelDeletes) {
+  testing::TestDatabase t;
+  ExportRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    s.insert(sampleReel("r1", "p1"));
+    s.insert(sampleReel("r2", "p1"));
+    s.transaction([&] {
+      for (int i = 0; i < 201; ++i) {
+        s.insert(ExportRow{"e" + std::to_string(i), i == 200 ? "r2" : "r1", "tiktok", std::nullopt,
+                           std::nullopt, std::nullopt, "rendered",
+                           DateTime::fromSeconds(1000 + i)});
+      }
+    });
+  });
+  Collector history(repo.watchExportHistory());
+  const auto& full = history.next();
+  ASSERT_EQ(full.size(), 200u);
+  EXPECT_EQ(full.front().exportRow.id, "e200");
+  EXPECT_EQ(full.front().reel.id, "r2");
+  EXPECT_EQ(full.back().exportRow.id, "e1");
+
+  remove(*t.db, reelsTable(), "r2");
+  const auto& after = history.next();
+  ASSERT_EQ(after.size(), 200u);
+  EXPECT_EQ(after.front().exportRow.id, "e199");
+  EXPECT_EQ(after.back().exportRow.id, "e0");
+
+  Collector recent(repo.watchExportHistory(ExportRepository::kRecentLimit));
+  EXPECT_EQ(recent.next().size(), 100u);
+}
+
+}  // namespace
+}  // namespace tandrel
