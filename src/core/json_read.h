@@ -10,10 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tandrel {
+#include "core/json_fwd.h"
 
-// Documents whose key order is part of the format are written with this type.
-using Json = nlohmann::ordered_json;
+namespace tandrel {
 
 // A stored document that does not have the expected shape: a required key is
 // missing, a value has another type, or a strict enumeration name is unknown.
@@ -102,13 +101,13 @@ E readStrictEnumOr(const Json& object, std::string_view key, EnumNames<E> names,
   throw JsonReadError("unknown value \"" + *name + "\" for \"" + std::string(key) + "\"");
 }
 
-// A lenient enumeration: missing, null or an unknown name gives the fallback;
-// a non-string still throws.
+// A tolerant enumeration: missing, null, a value that is not text or an
+// unknown name gives the fallback.
 template <class E>
 E readEnumOr(const Json& object, std::string_view key, EnumNames<E> names, E fallback) {
-  const auto name = readOptional<std::string>(object, key);
-  if (!name) return fallback;
-  return enumFromName(names, *name).value_or(fallback);
+  auto it = requireObject(object, key).find(key);
+  if (it == object.end() || !it->is_string()) return fallback;
+  return enumFromName(names, it->template get_ref<const std::string&>()).value_or(fallback);
 }
 
 }  // namespace tandrel

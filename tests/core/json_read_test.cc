@@ -43,7 +43,7 @@ TEST(JsonRead, StrictAndLenientEnumerations) {
   EXPECT_EQ(readStrictEnumOr(doc, "missing", names, Fruit::pear), Fruit::pear);
   EXPECT_THROW(readStrictEnumOr(doc, "u", names, Fruit::apple), JsonReadError);
   EXPECT_EQ(readEnumOr(doc, "u", names, Fruit::pear), Fruit::pear);
-  EXPECT_THROW(readEnumOr(doc, "w", names, Fruit::pear), JsonReadError);
+  EXPECT_EQ(readEnumOr(doc, "w", names, Fruit::pear), Fruit::pear);
   EXPECT_EQ(enumName(names, Fruit::pear), "pear");
 }
 
