@@ -1,5 +1,7 @@
 #include "core/json_read.h"
 
+#include <cmath>
+
 namespace tandrel {
 
 namespace {
@@ -99,6 +101,28 @@ TANDREL_JSON_READERS(double)
 TANDREL_JSON_READERS(std::string)
 TANDREL_JSON_READERS(Json)
 #undef TANDREL_JSON_READERS
+
+int64_t truncatedAs(const Json& value, std::string_view what) {
+  if (value.is_number_integer()) return valueAs<int64_t>(value, what);
+  const double real = valueAs<double>(value, what);
+  if (!std::isfinite(real) || std::abs(real) >= 9.2e18) wrongType(what, "a time or count", value);
+  return int64_t(real);
+}
+
+int64_t requireTruncated(const Json& object, std::string_view key) {
+  const Json* value = findKey(requireObject(object, key), key);
+  if (!value) throw JsonReadError("missing required key \"" + std::string(key) + "\"");
+  return truncatedAs(*value, key);
+}
+
+int64_t truncatedOr(const Json& object, std::string_view key, int64_t fallback) {
+  const Json* value = findKey(requireObject(object, key), key);
+  return value ? truncatedAs(*value, key) : fallback;
+}
+
+const Json* findValue(const Json& object, std::string_view key) {
+  return findKey(requireObject(object, key), key);
+}
 
 const Json& requireArrayKey(const Json& object, std::string_view key) {
   const Json* value = findKey(requireObject(object, key), key);

@@ -40,6 +40,15 @@ T readOr(const Json& object, std::string_view key, T fallback);
 template <class T>
 std::optional<T> readOptional(const Json& object, std::string_view key);
 
+// Integer fields that read any number and drop its fraction (toward zero);
+// a value that is not a number throws.
+int64_t truncatedAs(const Json& value, std::string_view what);
+int64_t requireTruncated(const Json& object, std::string_view key);
+int64_t truncatedOr(const Json& object, std::string_view key, int64_t fallback);
+
+// The value under `key`, or nullptr when it is missing or null.
+const Json* findValue(const Json& object, std::string_view key);
+
 // The array under `key`: required, or empty when missing/null. A value of
 // another type throws.
 const Json& requireArrayKey(const Json& object, std::string_view key);

@@ -34,6 +34,17 @@ TEST(JsonRead, ReadsValuesOfTheirOwnTypeAndRejectsOthers) {
   EXPECT_TRUE(arrayOrEmpty(doc, "missing").empty());
 }
 
+TEST(JsonRead, TruncatedIntegersTakeAnyNumber) {
+  const Json doc = Json::parse(R"({"f":1500.9,"neg":-2.5,"i":9007199254740993,"s":"1","n":null})");
+  EXPECT_EQ(requireTruncated(doc, "f"), 1500);
+  EXPECT_EQ(requireTruncated(doc, "neg"), -2);
+  EXPECT_EQ(requireTruncated(doc, "i"), 9007199254740993LL);
+  EXPECT_EQ(truncatedOr(doc, "n", 9), 9);
+  EXPECT_THROW(requireTruncated(doc, "s"), JsonReadError);
+  EXPECT_THROW(requireTruncated(doc, "n"), JsonReadError);
+  EXPECT_THROW(truncatedAs(Json(1e300), "big"), JsonReadError);
+}
+
 TEST(JsonRead, StrictAndLenientEnumerations) {
   const Json doc = Json::parse(R"({"f":"pear","u":"plum","w":3})");
   const EnumNames<Fruit> names = kFruitNames;
