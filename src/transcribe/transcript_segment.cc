@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/json_read.h"
-#include "core/json_truncate.h"
 
 namespace tandrel {
 
