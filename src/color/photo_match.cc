@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "color/detail/value_or_null.h"
 #include "core/json_read.h"
 
 namespace tandrel {
@@ -58,17 +59,14 @@ Json toJson(const PhotoMatch& match) {
 
 std::optional<PhotoMatch> photoMatchFromJson(const Json& json) {
   if (!json.is_object()) return std::nullopt;
-  const auto photo = json.find("photo");
-  const auto source = json.find("src");
-  const auto target = json.find("dst");
-  if (photo == json.end() || !photo->is_string() || source == json.end() || target == json.end()) {
-    return std::nullopt;
-  }
-  auto sourceStats = colorStatsFromJson(*source);
-  auto targetStats = colorStatsFromJson(*target);
-  if (!sourceStats || !targetStats) return std::nullopt;
+  // Both statistics are read before deciding, so that a wrong type in either
+  // fails the read even when the match is incomplete.
+  auto source = colorStatsFromJson(detail::valueOrNull(json, "src"));
+  auto target = colorStatsFromJson(detail::valueOrNull(json, "dst"));
   const double strength = std::clamp(readOr<double>(json, "k", 1.0), 0.0, 1.0);
-  return PhotoMatch{photo->get<std::string>(), *sourceStats, *targetStats, strength};
+  const auto photo = json.find("photo");
+  if (photo == json.end() || !photo->is_string() || !source || !target) return std::nullopt;
+  return PhotoMatch{photo->get<std::string>(), *source, *target, strength};
 }
 
 }  // namespace tandrel
