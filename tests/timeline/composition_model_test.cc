@@ -21,6 +21,12 @@ TEST(CompositionModel, EditsShareWhatTheyLeaveUntouched) {
   EXPECT_TRUE(withSpeed.texts.sharesWith(original.texts));
   EXPECT_EQ(&original.segmentSettings("absent"), &defaultSegmentSettings());
   EXPECT_EQ(original.withSegmentSettings("new", {}).settingsBySegment.size(), 3u);
+
+  // Placing items on default tracks keeps every list in which nothing moved.
+  const ReelComposition placed = original.withDefaultTracks();
+  EXPECT_TRUE(placed.tracks.sharesWith(original.tracks));
+  EXPECT_TRUE(placed.videos.sharesWith(original.videos));
+  EXPECT_TRUE(placed.audioClips.sharesWith(original.audioClips));
 }
 
 TEST(CompositionModel, ReplaceAndMoveItems) {
