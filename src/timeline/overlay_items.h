@@ -106,6 +106,13 @@ struct TextOverlay {
   bool operator==(const TextOverlay&) const = default;
 };
 
+// Orders overlay videos by the distance of their start from `time`, nearest
+// first (the preview's choice of the videos to keep players for).
+struct CompareClipsByStartDistance {
+  int64_t time = 0;
+  bool operator()(const VideoClip& a, const VideoClip& b) const;
+};
+
 Json toJson(const VideoClip& clip);
 VideoClip videoClipFromJson(const Json& json);
 Json toJson(const ImageOverlay& image);

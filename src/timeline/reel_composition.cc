@@ -218,6 +218,18 @@ AudioClip moveItemTo(const AudioClip& item, const std::string& trackId, int64_t 
   return movedSpanItem(item, trackId, start);
 }
 
+std::vector<ReelSegment> segmentsWithBeauty(const std::vector<ReelSegment>& segments,
+                                            const ReelComposition& composition) {
+  std::vector<ReelSegment> result;
+  for (const ReelSegment& segment : orderedSegments(segments)) {
+    if (segment.endMs > segment.startMs &&
+        composition.segmentSettings(segment.id).beauty.anyAboveZero()) {
+      result.push_back(segment);
+    }
+  }
+  return result;
+}
+
 std::optional<CaptionTrack> captionsWithoutLines(const CaptionTrack& track,
                                                  const std::set<std::string>& lineIds) {
   if (!track.lines) return std::nullopt;

@@ -97,6 +97,11 @@ TextOverlay moveItemTo(const TextOverlay& item, const std::string& trackId, int6
 EffectClip moveItemTo(const EffectClip& item, const std::string& trackId, int64_t start);
 AudioClip moveItemTo(const AudioClip& item, const std::string& trackId, int64_t start);
 
+// The segments in main-sequence order whose source end is after their start
+// and whose settings have a beautify level above 0.
+std::vector<ReelSegment> segmentsWithBeauty(const std::vector<ReelSegment>& segments,
+                                            const ReelComposition& composition);
+
 // The caption track without the lines whose ids are in the set, marked
 // edited; none when it has no line list or no line with such an id.
 std::optional<CaptionTrack> captionsWithoutLines(const CaptionTrack& track,

@@ -117,6 +117,17 @@ TEST(ReelSegments, OrderAndCopies) {
   EXPECT_TRUE(rangeWithinSegment(span, {1000, 2000}));
   EXPECT_FALSE(rangeWithinSegment(span, {999, 2000}));
   EXPECT_NE(newId(), newId());
+
+  ReelComposition c;
+  SegmentSettings smooth;
+  smooth.beauty.smooth = 30;
+  c = c.withSegmentSettings("A", smooth).withSegmentSettings("empty", smooth);
+  std::vector<ReelSegment> withEmpty = stored;
+  withEmpty[0].endMs = 1000;
+  withEmpty.push_back({.id = "empty", .type = SegmentType::hook, .startMs = 5, .endMs = 5});
+  const auto beauty = segmentsWithBeauty(withEmpty, c);
+  ASSERT_EQ(beauty.size(), 1u);
+  EXPECT_EQ(beauty[0].id, "A");
   EXPECT_EQ(newId().size(), 36u);
 }
 
