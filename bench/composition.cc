@@ -16,9 +16,9 @@ std::size_t liveHeapBytes() { return mallinfo2().uordblks; }
 ReelComposition longReel() {
   ReelComposition c;
   std::map<std::string, SegmentSettings> settings;
-  for (int i = 0; i < 200; ++i) {
+  for (int64_t i = 0; i < 200; ++i) {
     SegmentSettings s;
-    s.speed = 1 + (i % 3) * 0.25;
+    s.speed = 1 + double(i % 3) * 0.25;
     s.transition = TransitionType::fade;
     s.keyframes = std::vector<Keyframe>{{0, 0.5, 0.5, 1, 1, 0, {}}, {800, 0.4, 0.6, 1.2, 1, 5, {}}};
     settings.emplace(fmt::format("segment-{}", i), std::move(s));
@@ -30,7 +30,7 @@ ReelComposition longReel() {
   std::vector<VideoClip> videos;
   std::vector<TextOverlay> texts;
   std::vector<AudioClip> audio;
-  for (int i = 0; i < 100; ++i) {
+  for (int64_t i = 0; i < 100; ++i) {
     VideoClip v;
     v.id = fmt::format("video-{}", i);
     v.trackId = "video-1";
@@ -57,13 +57,14 @@ ReelComposition longReel() {
   c.texts = std::move(texts);
   c.audioClips = std::move(audio);
   std::vector<CaptionLine> lines;
-  for (int i = 0; i < 2000; ++i) {
+  for (int64_t i = 0; i < 2000; ++i) {
     CaptionLine line;
     line.id = fmt::format("line-{}", i);
     line.start = i * 2000;
     line.end = i * 2000 + 1800;
     std::vector<CaptionWord> words;
-    for (int w = 0; w < 8; ++w) words.push_back({"word", w * 200, w * 200 + 180, {}, {}, false});
+    for (int64_t w = 0; w < 8; ++w)
+      words.push_back({"word", w * 200, w * 200 + 180, {}, {}, false});
     line.words = std::move(words);
     lines.push_back(std::move(line));
   }
