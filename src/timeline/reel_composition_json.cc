@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/json_parse.h"
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
 #include "timeline/reel_composition.h"
@@ -178,12 +179,7 @@ ReelComposition reelCompositionFromJson(const Json& json) {
 
 ReelComposition decodeReelComposition(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};
-  Json json;
-  try {
-    json = Json::parse(*text);
-  } catch (const Json::parse_error& error) {
-    throw JsonReadError(std::string("composition is not JSON: ") + error.what());
-  }
+  const Json json = parseJsonDocument(*text);
   return reelCompositionFromJson(json).withDefaultTracks();
 }
 
