@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/ui/app_theme.h"
@@ -21,7 +22,10 @@ void ensureGtk() {
     applyAppTheme();
     return true;
   }();
-  if (!ready) GTEST_SKIP() << "no display";
+  if (!ready) {
+    std::fprintf(stderr, "GTK cannot open a display; run the tests under tools/with-xvfb\n");
+    std::abort();
+  }
 }
 
 void pumpFor(int ms) {

@@ -11,6 +11,7 @@ namespace tandrel::testing {
 
 // Initializes GTK once for the test program (the tests run under Xvfb),
 // points the assets at the source tree and applies the application theme.
+// Aborts when there is no display.
 void ensureGtk();
 
 // Iterates the main loop for about the given time.
