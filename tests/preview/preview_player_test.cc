@@ -2,31 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/main_loop.h"
 #include "preview/mpv_render_context.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 
 namespace tandrel {
 namespace {
 
-// A 0.6-second 160x90 clip at 25 fps with a tone, made by ffmpeg.
-std::filesystem::path makeClip(const testing::TempDir& dir) {
-  const auto file = dir / "clip.mp4";
-  const std::string command =
-      "ffmpeg -v error -y -f lavfi -i testsrc2=size=160x90:rate=25:duration=0.6 "
-      "-f lavfi -i sine=frequency=440:duration=0.6 -c:v libx264 -pix_fmt yuv420p "
-      "-c:a aac -shortest '" +
-      file.string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return file;
-}
-
 TEST(PreviewPlayerTest, PlaysAClipAndReportsSizePositionAndPause) {
   testing::TempDir dir;
-  const auto clip = makeClip(dir);
+  const auto clip = testing::makeTestClip(dir.path());
   PreviewPlayer player({.slotCount = 2, .audioOutput = "null"});
   EXPECT_FALSE(player.currentSlot().videoRect().state().has_value());
   auto output = MpvRenderContext::software(player.currentSlot().core());
