@@ -76,6 +76,8 @@ bool LinearProgress::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     length = width * 0.4;
     start = -length + (width + length) * phase_;
   }
+  // The bar grows from the start edge: the right one in right-to-left text.
+  if (get_direction() == Gtk::TEXT_DIR_RTL) start = width - start - length;
   if (length > 0) {
     roundedRectPath(cr, start, 0, length, height, kRadius);
     cr->set_source_rgba(color_.r, color_.g, color_.b, color_.a);

@@ -68,18 +68,23 @@ bool PillView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
   }
 
-  double x = (width - contentWidth()) / 2;
-  if (icon_) {
-    drawMaterialIcon(cr, *this, *icon_, style_.iconSize, x, (height - style_.iconSize) / 2, color_);
-    x += style_.iconSize + style_.iconGap;
-  }
+  // The icon leads: on the left, or on the right in right-to-left text.
+  const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+  const double start = (width - contentWidth()) / 2;
   auto layout = makeLayout();
   int textWidth = 0;
   int textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);
+  double textX = start;
+  if (icon_) {
+    const double iconX = rtl ? start + textWidth + style_.iconGap : start;
+    drawMaterialIcon(cr, *this, *icon_, style_.iconSize, iconX, (height - style_.iconSize) / 2,
+                     color_);
+    if (!rtl) textX += style_.iconSize + style_.iconGap;
+  }
   const Rgba text = color_.mixedTowardsWhite(style_.textTowardsWhite);
   cr->set_source_rgba(text.r, text.g, text.b, text.a);
-  cr->move_to(x, (height - textHeight) / 2);
+  cr->move_to(textX, (height - textHeight) / 2);
   layout->show_in_cairo_context(cr);
   return true;
 }
