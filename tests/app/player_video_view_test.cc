@@ -37,14 +37,18 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   player->open(clip);
   ASSERT_TRUE(runMainLoopUntil([&] { return view->contentSize().has_value(); }, 10000));
   EXPECT_EQ(view->contentSize(), (VideoRect{160, 90}));
-  const int before = view->videoArea().framesRendered();
-  ASSERT_TRUE(runMainLoopUntil([&] { return view->videoArea().framesRendered() > before; }, 5000));
-
-  const auto shot = Gdk::Pixbuf::create_from_file(window.screenshot("player_video_view").string());
+  // The first frames may come before the decoded picture: wait for it.
   const int areaHeight = view->videoArea().get_allocated_height();
-  // A 16:9 picture in a taller area: coloured in the middle, black above.
-  EXPECT_GT(brightness(shot, 160, areaHeight / 2), 60);
-  EXPECT_EQ(brightness(shot, 160, 4), 0);
+  const auto capture = [&] {
+    auto gdkWindow = window.window().get_window();
+    return Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  };
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return brightness(capture(), 160, areaHeight / 2) > 60; }, 10000));
+  EXPECT_GT(view->videoArea().framesRendered(), 0);
+  // A 16:9 picture in a taller area: black above it.
+  EXPECT_EQ(brightness(capture(), 160, 4), 0);
+  window.screenshot("player_video_view");
 
   EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
   view->transportBar().playButton().clicked();

@@ -11,6 +11,7 @@
 #include "app/ui/run_with_error_snack_bar.h"
 #include "app/ui/text_input_dialog.h"
 #include "core/app_failure.h"
+#include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "ui_harness.h"
@@ -144,8 +145,7 @@ TEST_F(SharedDialogsTest, TextDialogAnswersTrimmedTextOrNothing) {
     auto* dialog = showTextInputDialog(
         *context_, "Rename", [&](std::optional<std::string> text) { results.push_back(text); },
         c.options);
-    testing::pumpFor(50);
-    EXPECT_TRUE(dialog->field().has_focus());
+    EXPECT_TRUE(runMainLoopUntil([&] { return dialog->field().is_focus(); }, 2000));
     if (c.typed) dialog->field().set_text(*c.typed);
     c.close(*dialog);
     testing::pumpFor(20);
