@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ui/accent_button.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/brand_logo.h"
 #include "app/ui/linear_progress.h"
 #include "app/ui/slide_fade_in.h"
@@ -12,6 +13,7 @@
 #include "app/ui/status_strip.h"
 #include "app/ui/tag_chip.h"
 #include "core/main_loop.h"
+#include "support/test_support.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -129,6 +131,23 @@ TEST(SmallViewsTest, SlideFadeInEntersFromItsSideAndSettles) {
     EXPECT_EQ(page->get_opacity(), 1.0);
     EXPECT_EQ(page->get_allocation().get_x(), entrance->get_allocation().get_x());
   }
+}
+
+TEST(SmallViewsTest, MissingStyleSheetKeepsTheDarkVariantAndReportsIt) {
+  testing::ensureGtk();
+  testing::TempDir empty;
+  {
+    testing::ScopedEnv assets("TANDREL_ASSETS_DIR", empty.path().string());
+    EXPECT_FALSE(applyAppTheme());
+    EXPECT_TRUE(Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme());
+  }
+  EXPECT_TRUE(applyAppTheme());
+  // Applying again replaces the sheet rather than stacking a second one.
+  EXPECT_TRUE(applyAppTheme());
+  AccentButton secondary(
+      "Skip", "skip_next", [] {}, false);
+  const auto accent = secondary.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+  EXPECT_NEAR(accent.get_green(), 0x4D / 255.0, 0.01);
 }
 
 }  // namespace

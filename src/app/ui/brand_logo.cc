@@ -34,6 +34,10 @@ BrandLogo::BrandLogo(int size, bool showWordmark)
   // Letter spacing −0.5 px, in Pango units.
   auto spacing = Pango::Attribute::create_attr_letter_spacing(-PANGO_SCALE / 2);
   attributes.insert(spacing);
+  // Line height 1.0: the line is exactly as high as the font size.
+  auto lineHeight = Pango::Attribute(
+      pango_attr_line_height_new_absolute(static_cast<int>(fontPx * PANGO_SCALE)), false);
+  attributes.insert(lineHeight);
   const std::string text = std::string(kWordmarkWhite) + kWordmarkAccent;
   auto white = Pango::Attribute::create_attr_foreground(0xFFFF, 0xFFFF, 0xFFFF);
   white.set_start_index(0);
