@@ -14,7 +14,8 @@ namespace tandrel {
 namespace {
 
 int brightness(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
-  const auto* p = image->get_pixels() + y * image->get_rowstride() + x * image->get_n_channels();
+  const auto* p = image->get_pixels() + std::ptrdiff_t(y) * image->get_rowstride() +
+                  std::ptrdiff_t(x) * image->get_n_channels();
   return int(p[0]) + p[1] + p[2];
 }
 
