@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Gtk {
+class Image;
+}
+
+namespace tandrel {
+
+// A new image of the logo mark ("brand/logo_mark.png" of the assets) scaled
+// to `size` pixels high, keeping its aspect ratio. When the file cannot be
+// read the image is empty but keeps the size, and a warning is logged.
+Gtk::Image* logoMarkImage(int size);
+
+}  // namespace tandrel

@@ -1,0 +1,34 @@
+#include "app/ui/player_video_view.h"
+
+#include <gtkmm/overlay.h>
+
+#include "app/ui/preview_transport_bar.h"
+#include "preview/ui/mpv_video_area.h"
+
+namespace tandrel {
+
+PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Widget* overlay,
+                                 const std::vector<Gtk::Widget*>& actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      player_(std::move(player)),
+      video_(Gtk::manage(new MpvVideoArea(player_))),
+      transport_(Gtk::manage(new PreviewTransportBar(player_, actions))) {
+  auto* area = Gtk::manage(new Gtk::Overlay());
+  area->get_style_context()->add_class("player-video-area");
+  // The picture stays left-to-right whatever the language.
+  area->set_direction(Gtk::TEXT_DIR_LTR);
+  area->add(*video_);
+  if (overlay) area->add_overlay(*overlay);
+  pack_start(*area, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(*transport_, Gtk::PACK_SHRINK);
+  slotChanges_ = player_->currentIndex().listen([this] { followCurrentSlot(); });
+  followCurrentSlot();
+}
+
+void PlayerVideoView::followCurrentSlot() {
+  auto& rect = player_->currentSlot().videoRect();
+  contentSize_ = rect.state();
+  rectChanges_ = rect.listen([this, &rect] { contentSize_ = rect.state(); });
+}
+
+}  // namespace tandrel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtkmm/dialog.h>
+
+#include <functional>
+#include <string>
+
+namespace Gtk {
+class Box;
+class Button;
+}  // namespace Gtk
+
+namespace tandrel {
+
+// The frame of the application's small modal dialogs: the title inside the
+// dialog, a body area, and a row of a cancel text button and a filled
+// confirm button. Escape, the window's close button and cancel answer "no";
+// only the confirm button (or accept()) answers "yes". The dialog deletes
+// itself after answering; the answer is given exactly once.
+class SharedDialog : public Gtk::Dialog {
+ public:
+  // Calls answered(true) for confirm and answered(false) for anything else.
+  SharedDialog(Gtk::Widget& context, const std::string& title, const std::string& confirmLabel,
+               bool destructive);
+  ~SharedDialog() override;
+
+  Gtk::Button& confirmButton() { return *confirm_; }
+  Gtk::Button& cancelButton() { return *cancel_; }
+  // Close with "yes" or with "no".
+  void accept();
+  void dismiss();
+
+ protected:
+  Gtk::Box& body() { return *body_; }
+  // Called once with the answer; the dialog is deleted after it returns.
+  virtual void answered(bool confirmed) = 0;
+  // Subclasses call this in their destructor when the dialog may be
+  // destroyed before answering (its parent went away): answers "no".
+  void answerIfOpen();
+
+ private:
+  void onResponse(int response);
+
+  Gtk::Box* body_;
+  Gtk::Button* cancel_;
+  Gtk::Button* confirm_;
+  bool open_ = true;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,34 @@
+#include "app/ui/text_style.h"
+
+#include <gtkmm/label.h>
+
+#include <cmath>
+
+namespace tandrel {
+namespace {
+
+guint16 channel(double value) { return static_cast<guint16>(std::lround(value * 0xFFFF)); }
+
+}  // namespace
+
+void styleLabel(Gtk::Label& label, const TextStyle& style) {
+  Pango::AttrList attributes;
+  Pango::FontDescription font;
+  font.set_absolute_size(style.size * PANGO_SCALE);
+  font.set_weight(static_cast<Pango::Weight>(style.weight));
+  auto fontAttr = Pango::Attribute::create_attr_font_desc(font);
+  attributes.insert(fontAttr);
+  if (style.color) {
+    auto color = Pango::Attribute::create_attr_foreground(
+        channel(style.color->r), channel(style.color->g), channel(style.color->b));
+    attributes.insert(color);
+    if (style.color->a < 1) {
+      auto alpha =
+          Pango::Attribute(pango_attr_foreground_alpha_new(channel(style.color->a)), false);
+      attributes.insert(alpha);
+    }
+  }
+  label.set_attributes(attributes);
+}
+
+}  // namespace tandrel

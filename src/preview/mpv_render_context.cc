@@ -1,0 +1,62 @@
+#include "preview/mpv_render_context.h"
+
+#include <mpv/render.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "preview/main_loop_waker.h"
+#include "preview/mpv_core.h"
+
+namespace tandrel {
+
+MpvRenderContext::MpvRenderContext(MpvCore& core, mpv_render_param* params) {
+  if (int status = mpv_render_context_create(&context_, core.handle(), params); status < 0) {
+    throw std::runtime_error(std::string("mpv_render_context_create: ") + mpv_error_string(status));
+  }
+  waker_ = MainLoopWaker::create(nullptr);
+  mpv_render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+}
+
+MpvRenderContext::~MpvRenderContext() {
+  mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+  waker_->disarm();
+  mpv_render_context_free(context_);
+}
+
+std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
+  char api[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  return std::make_unique<MpvRenderContext>(core, params);
+}
+
+void MpvRenderContext::setFrameHandler(std::function<void()> onFrame) {
+  waker_->disarm();
+  waker_ = MainLoopWaker::create(std::move(onFrame));
+  mpv_render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+}
+
+bool MpvRenderContext::frameWanted() {
+  return (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) != 0;
+}
+
+void MpvRenderContext::render(mpv_render_param* params) {
+  mpv_render_context_render(context_, params);
+}
+
+std::vector<std::uint8_t> MpvRenderContext::renderPixels(int width, int height) {
+  std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+  int size[] = {width, height};
+  char format[] = "rgb0";
+  std::size_t stride = std::size_t(width) * 4;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                               {MPV_RENDER_PARAM_SW_FORMAT, format},
+                               {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                               {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  render(params);
+  return pixels;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct mpv_render_context;
+struct mpv_render_param;
+
+namespace tandrel {
+
+class MainLoopWaker;
+class MpvCore;
+
+// A libmpv render context on a core: the core's video output. It must be
+// freed before its core, which it refers to (so owners keep the core alive
+// longer). mpv's update callback only wakes the main loop, where the frame
+// handler runs. Main thread only; an OpenGL context must be current for a
+// context made with the OpenGL API, at creation, rendering and destruction.
+class MpvRenderContext {
+ public:
+  // params: mpv's creation parameters, ending with the invalid parameter.
+  // Throws std::runtime_error when mpv refuses them.
+  MpvRenderContext(MpvCore& core, mpv_render_param* params);
+  ~MpvRenderContext();
+  MpvRenderContext(const MpvRenderContext&) = delete;
+  MpvRenderContext& operator=(const MpvRenderContext&) = delete;
+
+  // A context that renders into memory (no GPU), for tests and snapshots.
+  static std::unique_ptr<MpvRenderContext> software(MpvCore& core);
+
+  // Called on the main loop when mpv has a new frame or needs a redraw.
+  void setFrameHandler(std::function<void()> onFrame);
+  // mpv's update flags; true when a frame should be rendered.
+  bool frameWanted();
+  // Renders with the given parameters (ending with the invalid parameter).
+  void render(mpv_render_param* params);
+  // Software contexts: renders the current frame, fitted into width ×
+  // height with black bars, as 8-bit RGBx rows without padding.
+  std::vector<std::uint8_t> renderPixels(int width, int height);
+
+ private:
+  mpv_render_context* context_ = nullptr;
+  std::shared_ptr<MainLoopWaker> waker_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,64 @@
+#include "app/ui/player_video_view.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/ui/preview_transport_bar.h"
+#include "core/main_loop.h"
+#include "preview/ui/mpv_video_area.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+int brightness(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
+  const auto* p = image->get_pixels() + std::ptrdiff_t(y) * image->get_rowstride() +
+                  std::ptrdiff_t(x) * image->get_n_channels();
+  return int(p[0]) + p[1] + p[2];
+}
+
+TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
+  testing::ensureGtk();
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  auto player =
+      std::make_shared<PreviewPlayer>(PreviewPlayerOptions{.slotCount = 1, .audioOutput = "null"});
+  auto* badge = Gtk::manage(new Gtk::Label("REC"));
+  badge->set_halign(Gtk::ALIGN_START);
+  badge->set_valign(Gtk::ALIGN_START);
+  auto* action = Gtk::manage(new Gtk::Button("Snapshot"));
+  auto* view = Gtk::manage(new PlayerVideoView(player, badge, {action}));
+  testing::TestWindow window(320, 420);
+  window.show(*view);
+  ASSERT_TRUE(view->videoArea().hasRenderContext());
+  EXPECT_FALSE(view->contentSize().has_value());
+
+  player->open(clip);
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->contentSize().has_value(); }, 10000));
+  EXPECT_EQ(view->contentSize(), (VideoRect{160, 90}));
+  // The first frames may come before the decoded picture: wait for it.
+  const int areaHeight = view->videoArea().get_allocated_height();
+  const auto capture = [&] {
+    auto gdkWindow = window.window().get_window();
+    return Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  };
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return brightness(capture(), 160, areaHeight / 2) > 60; }, 10000));
+  EXPECT_GT(view->videoArea().framesRendered(), 0);
+  // A 16:9 picture in a taller area: black above it.
+  EXPECT_EQ(brightness(capture(), 160, 4), 0);
+  window.screenshot("player_video_view");
+
+  EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
+  view->transportBar().playButton().clicked();
+  ASSERT_TRUE(runMainLoopUntil([&] { return player->playing().state(); }, 5000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !player->playing().state(); }, 10000));
+  EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
+  EXPECT_GT(player->positionMs().state(), 400);
+  EXPECT_EQ(player->errors(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tandrel

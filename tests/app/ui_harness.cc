@@ -1,0 +1,75 @@
+#include "ui_harness.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ui/app_theme.h"
+#include "core/main_loop.h"
+
+namespace tandrel::testing {
+
+void ensureGtk() {
+  static bool ready = [] {
+    setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
+    // The tests read English texts and draw with GL under Xvfb.
+    setenv("GDK_BACKEND", "x11", 0);
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    Gtk::Main::init_gtkmm_internals();
+    applyAppTheme();
+    return true;
+  }();
+  if (!ready) {
+    std::fprintf(stderr, "GTK cannot open a display; run the tests under tools/with-xvfb\n");
+    std::abort();
+  }
+}
+
+void pumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  runMainLoopUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
+}
+
+TestWindow::TestWindow(int width, int height) { window_.set_default_size(width, height); }
+
+TestWindow::~TestWindow() { window_.hide(); }
+
+void TestWindow::show(Gtk::Widget& child) {
+  window_.add(child);
+  window_.show_all();
+  bool drawn = false;
+  auto connection = window_.signal_draw().connect(
+      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      true);
+  window_.queue_draw();
+  runMainLoopUntil([&] { return drawn; }, 5000);
+  connection.disconnect();
+  pumpFor(50);
+}
+
+std::filesystem::path TestWindow::screenshot(const std::string& name) {
+  pumpFor(100);
+  auto gdkWindow = window_.get_window();
+  auto pixbuf =
+      Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  auto folder = std::filesystem::current_path() / "artifacts";
+  std::filesystem::create_directories(folder);
+  auto file = folder / (name + ".png");
+  pixbuf->save(file.string(), "png");
+  return file;
+}
+
+void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+  visit(root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children()) forEachWidget(*child, visit);
+  }
+}
+
+}  // namespace tandrel::testing
