@@ -46,7 +46,10 @@ std::vector<ReelSegment> cutSilencesFromSegment(const ReelSegment& segment,
     cursor = clampTo(r.end, segment.startMs, segment.endMs);
   }
   if (segment.endMs - cursor >= minLengthMs) emit(cursor, segment.endMs);
-  if (pieces.empty()) return {segment};
+  // Nothing cut: the segment itself, its hand-placed crop included.
+  const bool uncut = pieces.size() == 1 && pieces[0].startMs == segment.startMs &&
+                     pieces[0].endMs == segment.endMs;
+  if (pieces.empty() || uncut) return {segment};
   return pieces;
 }
 
