@@ -47,12 +47,29 @@ double speedCurveValueAt(SpeedCurve curve, double progress) {
   return points.back().second;
 }
 
+namespace {
+
+using StepFactors = std::array<double, 48>;
+
+// The factor at the middle of each 48th, per preset; constant, built once.
+const StepFactors& stepFactors(SpeedCurve curve) {
+  static const auto factors = [] {
+    std::array<StepFactors, 6> all{};
+    for (size_t c = 0; c < all.size(); ++c) {
+      for (int k = 0; k < 48; ++k) all[c][k] = speedCurveValueAt(SpeedCurve(c), (k + 0.5) / 48);
+    }
+    return all;
+  }();
+  return factors[size_t(curve)];
+}
+
+}  // namespace
+
 SpeedCurveTable speedCurveTimeTable(SpeedCurve curve, double spanMs, double speed) {
+  const StepFactors& factors = stepFactors(curve);
   SpeedCurveTable table{};
   const double step = spanMs / 48;
-  for (int k = 0; k < 48; ++k) {
-    table[k + 1] = table[k] + step / (speedCurveValueAt(curve, (k + 0.5) / 48) * speed);
-  }
+  for (int k = 0; k < 48; ++k) table[k + 1] = table[k] + step / (factors[k] * speed);
   return table;
 }
 
