@@ -124,6 +124,12 @@ const Json* findValue(const Json& object, std::string_view key) {
   return findKey(requireObject(object, key), key);
 }
 
+Json reservedObject(std::size_t keys) {
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(keys);
+  return object;
+}
+
 const Json& requireArrayKey(const Json& object, std::string_view key) {
   const Json* value = findKey(requireObject(object, key), key);
   if (!value) throw JsonReadError("missing required key \"" + std::string(key) + "\"");

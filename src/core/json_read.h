@@ -49,6 +49,11 @@ int64_t truncatedOr(const Json& object, std::string_view key, int64_t fallback);
 // The value under `key`, or nullptr when it is missing or null.
 const Json* findValue(const Json& object, std::string_view key);
 
+// An empty object with room for `keys` keys. An ordered object copies its
+// values (deeply) each time it grows, because its keys are const: writers of
+// objects holding large values reserve first.
+Json reservedObject(std::size_t keys);
+
 // The array under `key`: required, or empty when missing/null. A value of
 // another type throws.
 const Json& requireArrayKey(const Json& object, std::string_view key);

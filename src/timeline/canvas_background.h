@@ -13,7 +13,7 @@ namespace tandrel {
 struct CanvasBackground {
   CanvasFill fill = CanvasFill::color;
   double blurAmount = 45;  // 0..100
-  std::optional<std::string> imagePath;
+  std::optional<std::string> imagePath{};
 
   bool operator==(const CanvasBackground&) const = default;
 };

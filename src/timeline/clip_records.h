@@ -22,7 +22,7 @@ struct ChromaKey {
 
 // The rendered background-removal matte of a clip.
 struct BackgroundMatte {
-  std::string path;
+  std::string path{};
   int64_t sourceStart = 0;
   int64_t duration = 0;
 
@@ -51,7 +51,7 @@ struct StabilizationPoint {
 struct StabilizationData {
   double strength = 0.5;
   double zoom = 1;
-  SharedList<StabilizationPoint> path;
+  SharedList<StabilizationPoint> path{};
 
   bool operator==(const StabilizationData&) const = default;
 };

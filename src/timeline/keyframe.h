@@ -52,7 +52,7 @@ struct Keyframe {
   double width = 0;
   double opacity = 1;
   double rotation = 0;
-  Easing easing;
+  Easing easing{};
 
   // A linear key carrying a sample's values.
   static Keyframe linear(int64_t time, const TransformSample& sample);

@@ -1,6 +1,7 @@
 #include "timeline/overlay_items.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
@@ -17,6 +18,10 @@ TransformSample ImageOverlay::transformAt(int64_t time) const {
 
 TransformSample TextOverlay::transformAt(int64_t time) const {
   return interpolateKeyframes(keyframes.items(), time - start, {1, rotation, 1, x, y});
+}
+
+bool CompareClipsByStartDistance::operator()(const VideoClip& a, const VideoClip& b) const {
+  return std::llabs(a.start - time) < std::llabs(b.start - time);
 }
 
 namespace {

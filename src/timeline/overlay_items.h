@@ -24,15 +24,15 @@ namespace tandrel {
 // `duration` ms of timeline at `speed`. Copies keep `id`, `keepAudio` and
 // `assetId`.
 struct VideoClip {
-  std::optional<ReframeSettings> reframe;
-  VoiceEffect voiceEffect;
-  std::optional<std::string> linkId;
-  std::optional<PowerWindow> mask;
-  std::string id;
-  std::string trackId;
-  std::string path;
-  std::optional<BackgroundMatte> backgroundMatte;
-  std::optional<ChromaKey> chromaKey;
+  std::optional<ReframeSettings> reframe{};
+  VoiceEffect voiceEffect{};
+  std::optional<std::string> linkId{};
+  std::optional<PowerWindow> mask{};
+  std::string id{};
+  std::string trackId{};
+  std::string path{};
+  std::optional<BackgroundMatte> backgroundMatte{};
+  std::optional<ChromaKey> chromaKey{};
   double speed = 1;  // source ms per timeline ms, 0.25..4 when read
   FilterPreset filter = FilterPreset::none;
   OverlayAnimation animationIn = OverlayAnimation::none;
@@ -40,8 +40,8 @@ struct VideoClip {
   bool disabled = false;
   double scaleY = 1;
   OverlayBlend blend = OverlayBlend::normal;
-  SharedList<ClipEffect> clipEffects;
-  KeyframeList keyframes;
+  SharedList<ClipEffect> clipEffects{};
+  KeyframeList keyframes{};
   int64_t start = 0;
   int64_t duration = 0;
   int64_t sourceIn = 0;
@@ -52,7 +52,7 @@ struct VideoClip {
   double opacity = 1;
   double volume = 1;
   bool keepAudio = true;  // the clip's own sound is heard
-  std::optional<std::string> assetId;
+  std::optional<std::string> assetId{};
 
   int64_t end() const { return start + duration; }
   // The transform at a timeline time.
@@ -62,18 +62,18 @@ struct VideoClip {
 
 // An image or sticker on a video or sticker track. Copies keep `id`.
 struct ImageOverlay {
-  std::optional<PowerWindow> mask;
-  std::optional<ChromaKey> chromaKey;
-  std::string id;
-  std::string path;
+  std::optional<PowerWindow> mask{};
+  std::optional<ChromaKey> chromaKey{};
+  std::string id{};
+  std::string path{};
   bool disabled = false;
   double scaleY = 1;
   OverlayBlend blend = OverlayBlend::normal;
-  KeyframeList keyframes;
+  KeyframeList keyframes{};
   double rotation = 0;
   OverlayAnimation animationIn = OverlayAnimation::none;
   OverlayAnimation animationOut = OverlayAnimation::none;
-  std::string trackId;
+  std::string trackId{};
   int64_t start = 0;
   int64_t end = 0;
   double x = 0.5;
@@ -89,13 +89,13 @@ struct ImageOverlay {
 // A text layer on a text track. Copies keep `id`.
 struct TextOverlay {
   bool disabled = false;
-  KeyframeList keyframes;
-  std::string id;
-  std::string text;
-  std::string trackId;
+  KeyframeList keyframes{};
+  std::string id{};
+  std::string text{};
+  std::string trackId{};
   int64_t start = 0;
   int64_t end = 0;
-  CaptionStyle style;
+  CaptionStyle style{};
   double x = 0.5;
   double y = 0.2;
   double rotation = 0;
@@ -104,6 +104,13 @@ struct TextOverlay {
 
   TransformSample transformAt(int64_t time) const;
   bool operator==(const TextOverlay&) const = default;
+};
+
+// Orders overlay videos by the distance of their start from `time`, nearest
+// first (the preview's choice of the videos to keep players for).
+struct CompareClipsByStartDistance {
+  int64_t time = 0;
+  bool operator()(const VideoClip& a, const VideoClip& b) const;
 };
 
 Json toJson(const VideoClip& clip);

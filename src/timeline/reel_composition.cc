@@ -56,20 +56,32 @@ class TrackResolver {
     return id;
   }
 
-  std::vector<Track> tracks() && { return std::move(tracks_); }
+  // The track list, shared with the original when nothing was appended.
+  SharedList<Track> tracks(const SharedList<Track>& original) && {
+    if (tracks_.size() == original.size()) return original;
+    return std::move(tracks_);
+  }
 
  private:
   std::vector<Track> tracks_;
   std::map<std::string, TrackKind, std::less<>> kinds_;
 };
 
-// Each item of the list copied with its resolved track id.
-template <class Item>
+// Each item of the list with its resolved track id; the list itself (shared)
+// when no item moves.
+template <class Item, class Fallback>
 SharedList<Item> resolveAll(const SharedList<Item>& items, TrackResolver& resolver,
-                            std::initializer_list<TrackKind> allowed,
-                            const DefaultTrack& fallback) {
+                            std::initializer_list<TrackKind> allowed, Fallback fallbackFor) {
+  std::vector<std::string> ids;
+  ids.reserve(items.size());
+  bool moved = false;
+  for (const Item& item : items) {
+    ids.push_back(resolver.resolve(item.trackId, allowed, fallbackFor(item)));
+    moved = moved || ids.back() != item.trackId;
+  }
+  if (!moved) return items;
   std::vector<Item> resolved = items.toVector();
-  for (Item& item : resolved) item.trackId = resolver.resolve(item.trackId, allowed, fallback);
+  for (std::size_t i = 0; i < resolved.size(); ++i) resolved[i].trackId = std::move(ids[i]);
   return resolved;
 }
 
@@ -105,21 +117,22 @@ SharedList<Item> replacedById(const SharedList<Item>& items, const Item& item) {
 }  // namespace
 
 ReelComposition ReelComposition::withDefaultTracks() const {
-  const DefaultTrack video{"video-1", TrackKind::video, "Video 1"};
+  const auto video = [](const auto&) {
+    return DefaultTrack{"video-1", TrackKind::video, "Video 1"};
+  };
   TrackResolver resolver(tracks);
   ReelComposition result = *this;
   result.videos = resolveAll(videos, resolver, {TrackKind::video}, video);
   result.images = resolveAll(images, resolver, {TrackKind::video, TrackKind::sticker}, video);
-  result.texts =
-      resolveAll(texts, resolver, {TrackKind::text}, {"text-1", TrackKind::text, "Teks 1"});
-  std::vector<AudioClip> audio = audioClips.toVector();
-  for (AudioClip& clip : audio) {
-    clip.trackId = resolver.resolve(clip.trackId, {TrackKind::audio}, audioTrackFor(clip.role));
-  }
-  result.audioClips = std::move(audio);
-  result.effects =
-      resolveAll(effects, resolver, {TrackKind::effect}, {"effect-1", TrackKind::effect, "Efek 1"});
-  result.tracks = std::move(resolver).tracks();
+  result.texts = resolveAll(texts, resolver, {TrackKind::text}, [](const TextOverlay&) {
+    return DefaultTrack{"text-1", TrackKind::text, "Teks 1"};
+  });
+  result.audioClips = resolveAll(audioClips, resolver, {TrackKind::audio},
+                                 [](const AudioClip& clip) { return audioTrackFor(clip.role); });
+  result.effects = resolveAll(effects, resolver, {TrackKind::effect}, [](const EffectClip&) {
+    return DefaultTrack{"effect-1", TrackKind::effect, "Efek 1"};
+  });
+  result.tracks = std::move(resolver).tracks(tracks);
   return result;
 }
 
@@ -203,6 +216,18 @@ EffectClip moveItemTo(const EffectClip& item, const std::string& trackId, int64_
 }
 AudioClip moveItemTo(const AudioClip& item, const std::string& trackId, int64_t start) {
   return movedSpanItem(item, trackId, start);
+}
+
+std::vector<ReelSegment> segmentsWithBeauty(const std::vector<ReelSegment>& segments,
+                                            const ReelComposition& composition) {
+  std::vector<ReelSegment> result;
+  for (const ReelSegment& segment : orderedSegments(segments)) {
+    if (segment.endMs > segment.startMs &&
+        composition.segmentSettings(segment.id).beauty.anyAboveZero()) {
+      result.push_back(segment);
+    }
+  }
+  return result;
 }
 
 std::optional<CaptionTrack> captionsWithoutLines(const CaptionTrack& track,

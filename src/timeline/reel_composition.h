@@ -27,16 +27,16 @@ namespace tandrel {
 // The segments folded into a compound clip, with their settings taken out of
 // the composition's map while they are folded.
 struct CompoundClip {
-  SharedList<ReelSegment> segments;
-  SharedMap<std::string, SegmentSettings> settingsBySegment;
+  SharedList<ReelSegment> segments{};
+  SharedMap<std::string, SegmentSettings> settingsBySegment{};
 
   bool operator==(const CompoundClip&) const = default;
 };
 
 // The reel's multicam group: the main angle and each other angle's offset.
 struct MulticamSetup {
-  std::string masterId;
-  SharedMap<std::string, int64_t> offsets;
+  std::string masterId{};
+  SharedMap<std::string, int64_t> offsets{};
 
   bool operator==(const MulticamSetup&) const = default;
 };
@@ -48,24 +48,24 @@ struct MulticamSetup {
 struct ReelComposition {
   Track mainTrack = defaultMainTrack();
   SharedMap<std::string, int64_t> gaps;  // segment id -> empty ms before it
-  SharedMap<std::string, CompoundClip> compoundClips;
-  SharedList<SharedList<std::string>> groups;
-  std::optional<MulticamSetup> multicam;
-  ColorAdjustments colorAdjustments;
-  std::optional<GradeGraph> gradeGraph;
+  SharedMap<std::string, CompoundClip> compoundClips{};
+  SharedList<SharedList<std::string>> groups{};
+  std::optional<MulticamSetup> multicam{};
+  ColorAdjustments colorAdjustments{};
+  std::optional<GradeGraph> gradeGraph{};
   SharedList<int64_t> markers;  // ascending
-  CaptionTrack captions;
-  SharedList<TextOverlay> texts;
-  SharedList<ImageOverlay> images;
-  SharedList<Track> tracks;  // extra tracks in display order, never the main track
-  SharedList<VideoClip> videos;
-  SharedList<EffectClip> effects;
-  SharedMap<std::string, SegmentSettings> settingsBySegment;
-  SharedList<AudioClip> audioClips;
-  AudioMixSettings audioMix;
-  std::optional<std::string> lutPath;
+  CaptionTrack captions{};
+  SharedList<TextOverlay> texts{};
+  SharedList<ImageOverlay> images{};
+  SharedList<Track> tracks{};  // extra tracks in display order, never the main track
+  SharedList<VideoClip> videos{};
+  SharedList<EffectClip> effects{};
+  SharedMap<std::string, SegmentSettings> settingsBySegment{};
+  SharedList<AudioClip> audioClips{};
+  AudioMixSettings audioMix{};
+  std::optional<std::string> lutPath{};
   int64_t backgroundColor = 0xFF000000;  // ARGB
-  std::optional<CanvasBackground> canvasBackground;
+  std::optional<CanvasBackground> canvasBackground{};
 
   // The settings of a segment, or the defaults when it has no entry.
   const SegmentSettings& segmentSettings(const std::string& segmentId) const;
@@ -96,6 +96,11 @@ ImageOverlay moveItemTo(const ImageOverlay& item, const std::string& trackId, in
 TextOverlay moveItemTo(const TextOverlay& item, const std::string& trackId, int64_t start);
 EffectClip moveItemTo(const EffectClip& item, const std::string& trackId, int64_t start);
 AudioClip moveItemTo(const AudioClip& item, const std::string& trackId, int64_t start);
+
+// The segments in main-sequence order whose source end is after their start
+// and whose settings have a beautify level above 0.
+std::vector<ReelSegment> segmentsWithBeauty(const std::vector<ReelSegment>& segments,
+                                            const ReelComposition& composition);
 
 // The caption track without the lines whose ids are in the set, marked
 // edited; none when it has no line list or no line with such an id.

@@ -40,7 +40,10 @@ SharedMap<std::string, SegmentSettings> readSettingsMap(const Json* json, std::s
 }
 
 Json toJson(const CompoundClip& clip) {
-  return {{"c", listToJson(clip.segments)}, {"fx", settingsToJson(clip.settingsBySegment)}};
+  Json json = reservedObject(2);
+  json["c"] = listToJson(clip.segments);
+  json["fx"] = settingsToJson(clip.settingsBySegment);
+  return json;
 }
 
 CompoundClip compoundClipFromJson(const Json& json) {
@@ -79,13 +82,16 @@ Track mainTrackFromJson(const Json* json) {
 }  // namespace
 
 Json toJson(const ReelComposition& c) {
-  Json json = {{"v", 3},
-               {"captions", toJson(c.captions)},
-               {"texts", listToJson(c.texts)},
-               {"images", listToJson(c.images)},
-               {"fx", settingsToJson(c.settingsBySegment)},
-               {"audio", listToJson(c.audioClips)},
-               {"mix", toJson(c.audioMix)}};
+  // Assigned one by one into a reserved object: an initializer list, or the
+  // object growing, would copy every nested value.
+  Json json = reservedObject(21);
+  json["v"] = 3;
+  json["captions"] = toJson(c.captions);
+  json["texts"] = listToJson(c.texts);
+  json["images"] = listToJson(c.images);
+  json["fx"] = settingsToJson(c.settingsBySegment);
+  json["audio"] = listToJson(c.audioClips);
+  json["mix"] = toJson(c.audioMix);
   if (c.lutPath) json["lut"] = *c.lutPath;
   json["bg"] = c.backgroundColor;
   if (c.canvasBackground) json["cbg"] = toJson(*c.canvasBackground);

@@ -11,12 +11,12 @@ namespace tandrel {
 
 // One span of source media in a reel's main sequence: a hook or a clip.
 struct ReelSegment {
-  std::string id;
-  std::string assetId;
+  std::string id{};
+  std::string assetId{};
   SegmentType type = SegmentType::clip;
   int64_t startMs = 0;  // source in point
   int64_t endMs = 0;    // source out point
-  std::string label;    // a hook's text; empty when none
+  std::string label{};  // a hook's text; empty when none
   double cropX = 0.5;
   double cropY = 0.5;
   // The crop centre was placed by hand while the reel reframes automatically.

@@ -23,16 +23,16 @@ struct CropKeyframe {
 struct SplitPanel {
   double height = 0.5;  // fraction of the output height
   double y = 0.5;       // vertical crop position inside the source
-  SharedList<CropKeyframe> keyframes;
+  SharedList<CropKeyframe> keyframes{};
 
   bool operator==(const SplitPanel&) const = default;
 };
 
 // Where the frame is split in two (ranges in ms on the crop path's clock).
 struct SplitScreenLayout {
-  SharedList<std::pair<int64_t, int64_t>> ranges;
-  SplitPanel top;
-  SplitPanel bottom;
+  SharedList<std::pair<int64_t, int64_t>> ranges{};
+  SplitPanel top{};
+  SplitPanel bottom{};
 
   bool operator==(const SplitScreenLayout&) const = default;
 };
@@ -40,11 +40,11 @@ struct SplitScreenLayout {
 // How a clip is fitted to the vertical canvas, with its crop path.
 struct ReframeSettings {
   ReframeMode mode = ReframeMode::center;
-  SharedList<CropKeyframe> keyframes;
+  SharedList<CropKeyframe> keyframes{};
   double y = 0.5;
-  std::optional<SplitScreenLayout> split;
+  std::optional<SplitScreenLayout> split{};
   // Width-to-height ratio of the crop window; 0 or below: the source's own.
-  std::optional<double> aspect;
+  std::optional<double> aspect{};
 
   // Index of the first crop key within 40 ms of `time` (inclusive), or -1.
   int keyframeIndexNear(int64_t time) const;

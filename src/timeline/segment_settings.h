@@ -19,24 +19,24 @@ namespace tandrel {
 // Everything the editor changes about one main-sequence segment. The record
 // does not clamp; the editor's controls offer the ranges in the comments.
 struct SegmentSettings {
-  KeyframeList keyframes;  // on the segment's source clock
+  KeyframeList keyframes{};  // on the segment's source clock
   double volume = 1;
-  std::optional<std::string> linkId;
-  VoiceEffect voiceEffect;
-  BeautySettings beauty;
-  std::optional<StabilizationData> stabilization;
-  std::optional<ReframeSettings> reframe;
-  std::optional<GradeGraph> gradeGraph;
-  std::optional<CanvasBackground> canvasBackground;
+  std::optional<std::string> linkId{};
+  VoiceEffect voiceEffect{};
+  BeautySettings beauty{};
+  std::optional<StabilizationData> stabilization{};
+  std::optional<ReframeSettings> reframe{};
+  std::optional<GradeGraph> gradeGraph{};
+  std::optional<CanvasBackground> canvasBackground{};
   SpeedCurve speedCurve = SpeedCurve::none;
   int64_t holdMs = 0;  // freeze of the last frame after the segment
   bool reversed = false;
-  std::optional<std::string> reversedPath;
-  double denoise = 0;         // 0..1
-  double sharpen = 0;         // 0..2
-  SharedList<double> levels;  // red, green, blue input min and max
-  double shadows = 0;         // -1..1
-  double highlights = 0;      // -1..1
+  std::optional<std::string> reversedPath{};
+  double denoise = 0;           // 0..1
+  double sharpen = 0;           // 0..2
+  SharedList<double> levels{};  // red, green, blue input min and max
+  double shadows = 0;           // -1..1
+  double highlights = 0;        // -1..1
   double scale = 1;
   double scaleY = 1;
   double offsetX = 0;  // output widths
@@ -56,7 +56,7 @@ struct SegmentSettings {
   double saturation = 1;  // 0..2
   FilterPreset filter = FilterPreset::none;
   double temperature = 0;  // -1..1
-  SharedList<ClipEffect> effects;
+  SharedList<ClipEffect> effects{};
 
   // The static transform: opacity, rotation, scale, offsets.
   TransformSample staticSample() const;

@@ -15,8 +15,8 @@ namespace tandrel {
 // An effect on an effect track, acting on everything below it for its span.
 // Copies keep `id` and `type`.
 struct EffectClip {
-  std::string id;
-  std::string trackId;
+  std::string id{};
+  std::string trackId{};
   EffectType type = EffectType::shake;
   int64_t start = 0;
   int64_t duration = 0;
@@ -36,23 +36,23 @@ struct VolumeKeyframe {
 
 // A sound on an audio track. Copies keep `id`, `path`, `role` and `label`.
 struct AudioClip {
-  VoiceEffect voiceEffect;
-  std::optional<std::string> linkId;
-  SharedList<VolumeKeyframe> volumeKeyframes;
+  VoiceEffect voiceEffect{};
+  std::optional<std::string> linkId{};
+  SharedList<VolumeKeyframe> volumeKeyframes{};
   bool disabled = false;
   // Source ranges [from, to] in ms played in order in place of the plain span.
-  SharedList<std::pair<int64_t, int64_t>> remixPieces;
-  std::string id;
-  std::string path;
+  SharedList<std::pair<int64_t, int64_t>> remixPieces{};
+  std::string id{};
+  std::string path{};
   AudioRole role = AudioRole::music;
-  std::string trackId;
+  std::string trackId{};
   int64_t start = 0;
   int64_t duration = 0;
   int64_t sourceOffset = 0;  // source time at the clip's start
   double volume = 1;
   int64_t fadeIn = 0;
   int64_t fadeOut = 0;
-  std::string label;
+  std::string label{};
 
   int64_t end() const { return start + duration; }
   bool operator==(const AudioClip&) const = default;

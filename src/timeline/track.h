@@ -12,9 +12,9 @@ inline constexpr std::string_view kMainTrackId = "__main__";
 
 // A track of the timeline. Copies keep `id` and `kind`.
 struct Track {
-  std::string id;
+  std::string id{};
   TrackKind kind = TrackKind::video;
-  std::string name;
+  std::string name{};
   bool hidden = false;  // picture left out
   bool locked = false;  // items shut out of edits, nothing new placed on it
   bool muted = false;   // sound left out

@@ -21,6 +21,12 @@ TEST(CompositionModel, EditsShareWhatTheyLeaveUntouched) {
   EXPECT_TRUE(withSpeed.texts.sharesWith(original.texts));
   EXPECT_EQ(&original.segmentSettings("absent"), &defaultSegmentSettings());
   EXPECT_EQ(original.withSegmentSettings("new", {}).settingsBySegment.size(), 3u);
+
+  // Placing items on default tracks keeps every list in which nothing moved.
+  const ReelComposition placed = original.withDefaultTracks();
+  EXPECT_TRUE(placed.tracks.sharesWith(original.tracks));
+  EXPECT_TRUE(placed.videos.sharesWith(original.videos));
+  EXPECT_TRUE(placed.audioClips.sharesWith(original.audioClips));
 }
 
 TEST(CompositionModel, ReplaceAndMoveItems) {
@@ -111,6 +117,17 @@ TEST(ReelSegments, OrderAndCopies) {
   EXPECT_TRUE(rangeWithinSegment(span, {1000, 2000}));
   EXPECT_FALSE(rangeWithinSegment(span, {999, 2000}));
   EXPECT_NE(newId(), newId());
+
+  ReelComposition c;
+  SegmentSettings smooth;
+  smooth.beauty.smooth = 30;
+  c = c.withSegmentSettings("A", smooth).withSegmentSettings("empty", smooth);
+  std::vector<ReelSegment> withEmpty = stored;
+  withEmpty[0].endMs = 1000;
+  withEmpty.push_back({.id = "empty", .type = SegmentType::hook, .startMs = 5, .endMs = 5});
+  const auto beauty = segmentsWithBeauty(withEmpty, c);
+  ASSERT_EQ(beauty.size(), 1u);
+  EXPECT_EQ(beauty[0].id, "A");
   EXPECT_EQ(newId().size(), 36u);
 }
 

@@ -65,7 +65,9 @@ TEST(Keyframes, BakingAddsLinearKeysPerEasedSpan) {
     EXPECT_EQ(baked.size(), 2 + c.inserted) << c.gap;
     for (std::size_t i = 0; i < baked.size(); ++i) {
       EXPECT_TRUE(baked[i].easing.isLinearEquivalent());
-      if (i > 0) EXPECT_GT(baked[i].time, baked[i - 1].time);
+      if (i > 0) {
+        EXPECT_GT(baked[i].time, baked[i - 1].time);
+      }
     }
     // Every baked key lies on the eased curve.
     for (const Keyframe& key : baked) {

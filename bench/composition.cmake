@@ -1,0 +1,1 @@
+tandrel_bench(composition LIBS tandrel_timeline)
