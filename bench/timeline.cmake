@@ -1,0 +1,1 @@
+tandrel_bench(timeline LIBS tandrel_timeline)

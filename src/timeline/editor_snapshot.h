@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+
+namespace tandrel {
+
+// The unit of the editor's history: a reel and its composition. Held through
+// SnapshotPtr, never changed after it is built, shared by any reader.
+struct EditorSnapshot {
+  Reel reel;
+  ReelComposition composition;
+
+  bool operator==(const EditorSnapshot&) const = default;
+};
+
+using SnapshotPtr = std::shared_ptr<const EditorSnapshot>;
+
+// A composition the preview plays in place of the current one while the user
+// points at a library item or drags. Compared by object identity.
+struct PreviewOverride {
+  ReelComposition composition;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "timeline/ops/markers.h"
+#include "timeline/ops/split_segment.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+#include "timeline_fixtures.h"
+
+namespace tandrel {
+namespace {
+
+using testing::reelOf;
+using testing::seg;
+
+std::unique_ptr<TimelineController> controllerOf(std::vector<ReelSegment> segments,
+                                                 ReelComposition composition = {}) {
+  return std::make_unique<TimelineController>(
+      std::make_shared<testing::FakeReelStore>(),
+      EditorSnapshot{reelOf(std::move(segments)), composition},
+      std::make_shared<testing::ManualClock>());
+}
+
+using Times = std::vector<int64_t>;
+
+TEST(Markers, ToggleAndAdd) {
+  struct Case {
+    const char* name;
+    Times markers;
+    std::function<int(TimelineController&)> op;
+    Times expected;
+    int answer;
+    size_t steps;
+  };
+  const std::vector<Case> cases = {
+      {"toggle removes every marker within 50 ms",
+       {960, 1040, 2000},
+       [](TimelineController& c) {
+         toggleMarkerAt(c, 1000);
+         return 0;
+       },
+       {2000},
+       0,
+       1},
+      {"toggle adds beyond 50 ms",
+       {1000},
+       [](TimelineController& c) {
+         toggleMarkerAt(c, 1051);
+         return 0;
+       },
+       {1000, 1051},
+       0,
+       1},
+      {"toggle on none adds",
+       {},
+       [](TimelineController& c) {
+         toggleMarkerAt(c, 5);
+         return 0;
+       },
+       {5},
+       0,
+       1},
+      {"add skips negatives and near times",
+       {},
+       [](TimelineController& c) {
+         return addMarkers(c, {400, 100, 120, -5});
+       },
+       {100, 400},
+       2,
+       1},
+      {"add of only near times commits nothing",
+       {1000},
+       [](TimelineController& c) {
+         return addMarkers(c, {980, 1050});
+       },
+       {1000},
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReelComposition composition;
+    composition.markers = c.markers;
+    auto controller = controllerOf({seg("a", 0, 3000)}, composition);
+    EXPECT_EQ(c.op(*controller), c.answer);
+    EXPECT_EQ(controller->composition().markers.toVector(), c.expected);
+    EXPECT_EQ(controller->undoCount(), c.steps);
+  }
+}
+
+TEST(Markers, EditPointsAndTheirNeighbours) {
+  ReelComposition composition;
+  composition.texts = std::vector<TextOverlay>{{.id = "t", .start = 300, .end = 1500}};
+  composition.effects = std::vector<EffectClip>{{.id = "e", .start = 1001, .duration = 600}};
+  composition.markers = std::vector<int64_t>{700};
+  auto controller = controllerOf({seg("a", 0, 1000)}, composition);
+  EXPECT_EQ(editPoints(*controller), (Times{0, 300, 1000, 1001, 1500, 1601}));
+
+  const std::vector<std::tuple<int64_t, bool, std::optional<int64_t>>> cases = {
+      {1000, false, 1500},         {1001, true, 300},  {0, true, std::nullopt},
+      {1601, false, std::nullopt}, {650, false, 1000}, {1500, true, 1001},
+  };
+  for (const auto& [t, backwards, expected] : cases) {
+    EXPECT_EQ(adjacentEditPoint(*controller, t, backwards), expected)
+        << t << (backwards ? " back" : " on");
+  }
+}
+
+TEST(Markers, MarkedRangeIsLimitedToTheTimeline) {
+  auto controller = controllerOf({seg("a", 0, 3000)});
+  using Range = std::optional<std::pair<int64_t, int64_t>>;
+  const std::vector<std::tuple<std::optional<int64_t>, std::optional<int64_t>, Range>> cases = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {5000, std::nullopt, std::nullopt},
+      {std::nullopt, 2000, std::pair<int64_t, int64_t>(0, 2000)},
+      {-100, 9000, std::pair<int64_t, int64_t>(0, 3000)},
+      {1000, 500, std::nullopt},
+  };
+  for (const auto& [in, out, expected] : cases) {
+    controller->setMarkIn(in);
+    controller->setMarkOut(out);
+    EXPECT_EQ(markedRange(*controller), expected);
+  }
+}
+
+// What plays at each time, in steps of 50 ms.
+std::vector<std::pair<std::string, int64_t>> playing(const TimelineLayout& layout) {
+  std::vector<std::pair<std::string, int64_t>> frames;
+  for (int64_t t = 0; t < layout.mainEnd(); t += 50) {
+    const int i = layout.lastStartingAtOrBefore(t);
+    const auto& p = layout.placements[i];
+    frames.emplace_back(p.segment.assetId, p.timelineToSource(t));
+  }
+  return frames;
+}
+
+TEST(SplitSegment, SplitsWhatPlaysWithoutChangingIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SegmentSettings&)> settings;
+    int64_t at;
+    std::pair<int64_t, int64_t> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](SegmentSettings&) {}, 1000, {10000, 11000}, {11000, 12000}},
+      {"held", [](SegmentSettings& s) { s.holdMs = 400; }, 1000, {10000, 11000}, {11000, 12000}},
+      {"reversed",
+       [](SegmentSettings& s) { s.reversed = true; },
+       700,
+       {11300, 12000},
+       {10000, 11300}},
+      {"fast", [](SegmentSettings& s) { s.speed = 2; }, 300, {10000, 10600}, {10600, 12000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto controller =
+        controllerOf({seg("s", 10000, 12000), seg("z", 0, 1000, SegmentType::clip, "z")},
+                     testing::withSettings({}, "s", c.settings));
+    const auto before = playing(controller->layout());
+    ASSERT_TRUE(splitSegmentAt(*controller, c.at));
+    const auto& segments = controller->reel().segments;
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].id, "s");
+    EXPECT_EQ(std::pair(segments[0].startMs, segments[0].endMs), c.first);
+    EXPECT_EQ(std::pair(segments[1].startMs, segments[1].endMs), c.second);
+    EXPECT_EQ(segments[2].id, "z");
+    EXPECT_EQ(playing(controller->layout()), before);
+    EXPECT_EQ(controller->primarySelection(),
+              (SelectedItem{SelectionKind::segment, segments[1].id}));
+  }
+}
+
+TEST(SplitSegment, RefusalsCommitNothing) {
+  struct Case {
+    const char* name;
+    int64_t at;
+    bool lockMain;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"299 ms after the in point", 299, false, false},
+      {"300 ms after the in point", 300, false, true},
+      {"299 ms before the out point", 1701, false, false},
+      {"locked main track", 1000, true, false},
+      {"in the gap", 2100, false, false},
+      {"after the main end", 9000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReelComposition composition;
+    composition.gaps = std::map<std::string, int64_t>{{"b", 500}};
+    composition.mainTrack.locked = c.lockMain;
+    // a 0..2000, gap, b 2500..4500
+    auto controller = controllerOf({seg("a", 0, 2000), seg("b", 0, 2000)}, composition);
+    const SnapshotPtr before = controller->currentSnapshot();
+    EXPECT_EQ(splitSegmentAt(*controller, c.at), c.ok);
+    EXPECT_EQ(controller->currentSnapshot() == before, !c.ok);
+  }
+}
+
+TEST(SplitSegment, InsideATransitionTheIncomingSegmentSplitsWithItsKeyframes) {
+  auto composition = testing::withSettings({}, "b", [](SegmentSettings& s) {
+    s.transition = TransitionType::fade;
+    s.transitionMs = 1000;
+    s.keyframes = std::vector<Keyframe>{{.time = 5000, .x = 0}, {.time = 7000, .x = 1}};
+  });
+  // a 0..2000; b 1000..3000 over source 5000..7000.
+  auto controller = controllerOf({seg("a", 0, 2000), seg("b", 5000, 7000)}, composition);
+  ASSERT_TRUE(splitSegmentAt(*controller, 1500));
+  const auto& segments = controller->reel().segments;
+  EXPECT_EQ(segments[0], seg("a", 0, 2000));
+  EXPECT_EQ(segments[1].endMs, 5500);
+  EXPECT_EQ(segments[2].startMs, 5500);
+  const auto& first = controller->composition().segmentSettings("b");
+  const auto& second = controller->composition().segmentSettings(segments[2].id);
+  EXPECT_EQ(first.transition, TransitionType::fade);
+  EXPECT_EQ(second.transition, TransitionType::cut);
+  ASSERT_EQ(first.keyframes.size(), 2u);
+  ASSERT_EQ(second.keyframes.size(), 2u);
+  EXPECT_EQ(first.keyframes[1].time, 5500);
+  EXPECT_EQ(second.keyframes[0], first.keyframes[1]);
+  EXPECT_NEAR(second.keyframes[0].x, 0.25, 1e-9);
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,89 @@
+#include "timeline_fixtures.h"
+
+namespace tandrel::testing {
+
+ReelSegment seg(std::string id, int64_t start, int64_t end, SegmentType type, std::string asset) {
+  ReelSegment s;
+  s.id = std::move(id);
+  s.assetId = std::move(asset);
+  s.type = type;
+  s.startMs = start;
+  s.endMs = end;
+  return s;
+}
+
+Reel reelOf(std::vector<ReelSegment> segments) {
+  Reel reel;
+  reel.id = "reel-1";
+  reel.projectId = "project-1";
+  reel.title = "Reel";
+  reel.segments = std::move(segments);
+  return reel;
+}
+
+ReelComposition withSettings(const ReelComposition& composition, const std::string& id,
+                             const std::function<void(SegmentSettings&)>& edit) {
+  SegmentSettings settings = composition.segmentSettings(id);
+  edit(settings);
+  return composition.withSegmentSettings(id, settings);
+}
+
+EditClock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay,
+                                           std::function<void()> fire) {
+  const TimerId id = nextId_++;
+  timers_[id] = Timer{now_ + delay, std::move(fire)};
+  return id;
+}
+
+void ManualClock::advance(int64_t ms) {
+  const TimePoint end = now_ + std::chrono::milliseconds(ms);
+  while (true) {
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due)) {
+        next = it;
+      }
+    }
+    if (next == timers_.end()) break;
+    now_ = std::max(now_, next->second.due);
+    auto fire = std::move(next->second.fire);
+    timers_.erase(next);
+    fire();
+  }
+  now_ = end;
+}
+
+void FakeReelStore::loadComposition(const std::string&,
+                                    std::function<void(Result<ReelComposition>)> done) {
+  done(Result<ReelComposition>::success(ReelComposition{}));
+}
+
+void FakeReelStore::saveReel(const Reel& reel, Done done) {
+  writes.push_back({"reel", reel, {}});
+  answer(std::move(done));
+}
+
+void FakeReelStore::saveComposition(const std::string&, const ReelComposition& composition,
+                                    Done done) {
+  writes.push_back({"composition", {}, composition});
+  answer(std::move(done));
+}
+
+void FakeReelStore::answer(Done done) {
+  auto result = failWith ? Result<void>::failure(failWith) : Result<void>::success();
+  if (hold) {
+    held.push_back([done = std::move(done), result] { done(result); });
+  } else {
+    done(result);
+  }
+}
+
+void FakeReelStore::releaseHeld() {
+  while (!held.empty()) {
+    auto next = std::move(held.front());
+    held.erase(held.begin());
+    next();
+  }
+}
+
+}  // namespace tandrel::testing
