@@ -92,8 +92,10 @@ TEST_F(TandrelViewTest, PaintsItsBackgroundAndHostsOneRootWidget) {
   auto centrePixel = [&](const std::string& name) {
     testing::saveScreenshot(window, dir / name);
     auto image = Gdk::Pixbuf::create_from_file((dir / name).string());
-    const guint8* p = image->get_pixels() + (image->get_height() / 2) * image->get_rowstride() +
-                      (image->get_width() / 2) * image->get_n_channels();
+    const std::ptrdiff_t row = image->get_height() / 2;
+    const std::ptrdiff_t column = image->get_width() / 2;
+    const guint8* p =
+        image->get_pixels() + row * image->get_rowstride() + column * image->get_n_channels();
     return std::vector<int>{p[0], p[1], p[2]};
   };
   EXPECT_EQ(centrePixel("black.png"), (std::vector<int>{0, 0, 0}));

@@ -30,9 +30,9 @@ struct Startup {
   }
 };
 
+// Resolving the paths also creates the data folder.
 void prepareFoldersAndLog(Startup& startup) {
   startup.paths = AppPaths::resolve();
-  std::filesystem::create_directories(startup.paths->dataDir());
   setUpFileLogging(startup.paths->logsDir());
   startup.logging = true;
   logger("main").info("Quorvel starting, data dir " + startup.paths->dataDir().string());
