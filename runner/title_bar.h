@@ -1,6 +1,6 @@
 #pragma once
 
-typedef struct _GdkScreen GdkScreen;
+typedef struct _GdkScreen GdkScreen;  // NOLINT(bugprone-reserved-identifier): GDK's tag
 
 namespace tandrel {
 

@@ -27,12 +27,15 @@ class AppFailure : public std::exception {
   mutable std::string what_;
 };
 
+// Name is a class name, which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TANDREL_FAILURE_KIND(Name)                               \
   class Name : public AppFailure {                               \
    public:                                                       \
     using AppFailure::AppFailure;                                \
     std::string_view typeName() const override { return #Name; } \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 TANDREL_FAILURE_KIND(BinaryNotFoundFailure);
 TANDREL_FAILURE_KIND(CancelledFailure);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's tag
 
 namespace tandrel {
 
