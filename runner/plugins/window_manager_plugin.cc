@@ -22,16 +22,17 @@ struct WindowPlugin {
   GdkWindowState state = GdkWindowState(0);
 };
 
-// Tells the application of a window event from the main loop, never inside
-// the GTK signal that caused it.
+// Tells the application of a window event while the window (and so the
+// view's messenger) still exists: a close request is heard before the window
+// goes. Errors of the application's handler are logged, never passed to GTK.
 void sendEvent(const std::shared_ptr<WindowPlugin>& plugin, const char* eventName) {
-  postToMain([plugin, name = std::string(eventName)] {
+  runGuarded([&] {
     Messenger* messenger = plugin->messenger;
     if (!messenger || !messenger->hasHandler(ChannelSide::application, channels::kWindowManager)) {
       return;
     }
     messenger->send(ChannelSide::application, channels::kWindowManager, "onEvent",
-                    {{"eventName", name}});
+                    {{"eventName", eventName}});
   });
 }
 
@@ -40,8 +41,9 @@ std::shared_ptr<WindowPlugin>& pluginOf(gpointer data) {
 }
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  sendEvent(pluginOf(data), "close");
-  return pluginOf(data)->preventClose;
+  const std::shared_ptr<WindowPlugin> plugin = pluginOf(data);
+  sendEvent(plugin, "close");
+  return plugin->preventClose;
 }
 
 void onDestroy(GtkWidget*, gpointer data) {
@@ -55,7 +57,7 @@ gboolean onFocus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 }
 
 gboolean onStateChanged(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto& plugin = pluginOf(data);
+  const std::shared_ptr<WindowPlugin> plugin = pluginOf(data);
   plugin->state = event->new_window_state;
   const struct {
     GdkWindowState flag;

@@ -119,7 +119,9 @@ std::optional<std::string> waitForVisibleWindow(pid_t pid, int timeoutMs) {
 }
 
 WindowGeometry windowGeometry(const std::string& windowId) {
-  const std::string info = runProgram({"xwininfo", "-id", windowId});
+  const std::string info =
+      runProgram(windowId == "root" ? std::vector<std::string>{"xwininfo", "-root"}
+                                    : std::vector<std::string>{"xwininfo", "-id", windowId});
   auto field = [&info](const std::string& name) {
     std::smatch m;
     if (!std::regex_search(info, m, std::regex(name + R"(:\s+(-?\d+))"))) {

@@ -45,6 +45,7 @@ struct WindowGeometry {
   int width = 0;
   int height = 0;
 };
+// Of a window, or with "root" of the whole screen.
 WindowGeometry windowGeometry(const std::string& windowId);
 // xprop's line for the property, e.g. `WM_NAME(STRING) = "Quorvel"`, or
 // `WM_NAME:  not found.`
