@@ -88,7 +88,7 @@ TEST_F(RunnerProcessTest, AHiddenStartShowsNoWindow) {
   ASSERT_TRUE(::tandrel::testing::runProgram({"xdotool", "search", "--sync", "--pid",
                                               std::to_string(runner->pid()), "--name", "Quorvel"})
                   .size() > 0);
-  g_usleep(1500 * 1000);
+  g_usleep(1500000);  // the entry has long run by then
   EXPECT_TRUE(testing::visibleWindowsOf(runner->pid()).empty());
   EXPECT_EQ(runner->terminate(), 0);
   EXPECT_NE(log().find("Quorvel starting"), std::string::npos);
