@@ -130,9 +130,7 @@ TEST_F(RunnerProcessTest, AFailedStartShowsAnErrorAndExitsWithStatusOne) {
   EXPECT_LT(testing::windowGeometry(*dialog).width, 1360);
   EXPECT_FALSE(runner->waitForExit(200)) << "ended before the user saw the error";
 
-  // Dismiss it as a user would.
-  testing::runProgram({"xdotool", "windowfocus", "--sync", *dialog});
-  testing::runProgram({"xdotool", "key", "Return"});
+  testing::requestWindowClose(*dialog);
   EXPECT_EQ(runner->waitForExit(10000), 1);
 }
 

@@ -59,21 +59,22 @@ void settle() {
 }
 
 void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
-  if (!gdkWindow || !gdk_window_is_viewable(gdkWindow)) {
-    throw std::runtime_error("window is not on screen");
-  }
+  GtkWidget* widget = GTK_WIDGET(window.gobj());
+  if (!gtk_widget_get_mapped(widget)) throw std::runtime_error("window is not on screen");
   settle();
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
-                                                 gdk_window_get_height(gdkWindow));
-  if (!pixbuf) throw std::runtime_error("cannot read the window's pixels");
-  GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, png.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error("cannot write " + png.string() + ": " + message);
+  // Drawn by the window itself, so other windows on the shared test display
+  // cannot cover it.
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
+                                 gtk_widget_get_allocated_height(widget));
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  const cairo_status_t status = cairo_surface_write_to_png(surface, png.c_str());
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("cannot write " + png.string() + ": " +
+                             cairo_status_to_string(status));
   }
 }
 

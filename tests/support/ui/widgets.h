@@ -39,7 +39,7 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Runs the main context until nothing is pending (drawing and idles done).
 void settle();
 
-// Writes what the mapped window shows as a PNG file. Throws on failure.
+// Writes what the mapped window draws as a PNG file. Throws on failure.
 void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png);
 
 }  // namespace tandrel::testing

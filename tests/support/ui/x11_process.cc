@@ -1,5 +1,6 @@
 #include "support/ui/x11_process.h"
 
+#include <X11/Xlib.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -137,6 +138,21 @@ std::string windowProperty(const std::string& windowId, const std::string& atom)
   std::string line = runProgram({"xprop", "-id", windowId, atom});
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
   return line;
+}
+
+void requestWindowClose(const std::string& windowId) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) throw std::runtime_error("no X display");
+  const Window window = std::stoul(windowId);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
 }
 
 void screenshotWindow(const std::string& windowId, const std::filesystem::path& png) {

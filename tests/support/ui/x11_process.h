@@ -50,6 +50,9 @@ WindowGeometry windowGeometry(const std::string& windowId);
 // xprop's line for the property, e.g. `WM_NAME(STRING) = "Quorvel"`, or
 // `WM_NAME:  not found.`
 std::string windowProperty(const std::string& windowId, const std::string& atom);
+// Asks the window to close as a window manager's close button does
+// (WM_DELETE_WINDOW), whichever window has the focus.
+void requestWindowClose(const std::string& windowId);
 // Writes the window's pixels as a PNG file.
 void screenshotWindow(const std::string& windowId, const std::filesystem::path& png);
 
