@@ -137,5 +137,22 @@ TEST_F(TandrelMainTest, AFailedStartShowsTheErrorAndEndsWithStatusOne) {
   }
 }
 
+TEST_F(TandrelMainTest, AFailureWhileConfiguringTheWindowIsReportedAndLogged) {
+  plugin->failOn = "setSize";
+  tandrelMain(*view, {});
+  settle();
+  Gtk::MessageDialog* dialog = failureDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dialog->property_text().get_value().find("setSize failed"), std::string::npos);
+  const AppPaths paths = AppPaths::resolve();
+  EXPECT_EQ(dialog->property_secondary_text().get_value().raw(),
+            currentTexts().logFolder() + ": " + paths.logsDir().string());
+  EXPECT_NE(testing::readFile(paths.logsDir() / "last_error.txt").find("setSize failed"),
+            std::string::npos);
+  dialog->response(Gtk::RESPONSE_CLOSE);
+  settle();
+  EXPECT_EQ(exitStatus, 1);
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -38,18 +38,6 @@ void prepareFoldersAndLog(Startup& startup) {
   logger("main").info("Quorvel starting, data dir " + startup.paths->dataDir().string());
 }
 
-// Applies the window options without holding up the rest of the start-up;
-// an error there is logged under "Uncaught" by the main-loop guard.
-void configureWindow(TandrelView& view, const Startup& startup) {
-  auto window = std::make_shared<WindowManagerClient>(view.messenger());
-  window->ensureInitialized();
-  postToMain([window, hidden = startup.hidden()] {
-    applyWindowOptions(*window, WindowOptions{}, [&] {
-      if (!hidden) showWindow(*window);
-    });
-  });
-}
-
 void failStartup(TandrelView& view, const Startup& startup, const std::exception_ptr& error) {
   const std::string message = userMessageOf(error);
   if (startup.logging) {
@@ -60,7 +48,27 @@ void failStartup(TandrelView& view, const Startup& startup, const std::exception
   }
   std::optional<std::filesystem::path> logsDir;
   if (startup.paths) logsDir = startup.paths->logsDir();
-  showStartupFailureDialog(view.window(), message, logsDir, [&view] { view.requestExit(1); });
+  showStartupFailureDialog(view.window(), message, logsDir, [&view, alive = view.lifeToken()] {
+    if (!alive.expired()) view.requestExit(1);
+  });
+}
+
+// Applies the window options from the main loop, without holding up the
+// rest of the start-up; a failure there still ends in the failure dialog,
+// since the window has not been shown.
+void configureWindow(TandrelView& view, const Startup& startup) {
+  auto window = std::make_shared<WindowManagerClient>(view.messenger());
+  window->ensureInitialized();
+  postToMain([&view, alive = view.lifeToken(), window, startup] {
+    if (alive.expired()) return;
+    try {
+      applyWindowOptions(*window, WindowOptions{}, [&] {
+        if (!startup.hidden()) showWindow(*window);
+      });
+    } catch (...) {
+      failStartup(view, startup, std::current_exception());
+    }
+  });
 }
 
 }  // namespace
@@ -70,11 +78,10 @@ void tandrelMain(TandrelView& view, std::vector<std::string> arguments) {
   startup.arguments = std::move(arguments);
   try {
     prepareFoldersAndLog(startup);
+    configureWindow(view, startup);
   } catch (...) {
     failStartup(view, startup, std::current_exception());
-    return;
   }
-  configureWindow(view, startup);
 }
 
 }  // namespace tandrel

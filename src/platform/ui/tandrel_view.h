@@ -4,6 +4,7 @@
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class TandrelView : public Gtk::EventBox {
   }
   void requestExit(int status);
 
+  // Expires when the view is destroyed; for completions that come later.
+  std::weak_ptr<const void> lifeToken() const { return alive_; }
+
  protected:
   void on_realize() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -60,6 +64,7 @@ class TandrelView : public Gtk::EventBox {
   PluginRegistry registry_{messenger_};
   Gdk::RGBA background_;
   std::function<void(int)> exitHandler_;
+  std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
   sigc::connection entryStart_;
   bool entryScheduled_ = false;
 };
