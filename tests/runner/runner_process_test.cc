@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "core/logging.h"
 #include "support/test_support.h"
 #include "support/ui/x11_process.h"
 
@@ -84,11 +85,15 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
 
 TEST_F(RunnerProcessTest, AHiddenStartShowsNoWindow) {
   auto runner = start({"--hidden"});
-  // The main window exists (unmapped) once the runner is activated.
-  ASSERT_TRUE(::tandrel::testing::runProgram({"xdotool", "search", "--sync", "--pid",
-                                              std::to_string(runner->pid()), "--name", "Quorvel"})
-                  .size() > 0);
-  g_usleep(1500000);  // the entry has long run by then
+  // The log file is opened by the library's entry, which then applies the
+  // window options from the next main-loop turn.
+  const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!std::filesystem::exists(logs / logFileNameFor(std::chrono::system_clock::now())) &&
+         g_get_monotonic_time() < deadline) {
+    g_usleep(20000);
+  }
+  g_usleep(1000000);
   EXPECT_TRUE(testing::visibleWindowsOf(runner->pid()).empty());
   EXPECT_EQ(runner->terminate(), 0);
   EXPECT_NE(log().find("Quorvel starting"), std::string::npos);
