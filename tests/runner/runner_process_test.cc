@@ -88,7 +88,7 @@ TEST_F(RunnerProcessTest, AHiddenStartShowsNoWindow) {
   // The log file is opened by the library's entry, which then applies the
   // window options from the next main-loop turn.
   const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
-  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + gint64(20) * G_USEC_PER_SEC;
   while (!std::filesystem::exists(logs / logFileNameFor(std::chrono::system_clock::now())) &&
          g_get_monotonic_time() < deadline) {
     g_usleep(20000);
