@@ -4,7 +4,7 @@
 
 #include "platform/method_channel.h"
 
-typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's tag
 
 namespace tandrel {
 

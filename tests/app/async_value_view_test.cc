@@ -20,14 +20,14 @@ using Display = AsyncValueFrame::Display;
 
 std::vector<std::string> labelTexts(Gtk::Widget& root) {
   std::vector<std::string> texts;
-  for (auto* label : testing::findAll<Gtk::Label>(root)) texts.push_back(label->get_text());
+  for (auto* label : testing::findWidgets<Gtk::Label>(root)) texts.push_back(label->get_text());
   return texts;
 }
 
 Gtk::Widget* labelFor(const std::string& text) { return Gtk::manage(new Gtk::Label(text)); }
 
 TEST(AsyncValueViewTest, FollowsTheProviderFromLoadingToItsError) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   static std::atomic<bool> release{false};
   static const FutureProvider<std::string> failing("failing", [](ProviderRef&) {
     return std::function<std::string()>([]() -> std::string {
@@ -41,20 +41,20 @@ TEST(AsyncValueViewTest, FollowsTheProviderFromLoadingToItsError) {
   auto* view = Gtk::manage(new AsyncValueView<std::string>(container, failing, labelFor));
   window.show(*view);
   EXPECT_EQ(view->display(), Display::kLoading);
-  EXPECT_EQ(testing::findAll<Gtk::Spinner>(*view).size(), 1u);
+  EXPECT_EQ(testing::findWidgets<Gtk::Spinner>(*view).size(), 1u);
 
   release = true;
   ASSERT_TRUE(runMainLoopUntil([&] { return view->display() != Display::kLoading; }, 5000));
   EXPECT_EQ(view->display(), Display::kError);
-  EXPECT_TRUE(testing::findAll<Gtk::Spinner>(*view).empty());
-  ASSERT_EQ(testing::findAll<EmptyStateView>(*view).size(), 1u);
+  EXPECT_TRUE(testing::findWidgets<Gtk::Spinner>(*view).empty());
+  ASSERT_EQ(testing::findWidgets<EmptyStateView>(*view).size(), 1u);
   EXPECT_EQ(labelTexts(*view),
             (std::vector<std::string>{"Something went wrong", "No internet connection"}));
   window.screenshot("async_value_error");
 }
 
 TEST(AsyncValueViewTest, ShowsWhatTheBuilderMakesOfTheValue) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   testing::TestWindow window;
   auto* view = Gtk::manage(
       new AsyncValueView<int>([](const int& n) { return labelFor(std::to_string(n) + " reels"); }));

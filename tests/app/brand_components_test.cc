@@ -62,7 +62,7 @@ void showGallery(const std::string& code) {
 }
 
 TEST(BrandComponentsTest, GalleryInEnglishAndArabic) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   showGallery("en");
   showGallery("ar");
 }

@@ -20,7 +20,7 @@ int brightness(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
 }
 
 TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
   auto player =

@@ -31,7 +31,7 @@ TEST(ScheduleDayCellTest, NumberStyleMarksTodayEvenOutsideTheMonth) {
 }
 
 TEST(ScheduleDayCellTest, ShowsItsEntriesAndHandsDropsOverWithItsDay) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   const year_month_day day{2026y, January, 2d};
   std::vector<std::pair<std::string, year_month_day>> drops;
   auto* cell = Gtk::manage(new ScheduleDayCell(
@@ -43,7 +43,7 @@ TEST(ScheduleDayCellTest, ShowsItsEntriesAndHandsDropsOverWithItsDay) {
   EXPECT_EQ(cell->numberLabel().get_text(), "2");
   EXPECT_EQ(cell->numberStyle(), DayNumberStyle::kToday);
   std::vector<std::string> texts;
-  for (auto* label : testing::findAll<Gtk::Label>(*cell)) texts.push_back(label->get_text());
+  for (auto* label : testing::findWidgets<Gtk::Label>(*cell)) texts.push_back(label->get_text());
   EXPECT_EQ(texts, (std::vector<std::string>{"2", "Reel 1", "Reel 2"}));
   window.screenshot("schedule_day_cell_today");
 

@@ -35,7 +35,7 @@ TextInputOptions options(std::string label, std::string initialText,
 class SharedDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensureGtk();
+    testing::ensureThemedGtk();
     window_ = std::make_unique<TestWindow>(480, 320);
     setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
     host_ = Gtk::manage(new MessageBarHost());
@@ -54,7 +54,7 @@ TEST_F(SharedDialogsTest, SecondMessageReplacesFirstAtOnce) {
   showMessageSnackBar(*context_, "Export failed", true);
   ASSERT_TRUE(host_->shownMessage().has_value());
   EXPECT_EQ(host_->shownMessage()->text, "Export failed");
-  auto labels = testing::findAll<Gtk::Label>(host_->bar());
+  auto labels = testing::findWidgets<Gtk::Label>(host_->bar());
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0]->get_text(), "Export failed");
   EXPECT_TRUE(host_->bar().get_visible());

@@ -19,11 +19,11 @@
 namespace tandrel {
 namespace {
 
-using testing::findAll;
+using testing::findWidgets;
 using testing::TestWindow;
 
 TEST(SmallViewsTest, KeyChipRowShowsAtMostThreeDefaultBadges) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases{
       {{"Ctrl", "Shift", "K", "X", "Y"}, {"Ctrl", "Shift", "K"}},
       {{"Space"}, {"Space"}},
@@ -32,7 +32,7 @@ TEST(SmallViewsTest, KeyChipRowShowsAtMostThreeDefaultBadges) {
   for (const auto& [keys, shown] : cases) {
     KeyChipRow row(keys);
     std::vector<std::string> texts;
-    for (auto* badge : findAll<StatusBadge>(row)) {
+    for (auto* badge : findWidgets<StatusBadge>(row)) {
       texts.push_back(badge->text());
       EXPECT_EQ(badge->color(), kSecondaryColor);
     }
@@ -41,7 +41,7 @@ TEST(SmallViewsTest, KeyChipRowShowsAtMostThreeDefaultBadges) {
 }
 
 TEST(SmallViewsTest, AccentButtonTakesItsLookFromTheTheme) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   int presses = 0;
   AccentButton primary("Continue", "arrow_forward", [&] { ++presses; });
   AccentButton secondary(
@@ -70,7 +70,7 @@ TEST(SmallViewsTest, AccentButtonTakesItsLookFromTheTheme) {
 }
 
 TEST(SmallViewsTest, StatusStripShowsActionOrProgress) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   TestWindow window;
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   auto* determinate = Gtk::manage(new StatusStrip("download", kBrandAccent, "Downloading", 1.7));
@@ -88,20 +88,20 @@ TEST(SmallViewsTest, StatusStripShowsActionOrProgress) {
   EXPECT_TRUE(indeterminate->progressBar()->animating());
   EXPECT_EQ(indeterminate->progressBar()->get_allocated_height(), 6);
   EXPECT_EQ(withAction->progressBar(), nullptr);
-  EXPECT_EQ(findAll<Gtk::Button>(*withAction).size(), 1u);
+  EXPECT_EQ(findWidgets<Gtk::Button>(*withAction).size(), 1u);
   indeterminate->hide();
   EXPECT_FALSE(indeterminate->progressBar()->animating());
 }
 
 TEST(SmallViewsTest, BrandLogoScalesTheMarkAndAddsTheWordmark) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   for (const auto& [size, wordmark] : std::vector<std::pair<int, bool>>{{30, true}, {40, false}}) {
     BrandLogo logo(size, wordmark);
-    auto images = findAll<Gtk::Image>(logo);
+    auto images = findWidgets<Gtk::Image>(logo);
     ASSERT_EQ(images.size(), 1u);
     ASSERT_TRUE(images[0]->get_pixbuf());
     EXPECT_EQ(images[0]->get_pixbuf()->get_height(), size);
-    auto labels = findAll<Gtk::Label>(logo);
+    auto labels = findWidgets<Gtk::Label>(logo);
     ASSERT_EQ(labels.size(), wordmark ? 1u : 0u);
     if (wordmark) {
       EXPECT_EQ(labels[0]->get_text(), "Quorvel");
@@ -111,7 +111,7 @@ TEST(SmallViewsTest, BrandLogoScalesTheMarkAndAddsTheWordmark) {
 }
 
 TEST(SmallViewsTest, SlideFadeInEntersFromItsSideAndSettles) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   for (bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "forward" : "backward");
     TestWindow window(400, 200);
@@ -134,7 +134,7 @@ TEST(SmallViewsTest, SlideFadeInEntersFromItsSideAndSettles) {
 }
 
 TEST(SmallViewsTest, MissingStyleSheetKeepsTheDarkVariantAndReportsIt) {
-  testing::ensureGtk();
+  testing::ensureThemedGtk();
   testing::TempDir empty;
   {
     testing::ScopedEnv assets("TANDREL_ASSETS_DIR", empty.path().string());

@@ -12,20 +12,16 @@
 
 namespace tandrel::testing {
 
-void ensureGtk() {
-  static bool ready = [] {
+void ensureThemedGtk() {
+  static const bool themed = [] {
     setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
     // The tests read English texts and draw with GL under Xvfb.
     setenv("GDK_BACKEND", "x11", 0);
-    if (!gtk_init_check(nullptr, nullptr)) return false;
-    Gtk::Main::init_gtkmm_internals();
+    ensureGtk();
     applyAppTheme();
     return true;
   }();
-  if (!ready) {
-    std::fprintf(stderr, "GTK cannot open a display; run the tests under tools/with-xvfb\n");
-    std::abort();
-  }
+  (void)themed;
 }
 
 void pumpFor(int ms) {
@@ -63,13 +59,6 @@ std::filesystem::path TestWindow::screenshot(const std::string& name) {
   auto file = folder / (name + ".png");
   pixbuf->save(file.string(), "png");
   return file;
-}
-
-void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-  visit(root);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (auto* child : container->get_children()) forEachWidget(*child, visit);
-  }
 }
 
 }  // namespace tandrel::testing

@@ -2,6 +2,8 @@
 
 #include <gtkmm/window.h>
 
+#include "support/ui/widgets.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,8 +13,7 @@ namespace tandrel::testing {
 
 // Initializes GTK once for the test program (the tests run under Xvfb),
 // points the assets at the source tree and applies the application theme.
-// Aborts when there is no display.
-void ensureGtk();
+void ensureThemedGtk();
 
 // Iterates the main loop for about the given time.
 void pumpFor(int ms);
@@ -34,20 +35,5 @@ class TestWindow {
  private:
   Gtk::Window window_;
 };
-
-// Every widget inside root (root included) of type T, depth first.
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root);
-
-void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit);
-
-template <class T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> found;
-  forEachWidget(root, [&found](Gtk::Widget& widget) {
-    if (auto* typed = dynamic_cast<T*>(&widget)) found.push_back(typed);
-  });
-  return found;
-}
 
 }  // namespace tandrel::testing

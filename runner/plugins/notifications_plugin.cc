@@ -1,0 +1,10 @@
+#include "plugins/plugins.h"
+#include "plugins/unimplemented_channel.h"
+
+namespace tandrel {
+
+void registerNotificationsPlugin(PluginRegistrar& registrar) {
+  registerUnimplementedChannel(registrar, channels::kNotifications);
+}
+
+}  // namespace tandrel

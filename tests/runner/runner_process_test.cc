@@ -1,0 +1,143 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/logging.h"
+#include "support/test_support.h"
+#include "support/ui/x11_process.h"
+
+namespace tandrel {
+namespace {
+
+using testing::TestProcess;
+
+const std::string kRunner = std::string(TANDREL_BUNDLE_DIR) + "/tandrel";
+
+// Starts the bundle's runner with a private home; the data folder is then
+// <home>/data/com.osterlin.tandrel.
+class RunnerProcessTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TestProcess> start(std::vector<std::string> arguments,
+                                     const std::string& program = kRunner) {
+    arguments.insert(arguments.begin(), program);
+    return std::make_unique<TestProcess>(
+        arguments, std::map<std::string, std::string>{{"HOME", home.path().string()},
+                                                      {"XDG_DATA_HOME", (home / "data").string()}});
+  }
+  std::string log() const {
+    const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
+    std::string all;
+    if (!std::filesystem::is_directory(logs)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+      if (entry.path().extension() == ".log") all += testing::readFile(entry.path());
+    }
+    return all;
+  }
+  static bool hasProperty(const std::string& window, const std::string& atom) {
+    const std::string line = testing::windowProperty(window, atom);
+    return line.find("not found") == std::string::npos &&
+           line.find("no such atom") == std::string::npos;
+  }
+
+  testing::TempDir home;
+};
+
+TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
+  auto runner = start({});
+  const auto window = testing::waitForVisibleWindow(runner->pid());
+  ASSERT_TRUE(window) << "no window was shown";
+
+  const auto geometry = testing::windowGeometry(*window);
+  EXPECT_EQ(geometry.width, 1360);
+  EXPECT_EQ(geometry.height, 860);
+  const auto root = testing::windowGeometry("root");
+  EXPECT_EQ(geometry.x, (root.width - 1360) / 2);
+  EXPECT_EQ(geometry.y, (root.height - 860) / 2);
+
+  // No window manager runs under Xvfb: the plain title, and no header bar
+  // (which would turn the system decorations off through _MOTIF_WM_HINTS).
+  EXPECT_EQ(testing::windowProperty(*window, "WM_NAME"), "WM_NAME(STRING) = \"Quorvel\"");
+  EXPECT_FALSE(hasProperty(*window, "_MOTIF_WM_HINTS"));
+  EXPECT_TRUE(hasProperty(*window, "_NET_WM_ICON")) << "the icon beside the runner was not set";
+  EXPECT_NE(testing::windowProperty(*window, "WM_NORMAL_HINTS").find("minimum size: 1100 by 700"),
+            std::string::npos);
+
+  const auto shot = home / "window.png";
+  testing::screenshotWindow(*window, shot);
+  GdkPixbuf* image = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(image), 1360);
+  const guchar* centre =
+      gdk_pixbuf_get_pixels(image) +
+      std::ptrdiff_t(gdk_pixbuf_get_height(image) / 2) * gdk_pixbuf_get_rowstride(image) +
+      std::ptrdiff_t(gdk_pixbuf_get_width(image) / 2) * gdk_pixbuf_get_n_channels(image);
+  EXPECT_EQ(centre[0] + centre[1] + centre[2], 0) << "the view is not black";
+  g_object_unref(image);
+
+  EXPECT_EQ(runner->terminate(), 0) << "a termination request did not end the run cleanly";
+  const std::string text = log();
+  EXPECT_TRUE(
+      std::regex_search(text, std::regex(R"(^\S+ INFO    main: Quorvel starting, data dir )" +
+                                         home.path().string() + "/data/com.osterlin.tandrel\n")))
+      << text;
+}
+
+TEST_F(RunnerProcessTest, AHiddenStartShowsNoWindow) {
+  auto runner = start({"--hidden"});
+  // The log file is opened by the library's entry, which then applies the
+  // window options from the next main-loop turn.
+  const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
+  const gint64 deadline = g_get_monotonic_time() + gint64(20) * G_USEC_PER_SEC;
+  while (!std::filesystem::exists(logs / logFileNameFor(std::chrono::system_clock::now())) &&
+         g_get_monotonic_time() < deadline) {
+    g_usleep(20000);
+  }
+  g_usleep(1000000);
+  EXPECT_TRUE(testing::visibleWindowsOf(runner->pid()).empty());
+  EXPECT_EQ(runner->terminate(), 0);
+  EXPECT_NE(log().find("Quorvel starting"), std::string::npos);
+}
+
+TEST_F(RunnerProcessTest, TwoStartsAreTwoProcessesWithTheirOwnWindows) {
+  auto first = start({});
+  auto second = start({});
+  const auto firstWindow = testing::waitForVisibleWindow(first->pid());
+  const auto secondWindow = testing::waitForVisibleWindow(second->pid());
+  ASSERT_TRUE(firstWindow && secondWindow);
+  EXPECT_NE(*firstWindow, *secondWindow);
+  EXPECT_FALSE(first->waitForExit(0)) << "the first process ended";
+  EXPECT_FALSE(second->waitForExit(0)) << "the second process ended";
+}
+
+TEST_F(RunnerProcessTest, StartsNormallyWithoutAnIconFile) {
+  // A copy of the bundle without data/app_icon.png.
+  const auto bundle = home / "bundle";
+  std::filesystem::create_directories(bundle / "data");
+  std::filesystem::copy_file(kRunner, bundle / "tandrel");
+  std::filesystem::create_directory_symlink(std::string(TANDREL_BUNDLE_DIR) + "/lib",
+                                            bundle / "lib");
+  std::filesystem::create_directory_symlink(std::string(TANDREL_BUNDLE_DIR) + "/data/assets",
+                                            bundle / "data" / "assets");
+  auto runner = start({}, (bundle / "tandrel").string());
+  const auto window = testing::waitForVisibleWindow(runner->pid());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(testing::windowGeometry(*window).width, 1360);
+  EXPECT_FALSE(hasProperty(*window, "_NET_WM_ICON"));
+}
+
+TEST_F(RunnerProcessTest, AFailedStartShowsAnErrorAndExitsWithStatusOne) {
+  testing::writeFile(home / "data", "a file where the data folder should go");
+  auto runner = start({});
+  const auto dialog = testing::waitForVisibleWindow(runner->pid());
+  ASSERT_TRUE(dialog) << "no error was shown";
+  EXPECT_EQ(testing::windowProperty(*dialog, "WM_NAME"), "WM_NAME(STRING) = \"Quorvel\"");
+  EXPECT_LT(testing::windowGeometry(*dialog).width, 1360);
+  EXPECT_FALSE(runner->waitForExit(200)) << "ended before the user saw the error";
+
+  testing::requestWindowClose(*dialog);
+  EXPECT_EQ(runner->waitForExit(10000), 1);
+}
+
+}  // namespace
+}  // namespace tandrel
