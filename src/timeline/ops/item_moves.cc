@@ -6,8 +6,9 @@
 #include "timeline/item_lookup.h"
 #include "timeline/model_helpers.h"
 #include "timeline/ops/linked_retime.h"
+#include "timeline/ops/selection.h"
+#include "timeline/ops/tracks.h"
 #include "timeline/reel_composition.h"
-#include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
@@ -15,27 +16,6 @@ namespace tandrel {
 namespace {
 
 constexpr int64_t kLatestStartMs = int64_t(1) << 31;
-
-bool onLockedTrack(const ReelComposition& composition, const ItemRef& item) {
-  const auto track = composition.trackById(itemTrackId(item));
-  return track && track->locked;
-}
-
-// The track kinds that can hold an item, as track placement uses them.
-bool trackCanHold(TrackKind kind, const ItemRef& item) {
-  switch (item.index()) {
-    case 0:
-      return kind == TrackKind::video;
-    case 1:
-      return kind == TrackKind::video || kind == TrackKind::sticker;
-    case 2:
-      return kind == TrackKind::text;
-    case 3:
-      return kind == TrackKind::audio;
-    default:
-      return kind == TrackKind::effect;
-  }
-}
 
 ReelComposition withItemMoved(const ReelComposition& composition, const ItemRef& item,
                               const std::string& trackId, int64_t start) {
@@ -101,7 +81,9 @@ bool moveItems(TimelineController& controller,
   std::vector<std::pair<ItemRef, int64_t>> moving;
   for (const auto& [id, start] : starts) {
     const auto item = findItemById(current, id);
-    if (!item || onLockedTrack(current, *item) || linkedSegmentOf(controller, id)) continue;
+    if (!item || isTrackLocked(controller, itemTrackId(*item)) || linkedSegmentOf(controller, id)) {
+      continue;
+    }
     moving.emplace_back(*item, start);
   }
   if (moving.empty()) return false;
@@ -125,10 +107,10 @@ bool retimeItem(TimelineController& controller, const std::string& itemId,
   const std::string target = trackId.value_or(itemTrackId(*item));
   const auto targetTrack = current.trackById(target);
   // The main track carries the main sequence, never overlay items.
-  if (!targetTrack || targetTrack->isMain() || !trackCanHold(targetTrack->kind, *item)) {
-    return false;
-  }
-  if (targetTrack->locked || onLockedTrack(current, *item)) return false;
+  if (!targetTrack || targetTrack->isMain()) return false;
+  const auto allowed = allowedTrackKinds(*item);
+  if (std::find(allowed.begin(), allowed.end(), targetTrack->kind) == allowed.end()) return false;
+  if (targetTrack->locked || isTrackLocked(controller, itemTrackId(*item))) return false;
   const int64_t oldStart = itemStart(*item);
   const int64_t newStart = std::clamp<int64_t>(startMs.value_or(oldStart), 0, kLatestStartMs);
 

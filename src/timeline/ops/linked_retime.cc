@@ -4,6 +4,7 @@
 
 #include "timeline/item_lookup.h"
 #include "timeline/keyframe_edits.h"
+#include "timeline/ops/selection.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 
@@ -17,8 +18,7 @@ ReelComposition withLinkedClipsRetimed(const TimelineController& controller,
   for (const std::string& id : controller.linkedItemIds(itemId)) {
     const auto item = findItemById(result, id);
     if (!item) continue;
-    const auto track = result.trackById(itemTrackId(*item));
-    if (track && track->locked) continue;
+    if (isTrackLocked(controller, itemTrackId(*item))) continue;
     if (const auto* video = std::get_if<const VideoClip*>(&*item)) {
       result = replaceItemById(result, retimeClipEdges(**video, startDeltaMs, endDeltaMs));
     } else if (const auto* audio = std::get_if<const AudioClip*>(&*item)) {

@@ -5,6 +5,7 @@
 #include "timeline/item_lookup.h"
 #include "timeline/keyframe_edits.h"
 #include "timeline/ops/linked_retime.h"
+#include "timeline/ops/selection.h"
 #include "timeline/reel_composition.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
@@ -106,8 +107,7 @@ bool splitItem(TimelineController& controller, const std::string& itemId, int64_
   const ReelComposition& current = controller.composition();
   const auto item = findItemById(current, itemId);
   if (!item) return false;
-  const auto track = current.trackById(itemTrackId(*item));
-  if (track && track->locked) return false;
+  if (isTrackLocked(controller, itemTrackId(*item))) return false;
   if (const auto* audio = std::get_if<const AudioClip*>(&*item)) {
     if (!(*audio)->volumeKeyframes.empty()) return false;
   }
