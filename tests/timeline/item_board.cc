@@ -47,9 +47,14 @@ ReelComposition itemBoard() {
 }
 
 std::unique_ptr<TimelineController> openBoard(ReelComposition composition) {
+  return openBoard(std::move(composition), {seg("s1", 0, 2000), seg("s2", 0, 2000)});
+}
+
+std::unique_ptr<TimelineController> openBoard(ReelComposition composition,
+                                              std::vector<ReelSegment> segments) {
   return std::make_unique<TimelineController>(
       std::make_shared<FakeReelStore>(),
-      EditorSnapshot{reelOf({seg("s1", 0, 2000), seg("s2", 0, 2000)}), std::move(composition)},
+      EditorSnapshot{reelOf(std::move(segments)), std::move(composition)},
       std::make_shared<ManualClock>());
 }
 

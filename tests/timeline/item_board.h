@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "timeline/timeline_controller.h"
 
@@ -19,5 +20,8 @@ namespace tandrel::testing {
 //   "sa"    audio on a1, 2000..4000, linked "S" to segment "s2"
 ReelComposition itemBoard();
 std::unique_ptr<TimelineController> openBoard(ReelComposition composition = itemBoard());
+// The board's composition over other segments.
+std::unique_ptr<TimelineController> openBoard(ReelComposition composition,
+                                              std::vector<ReelSegment> segments);
 
 }  // namespace tandrel::testing
