@@ -30,8 +30,8 @@ Reel reelWith(int segments) {
     s.id = "seg-" + std::to_string(i);
     s.assetId = "asset-" + std::to_string(i % 7);
     s.type = i < 3 ? SegmentType::hook : SegmentType::clip;
-    s.startMs = 1000 * i;
-    s.endMs = 1000 * i + 2500 + 37 * (i % 11);
+    s.startMs = int64_t{1000} * i;
+    s.endMs = int64_t{1000} * i + 2500 + int64_t{37} * (i % 11);
     list.push_back(s);
   }
   reel.segments = std::move(list);
@@ -72,7 +72,7 @@ ReelComposition largeComposition() {
       audio.push_back({.linkId = s.linkId,
                        .id = "snd-" + std::to_string(i),
                        .path = "/s.wav",
-                       .start = 2500 * i,
+                       .start = int64_t{2500} * i,
                        .duration = 2500});
     }
     if (i % 4 == 1) s.transition = TransitionType::fade;
@@ -83,7 +83,7 @@ ReelComposition largeComposition() {
   std::vector<VideoClip> videos;
   std::vector<EffectClip> effects;
   for (int i = 0; i < 100; ++i) {
-    const int64_t at = 2000 * i;
+    const int64_t at = int64_t{2000} * i;
     texts.push_back({.id = "t" + std::to_string(i), .text = "Text", .start = at, .end = at + 1500});
     images.push_back(
         {.id = "i" + std::to_string(i), .path = "/i.png", .start = at, .end = at + 900});
@@ -92,12 +92,16 @@ ReelComposition largeComposition() {
     if (i < 50) effects.push_back({.id = "e" + std::to_string(i), .start = at, .duration = 500});
   }
   for (int i = 0; i < 130; ++i) {
-    audio.push_back(
-        {.id = "m" + std::to_string(i), .path = "/m.wav", .start = 1500 * i, .duration = 1400});
+    audio.push_back({.id = "m" + std::to_string(i),
+                     .path = "/m.wav",
+                     .start = int64_t{1500} * i,
+                     .duration = 1400});
   }
   std::vector<CaptionLine> lines;
   for (int i = 0; i < 200; ++i)
-    lines.push_back({.id = "l" + std::to_string(i), .start = 1000 * i, .end = 1000 * i + 900});
+    lines.push_back({.id = "l" + std::to_string(i),
+                     .start = int64_t{1000} * i,
+                     .end = int64_t{1000} * i + 900});
   c.settingsBySegment = std::move(settings);
   c.texts = std::move(texts);
   c.images = std::move(images);

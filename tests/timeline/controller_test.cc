@@ -214,6 +214,21 @@ TEST_F(ControllerTest, DisposeWithinTheSaveDelayStillSaves) {
   EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
+TEST_F(ControllerTest, DisposeDuringASaveStillWritesTheLastEdit) {
+  store->hold = true;
+  commitColour(1);
+  clock->advance(600);  // the reel write of colour 1 is pending
+  commitColour(2);
+  controller.reset();
+  store->hold = false;
+  store->releaseHeld();
+  ASSERT_FALSE(store->writes.empty());
+  EXPECT_EQ(store->writes.back().what, "composition");
+  for (const auto& write : store->writes) {
+    if (write.what == "composition") EXPECT_EQ(write.composition.backgroundColor, 2);
+  }
+}
+
 TEST_F(ControllerTest, NothingIsSavedOrToldAtCreation) {
   clock->advance(5000);
   EXPECT_TRUE(store->writes.empty());
