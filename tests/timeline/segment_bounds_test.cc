@@ -8,18 +8,9 @@
 namespace tandrel {
 namespace {
 
-using testing::reelOf;
 using testing::seg;
 using testing::withSettings;
 using Span = std::pair<int64_t, int64_t>;
-
-std::unique_ptr<TimelineController> controllerOf(std::vector<ReelSegment> segments,
-                                                 ReelComposition composition = {}) {
-  return std::make_unique<TimelineController>(
-      std::make_shared<testing::FakeReelStore>(),
-      EditorSnapshot{reelOf(std::move(segments)), composition},
-      std::make_shared<testing::ManualClock>());
-}
 
 SourceDurationLookup sourcesOf(std::map<std::string, int64_t> lengths) {
   return [lengths](const std::string& id) -> std::optional<int64_t> {
@@ -126,7 +117,7 @@ TEST(SegmentBounds, EditsMoveBoundsAndPlacements) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto controller = controllerOf(threeSegments(), threeSegmentsComposition());
+    auto controller = testing::makeController(threeSegments(), threeSegmentsComposition());
     const SnapshotPtr before = controller->currentSnapshot();
     ASSERT_TRUE(c.op(*controller));
     EXPECT_EQ(sourceSpans(*controller), c.sources);
@@ -175,7 +166,8 @@ TEST(SegmentBounds, RefusalsCommitNothing) {
     SCOPED_TRACE(c.name);
     ReelComposition composition;
     composition.mainTrack.locked = c.lockMain;
-    auto controller = controllerOf({seg("a", 0, 1000), seg("short", 0, 300)}, composition);
+    auto controller =
+        testing::makeController({seg("a", 0, 1000), seg("short", 0, 300)}, composition);
     const SnapshotPtr before = controller->currentSnapshot();
     EXPECT_FALSE(c.op(*controller));
     EXPECT_EQ(controller->currentSnapshot(), before);
@@ -191,7 +183,8 @@ TEST(SegmentBounds, TheFirstStartEdgeStopsAtTimeZeroOrSourceZero) {
   for (const auto& [sourceStart, source, timeline] : cases) {
     ReelComposition composition;
     composition.gaps = std::map<std::string, int64_t>{{"a", 500}};
-    auto controller = controllerOf({seg("a", sourceStart, 2000), seg("b", 0, 1000)}, composition);
+    auto controller =
+        testing::makeController({seg("a", sourceStart, 2000), seg("b", 0, 1000)}, composition);
     ASSERT_TRUE(trimSegment(*controller, "a", SegmentEdge::start, -5000, {}));
     EXPECT_EQ(sourceSpans(*controller)[0], source);
     EXPECT_EQ(placements(*controller)[0], timeline);
@@ -202,8 +195,9 @@ TEST(SegmentBounds, TheFirstStartEdgeStopsAtTimeZeroOrSourceZero) {
 TEST(SegmentBounds, SpeedConvertsTimelineDeltasToSource) {
   // At speed 2 the shortest span is 600 ms of source and 10 ms of timeline
   // are 20 ms of source.
-  auto controller = controllerOf({seg("a", 0, 2000), seg("b", 0, 1000)},
-                                 withSettings({}, "a", [](SegmentSettings& s) { s.speed = 2; }));
+  auto controller =
+      testing::makeController({seg("a", 0, 2000), seg("b", 0, 1000)},
+                              withSettings({}, "a", [](SegmentSettings& s) { s.speed = 2; }));
   ASSERT_TRUE(setSegmentBounds(*controller, "a", SegmentEdge::end, -10));
   EXPECT_EQ(controller->reel().segments[0].endMs, 1980);
   ASSERT_TRUE(setSegmentBounds(*controller, "a", SegmentEdge::end, -5000));
@@ -218,7 +212,7 @@ TEST(SegmentBounds, ATransitionOverlapLeavesNoRoomButAllowsInwardTrims) {
     s.transition = TransitionType::fade;
     s.transitionMs = 400;
   });
-  auto controller = controllerOf({seg("a", 0, 2000), seg("b", 1000, 3000)}, composition);
+  auto controller = testing::makeController({seg("a", 0, 2000), seg("b", 1000, 3000)}, composition);
   ASSERT_EQ(controller->layout().placements[1].startMs, 1600);
   EXPECT_FALSE(trimSegment(*controller, "b", SegmentEdge::start, -200, {}));
   EXPECT_FALSE(trimSegment(*controller, "a", SegmentEdge::end, 200, {}));
@@ -228,7 +222,7 @@ TEST(SegmentBounds, ATransitionOverlapLeavesNoRoomButAllowsInwardTrims) {
 }
 
 TEST(SegmentBounds, DragsWithOneKeyAreOneUndoStep) {
-  auto controller = controllerOf(threeSegments(), threeSegmentsComposition());
+  auto controller = testing::makeController(threeSegments(), threeSegmentsComposition());
   for (int step = 0; step < 5; ++step) {
     ASSERT_TRUE(trimSegment(*controller, "a", SegmentEdge::end, 50, kSources, "trim-a"));
   }
@@ -246,7 +240,7 @@ TEST(SegmentBounds, LinkedSoundFollowsATrimWithFadesNoLongerThanItself) {
                                                    .sourceOffset = 1000,
                                                    .fadeIn = 900,
                                                    .fadeOut = 900}};
-  auto controller = controllerOf({seg("a", 1000, 3000), seg("b", 0, 1000)}, composition);
+  auto controller = testing::makeController({seg("a", 1000, 3000), seg("b", 0, 1000)}, composition);
   ASSERT_TRUE(setSegmentBounds(*controller, "a", SegmentEdge::end, -1500));
   const AudioClip& clip = controller->composition().audioClips[0];
   EXPECT_EQ(clip.duration, 500);
@@ -282,7 +276,7 @@ TEST(SegmentBounds, SlipItemMovesTheSourceOfOverlayClips) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto controller = controllerOf({seg("a", 0, 1000)}, composition);
+    auto controller = testing::makeController({seg("a", 0, 1000)}, composition);
     ASSERT_EQ(slipItem(*controller, c.id, c.delta, c.source), c.expected.has_value());
     if (!c.expected) {
       EXPECT_EQ(controller->undoCount(), 0u);
@@ -319,8 +313,8 @@ TEST(SegmentBounds, SnapCutsToBeats) {
     SCOPED_TRACE(c.name);
     ReelComposition composition;
     composition.markers = c.markers;
-    auto controller =
-        controllerOf({seg("a", 0, 1000), seg("b", 5000, 6000), seg("c", 8000, 9000)}, composition);
+    auto controller = testing::makeController(
+        {seg("a", 0, 1000), seg("b", 5000, 6000), seg("c", 8000, 9000)}, composition);
     EXPECT_EQ(snapCutsToBeats(*controller), c.moved);
     EXPECT_EQ(placements(*controller), c.timeline);
     EXPECT_EQ(controller->undoCount(), c.moved > 0 ? 1u : 0u);
