@@ -18,7 +18,13 @@ struct W {
 
 SharedList<CaptionWord> wordsOf(std::vector<W> words) {
   std::vector<CaptionWord> out;
-  for (auto& w : words) out.push_back(CaptionWord{.text = w.text, .start = w.start, .end = w.end});
+  for (auto& w : words) {
+    CaptionWord word;
+    word.text = w.text;
+    word.start = w.start;
+    word.end = w.end;
+    out.push_back(std::move(word));
+  }
   return out;
 }
 
@@ -37,13 +43,11 @@ std::unique_ptr<TimelineController> openCaptions(
                                 trackOf("lk", TrackKind::text, true)};
   c.texts = std::vector<TextOverlay>{textOn("tx", "busy", 0, 1000)};
   c.captions.enabled = true;
-  c.captions.lines = SharedList<CaptionLine>{
-      CaptionLine{.id = "one",
-                  .start = 1000,
-                  .end = 4000,
-                  .words = wordsOf({{"a", 0, 500}, {"b", 600, 1500}, {"c", 1600, 3000}}),
-                  .startOffset = 40},
-      CaptionLine{.id = "solo", .start = 5000, .end = 8000, .words = wordsOf({{"w", 0, 3000}})}};
+  CaptionLine one = captionLineOf("one", 1000, 4000,
+                                  wordsOf({{"a", 0, 500}, {"b", 600, 1500}, {"c", 1600, 3000}}));
+  one.startOffset = 40;
+  c.captions.lines =
+      SharedList<CaptionLine>{one, captionLineOf("solo", 5000, 8000, wordsOf({{"w", 0, 3000}}))};
   if (adjust) adjust(c);
   return openEditor({seg("s", 0, 9000)}, c);
 }
@@ -128,7 +132,8 @@ TEST(CaptionEdits, LineToTextPlacesItOrRefuses) {
     lines[1].y = 0.3;
     lines[1].translatedWords = wordsOf({{"mot", 0, 100}});
     c.captions.lines = SharedList<CaptionLine>(lines);
-    c.captions.translation = CaptionTranslation{.mode = CaptionTranslationMode::replace};
+    c.captions.translation.emplace();
+    c.captions.translation->mode = CaptionTranslationMode::replace;
   });
   EXPECT_FALSE(captionLineToText(*editor, "one", std::nullopt, "tx"));
   ASSERT_TRUE(captionLineToText(*editor, "solo", std::nullopt, "tx"));
@@ -162,8 +167,9 @@ TEST(CaptionEdits, ASyncedLineMovesByItsOffsets) {
   c.captions.enabled = true;
   c.captions.synced = true;
   CaptionWord word{.text = "hi", .start = 0, .end = 400, .sourceStart = 500, .sourceEnd = 900};
-  c.captions.lines = SharedList<CaptionLine>{
-      CaptionLine{.id = "l", .start = 500, .end = 900, .words = {word}, .assetId = "asset"}};
+  CaptionLine line = captionLineOf("l", 500, 900, {word});
+  line.assetId = "asset";
+  c.captions.lines = SharedList<CaptionLine>{line};
   auto editor = openEditor({seg("h", 0, 1000, SegmentType::hook, "other"), seg("c", 0, 4000)}, c);
   auto layout = captionLayoutFor(*editor, "l");
   ASSERT_TRUE(layout);

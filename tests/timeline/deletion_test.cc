@@ -25,8 +25,8 @@ ReelComposition fixture() {
                                textOn("tx", "t3", 5000, 6000), textOn("tx2", "u", 3000, 4000),
                                textOn("lk", "l1", 0, 1000),    textOn("lk", "l2", 3000, 4000)};
   c.captions.enabled = true;
-  c.captions.lines = SharedList<CaptionLine>{CaptionLine{.id = "L1", .start = 0, .end = 400},
-                                             CaptionLine{.id = "L2", .start = 900, .end = 1000}};
+  c.captions.lines =
+      SharedList<CaptionLine>{captionLineOf("L1", 0, 400), captionLineOf("L2", 900, 1000)};
   return c;
 }
 

@@ -42,6 +42,16 @@ EffectClip effectOn(std::string track, std::string id, int64_t start, int64_t du
       .id = std::move(id), .trackId = std::move(track), .start = start, .duration = duration};
 }
 
+CaptionLine captionLineOf(std::string id, int64_t start, int64_t end,
+                          SharedList<CaptionWord> words) {
+  CaptionLine line;
+  line.id = std::move(id);
+  line.start = start;
+  line.end = end;
+  line.words = std::move(words);
+  return line;
+}
+
 std::unique_ptr<TimelineController> openEditor(std::vector<ReelSegment> segments,
                                                ReelComposition composition) {
   return std::make_unique<TimelineController>(

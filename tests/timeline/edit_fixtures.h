@@ -17,6 +17,9 @@ TextOverlay textOn(std::string track, std::string id, int64_t start, int64_t end
 AudioClip audioOn(std::string track, std::string id, int64_t start, int64_t duration);
 EffectClip effectOn(std::string track, std::string id, int64_t start, int64_t duration);
 
+CaptionLine captionLineOf(std::string id, int64_t start, int64_t end,
+                          SharedList<CaptionWord> words = {});
+
 // A controller over the segments and composition with a fake store and a
 // manual clock (commits at one instant, so only keyed commits coalesce).
 std::unique_ptr<TimelineController> openEditor(std::vector<ReelSegment> segments,

@@ -223,7 +223,9 @@ TEST_F(LibraryItems, EffectsLooksAndTransitionsFindTheirTarget) {
       continue;
     }
     const SegmentSettings& s = c.segmentSettings(*k.result->id);
-    if (const auto* look = std::get_if<LookDropItem>(&k.item)) EXPECT_EQ(s.filter, look->preset);
+    if (const auto* look = std::get_if<LookDropItem>(&k.item)) {
+      EXPECT_EQ(s.filter, look->preset);
+    }
     if (std::holds_alternative<TransitionDropItem>(k.item)) {
       EXPECT_EQ(s.transition, TransitionType::fade);
     }

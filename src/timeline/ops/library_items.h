@@ -21,7 +21,7 @@ class TimelineController;
 // arrives as an ImageDropItem, so an AssetDropItem is a video or sound file.
 struct TextDropItem {
   std::string text;
-  std::optional<CaptionStyle> style;  // none: the default text style
+  std::optional<CaptionStyle> style{};  // none: the default text style
 };
 struct ImageDropItem {
   std::string path;
@@ -33,7 +33,7 @@ struct AssetDropItem {
   std::string title;
   std::string localPath;
   int64_t durationMs = 0;
-  std::optional<int64_t> width;  // none: a file without picture
+  std::optional<int64_t> width{};  // none: a file without picture
   bool hasAudio = true;
 };
 struct EffectDropItem {
