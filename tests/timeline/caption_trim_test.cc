@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "item_board.h"
 #include "timeline/ops/caption_trim.h"
 
@@ -17,10 +19,19 @@ Spans spansOf(const SharedList<CaptionWord>& words) {
 
 // 1000..2000 with words at 0..300, 300..700 and 700..1000.
 CaptionLine sampleLine() {
-  const SharedList<CaptionWord> words = {{.text = "a", .start = 0, .end = 300},
-                                         {.text = "b", .start = 300, .end = 700},
-                                         {.text = "c", .start = 700, .end = 1000}};
-  return {.id = "l", .start = 1000, .end = 2000, .words = words, .translatedWords = words};
+  std::vector<CaptionWord> words(3);
+  const std::pair<int64_t, int64_t> spans[] = {{0, 300}, {300, 700}, {700, 1000}};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i].text = std::string(1, char('a' + i));
+    std::tie(words[i].start, words[i].end) = spans[i];
+  }
+  CaptionLine line;
+  line.id = "l";
+  line.start = 1000;
+  line.end = 2000;
+  line.words = words;
+  line.translatedWords = words;
+  return line;
 }
 
 TEST(TrimmedCaptionLine, MovesOneEdgeAndKeepsTheWordsInside) {

@@ -161,7 +161,9 @@ TEST(RetimeItem, MovesOneItemAndItsLinkedClips) {
     controller->setLinkage(c.linkage);
     EXPECT_EQ(retimeItem(*controller, c.id, "drag-" + c.id, c.start, c.track), c.done);
     EXPECT_EQ(controller->undoCount(), c.done ? 1u : 0u);
-    if (!c.done) EXPECT_EQ(controller->composition(), board);
+    if (!c.done) {
+      EXPECT_EQ(controller->composition(), board);
+    }
     expectPlaces(*controller, c.expected);
   }
 }

@@ -59,7 +59,9 @@ TEST(SetItemTransformAt, AnimatedItemsGetAKeyAtTheTimeWithinThem) {
                                                : after.texts[0].keyframes;
     EXPECT_EQ(timesOf(keys), c.times);
     for (const Keyframe& k : keys) {
-      if (k.time == c.keyAt) EXPECT_EQ(k.sample(), kSample);
+      if (k.time == c.keyAt) {
+        EXPECT_EQ(k.sample(), kSample);
+      }
     }
     EXPECT_EQ(controller->undoCount(), 1u);
   }
@@ -111,7 +113,9 @@ TEST(SetSegmentTransformAt, KeysGoOnTheSourceClockWithinThePlacement) {
     const SegmentSettings& s = controller->composition().segmentSettings("s1");
     EXPECT_EQ(timesOf(s.keyframes), c.times);
     for (const Keyframe& k : s.keyframes) {
-      if (k.time == c.changed) EXPECT_EQ(k.sample(), kSample);
+      if (k.time == c.changed) {
+        EXPECT_EQ(k.sample(), kSample);
+      }
     }
     EXPECT_EQ(s.staticSample(), board.segmentSettings("s1").staticSample());
   }
