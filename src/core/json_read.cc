@@ -142,6 +142,12 @@ const Json& arrayOrEmpty(const Json& object, std::string_view key) {
   return value ? requireArray(*value, key) : empty;
 }
 
+const Json& objectOrEmpty(const Json& object, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* value = findKey(requireObject(object, key), key);
+  return value ? requireObject(*value, key) : empty;
+}
+
 const Json* objectOrNull(const Json& object, std::string_view key) {
   const Json* value = findKey(requireObject(object, key), key);
   return value ? &requireObject(*value, key) : nullptr;

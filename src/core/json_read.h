@@ -58,6 +58,9 @@ Json reservedObject(std::size_t keys);
 // another type throws.
 const Json& requireArrayKey(const Json& object, std::string_view key);
 const Json& arrayOrEmpty(const Json& object, std::string_view key);
+// The object under `key`, or a shared empty object when missing/null. A
+// value of another type throws.
+const Json& objectOrEmpty(const Json& object, std::string_view key);
 // The object under `key`, or nullptr when missing/null. Another type throws.
 const Json* objectOrNull(const Json& object, std::string_view key);
 

@@ -88,8 +88,8 @@ TransformSample interpolateKeyframes(const std::vector<Keyframe>& keyframes, int
     const Keyframe& next = keyframes[i];
     if (next.time < time) continue;
     const Keyframe& previous = keyframes[i - 1];
-    const double span = double(next.time - previous.time);
-    const double progress = span > 0 ? double(time - previous.time) / span : 1.0;
+    // previous.time < time <= next.time, so the span is positive.
+    const double progress = double(time - previous.time) / double(next.time - previous.time);
     const double eased = previous.easing.transform(progress);
     const auto mix = [eased](double a, double b) { return a + (b - a) * eased; };
     return {mix(previous.opacity, next.opacity), mix(previous.rotation, next.rotation),

@@ -162,8 +162,7 @@ TextOverlay textOverlayFromJson(const Json& json) {
   text.text = requireKey<std::string>(json, "text");
   text.start = requireTruncated(json, "s");
   text.end = requireTruncated(json, "e");
-  const Json* style = findValue(json, "style");
-  text.style = captionStyleFromJson(style ? *style : Json::object());
+  text.style = captionStyleFromJson(objectOrEmpty(json, "style"));
   text.x = readOr<double>(json, "x", 0.5);
   text.y = readOr<double>(json, "y", 0.2);
   text.rotation = readOr<double>(json, "rot", 0);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/json_parse.h"
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
 #include "timeline/reel_composition.h"
@@ -128,14 +129,12 @@ std::string encode(const ReelComposition& composition) { return toJson(compositi
 ReelComposition reelCompositionFromJson(const Json& json) {
   requireObject(json, "composition");
   ReelComposition c;
-  const Json* captions = findValue(json, "captions");
-  c.captions = captionTrackFromJson(captions ? *captions : Json::object());
+  c.captions = captionTrackFromJson(objectOrEmpty(json, "captions"));
   c.texts = readList<TextOverlay>(json, "texts", textOverlayFromJson);
   c.images = readList<ImageOverlay>(json, "images", imageOverlayFromJson);
   c.settingsBySegment = readSettingsMap(findValue(json, "fx"), "fx");
   c.audioClips = readList<AudioClip>(json, "audio", audioClipFromJson);
-  const Json* mix = findValue(json, "mix");
-  c.audioMix = audioMixFromJson(mix ? *mix : Json::object());
+  c.audioMix = audioMixFromJson(objectOrEmpty(json, "mix"));
   c.lutPath = readOptional<std::string>(json, "lut");
   c.backgroundColor = readOr<int64_t>(json, "bg", 0xFF000000);
   c.canvasBackground = canvasBackgroundFromJson(findValue(json, "cbg"));
@@ -146,8 +145,7 @@ ReelComposition reelCompositionFromJson(const Json& json) {
   for (const Json& marker : arrayOrEmpty(json, "mk")) markers.push_back(truncatedAs(marker, "mk"));
   std::sort(markers.begin(), markers.end());
   c.markers = std::move(markers);
-  const Json* grade = findValue(json, "grade");
-  c.colorAdjustments = colorAdjustmentsFromJson(grade ? *grade : Json::object());
+  c.colorAdjustments = colorAdjustmentsFromJson(objectOrEmpty(json, "grade"));
   if (const Json* graph = findValue(json, "gg")) {
     c.gradeGraph = gradeGraphFromJson(requireArray(*graph, "gg"));
   }
@@ -181,12 +179,7 @@ ReelComposition reelCompositionFromJson(const Json& json) {
 
 ReelComposition decodeReelComposition(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};
-  Json json;
-  try {
-    json = Json::parse(*text);
-  } catch (const Json::parse_error& error) {
-    throw JsonReadError(std::string("composition is not JSON: ") + error.what());
-  }
+  const Json json = parseJsonDocument(*text);
   return reelCompositionFromJson(json).withDefaultTracks();
 }
 

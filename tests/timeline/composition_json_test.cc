@@ -69,6 +69,9 @@ TEST(CompositionJson, ReadsThatMustFail) {
       R"({"gaps":{"s1":null}})",
       R"({"mc":{"master":"a","offsets":{"b":null}}})",
       R"({"grp":["a"]})",
+      R"({"captions":[]})",
+      R"({"mix":5})",
+      R"({"texts":[{"id":"t","text":"x","s":0,"e":10,"style":"bold"}]})",
       R"({"mix":{"duck":"yes"}})",
       R"({"videos":[{"id":"v","path":"p","s":0,"d":10,"ck":{"c":4278255360.5}}]})",
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "timeline/caption_line_split.h"
 #include "timeline/keyframe_edits.h"
 #include "timeline/model_helpers.h"
 #include "timeline/reel_composition.h"
@@ -144,6 +145,41 @@ TEST(ModelHelpers, MulticamAngleOrder) {
   MulticamSetup setup{.masterId = "m",
                       .offsets = std::map<std::string, int64_t>{{"b", 10}, {"m", 0}, {"a", -5}}};
   EXPECT_EQ(multicamAngleIds(setup), (std::vector<std::string>{"m", "a", "b"}));
+}
+
+TEST(ModelHelpers, SplittingACaptionLine) {
+  using Words = std::vector<std::tuple<std::string, int64_t, int64_t>>;
+  const auto wordsOf = [](const SharedList<CaptionWord>& words) {
+    Words out;
+    for (const auto& w : words) out.emplace_back(w.text, w.start, w.end);
+    return out;
+  };
+  const CaptionLine line{
+      .id = "l",
+      .start = 1000,
+      .end = 2000,
+      .words = SharedList<CaptionWord>{{.text = "one", .start = 0, .end = 300},
+                                       {.text = "two", .start = 250, .end = 600},
+                                       {.text = "three", .start = 600, .end = 1000}},
+      .startOffset = 40,
+      .endOffset = 30};
+  const auto [first, second] = splitCaptionLine(line, 1500, "l2");
+  EXPECT_EQ(std::tuple(first.id, first.start, first.end, first.startOffset),
+            std::tuple("l", 1000, 1500, 40));
+  EXPECT_EQ(std::tuple(second.id, second.start, second.end, second.startOffset, second.endOffset),
+            std::tuple("l2", 1500, 2000, 0, 30));
+  EXPECT_EQ(wordsOf(first.words), (Words{{"one", 0, 300}, {"two", 250, 500}}));
+  EXPECT_EQ(wordsOf(second.words), (Words{{"three", 100, 500}}));
+  EXPECT_TRUE(first.translatedWords.empty() && second.translatedWords.empty());
+
+  const CaptionLine single{
+      .id = "s",
+      .start = 0,
+      .end = 1000,
+      .words = SharedList<CaptionWord>{{.text = "word", .start = 100, .end = 900}}};
+  const auto [a, b] = splitCaptionLine(single, 500, "s2");
+  EXPECT_EQ(wordsOf(a.words), (Words{{"word", 100, 500}}));
+  EXPECT_EQ(wordsOf(b.words), (Words{{"word", 0, 400}}));
 }
 
 }  // namespace
