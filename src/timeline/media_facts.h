@@ -23,4 +23,7 @@ struct MediaFacts {
 // Asset id -> its facts, or nothing when the editor does not know the asset.
 using MediaLookup = std::function<std::optional<MediaFacts>(const std::string& assetId)>;
 
+// Asset id -> the local path of its media, or nothing when unknown.
+using AssetPathLookup = std::function<std::optional<std::string>(const std::string& assetId)>;
+
 }  // namespace tandrel

@@ -1,5 +1,6 @@
 #include "timeline/ops/multicam_switch.h"
 
+#include "timeline/audio_levels.h"
 #include "timeline/multicam.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
@@ -9,14 +10,6 @@ namespace tandrel {
 namespace {
 
 constexpr int64_t kWholeSegmentMs = 100;
-
-// The placement that plays at t, the outgoing one inside a transition.
-const PlacedSegment& placementSoundingAt(const TimelineLayout& layout, int64_t t) {
-  for (auto it = layout.placements.rbegin(); it != layout.placements.rend(); ++it) {
-    if (it->startMs + it->overlapMs <= t) return *it;
-  }
-  return layout.placements.front();
-}
 
 }  // namespace
 
@@ -29,7 +22,7 @@ bool switchAngleAt(TimelineController& controller, int64_t timeMs, const std::st
     return false;
   }
   const MulticamSetup& group = *composition.multicam;
-  const PlacedSegment& p = placementSoundingAt(layout, timeMs);
+  const PlacedSegment& p = layout.placements[soundingPlacementIndex(layout, timeMs)];
   const ReelSegment& s = p.segment;
   if (!multicamContains(group, s.assetId) || s.assetId == angleId) return false;
   const bool whole = timeMs - p.startMs < kWholeSegmentMs;
