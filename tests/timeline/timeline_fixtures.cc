@@ -1,5 +1,7 @@
 #include "timeline_fixtures.h"
 
+#include "timeline/timeline_controller.h"
+
 namespace tandrel::testing {
 
 ReelSegment seg(std::string id, int64_t start, int64_t end, SegmentType type, std::string asset) {
@@ -26,6 +28,14 @@ ReelComposition withSettings(const ReelComposition& composition, const std::stri
   SegmentSettings settings = composition.segmentSettings(id);
   edit(settings);
   return composition.withSegmentSettings(id, settings);
+}
+
+std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
+                                                   ReelComposition composition) {
+  return std::make_unique<TimelineController>(
+      std::make_shared<FakeReelStore>(),
+      EditorSnapshot{reelOf(std::move(segments)), std::move(composition)},
+      std::make_shared<ManualClock>());
 }
 
 EditClock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay,

@@ -13,6 +13,10 @@
 #include "timeline/reel_composition.h"
 #include "timeline/reel_store.h"
 
+namespace tandrel {
+class TimelineController;
+}
+
 namespace tandrel::testing {
 
 ReelSegment seg(std::string id, int64_t start, int64_t end, SegmentType type = SegmentType::clip,
@@ -21,6 +25,11 @@ Reel reelOf(std::vector<ReelSegment> segments);
 // The composition with the settings of one segment changed by edit.
 ReelComposition withSettings(const ReelComposition& composition, const std::string& id,
                              const std::function<void(SegmentSettings&)>& edit);
+
+// A controller opening the segments with the composition, over a fake store
+// and a manual clock.
+std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
+                                                   ReelComposition composition = {});
 
 // Time moves only when the test advances it; due timers fire in order.
 class ManualClock final : public EditClock {

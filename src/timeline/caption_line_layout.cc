@@ -1,0 +1,221 @@
+#include "timeline/caption_line_layout.h"
+
+#include <algorithm>
+
+#include "timeline/time_math.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+namespace {
+
+constexpr int64_t kMinLineMs = 100;
+constexpr int64_t kMinPlacedWordMs = 30;
+constexpr int64_t kEarlyToleranceMs = 50;
+constexpr int64_t kFollowWithinMs = 1000;
+
+struct PlacedWord {
+  std::size_t index;
+  int64_t start;
+  int64_t end;
+};
+
+// The part of the timeline placement i owns for captions: half of each
+// transition overlap goes to either side.
+std::pair<int64_t, int64_t> visibleWindow(const TimelineLayout& layout, std::size_t i) {
+  const PlacedSegment& p = layout.placements[i];
+  const int64_t nextOverlap =
+      i + 1 < layout.placements.size() ? layout.placements[i + 1].overlapMs : 0;
+  return {p.startMs + p.overlapMs / 2, p.startMs + p.durationMs - nextOverlap / 2};
+}
+
+bool overlapsSource(const PlacedSegment& p, const CaptionLine& line, const CaptionWord& word) {
+  return line.assetId && p.segment.assetId == *line.assetId &&
+         *word.sourceStart < p.segment.endMs && p.segment.startMs < *word.sourceEnd;
+}
+
+std::optional<std::pair<int64_t, int64_t>> placeIn(const TimelineLayout& layout, std::size_t i,
+                                                   const CaptionWord& word) {
+  const PlacedSegment& p = layout.placements[i];
+  const int64_t a = p.sourceToTimeline(*word.sourceStart);
+  const int64_t b = p.sourceToTimeline(*word.sourceEnd);
+  const auto [windowStart, windowEnd] = visibleWindow(layout, i);
+  const int64_t start = std::max(std::min(a, b), windowStart);
+  const int64_t end = std::min(std::max(a, b), windowEnd);
+  if (end - start < kMinPlacedWordMs) return std::nullopt;
+  return std::pair{start, end};
+}
+
+// The line's words placed where their speech plays, following one use of the
+// source from word to word.
+std::vector<PlacedWord> placeLineWords(const TimelineLayout& layout, const CaptionLine& line) {
+  std::vector<PlacedWord> placed;
+  std::optional<std::size_t> current;
+  std::optional<int64_t> lastEnd;
+  const auto& placements = layout.placements;
+  for (std::size_t w = 0; w < line.words.size(); ++w) {
+    const CaptionWord& word = line.words[w];
+    if (!word.hasSourceTimes()) continue;
+    std::optional<std::pair<int64_t, int64_t>> spot;
+    std::optional<std::size_t> where;
+    if (current && overlapsSource(placements[*current], line, word)) {
+      spot = placeIn(layout, *current, word);
+      if (spot) where = current;
+    }
+    if (!spot) {
+      std::vector<std::size_t> candidates;
+      if (!current) {
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+          if (line.segmentId && placements[i].segment.id == *line.segmentId) {
+            candidates.push_back(i);
+          }
+        }
+      }
+      for (std::size_t i = 0; i < placements.size(); ++i) candidates.push_back(i);
+      for (std::size_t i : candidates) {
+        if (i == current || !overlapsSource(placements[i], line, word)) continue;
+        const auto candidate = placeIn(layout, i, word);
+        if (!candidate) continue;
+        if (current && (candidate->first < *lastEnd - kEarlyToleranceMs ||
+                        candidate->first > *lastEnd + kFollowWithinMs)) {
+          continue;
+        }
+        spot = candidate;
+        where = i;
+        break;
+      }
+    }
+    if (!spot) continue;
+    placed.push_back({w, spot->first, spot->second});
+    current = where;
+    lastEnd = spot->second;
+  }
+  return placed;
+}
+
+// The earliest placed start and the latest placed end.
+std::pair<int64_t, int64_t> placedSpan(const std::vector<PlacedWord>& placed) {
+  int64_t first = placed.front().start;
+  int64_t last = placed.front().end;
+  for (const PlacedWord& p : placed) {
+    first = std::min(first, p.start);
+    last = std::max(last, p.end);
+  }
+  return {first, last};
+}
+
+template <class Words>
+std::string joined(const Words& words) {
+  std::string text;
+  for (const auto& word : words) {
+    if (!text.empty()) text += ' ';
+    text += word.text;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool captionLineCanSync(const CaptionLine& line) {
+  return line.assetId && std::any_of(line.words.begin(), line.words.end(),
+                                     [](const CaptionWord& w) { return w.hasSourceTimes(); });
+}
+
+std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
+                                                   const CaptionLine& line, bool synced) {
+  CaptionLineLayout result{.line = line};
+  if (synced && captionLineCanSync(line)) {
+    const auto placed = placeLineWords(layout, line);
+    if (placed.empty()) return std::nullopt;
+    const auto [first, last] = placedSpan(placed);
+    result.start = std::max<int64_t>(0, line.startOffset + first);
+    result.end = std::max(result.start + kMinLineMs, line.endOffset + last);
+    for (const PlacedWord& p : placed) {
+      const int64_t start = clampTo(p.start + line.shift, result.start, result.end);
+      result.words.push_back({p.index, start, clampTo(p.end + line.shift, start, result.end)});
+    }
+  } else {
+    result.start = line.start;
+    result.end = std::max(line.end, line.start + kMinLineMs);
+    for (std::size_t i = 0; i < line.words.size(); ++i) {
+      const CaptionWord& w = line.words[i];
+      const int64_t start = clampTo(line.start + w.start, result.start, result.end);
+      result.words.push_back({i, start, clampTo(line.start + w.end, start, result.end)});
+    }
+  }
+  const int64_t stored = line.end - line.start;
+  const double factor = stored < 1 ? 1.0 : double(result.end - result.start) / double(stored);
+  for (std::size_t i = 0; i < line.translatedWords.size(); ++i) {
+    const CaptionWord& w = line.translatedWords[i];
+    const int64_t start =
+        clampTo(result.start + roundMs(double(w.start) * factor), result.start, result.end);
+    const int64_t end = clampTo(result.start + roundMs(double(w.end) * factor), start, result.end);
+    result.translated.push_back({i, start, end});
+  }
+  return result;
+}
+
+CaptionLine CaptionLineLayout::toLine(bool placedOnly) const {
+  CaptionLine out = line;
+  out.start = start;
+  out.end = end;
+  const int64_t length = end - start;
+  std::vector<CaptionWord> words;
+  for (std::size_t i = 0; i < line.words.size(); ++i) {
+    CaptionWord word = line.words[i];
+    const auto placed = std::find_if(this->words.begin(), this->words.end(),
+                                     [i](const LaidOutWord& w) { return w.index == i; });
+    if (placed != this->words.end()) {
+      word.start = placed->start - start;
+      word.end = placed->end - start;
+      word.untranslated = false;
+    } else if (placedOnly) {
+      continue;
+    } else {
+      word.start = clampTo<int64_t>(word.start, 0, length);
+      word.end = clampTo<int64_t>(word.end, word.start, length);
+    }
+    words.push_back(std::move(word));
+  }
+  out.words = std::move(words);
+  std::vector<CaptionWord> translatedWords;
+  for (const LaidOutWord& t : translated) {
+    CaptionWord word = line.translatedWords[t.index];
+    word.start = t.start - start;
+    word.end = t.end - start;
+    translatedWords.push_back(std::move(word));
+  }
+  out.translatedWords = std::move(translatedWords);
+  return out;
+}
+
+std::vector<std::string> CaptionLineLayout::wordTexts() const {
+  std::vector<std::string> texts;
+  for (const LaidOutWord& w : words) texts.push_back(line.words[w.index].text);
+  return texts;
+}
+
+std::vector<std::string> CaptionLineLayout::translatedTexts() const {
+  std::vector<std::string> texts;
+  for (const LaidOutWord& w : translated) texts.push_back(line.translatedWords[w.index].text);
+  return texts;
+}
+
+CaptionLine retimeCaptionLine(const TimelineLayout& layout, const CaptionLine& line) {
+  if (!captionLineCanSync(line)) return line;
+  const auto placed = placeLineWords(layout, line);
+  if (placed.empty()) return line;
+  const auto [first, last] = placedSpan(placed);
+  CaptionLine out = line;
+  out.startOffset = line.start - first;
+  out.endOffset = line.end - last;
+  out.shift = (line.start + line.words[placed.front().index].start) - placed.front().start;
+  return out;
+}
+
+std::string captionLineText(const CaptionLine& line) { return joined(line.words); }
+
+std::string captionLineTranslatedText(const CaptionLine& line) {
+  return joined(line.translatedWords);
+}
+
+}  // namespace tandrel

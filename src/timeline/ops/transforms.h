@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tandrel {
+
+class TimelineController;
+struct TransformSample;
+
+// Sets a segment's transform at a timeline time: as a keyframe (replacing
+// keys within 40 ms) when the segment is animated and laid out, else as its
+// static values. Always commits with the key.
+void setSegmentTransformAt(TimelineController& controller, const std::string& segmentId,
+                           const TransformSample& sample, int64_t timeMs,
+                           const std::optional<std::string>& key);
+
+// The same for an overlay video, image or text (a text takes x, y and
+// rotation of a static sample). Keyframe times count from the item's start
+// and are not clamped. Commits only for an item of those kinds.
+void setItemTransformAt(TimelineController& controller, const std::string& itemId,
+                        const TransformSample& sample, int64_t timeMs,
+                        const std::optional<std::string>& key);
+
+}  // namespace tandrel
