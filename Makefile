@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 30
 
-.PHONY: setup configure build run test lint bench clean
+.PHONY: setup configure build run test lint bench fuzz clean
 
 setup:
 	./tools/setup
@@ -24,6 +25,10 @@ test: build
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do ./tools/with-xvfb $$b; done
+
+# Each fuzz target for FUZZ_SECONDS under libFuzzer (clang, in build-fuzz).
+fuzz: setup
+	./tools/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

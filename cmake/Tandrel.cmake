@@ -6,6 +6,16 @@ if(TANDREL_SANITIZE)
   target_compile_options(tandrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tandrel_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz build instruments every module for coverage and makes any report
+# of the sanitizers fatal, so libFuzzer keeps the input that caused it.
+if(TANDREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TANDREL_FUZZ needs clang (libFuzzer)")
+  endif()
+  target_compile_options(tandrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(tandrel_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # The texts accessors, generated from assets/l10n before anything compiles
 # (every module may include l10n/app_localizations.h).

@@ -14,6 +14,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelled out for clang 14, which does not deduce aggregate templates.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 bool allIdentity(const ToneCurves& curves) {
   return std::all_of(curves.begin(), curves.end(),

@@ -138,6 +138,24 @@ TEST(RowRecords, JsonReaderIsStrictButWidensIntegersAndReadsIsoTimes) {
   EXPECT_ANY_THROW(fromJson<ReelRow>(reel));
 }
 
+TEST(RowRecords, DateTimesWhoseMicrosecondsOverflowAreRefused) {
+  Json reel = toJson(testing::sampleReel("r1", "p1"));
+  const int64_t lastMillis = INT64_MAX / 1000;
+  for (const int64_t ms : {lastMillis, -lastMillis}) {
+    reel["createdAt"] = ms;
+    EXPECT_EQ(fromJson<ReelRow>(reel).createdAt.millis(), ms);
+  }
+  for (const int64_t ms : {lastMillis + 1, -lastMillis - 1, INT64_MAX, INT64_MIN}) {
+    reel["createdAt"] = ms;
+    EXPECT_THROW(fromJson<ReelRow>(reel), std::invalid_argument) << ms;
+  }
+  const RowData stored({{"id", std::string("t")},
+                        {"name", std::string("n")},
+                        {"data", std::string()},
+                        {"created_at", int64_t(INT64_MAX / 1000000 + 1)}});
+  EXPECT_THROW(mapRow<TemplateRow>(stored), std::invalid_argument);
+}
+
 TEST(RowRecords, EqualityAndHash) {
   const MediaAsset a = testing::sampleAsset("a1", "p1");
   MediaAsset b = a;

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "core/db/companion.h"
 #include "core/db/table_descriptor.h"
@@ -26,6 +28,18 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+// A count of `Unit` since the epoch as a date-time. A count whose
+// microseconds do not fit in 64 bits is refused instead of overflowing.
+template <class Unit>
+DateTime dateTimeOf(int64_t count) {
+  constexpr int64_t perUnit =
+      std::chrono::duration_cast<std::chrono::microseconds>(Unit(1)).count();
+  if (count > INT64_MAX / perUnit || count < INT64_MIN / perUnit) {
+    throw std::invalid_argument(fmt::format("date-time out of range: {}", count));
+  }
+  return {std::chrono::duration_cast<std::chrono::microseconds>(Unit(count))};
+}
 
 // Stored value to field value, by the field's type.
 void readSql(const SqlValue& v, std::string& out) {
@@ -66,7 +80,7 @@ void readSql(const SqlValue& v, bool& out) {
 void readSql(const SqlValue& v, DateTime& out) {
   int64_t seconds = 0;
   readSql(v, seconds);
-  out = DateTime::fromSeconds(seconds);
+  out = dateTimeOf<std::chrono::seconds>(seconds);
 }
 
 Json jsonOf(const std::string& v) { return v; }
@@ -101,7 +115,7 @@ void readJson(const std::string& field, const Json& j, bool& out) {
 }
 void readJson(const std::string& field, const Json& j, DateTime& out) {
   if (j.is_number_integer()) {
-    out = DateTime::fromMillis(j.get<int64_t>());
+    out = dateTimeOf<std::chrono::milliseconds>(j.get<int64_t>());
   } else if (j.is_string()) {
     out = DateTime::parseIso8601(j.get<std::string>());
   } else {
