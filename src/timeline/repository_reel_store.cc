@@ -1,0 +1,58 @@
+#include "timeline/repository_reel_store.h"
+
+#include "core/json_read.h"
+#include "core/reel_repository.h"
+#include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+
+namespace tandrel {
+namespace {
+
+ReelToSave rowsOf(const Reel& reel) {
+  ReelToSave out;
+  out.id = reel.id;
+  out.title = reel.title;
+  out.aspectRatio = reel.aspectRatio;
+  out.reframe = std::string(enumName(enumNames(ReframeMode{}), reel.reframe));
+  out.facePan = reel.facePan;
+  out.segments.reserve(reel.segments.size());
+  for (const ReelSegment& s : reel.segments) {
+    out.segments.push_back(
+        ReelSegmentValues{s.id, s.assetId, std::string(enumName(enumNames(SegmentType{}), s.type)),
+                          s.startMs, s.endMs, s.label, s.cropX, s.cropY});
+  }
+  return out;
+}
+
+void deliver(DbCall<void>&& call, ReelStore::Done done) { std::move(call).then(std::move(done)); }
+
+}  // namespace
+
+void RepositoryReelStore::loadComposition(const std::string& reelId,
+                                          std::function<void(Result<ReelComposition>)> done) {
+  repository_->loadComposition(reelId).then(
+      [done = std::move(done)](Result<StoredComposition> stored) {
+        if (!stored.ok()) return done(Result<ReelComposition>::failure(stored.error()));
+        try {
+          const std::string& text = stored.value();
+          done(Result<ReelComposition>::success(
+              decodeReelComposition(text.empty() ? std::nullopt : std::optional(text))));
+        } catch (...) {
+          done(Result<ReelComposition>::failure(std::current_exception()));
+        }
+      });
+}
+
+void RepositoryReelStore::saveReel(const Reel& reel, Done done) {
+  deliver(repository_->saveReel(rowsOf(reel)), std::move(done));
+}
+
+void RepositoryReelStore::saveComposition(const std::string& reelId,
+                                          const ReelComposition& composition, Done done) {
+  repository_->saveComposition(reelId, encode(composition))
+      .then([done = std::move(done)](Result<int64_t> written) {
+        done(written.ok() ? Result<void>::success() : Result<void>::failure(written.error()));
+      });
+}
+
+}  // namespace tandrel
