@@ -49,7 +49,7 @@ VideoClip segmentToVideoClip(const Reel& reel, const ReelComposition& compositio
   clip.trackId = trackId;
   clip.path = media.localPath;
   clip.start = start;
-  clip.duration = roundMs(segment.lengthMs() / speed);
+  clip.duration = roundMs(double(segment.lengthMs()) / speed);
   clip.sourceIn = segment.startMs;
   clip.x = shift * settings.scale + 0.5 + settings.offsetX;
   clip.y = settings.offsetY + 0.5;
@@ -70,7 +70,7 @@ VideoClip segmentToVideoClip(const Reel& reel, const ReelComposition& compositio
   for (const Keyframe& k : settings.keyframes) {
     if (k.time < segment.startMs || k.time > segment.endMs) continue;
     Keyframe key = k;
-    key.time = roundMs((k.time - segment.startMs) / speed);
+    key.time = roundMs(double(k.time - segment.startMs) / speed);
     key.x = shift * k.width + 0.5 + k.x;
     key.y = k.y + 0.5;
     key.width = k.width * w;
@@ -86,7 +86,7 @@ ReelSegment videoClipAsSegment(const VideoClip& clip, const MediaFacts& media) {
   segment.assetId = media.id;
   segment.type = SegmentType::clip;
   segment.startMs = clip.sourceIn;
-  segment.endMs = clip.sourceIn + roundMs(clip.duration * clip.speed);
+  segment.endMs = clip.sourceIn + roundMs(double(clip.duration) * clip.speed);
   segment.label = media.title;
   return segment;
 }
@@ -98,7 +98,7 @@ SegmentSettings videoClipSegmentSettings(const Reel& reel, const ReelComposition
   std::vector<Keyframe> keys;
   for (const Keyframe& k : clip.keyframes) {
     Keyframe key = k;
-    key.time = clip.sourceIn + roundMs(k.time * clip.speed);
+    key.time = clip.sourceIn + roundMs(double(k.time) * clip.speed);
     key.x = k.x - 0.5;
     key.y = k.y - 0.5;
     key.width = w > 0 ? k.width / w : k.width;

@@ -89,7 +89,7 @@ int autoSwitchCuts(TimelineController& controller, const std::vector<SpeakerSwit
     for (const SpeakerSwitch& entry : speakers) {
       if (entry.timeMs <= a || entry.timeMs >= b) continue;
       switches.push_back(
-          {p.startMs + roundMs((entry.timeMs - a) / p.settings.speed), entry.angleId});
+          {p.startMs + roundMs(double(entry.timeMs - a) / p.settings.speed), entry.angleId});
     }
   }
   int made = 0;

@@ -18,7 +18,7 @@ constexpr int64_t kMinSegmentMs = 300;
 constexpr int64_t kUnknownSourceMs = int64_t(1) << 40;
 constexpr int64_t kBeatSnapRadiusMs = 400;
 
-int64_t minSourceSpan(double speed) { return roundMs(kMinSegmentMs * speed); }
+int64_t minSourceSpan(double speed) { return roundMs(double(kMinSegmentMs) * speed); }
 
 int64_t sourceLength(const SourceDurationLookup& lookup, const std::string& assetId) {
   if (!lookup) return kUnknownSourceMs;
@@ -95,20 +95,20 @@ bool trimSegment(TimelineController& controller, const std::string& segmentId, S
   ReelSegment changed = s;
 
   if (edge == SegmentEdge::start) {
-    const int64_t lo = std::max(-roomBefore(layout, i), ceilDiv(-s.startMs / speed));
-    const int64_t hi = floorDiv((s.endMs - s.startMs - min) / speed);
+    const int64_t lo = std::max(-roomBefore(layout, i), ceilDiv(double(-s.startMs) / speed));
+    const int64_t hi = floorDiv(double(s.endMs - s.startMs - min) / speed);
     const auto o = clampWithin(delta, lo, hi);
     if (!o || *o == 0) return false;
-    changed.startMs = s.startMs + roundMs(*o * speed);
+    changed.startMs = s.startMs + roundMs(double(*o) * speed);
     wished[s.id] = p.startMs + *o;
   } else {
     const int64_t sourceRoom =
-        floorDiv((sourceLength(sourceDuration, s.assetId) - s.endMs) / speed);
+        floorDiv(double(sourceLength(sourceDuration, s.assetId) - s.endMs) / speed);
     const auto after = roomAfter(layout, i);
     const int64_t hi = after ? std::min(*after, sourceRoom) : sourceRoom;
-    const auto o = clampWithin(delta, ceilDiv((min + s.startMs - s.endMs) / speed), hi);
+    const auto o = clampWithin(delta, ceilDiv(double(min + s.startMs - s.endMs) / speed), hi);
     if (!o || *o == 0) return false;
-    changed.endMs = s.endMs + roundMs(*o * speed);
+    changed.endMs = s.endMs + roundMs(double(*o) * speed);
   }
   commitKeepingStarts(controller, changed, wished, std::move(key));
   return true;
@@ -121,7 +121,7 @@ bool setSegmentBounds(TimelineController& controller, const std::string& segment
   if (!p) return false;
   const ReelSegment& s = p->segment;
   const int64_t min = minSourceSpan(p->settings.speed);
-  const int64_t d = roundMs(delta * p->settings.speed);
+  const int64_t d = roundMs(double(delta) * p->settings.speed);
   ReelSegment changed = s;
   if (edge == SegmentEdge::start) {
     const auto start = clampWithin(s.startMs + d, 0, s.endMs - min);
@@ -162,7 +162,7 @@ bool slipSegment(TimelineController& controller, const std::string& segmentId, i
   const int64_t latest =
       std::max<int64_t>(0, sourceLength(sourceDuration, changed.assetId) - length);
   changed.startMs =
-      std::clamp(changed.startMs - roundMs(delta * p->settings.speed), int64_t(0), latest);
+      std::clamp(changed.startMs - roundMs(double(delta) * p->settings.speed), int64_t(0), latest);
   changed.endMs = changed.startMs + length;
   return applySegmentChanges(controller, {changed}, std::move(key));
 }
@@ -179,8 +179,8 @@ bool slipItem(TimelineController& controller, const std::string& itemId, int64_t
 
   if (const auto* const* video = std::get_if<const VideoClip*>(&*item)) {
     VideoClip clip = **video;
-    const int64_t span = roundMs(clip.duration * clip.speed);
-    const int64_t in = std::clamp(clip.sourceIn - roundMs(delta * clip.speed), int64_t(0),
+    const int64_t span = roundMs(double(clip.duration) * clip.speed);
+    const int64_t in = std::clamp(clip.sourceIn - roundMs(double(delta) * clip.speed), int64_t(0),
                                   std::max<int64_t>(0, source - span));
     if (in == clip.sourceIn) return false;
     clip.sourceIn = in;
@@ -207,16 +207,17 @@ bool rollEdit(TimelineController& controller, const PlacedSegment& left, const P
   const ReelSegment& r = right.segment;
   const double sl = left.settings.speed;
   const double sr = right.settings.speed;
-  const double lower = std::max((l.startMs + kMinSegmentMs * sl - l.endMs) / sl, -r.startMs / sr);
-  const double upper = std::min((double(sourceLength(sourceDuration, l.assetId)) - l.endMs) / sl,
-                                (r.endMs - kMinSegmentMs * sr - r.startMs) / sr);
+  const double lower = std::max((double(l.startMs - l.endMs) + double(kMinSegmentMs) * sl) / sl,
+                                double(-r.startMs) / sr);
+  const double upper = std::min(double(sourceLength(sourceDuration, l.assetId) - l.endMs) / sl,
+                                (double(r.endMs - r.startMs) - double(kMinSegmentMs) * sr) / sr);
   if (lower > upper) return false;
   const auto v = clampWithin(delta, ceilDiv(lower), floorDiv(upper));
   if (!v) return false;
   ReelSegment newLeft = l;
   ReelSegment newRight = r;
-  newLeft.endMs = l.endMs + roundMs(*v * sl);
-  newRight.startMs = r.startMs + roundMs(*v * sr);
+  newLeft.endMs = l.endMs + roundMs(double(*v) * sl);
+  newRight.startMs = r.startMs + roundMs(double(*v) * sr);
   return applySegmentChanges(controller, {newLeft, newRight}, std::move(key));
 }
 

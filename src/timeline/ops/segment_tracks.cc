@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "timeline/model_helpers.h"
+#include "timeline/ops/tracks.h"
 #include "timeline/segment_clip_conversion.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
@@ -15,30 +16,6 @@ namespace {
 bool isTrackLocked(const ReelComposition& composition, const std::string& trackId) {
   const auto track = composition.trackById(trackId);
   return track && track->locked;
-}
-
-template <class List>
-bool anyInSpan(const List& items, const std::string& trackId, int64_t start, int64_t end,
-               const std::string& ignoredId) {
-  return std::any_of(items.begin(), items.end(), [&](const auto& item) {
-    int64_t itemEnd = 0;
-    if constexpr (requires { item.end(); }) {
-      itemEnd = item.end();
-    } else {
-      itemEnd = item.end;
-    }
-    return item.trackId == trackId && item.id != ignoredId && item.start < end && itemEnd > start;
-  });
-}
-
-// No item of the track but the ignored one overlaps [start, end).
-bool isTrackFree(const ReelComposition& c, const std::string& trackId, int64_t start, int64_t end,
-                 const std::string& ignoredId) {
-  return !anyInSpan(c.videos, trackId, start, end, ignoredId) &&
-         !anyInSpan(c.images, trackId, start, end, ignoredId) &&
-         !anyInSpan(c.texts, trackId, start, end, ignoredId) &&
-         !anyInSpan(c.audioClips, trackId, start, end, ignoredId) &&
-         !anyInSpan(c.effects, trackId, start, end, ignoredId);
 }
 
 // The composition with the target video track, and its id; nothing when the
