@@ -1,6 +1,7 @@
 #include "l10n/current_texts.h"
 
 #include <atomic>
+#include <map>
 
 namespace tandrel {
 namespace {
@@ -14,6 +15,11 @@ const AppLocalizations& textsOfIndex(int index) {
       AppLocalizations::forLocale("ms"), AppLocalizations::forLocale("nl"),
       AppLocalizations::forLocale("pt"), AppLocalizations::forLocale("zh")};
   return all[index];
+}
+
+std::map<int, std::function<void()>>& listeners() {
+  static std::map<int, std::function<void()>> all;
+  return all;
 }
 }  // namespace
 
@@ -29,7 +35,19 @@ const AppLocalizations& currentTexts() {
 }
 
 void setCurrentTexts(const AppLocalizations& texts) {
-  currentLanguage.store(texts.languageIndex());
+  const int previous = currentLanguage.exchange(texts.languageIndex());
+  if (previous == texts.languageIndex()) return;
+  // A copy: a listener may remove itself while being told.
+  const auto snapshot = listeners();
+  for (const auto& [id, listener] : snapshot) listener();
 }
+
+int addCurrentTextsListener(std::function<void()> listener) {
+  static int nextId = 1;
+  listeners().emplace(nextId, std::move(listener));
+  return nextId++;
+}
+
+void removeCurrentTextsListener(int id) { listeners().erase(id); }
 
 }  // namespace tandrel

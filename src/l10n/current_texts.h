@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "l10n/app_localizations.h"
 
 namespace tandrel {
@@ -10,5 +12,9 @@ namespace tandrel {
 // old or the new texts, both complete.
 const AppLocalizations& currentTexts();
 void setCurrentTexts(const AppLocalizations& texts);
+
+// Main thread only: called after setCurrentTexts changes the language.
+int addCurrentTextsListener(std::function<void()> listener);
+void removeCurrentTextsListener(int id);
 
 }  // namespace tandrel

@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/logging.h"
+#include "fake_tray_plugin.h"
 #include "fake_window_plugin.h"
 #include "l10n/current_texts.h"
 #include "platform/ui/tandrel_view.h"
@@ -25,6 +26,7 @@ class TandrelMainTest : public ::testing::Test {
     window.add(*view);
     view->setExitHandler([this](int status) { exitStatus = status; });
     plugin = std::make_unique<testing::FakeWindowPlugin>(view->messenger());
+    tray = std::make_unique<testing::FakeTrayPlugin>(view->messenger());
   }
   void TearDown() override {
     shutDownFileLogging();
@@ -49,7 +51,18 @@ class TandrelMainTest : public ::testing::Test {
   Gtk::Window window;
   TandrelView* view = nullptr;
   std::unique_ptr<testing::FakeWindowPlugin> plugin;
+  std::unique_ptr<testing::FakeTrayPlugin> tray;
   std::optional<int> exitStatus;
+
+  std::string todaysLog() {
+    shutDownFileLogging();
+    return testing::readFile(AppPaths::resolve().logsDir() /
+                             logFileNameFor(std::chrono::system_clock::now()));
+  }
+  bool shown() const {
+    const auto methods = plugin->methods();
+    return std::find(methods.begin(), methods.end(), "show") != methods.end();
+  }
 };
 
 TEST_F(TandrelMainTest, PreparesTheDataFolderAndLogsTheStart) {
@@ -65,30 +78,66 @@ TEST_F(TandrelMainTest, PreparesTheDataFolderAndLogsTheStart) {
       << log;
 }
 
-TEST_F(TandrelMainTest, ShowsAndFocusesTheWindowUnlessHidden) {
+// A hidden start needs the tray to bring the window back; without one the
+// window is shown anyway.
+TEST_F(TandrelMainTest, ShowsAndFocusesTheWindowUnlessHiddenWithATray) {
   const struct {
     std::vector<std::string> arguments;
+    bool trayAvailable;
     bool shown;
   } cases[] = {
-      {{}, true},           {{"--hidden"}, false},  {{"file.mp4", "--hidden"}, false},
-      {{"--Hidden"}, true}, {{"--hidden=1"}, true},
+      {{}, true, true},
+      {{"--hidden"}, true, false},
+      {{"file.mp4", "--hidden"}, true, false},
+      {{"--Hidden"}, true, true},
+      {{"--hidden=1"}, true, true},
+      {{}, false, true},
+      {{"--hidden"}, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + (c.trayAvailable ? " tray" : " no tray"));
     plugin->calls.clear();
+    tray->calls.clear();
+    tray->available = c.trayAvailable;
     tandrelMain(*view, c.arguments);
     settle();
-    shutDownFileLogging();
     const auto methods = plugin->methods();
     ASSERT_FALSE(methods.empty());
     EXPECT_EQ(methods.front(), "ensureInitialized");
     EXPECT_NE(std::find(methods.begin(), methods.end(), "setTitle"), methods.end());
-    const bool shown = std::find(methods.begin(), methods.end(), "show") != methods.end();
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown(), c.shown);
     if (c.shown) {
       EXPECT_EQ(methods.back(), "focus");
     }
+    const bool trayLogged =
+        todaysLog().find(" WARNING Desktop: tray unavailable") != std::string::npos;
+    EXPECT_EQ(trayLogged, !c.trayAvailable);
+    std::filesystem::remove_all(AppPaths::resolve().logsDir());
   }
+}
+
+TEST_F(TandrelMainTest, TheTrayBringsBackAHiddenWindow) {
+  tandrelMain(*view, {"--hidden"});
+  settle();
+  ASSERT_FALSE(shown());
+  const auto menu = tray->menu();
+  ASSERT_EQ(menu.size(), 4u);
+  tray->choose("open");
+  settle();
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(plugin->methods().back(), "focus");
+}
+
+TEST_F(TandrelMainTest, AStickerFailureIsLoggedAndTheStartGoesOn) {
+  const AppPaths paths = AppPaths::resolve();
+  testing::writeFile(paths.dataDir() / "stickers", "a file where the stickers folder should go");
+  tandrelMain(*view, {});
+  settle();
+  EXPECT_TRUE(shown());
+  EXPECT_FALSE(failureDialog());
+  const std::string log = todaysLog();
+  EXPECT_NE(log.find(" WARNING main: cannot extract stickers"), std::string::npos) << log;
+  EXPECT_LT(log.find("Quorvel starting"), log.find("cannot extract stickers"));
 }
 
 TEST_F(TandrelMainTest, AFailedStartShowsTheErrorAndEndsWithStatusOne) {

@@ -83,20 +83,19 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
       << text;
 }
 
-TEST_F(RunnerProcessTest, AHiddenStartShowsNoWindow) {
+// No StatusNotifier host runs under Xvfb: a hidden start would leave no way
+// to the window, so it is shown, and closing it quits the session cleanly.
+TEST_F(RunnerProcessTest, AHiddenStartWithoutATrayShowsTheWindowAndClosingQuits) {
   auto runner = start({"--hidden"});
-  // The log file is opened by the library's entry, which then applies the
-  // window options from the next main-loop turn.
-  const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
-  const gint64 deadline = g_get_monotonic_time() + gint64(20) * G_USEC_PER_SEC;
-  while (!std::filesystem::exists(logs / logFileNameFor(std::chrono::system_clock::now())) &&
-         g_get_monotonic_time() < deadline) {
-    g_usleep(20000);
-  }
-  g_usleep(1000000);
-  EXPECT_TRUE(testing::visibleWindowsOf(runner->pid()).empty());
-  EXPECT_EQ(runner->terminate(), 0);
-  EXPECT_NE(log().find("Quorvel starting"), std::string::npos);
+  const auto window = testing::waitForVisibleWindow(runner->pid());
+  ASSERT_TRUE(window) << log();
+  const auto dataDir = home.path() / "data" / "com.osterlin.tandrel";
+  EXPECT_TRUE(std::filesystem::exists(dataDir / "session.lock"));
+
+  testing::requestWindowClose(*window);
+  EXPECT_EQ(runner->waitForExit(10000), 0) << "closing without a tray did not quit";
+  EXPECT_FALSE(std::filesystem::exists(dataDir / "session.lock"));
+  EXPECT_NE(log().find(" WARNING Desktop: tray unavailable"), std::string::npos) << log();
 }
 
 TEST_F(RunnerProcessTest, TwoStartsAreTwoProcessesWithTheirOwnWindows) {

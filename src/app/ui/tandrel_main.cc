@@ -1,19 +1,37 @@
 #include "app/tandrel_main.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "account/reminder_scheduler.h"
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/licence_registry.h"
+#include "app/root_view.h"
+#include "app/session_state.h"
+#include "app/startup_providers.h"
+#include "app/startup_settings.h"
+#include "app/ui/player_library.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
 #include "app/window_options.h"
+#include "app/window_tray_controller.h"
+#include "captions/font_library.h"
+#include "captions/sticker_library.h"
 #include "core/app_failure.h"
 #include "core/app_paths.h"
+#include "core/app_settings.h"
+#include "core/asset_paths.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
+#include "core/process_runner.h"
+#include "l10n/current_texts.h"
 #include "platform/ui/tandrel_view.h"
 
 namespace tandrel {
@@ -24,18 +42,48 @@ struct Startup {
   std::vector<std::string> arguments;
   std::optional<AppPaths> paths;
   bool logging = false;
+  std::shared_ptr<SessionState> session;
+  std::optional<std::string> restoredRoute;
+  std::shared_ptr<AppDatabase> database;
+  std::map<std::string, std::string> settings;
+  std::shared_ptr<FontLibrary> fonts;
+  std::shared_ptr<StickerLibrary> stickers;
 
   bool hidden() const {
     return std::find(arguments.begin(), arguments.end(), "--hidden") != arguments.end();
   }
 };
 
-// Resolving the paths also creates the data folder.
+// What lives for the whole run, owned by the view; the controller goes
+// before the container whose services it uses.
+struct Run {
+  std::unique_ptr<Container> container;
+  std::unique_ptr<WindowTrayController> controller;
+};
+
 void prepareFoldersAndLog(Startup& startup) {
+  initPlayerLibrary();
+  // Resolving the paths also creates the data folder.
   startup.paths = AppPaths::resolve();
   setUpFileLogging(startup.paths->logsDir());
   startup.logging = true;
+  registerBundledLicences();
+  startup.session = std::make_shared<SessionState>(startup.paths->dataDir());
+  startup.restoredRoute = startup.session->begin();
   logger("main").info("Quorvel starting, data dir " + startup.paths->dataDir().string());
+}
+
+void loadServices(Startup& startup) {
+  const std::filesystem::path& dataDir = startup.paths->dataDir();
+  startup.settings = openDatabaseAndLoadSettings(*startup.paths, startup.database);
+  startup.fonts = std::make_shared<FontLibrary>(dataDir / "fonts", assetPath("fonts"));
+  startup.fonts->installBundledFonts();
+  startup.stickers = std::make_shared<StickerLibrary>(dataDir / "stickers", assetPath("stickers"));
+  try {
+    startup.stickers->installBundledStickers();
+  } catch (...) {
+    logger("main").warning("cannot extract stickers", std::current_exception());
+  }
 }
 
 void failStartup(TandrelView& view, const Startup& startup, const std::exception_ptr& error) {
@@ -59,16 +107,90 @@ void failStartup(TandrelView& view, const Startup& startup, const std::exception
 void configureWindow(TandrelView& view, const Startup& startup) {
   auto window = std::make_shared<WindowManagerClient>(view.messenger());
   window->ensureInitialized();
-  postToMain([&view, alive = view.lifeToken(), window, startup] {
-    if (alive.expired()) return;
-    try {
-      applyWindowOptions(*window, WindowOptions{}, [&] {
-        if (!startup.hidden()) showWindow(*window);
+  postToMain(
+      [&view, alive = view.lifeToken(), window, hidden = startup.hidden(), paths = startup.paths] {
+        if (alive.expired()) return;
+        try {
+          applyWindowOptions(*window, WindowOptions{}, [&] {
+            if (!hidden) showWindow(*window);
+          });
+        } catch (...) {
+          Startup failed;
+          failed.paths = paths;
+          failed.logging = true;
+          failStartup(view, failed, std::current_exception());
+        }
       });
-    } catch (...) {
-      failStartup(view, startup, std::current_exception());
-    }
+}
+
+std::unique_ptr<Container> buildContainer(const Startup& startup, ShowWindowAction showWindow) {
+  return std::make_unique<Container>(std::vector<ProviderOverride>{
+      appPathsProvider.overrideWithValue(*startup.paths),
+      databaseProvider.overrideWithValue(startup.database),
+      initialSettingsProvider.overrideWithValue(startup.settings),
+      fontLibraryProvider.overrideWithValue(startup.fonts),
+      stickerLibraryProvider.overrideWithValue(startup.stickers),
+      showWindowActionProvider.overrideWithValue(std::move(showWindow)),
+      sessionStateProvider.overrideWithValue(startup.session),
+      restoredRouteProvider.overrideWithValue(startup.restoredRoute),
   });
+}
+
+// Replaces the run of an earlier start on the same view. The run ends when
+// the view is destroyed, while its messenger still exists.
+std::shared_ptr<Run> attachRun(TandrelView& view) {
+  GObject* object = G_OBJECT(view.gobj());
+  auto* held = static_cast<std::shared_ptr<Run>*>(g_object_get_data(object, "tandrel-run"));
+  if (!held) {
+    held = new std::shared_ptr<Run>();
+    g_object_set_data_full(object, "tandrel-run", held,
+                           [](gpointer data) { delete static_cast<std::shared_ptr<Run>*>(data); });
+    g_signal_connect(object, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       static_cast<std::shared_ptr<Run>*>(data)->reset();
+                     }),
+                     held);
+  }
+  held->reset();
+  *held = std::make_shared<Run>();
+  return *held;
+}
+
+void startApplication(TandrelView& view, const Startup& startup) {
+  const std::shared_ptr<Run> run = attachRun(view);
+  const std::weak_ptr<Run> weakRun = run;
+  run->container = buildContainer(startup, [weakRun] {
+    if (auto live = weakRun.lock(); live && live->controller) live->controller->showWindow();
+  });
+  Container& container = *run->container;
+
+  // The tray's labels follow the chosen language from the start.
+  setCurrentTexts(AppLocalizations::forLocale(
+      AppSettings::fromMap(startup.settings, startup.paths->defaultWorkDir().string()).locale));
+  WindowTrayController::Actions actions{
+      .endSession =
+          [session = startup.session] {
+            session->end();
+            terminateAllChildProcesses(std::chrono::seconds(2));
+            flushLogFile();
+          },
+      .closeToTray =
+          [database = startup.database, workDir = startup.paths->defaultWorkDir().string()] {
+            return closeToTrayNow(database, workDir);
+          },
+      .openSchedule = [&container] { container.read(pendingRouteProvider)->set(std::string()); },
+  };
+  run->controller = std::make_unique<WindowTrayController>(
+      view.messenger(), assetPath("tray/tray_icon.png").string(), std::move(actions));
+  run->controller->setUp();
+
+  // A hidden start needs a tray icon to bring the window back.
+  if (startup.hidden() && !run->controller->trayAvailable()) {
+    postToMain([weakRun] {
+      if (auto live = weakRun.lock()) live->container->read(showWindowActionProvider)();
+    });
+  }
+  container.read(reminderSchedulerProvider)->start();
+  runRootView(view, container);
 }
 
 }  // namespace
@@ -78,7 +200,9 @@ void tandrelMain(TandrelView& view, std::vector<std::string> arguments) {
   startup.arguments = std::move(arguments);
   try {
     prepareFoldersAndLog(startup);
+    loadServices(startup);
     configureWindow(view, startup);
+    startApplication(view, startup);
   } catch (...) {
     failStartup(view, startup, std::current_exception());
   }

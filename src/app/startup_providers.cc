@@ -1,0 +1,34 @@
+#include "app/startup_providers.h"
+
+#include "account/reminder_scheduler.h"
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/session_state.h"
+#include "captions/font_library.h"
+#include "captions/sticker_library.h"
+#include "core/asset_paths.h"
+
+namespace tandrel {
+
+const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider{
+    "fontLibraryProvider", [](ProviderRef& ref) {
+      return std::make_shared<FontLibrary>(ref.read(appPathsProvider).dataDir() / "fonts",
+                                           assetPath("fonts"));
+    }};
+
+const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider{
+    "stickerLibraryProvider", [](ProviderRef& ref) {
+      return std::make_shared<StickerLibrary>(ref.read(appPathsProvider).dataDir() / "stickers",
+                                              assetPath("stickers"));
+    }};
+
+const Provider<std::shared_ptr<SessionState>> sessionStateProvider{
+    "sessionStateProvider", [](ProviderRef& ref) {
+      return std::make_shared<SessionState>(ref.read(appPathsProvider).dataDir());
+    }};
+
+const Provider<std::shared_ptr<ReminderScheduler>> reminderSchedulerProvider{
+    "reminderSchedulerProvider",
+    [](ProviderRef&) { return std::make_shared<ReminderScheduler>(); }};
+
+}  // namespace tandrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+// Kept apart from the container's headers: the database's headers declare a
+// Subscription of their own.
+
+namespace tandrel {
+
+class AppDatabase;
+class AppPaths;
+
+// Opens "tandrel.sqlite" in the data folder and reads every setting;
+// rethrows the database's error.
+std::map<std::string, std::string> openDatabaseAndLoadSettings(
+    const AppPaths& paths, std::shared_ptr<AppDatabase>& database);
+
+// "close_to_tray" as stored now; the default when it cannot be read.
+bool closeToTrayNow(const std::shared_ptr<AppDatabase>& database,
+                    const std::string& defaultWorkDir);
+
+}  // namespace tandrel
