@@ -5,23 +5,6 @@
 
 namespace tandrel {
 
-Subscription::Subscription(Subscription&& other) noexcept : cancel_(std::move(other.cancel_)) {
-  other.cancel_ = nullptr;
-}
-
-Subscription& Subscription::operator=(Subscription&& other) noexcept {
-  if (this != &other) {
-    cancel();
-    cancel_ = std::move(other.cancel_);
-    other.cancel_ = nullptr;
-  }
-  return *this;
-}
-
-void Subscription::cancel() {
-  if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
-}
-
 ListenerList::ListenerList() : slots_(std::make_shared<Slots>()) {}
 
 Subscription ListenerList::add(std::function<void()> listener) {

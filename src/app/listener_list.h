@@ -4,25 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/subscription.h"
+
 namespace tandrel {
-
-// Ends one registration when destroyed or cancelled. Move-only. Safe to
-// destroy after the list it came from is gone.
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& other) noexcept;
-  Subscription& operator=(Subscription&& other) noexcept;
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { cancel(); }
-
-  void cancel();
-
- private:
-  std::function<void()> cancel_;
-};
 
 // Listeners without arguments, called in the order they were added. A
 // listener removed during notify() is not called afterwards; one added during

@@ -10,33 +10,12 @@
 #include <utility>
 
 #include "core/main_loop.h"
+#include "core/subscription.h"
 
 namespace tandrel {
 
 class AppDatabase;
 class DbSession;
-
-// Ends a listener's subscription when destroyed or cancelled. Main thread.
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-  Subscription& operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, nullptr);
-    }
-    return *this;
-  }
-  ~Subscription() { cancel(); }
-  void cancel() {
-    if (auto fn = std::exchange(cancel_, nullptr)) fn();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
 
 // A query the database re-runs after writes to the tables it reads. The
 // database holds it while it has listeners. `pending` is set while a re-run
