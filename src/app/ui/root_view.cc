@@ -1,15 +1,14 @@
 #include "app/root_view.h"
 
-#include <gtkmm/box.h>
-
+#include "app/ui/app_root.h"
 #include "app/ui/app_theme.h"
 #include "platform/ui/tandrel_view.h"
 
 namespace tandrel {
 
-void runRootView(TandrelView& view, Container& /*container*/) {
+void runRootView(TandrelView& view, Container& container) {
   applyAppTheme();
-  auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* root = Gtk::make_managed<AppRoot>(container);
   root->show();
   view.setRootWidget(*root);
 }

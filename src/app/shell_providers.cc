@@ -1,0 +1,76 @@
+#include "app/shell_providers.h"
+
+#include <algorithm>
+
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/session_state.h"
+#include "app/startup_providers.h"
+#include "core/export_repository.h"
+#include "core/job_queue.h"
+#include "core/settings_notifier.h"
+#include "core/settings_repository.h"
+
+namespace tandrel {
+
+AppSettingsNotifier::AppSettingsNotifier(std::shared_ptr<SettingsNotifier> settings)
+    : settings_(std::move(settings)) {}
+
+AppSettingsNotifier::~AppSettingsNotifier() = default;
+
+const AppSettings& AppSettingsNotifier::state() const { return settings_->state(); }
+
+Subscription AppSettingsNotifier::listen(std::function<void()> listener) {
+  int id =
+      settings_->addListener([listener = std::move(listener)](const AppSettings&) { listener(); });
+  return Subscription([settings = std::weak_ptr<SettingsNotifier>(settings_), id] {
+    if (auto alive = settings.lock()) alive->removeListener(id);
+  });
+}
+
+const Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider{
+    "settingsRepositoryProvider", [](ProviderRef& ref) {
+      return std::make_shared<SettingsRepository>(ref.watch(databaseProvider));
+    }};
+
+const NotifierProvider<AppSettingsNotifier> settingsProvider{
+    "settingsProvider", [](ProviderRef& ref) {
+      auto paths = ref.read(appPathsProvider);
+      return std::make_shared<AppSettingsNotifier>(std::make_shared<SettingsNotifier>(
+          ref.watch(settingsRepositoryProvider), ref.read(initialSettingsProvider),
+          paths.defaultWorkDir().string()));
+    }};
+
+const Provider<std::shared_ptr<JobQueue>> jobQueueProvider{
+    "jobQueueProvider", [](ProviderRef& ref) {
+      auto queue = std::make_shared<JobQueue>();
+      int id = queue->addListener(ref.changeSignal());
+      ref.onDispose([queue, id] {
+        queue->removeListener(id);
+        queue->dispose();
+      });
+      return queue;
+    }};
+
+const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider{
+    "exportRepositoryProvider", [](ProviderRef& ref) {
+      return std::make_shared<ExportRepository>(ref.watch(databaseProvider));
+    }};
+
+// The session's "last_route.txt", so an unclean exit can offer the route again.
+const Provider<LastRouteWriter> lastRouteWriterProvider{
+    "lastRouteWriterProvider", [](ProviderRef& ref) {
+      std::weak_ptr<SessionState> session = ref.read(sessionStateProvider);
+      return LastRouteWriter([session](const std::string& location) {
+        if (auto s = session.lock()) s->saveLastRoute(location);
+      });
+    }};
+
+int activeJobCount(const std::shared_ptr<JobQueue>& queue) {
+  auto jobs = queue->snapshots();
+  return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const Job& job) {
+    return job.status == JobStatus::queued || job.status == JobStatus::running;
+  }));
+}
+
+}  // namespace tandrel

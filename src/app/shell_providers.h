@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/listener_list.h"
+#include "app/provider.h"
+#include "core/app_settings.h"
+
+// The providers of the settings and the job queue that the application root,
+// the home shell and the job views watch.
+
+namespace tandrel {
+
+class JobQueue;
+class SettingsNotifier;
+class SettingsRepository;
+class ExportRepository;
+
+// Presents a SettingsNotifier as a container notifier: its state is the
+// typed settings; settings() gives the operations.
+class AppSettingsNotifier {
+ public:
+  using StateType = AppSettings;
+  explicit AppSettingsNotifier(std::shared_ptr<SettingsNotifier> settings);
+  ~AppSettingsNotifier();
+  AppSettingsNotifier(const AppSettingsNotifier&) = delete;
+  AppSettingsNotifier& operator=(const AppSettingsNotifier&) = delete;
+
+  const AppSettings& state() const;
+  [[nodiscard]] Subscription listen(std::function<void()> listener);
+  SettingsNotifier& settings() { return *settings_; }
+
+ private:
+  std::shared_ptr<SettingsNotifier> settings_;
+};
+
+extern const Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider;
+// The settings, first from initialSettingsProvider; writes go through
+// Container::notifier(settingsProvider)->settings().setValue.
+extern const NotifierProvider<AppSettingsNotifier> settingsProvider;
+// The application's job queue; it tells its listeners of every change and
+// is disposed (its jobs cancelled) with its container.
+extern const Provider<std::shared_ptr<JobQueue>> jobQueueProvider;
+extern const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider;
+// Writes the location the home shell moved to for crash recovery; does
+// nothing unless the start-up overrides it with the session's writer.
+using LastRouteWriter = std::function<void(const std::string& location)>;
+extern const Provider<LastRouteWriter> lastRouteWriterProvider;
+
+// The number of queued and running jobs, for narrowed watches of the queue.
+int activeJobCount(const std::shared_ptr<JobQueue>& queue);
+
+}  // namespace tandrel

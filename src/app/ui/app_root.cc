@@ -1,0 +1,73 @@
+#include "app/ui/app_root.h"
+
+#include "app/container.h"
+#include "app/routes.h"
+#include "app/shell_providers.h"
+#include "app/ui/home_shell.h"
+#include "app/ui/route_pages.h"
+#include "core/logging.h"
+#include "l10n/current_texts.h"
+#include "l10n/ui/texts_scope.h"
+
+namespace tandrel {
+
+namespace {
+
+std::string localeOf(Container& container) {
+  try {
+    return container.read(settingsProvider).locale;
+  } catch (const std::exception& error) {
+    logger("AppRoot").warning(std::string("settings unavailable: ") + error.what());
+    return "id";
+  }
+}
+
+}  // namespace
+
+AppRoot::AppRoot(tandrel::Container& container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), location_(kInitialLocation) {
+  set_name("app-root");
+  applyLanguage(localeOf(container));
+  try {
+    localeChanged_ = container.listen(
+        settingsProvider, [](const AppSettings& settings) { return settings.locale; },
+        std::function<void(const std::string&)>([this](const std::string& locale) {
+          applyLanguage(locale);
+          showLocation();
+        }));
+  } catch (const std::exception&) {
+    // Without settings the language stays the fallback one.
+  }
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+    if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
+      setScopeTexts(*top, currentTexts());
+    }
+  });
+  showLocation();
+}
+
+void AppRoot::applyLanguage(const std::string& locale) {
+  const auto texts = AppLocalizations::forLocale(locale);
+  setCurrentTexts(texts);
+  Gtk::Widget::set_default_direction(locale == "ar" ? Gtk::TEXT_DIR_RTL : Gtk::TEXT_DIR_LTR);
+  setScopeTexts(*this, texts);
+  if (auto* top = get_toplevel(); top && top->get_is_toplevel()) setScopeTexts(*top, texts);
+}
+
+void AppRoot::go(const std::string& location) {
+  location_ = location;
+  showLocation();
+}
+
+void AppRoot::showLocation() {
+  if (!shell_) {
+    shell_ = Gtk::make_managed<HomeShell>(container_, [this](const std::string& l) { go(l); });
+    pack_start(*shell_, Gtk::PACK_EXPAND_WIDGET);
+    shell_->show_all();
+  }
+  auto match = matchRoute(location_);
+  shell_->show(location_,
+               match ? buildRoutePage(container_, *match) : buildRouteErrorPage(location_));
+}
+
+}  // namespace tandrel

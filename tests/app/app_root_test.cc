@@ -1,0 +1,221 @@
+#include "app/ui/app_root.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/shell_providers.h"
+#include "app/ui/confirm_dialog.h"
+#include "core/db/app_database.h"
+#include "core/job_progress.h"
+#include "core/job_queue.h"
+#include "core/settings_notifier.h"
+#include "l10n/current_texts.h"
+#include "support/test_support.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+using testing::findWidgetByName;
+using testing::findWidgets;
+using testing::waitUntil;
+
+bool hasLabel(Gtk::Widget& root, const std::string& text) {
+  for (auto* label : findWidgets<Gtk::Label>(root)) {
+    if (label->get_text().find(text) != Glib::ustring::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> selectedRailItems(Gtk::Widget& root) {
+  std::vector<std::string> names;
+  for (auto* button : findWidgets<Gtk::Button>(root)) {
+    auto style = button->get_style_context();
+    if (style->has_class("rail-item") && style->has_class("selected")) {
+      names.push_back(button->get_name());
+    }
+  }
+  return names;
+}
+
+std::vector<ConfirmDialog*> openConfirmDialogs() {
+  std::vector<ConfirmDialog*> dialogs;
+  for (auto* window : testing::toplevelWindows()) {
+    if (auto* dialog = dynamic_cast<ConfirmDialog*>(window); dialog && dialog->get_visible()) {
+      dialogs.push_back(dialog);
+    }
+  }
+  return dialogs;
+}
+
+// Runs the application root in a window over a fresh database.
+class AppRootTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
+    for (auto* dialog : openConfirmDialogs()) dialog->popWithFalse();
+  }
+
+  AppRoot& start(std::optional<std::string> restoredRoute = std::nullopt) {
+    std::vector<ProviderOverride> overrides = {
+        appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_.path() / "work")),
+        databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "test.sqlite")),
+        initialSettingsProvider.overrideWithValue({{"locale", "en"}}),
+        lastRouteWriterProvider.overrideWithValue(
+            [this](const std::string& location) { written_.push_back(location); }),
+    };
+    if (restoredRoute) overrides.push_back(restoredRouteProvider.overrideWithValue(restoredRoute));
+    container_.emplace(std::move(overrides));
+    root_ = Gtk::make_managed<AppRoot>(*container_);
+    window_.show(*root_);
+    return *root_;
+  }
+
+  std::shared_ptr<JobQueue> queue() { return container_->read(jobQueueProvider); }
+
+  struct Themed {
+    Themed() { testing::ensureThemedGtk(); }
+  } themed_;
+  testing::TempDir dir_;
+  std::optional<Container> container_;
+  testing::TestWindow window_{900, 640};
+  AppRoot* root_ = nullptr;
+  std::vector<std::string> written_;
+};
+
+TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
+  auto& root = start();
+  EXPECT_EQ(root.location(), "/projects");
+  EXPECT_NE(findWidgetByName(root, "home-shell"), nullptr);
+  EXPECT_EQ(selectedRailItems(root), std::vector<std::string>{"rail/projects"});
+  window_.screenshot("home_shell_en");
+
+  struct Case {
+    std::string location;
+    std::string pageName;
+    std::string shows;
+    std::vector<std::string> selected;
+  };
+  const Case cases[] = {
+      {"/projects/p1/reels/r1?asset=a1", "placeholder-page", "asset = a1", {"rail/projects"}},
+      {"/projects/p1/reels/r1/edit", "placeholder-page", "reelId = r1", {"rail/projects"}},
+      {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
+      {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
+      {"/exports", "exports-screen", "Exports", {"rail/exports"}},
+      {"/about", "placeholder-page", "About", {"rail/about"}},
+      {"/account", "placeholder-page", "Account", {"rail/account"}},
+      {"/nowhere?x=1", "route-error-page", "/nowhere?x=1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    root.go(c.location);
+    auto* page = findWidgetByName(root, c.pageName);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(hasLabel(*page, c.shows));
+    EXPECT_EQ(selectedRailItems(root), c.selected);
+  }
+  // Every move but a repeat is recorded; the first location is not.
+  root.go("/nowhere?x=1");
+  EXPECT_EQ(written_.size(), std::size(cases));
+  EXPECT_EQ(written_.front(), "/projects/p1/reels/r1?asset=a1");
+}
+
+TEST_F(AppRootTest, ArabicSwitchesTextsAndDirectionAndKeepsTheRoute) {
+  auto& root = start();
+  root.go("/jobs");
+  container_->notifier(settingsProvider)->settings().setValue("locale", "ar");
+  const auto arabic = AppLocalizations::forLocale("ar");
+  ASSERT_TRUE(waitUntil([&] { return hasLabel(root, arabic.queueEmpty()); }));
+  EXPECT_EQ(root.location(), "/jobs");
+  EXPECT_EQ(root.get_direction(), Gtk::TEXT_DIR_RTL);
+  EXPECT_TRUE(hasLabel(*findWidgetByName(root, "rail/jobs"), arabic.queue()));
+  EXPECT_EQ(currentTexts().queue(), arabic.queue());
+  testing::settle();
+  window_.screenshot("home_shell_ar");
+
+  container_->notifier(settingsProvider)->settings().setValue("locale", "en");
+  ASSERT_TRUE(waitUntil([&] { return hasLabel(root, "The queue is empty"); }));
+  EXPECT_EQ(root.get_direction(), Gtk::TEXT_DIR_LTR);
+  EXPECT_EQ(root.location(), "/jobs");
+}
+
+TEST_F(AppRootTest, QueueBadgeCountsActiveJobsAndJobsScreenFollowsTheQueue) {
+  auto& root = start();
+  root.go("/jobs");
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto body = [release](JobProgress& progress) {
+    while (!*release && !progress.cancelToken().isCancelled()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  for (int i = 0; i < 3; ++i)
+    queue()->enqueue(body, "owner", JobKind::render, "Render " + std::to_string(i));
+  auto badgeText = [&]() -> std::string {
+    auto* badge = findWidgetByName(root, "rail-badge");
+    return badge ? std::string(static_cast<Gtk::Label*>(badge)->get_text()) : "";
+  };
+  ASSERT_TRUE(waitUntil([&] { return badgeText() == "3"; }));
+  auto* screen = findWidgetByName(root, "jobs-screen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(hasLabel(*screen, "Render 2"));
+  EXPECT_FALSE(findWidgetByName(*screen, "clear-finished")->get_sensitive());
+  window_.screenshot("jobs_screen_en");
+
+  *release = true;
+  ASSERT_TRUE(waitUntil([&] { return badgeText().empty(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* clear = findWidgetByName(*findWidgetByName(root, "jobs-screen"), "clear-finished");
+    return clear && clear->get_sensitive();
+  }));
+  static_cast<Gtk::Button*>(
+      findWidgetByName(*findWidgetByName(root, "jobs-screen"), "clear-finished"))
+      ->clicked();
+  EXPECT_TRUE(hasLabel(*findWidgetByName(root, "jobs-screen"), "The queue is empty"));
+}
+
+TEST_F(AppRootTest, RouteRequestsOpenTheScheduleUnlessItIsShown) {
+  auto& root = start();
+  auto requests = container_->read(pendingRouteProvider);
+  requests->set(std::string());
+  EXPECT_EQ(root.location(), "/schedule");
+  root.go("/jobs");
+  requests->set(std::string());
+  EXPECT_EQ(root.location(), "/schedule");
+  written_.clear();
+  requests->set(std::string("/schedule?day=1"));
+  requests->set(std::nullopt);
+  EXPECT_EQ(root.location(), "/schedule");
+  EXPECT_TRUE(written_.empty());
+}
+
+TEST_F(AppRootTest, OffersToReopenTheLastRouteOnceAfterAnUncleanExit) {
+  auto& root = start("/exports");
+  ASSERT_TRUE(waitUntil([] { return !openConfirmDialogs().empty(); }));
+  auto dialogs = openConfirmDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(hasLabel(*dialogs[0], "Quorvel did not close normally"));
+  EXPECT_EQ(root.location(), "/projects");
+  dialogs[0]->popWithTrue();
+  EXPECT_EQ(root.location(), "/exports");
+  // Neither a language change nor a hide and show asks again.
+  container_->notifier(settingsProvider)->settings().setValue("locale", "fr");
+  window_.window().hide();
+  window_.window().show();
+  testing::pumpFor(150);
+  EXPECT_TRUE(openConfirmDialogs().empty());
+}
+
+TEST_F(AppRootTest, AsksNothingWithoutARestoredRoute) {
+  start();
+  testing::pumpFor(150);
+  EXPECT_TRUE(openConfirmDialogs().empty());
+}
+
+}  // namespace
+}  // namespace tandrel
