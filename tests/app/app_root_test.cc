@@ -26,9 +26,10 @@ using testing::findWidgetByName;
 using testing::findWidgets;
 using testing::waitUntil;
 
+// A label holding the text that is shown (it and every parent visible).
 bool hasLabel(Gtk::Widget& root, const std::string& text) {
   for (auto* label : findWidgets<Gtk::Label>(root)) {
-    if (label->get_text().find(text) != Glib::ustring::npos) return true;
+    if (label->is_visible() && label->get_text().find(text) != Glib::ustring::npos) return true;
   }
   return false;
 }

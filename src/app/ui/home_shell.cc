@@ -110,7 +110,7 @@ void HomeShell::show(const std::string& location, Gtk::Widget* page) {
     delete child;
   }
   pageSlot_.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  page->show();
+  page->show_all();
   buildRail();
 }
 
