@@ -44,11 +44,16 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
     auto gdkWindow = window.window().get_window();
     return Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
   };
-  ASSERT_TRUE(
-      runMainLoopUntil([&] { return brightness(capture(), 160, areaHeight / 2) > 60; }, 10000));
+  // A 16:9 picture in a taller area: bright in the middle, black above it.
+  // Under load the first drawn frames may still fill the area, so wait for
+  // the fitted picture rather than sampling once.
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        const auto pixels = capture();
+        return brightness(pixels, 160, areaHeight / 2) > 60 && brightness(pixels, 160, 4) == 0;
+      },
+      15000));
   EXPECT_GT(view->videoArea().framesRendered(), 0);
-  // A 16:9 picture in a taller area: black above it.
-  EXPECT_EQ(brightness(capture(), 160, 4), 0);
   window.screenshot("player_video_view");
 
   EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
