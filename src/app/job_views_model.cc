@@ -1,0 +1,114 @@
+#include "app/job_views_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/formatting.h"
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr size_t kStripMaxJobs = 5;
+
+std::optional<Job> newestTranscription(const std::vector<Job>& jobs) {
+  for (const auto& job : jobs) {
+    if (job.kind == JobKind::transcribe) return job;
+  }
+  return std::nullopt;
+}
+
+int wholePercent(const std::optional<double>& progress) {
+  return progress ? static_cast<int>(std::lround(*progress * 100)) : 0;
+}
+
+}  // namespace
+
+std::vector<Job> jobStripJobs(const std::vector<Job>& ownerJobs,
+                              const std::optional<std::set<JobKind>>& kinds) {
+  std::vector<Job> shown;
+  for (const auto& job : ownerJobs) {
+    if (shown.size() == kStripMaxJobs) break;
+    if (kinds && !kinds->contains(job.kind)) continue;
+    if (isJobActive(job) || job.status == JobStatus::failed) shown.push_back(job);
+  }
+  return shown;
+}
+
+std::string mediaAssetDisplayTitle(const MediaAsset& asset) {
+  bool isLink = asset.title.starts_with("http://") || asset.title.starts_with("https://");
+  if (!isLink || asset.localPath.empty()) return asset.title;
+  auto stem = std::filesystem::path(asset.localPath).stem().string();
+  return stem.empty() ? asset.title : stem;
+}
+
+std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input) {
+  if (input.loading || input.hasReel) return std::nullopt;
+  FirstSteps steps;
+  if (input.sources.empty()) {
+    steps.action = FirstSteps::Action::importVideo;
+    return steps;
+  }
+  std::optional<Job> activeJob;
+  for (const auto& source : input.sources) {
+    if (source.durationMs <= 0) continue;
+    steps.considered.push_back(source);
+    bool ready = !source.hasAudio || input.transcribedAssetIds.contains(source.id);
+    if (ready && !steps.firstReady) steps.firstReady = source;
+    if (!activeJob && input.jobsOf) {
+      for (const auto& job : input.jobsOf(source.id)) {
+        if (isActiveTranscription(job)) {
+          activeJob = job;
+          break;
+        }
+      }
+    }
+  }
+  if (steps.firstReady) {
+    steps.step = 2;
+    steps.action = FirstSteps::Action::makeClips;
+    return steps;
+  }
+  steps.step = 1;
+  if (activeJob) {
+    steps.action = FirstSteps::Action::transcribing;
+    steps.percent = wholePercent(activeJob->progress);
+  } else if (!steps.considered.empty()) {
+    steps.action = FirstSteps::Action::transcribeNow;
+  }
+  return steps;
+}
+
+TranscriptionSourceRowModel transcriptionSourceRowModel(const MediaAsset& asset,
+                                                        std::optional<int> number,
+                                                        bool hasTranscript, bool selected,
+                                                        const std::vector<Job>& assetJobs,
+                                                        const AppLocalizations& texts) {
+  TranscriptionSourceRowModel model;
+  model.title = mediaAssetDisplayTitle(asset);
+  if (number) model.title = "[" + std::to_string(*number) + "] " + model.title;
+  model.job = newestTranscription(assetJobs);
+  bool active = model.job && isJobActive(*model.job);
+  auto duration = formatTimecode(asset.durationMs, false);
+  model.subtitle = hasTranscript ? texts.sourceRowTranscriptReady(duration)
+                   : active      ? texts.sourceRowTranscribing(duration)
+                                 : texts.sourceRowNoTranscript(duration);
+  if (!selected || hasTranscript) return model;
+  if (active) {
+    model.block = TranscriptionSourceRowModel::Block::progress;
+    model.progressLine = texts.sourceTranscribing();
+    if (model.job->progress)
+      model.progressLine += " " + std::to_string(wholePercent(model.job->progress)) + "%";
+    if (model.job->statusText && !model.job->statusText->empty()) {
+      model.progressLine += " • " + *model.job->statusText;
+    }
+  } else {
+    model.block = TranscriptionSourceRowModel::Block::startControl;
+    if (model.job && model.job->status == JobStatus::failed) model.startError = model.job->error;
+  }
+  return model;
+}
+
+}  // namespace tandrel

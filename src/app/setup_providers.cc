@@ -1,0 +1,56 @@
+#include "app/setup_providers.h"
+
+#include <system_error>
+
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/shell_providers.h"
+#include "core/tool_probes.h"
+
+namespace tandrel {
+
+std::filesystem::path whisperModelFile(const std::filesystem::path& dataDir, WhisperModel model) {
+  return dataDir / ("ggml-" + std::string(modelIdOf(model)) + ".bin");
+}
+
+bool isWhisperModelInstalled(const std::filesystem::path& dataDir, WhisperModel model) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(whisperModelFile(dataDir, model), error);
+}
+
+const Provider<ToolLocator> toolLocatorProvider{
+    "toolLocatorProvider", [](ProviderRef& ref) {
+      auto binDir = ref.watch(appPathsProvider).dataDir() / "bin";
+      auto overrides = ref.watch(
+          settingsProvider, [](const AppSettings& settings) { return settings.binaryOverrides; });
+      return ToolLocator::create(binDir.string(), std::move(overrides));
+    }};
+
+const FutureProvider<FfmpegInfo> ffmpegInfoProvider{
+    "ffmpegInfoProvider", [](ProviderRef& ref) {
+      return std::function<FfmpegInfo()>(
+          [locator = ref.watch(toolLocatorProvider)] { return probeFfmpeg(locator); });
+    }};
+
+const Provider<SetupStatus> setupStatusProvider{
+    "setupStatusProvider", [](ProviderRef& ref) {
+      auto locator = ref.watch(toolLocatorProvider);
+      auto dataDir = ref.read(appPathsProvider).dataDir();
+      auto model = ref.watch(settingsProvider,
+                             [](const AppSettings& settings) { return settings.whisperModel; });
+      auto info = ref.watch(ffmpegInfoProvider);
+      SetupStatus status;
+      status.ffmpegReady = locator.find(Tool::ffmpeg) && locator.find(Tool::ffprobe);
+      status.whisperReady = locator.find(Tool::whisper).has_value();
+      status.ytDlpReady = locator.find(Tool::ytDlp).has_value();
+      status.modelReady = isWhisperModelInstalled(dataDir, model);
+      if (info.hasValue()) {
+        status.encoders = AsyncValue<std::vector<VideoEncoder>>::data(
+            loadVideoEncoders([&info] { return info.value(); }, std::nullopt));
+      } else if (info.hasError()) {
+        status.encoders = AsyncValue<std::vector<VideoEncoder>>::failure(info.error());
+      }
+      return status;
+    }};
+
+}  // namespace tandrel

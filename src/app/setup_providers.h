@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "app/async_value.h"
+#include "app/provider.h"
+#include "core/setting_enums.h"
+#include "core/tool_locator.h"
+#include "core/video_encoder.h"
+
+// The providers of the external programs: where they are, what FFmpeg can
+// encode, and whether everything transcription and downloads need is there.
+
+namespace tandrel {
+
+struct FfmpegInfo;
+
+// The readiness of the external programs.
+struct SetupStatus {
+  // Both ffmpeg and ffprobe were found.
+  bool ffmpegReady = false;
+  bool whisperReady = false;
+  bool ytDlpReady = false;
+  // The chosen whisper model is installed.
+  bool modelReady = false;
+  // The usable video encoders, as the FFmpeg probe's state gives them.
+  AsyncValue<std::vector<VideoEncoder>> encoders = AsyncValue<std::vector<VideoEncoder>>::loading();
+};
+
+// The file of a whisper model in the data folder: "ggml-<id>.bin".
+std::filesystem::path whisperModelFile(const std::filesystem::path& dataDir, WhisperModel model);
+bool isWhisperModelInstalled(const std::filesystem::path& dataDir, WhisperModel model);
+
+// The locator over the data folder's "bin" and the user's program paths.
+extern const Provider<ToolLocator> toolLocatorProvider;
+// FFmpeg's probe, run on a worker.
+extern const FutureProvider<FfmpegInfo> ffmpegInfoProvider;
+extern const Provider<SetupStatus> setupStatusProvider;
+
+}  // namespace tandrel

@@ -1,0 +1,210 @@
+#include "app/ui/job_views.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+
+#include "app/brand_colors.h"
+#include "app/container.h"
+#include "app/shell_providers.h"
+#include "app/ui/accent_button.h"
+#include "app/ui/job_row.h"
+#include "app/ui/linear_progress.h"
+#include "app/ui/material_icon.h"
+#include "app/ui/text_style.h"
+#include "core/job_queue.h"
+#include "l10n/current_texts.h"
+
+namespace tandrel {
+
+namespace {
+
+void clearChildren(Gtk::Box& box) {
+  for (Gtk::Widget* child : box.get_children()) {
+    box.remove(*child);
+    delete child;
+  }
+}
+
+Gtk::Label* wrappedLabel(const std::string& text, int lines) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  label->set_lines(lines);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  return label;
+}
+
+// The four step names joined by connectors, each coloured by its state.
+Gtk::Box* stepRow(int step) {
+  const auto& texts = currentTexts();
+  const std::string names[] = {texts.importVideo(), texts.newProjectStepTranscribe(),
+                               texts.makeClips(), texts.startPageStepEditExport()};
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  for (int i = 0; i < 4; ++i) {
+    const char* state = i < step ? "done" : i == step ? "current" : "upcoming";
+    if (i > 0) {
+      auto* connector = Gtk::make_managed<Gtk::Label>("—");
+      connector->get_style_context()->add_class(i <= step ? "step-done" : "step-upcoming");
+      row->pack_start(*connector, Gtk::PACK_SHRINK);
+    }
+    auto* name = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    name->set_name(std::string("step-") + std::to_string(i) + "-" + state);
+    if (i < step)
+      name->pack_start(*Gtk::make_managed<MaterialIcon>("check_circle", 14, kBrandAccent));
+    auto* label = Gtk::make_managed<Gtk::Label>(names[i]);
+    styleLabel(*label,
+               {12, i == step ? 700 : 500,
+                i <= step ? std::optional<Rgba>(kWhite) : std::optional<Rgba>(kSecondaryColor)});
+    name->pack_start(*label, Gtk::PACK_SHRINK);
+    row->pack_start(*name, Gtk::PACK_SHRINK);
+  }
+  return row;
+}
+
+}  // namespace
+
+JobStrip::JobStrip(tandrel::Container& container, std::string ownerKey,
+                   std::optional<std::set<JobKind>> kinds)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      container_(container),
+      ownerKey_(std::move(ownerKey)),
+      kinds_(std::move(kinds)) {
+  set_name("job-strip");
+  rebuild();
+  queueChanged_ = container.listen(jobQueueProvider, [this] { rebuild(); });
+}
+
+void JobStrip::rebuild() {
+  clearChildren(*this);
+  auto queue = container_.read(jobQueueProvider);
+  for (const auto& job : jobStripJobs(queue->jobsOf(ownerKey_), kinds_)) {
+    pack_start(*Gtk::make_managed<JobRow>(job, true, queue), Gtk::PACK_SHRINK);
+  }
+  show_all();
+}
+
+ProjectFirstStepsBanner::ProjectFirstStepsBanner(tandrel::Container& container, Actions actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), container_(container), actions_(std::move(actions)) {
+  set_name("first-steps-banner");
+  project_.loading = true;
+  rebuild();
+  queueChanged_ = container.listen(jobQueueProvider, [this] { rebuild(); });
+}
+
+void ProjectFirstStepsBanner::setProject(FirstStepsInput project) {
+  project_ = std::move(project);
+  rebuild();
+}
+
+void ProjectFirstStepsBanner::rebuild() {
+  clearChildren(*this);
+  auto queue = container_.read(jobQueueProvider);
+  project_.jobsOf = [queue](const std::string& id) { return queue->jobsOf(id); };
+  auto steps = firstStepsOf(project_);
+  if (!steps) return;
+  const auto& texts = currentTexts();
+  auto* title = Gtk::make_managed<Gtk::Label>(texts.nextStep());
+  title->set_xalign(0);
+  styleLabel(*title, {15, 700, std::nullopt});
+  pack_start(*title, Gtk::PACK_SHRINK);
+  pack_start(*stepRow(steps->step), Gtk::PACK_SHRINK);
+
+  Gtk::Widget* action = nullptr;
+  switch (steps->action) {
+    case FirstSteps::Action::importVideo:
+      action = Gtk::make_managed<AccentButton>(texts.importVideo(), "upload", actions_.importVideo);
+      break;
+    case FirstSteps::Action::transcribing: {
+      auto* label =
+          Gtk::make_managed<Gtk::Label>(texts.transcribingPercent(std::to_string(steps->percent)));
+      label->set_xalign(0);
+      styleLabel(*label, {13, 600, kBrandAccent});
+      action = label;
+      break;
+    }
+    case FirstSteps::Action::transcribeNow:
+      action = Gtk::make_managed<AccentButton>(
+          texts.transcribeNow(), "graphic_eq",
+          [transcribe = actions_.transcribe, sources = steps->considered] {
+            if (transcribe) transcribe(sources);
+          });
+      break;
+    case FirstSteps::Action::makeClips:
+      action = Gtk::make_managed<AccentButton>(
+          texts.makeClips(), "content_cut",
+          [makeClips = actions_.makeClips, source = *steps->firstReady] {
+            if (makeClips) makeClips(source);
+          });
+      break;
+    case FirstSteps::Action::none:
+      break;
+  }
+  if (action) {
+    action->set_name("first-steps-action");
+    action->set_halign(Gtk::ALIGN_START);
+    pack_start(*action, Gtk::PACK_SHRINK);
+  }
+  show_all();
+}
+
+TranscriptionSourceRow::TranscriptionSourceRow(tandrel::Container& container, Props props)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), container_(container), props_(std::move(props)) {
+  set_name("transcription-source-" + props_.asset.id);
+  rebuild();
+  queueChanged_ = container.listen(jobQueueProvider, [this] { rebuild(); });
+}
+
+void TranscriptionSourceRow::rebuild() {
+  clearChildren(*this);
+  auto queue = container_.read(jobQueueProvider);
+  auto model =
+      transcriptionSourceRowModel(props_.asset, props_.number, props_.hasTranscript,
+                                  props_.selected, queue->jobsOf(props_.asset.id), currentTexts());
+  auto* entry = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  auto* check = Gtk::make_managed<Gtk::CheckButton>();
+  check->set_name("source-selected");
+  check->set_active(props_.selected);
+  check->signal_toggled().connect([this, check] {
+    if (props_.onChanged) props_.onChanged(check->get_active() && !check->get_inconsistent());
+  });
+  entry->pack_start(*check, Gtk::PACK_SHRINK);
+  auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  auto* title = wrappedLabel(model.title, 2);
+  title->set_name("source-title");
+  text->pack_start(*title, Gtk::PACK_SHRINK);
+  auto* subtitle = Gtk::make_managed<Gtk::Label>(model.subtitle);
+  subtitle->set_name("source-subtitle");
+  subtitle->set_xalign(0);
+  styleLabel(*subtitle, {12, 400, kSecondaryColor});
+  text->pack_start(*subtitle, Gtk::PACK_SHRINK);
+  entry->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(*entry, Gtk::PACK_SHRINK);
+
+  using Block = TranscriptionSourceRowModel::Block;
+  if (model.block == Block::progress) {
+    pack_start(*Gtk::make_managed<LinearProgress>(kBrandAccent, model.job->progress),
+               Gtk::PACK_SHRINK);
+    auto* line = wrappedLabel(model.progressLine, 2);
+    line->set_name("source-progress");
+    pack_start(*line, Gtk::PACK_SHRINK);
+  } else if (model.block == Block::startControl) {
+    auto* start = Gtk::make_managed<AccentButton>(
+        currentTexts().sourceTranscribeNow(), "graphic_eq",
+        [onStart = props_.onStartTranscription, asset = props_.asset] {
+          if (onStart) onStart(asset);
+        },
+        false);
+    start->set_name("source-start-transcription");
+    start->set_halign(Gtk::ALIGN_START);
+    pack_start(*start, Gtk::PACK_SHRINK);
+    if (model.startError) {
+      auto* error = wrappedLabel(*model.startError, 3);
+      error->set_name("source-transcription-error");
+      styleLabel(*error, {12, 400, kErrorColor});
+      pack_start(*error, Gtk::PACK_SHRINK);
+    }
+  }
+  show_all();
+}
+
+}  // namespace tandrel

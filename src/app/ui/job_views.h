@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/job_views_model.h"
+#include "app/listener_list.h"
+
+// Job-aware views that other screens embed under a subject; each rebuilds on
+// every change of the job queue.
+
+namespace tandrel {
+
+class Container;
+
+// The compact rows of a subject's queued, running and failed jobs; an empty
+// zero-size box when there is none.
+class JobStrip : public Gtk::Box {
+ public:
+  JobStrip(tandrel::Container& container, std::string ownerKey,
+           std::optional<std::set<JobKind>> kinds = std::nullopt);
+
+ private:
+  void rebuild();
+  tandrel::Container& container_;
+  std::string ownerKey_;
+  std::optional<std::set<JobKind>> kinds_;
+  Subscription queueChanged_;
+};
+
+// The next step of a project without a reel: import, transcribe, make clips.
+class ProjectFirstStepsBanner : public Gtk::Box {
+ public:
+  struct Actions {
+    std::function<void()> importVideo;
+    std::function<void(const std::vector<MediaAsset>&)> transcribe;
+    std::function<void(const MediaAsset&)> makeClips;
+  };
+  // The project's state; jobsOf is filled from the queue.
+  ProjectFirstStepsBanner(tandrel::Container& container, Actions actions);
+  void setProject(FirstStepsInput project);
+
+ private:
+  void rebuild();
+  tandrel::Container& container_;
+  Actions actions_;
+  FirstStepsInput project_;
+  Subscription queueChanged_;
+};
+
+// One source to transcribe on the clipping screen: a check box, its title and
+// transcript state, and while selected without a transcript either the
+// running transcription's progress or the control that starts it.
+class TranscriptionSourceRow : public Gtk::Box {
+ public:
+  struct Props {
+    std::optional<int> number;
+    MediaAsset asset;
+    bool hasTranscript = false;
+    bool selected = false;
+    std::function<void(bool)> onChanged;
+    // Starts the source's transcription.
+    std::function<void(const MediaAsset&)> onStartTranscription;
+  };
+  TranscriptionSourceRow(tandrel::Container& container, Props props);
+
+ private:
+  void rebuild();
+  tandrel::Container& container_;
+  Props props_;
+  Subscription queueChanged_;
+};
+
+}  // namespace tandrel

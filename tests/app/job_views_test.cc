@@ -1,0 +1,173 @@
+#include "app/ui/job_views.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "app/container.h"
+#include "app/shell_providers.h"
+#include "app/ui/job_row.h"
+#include "core/job_progress.h"
+#include "core/job_queue.h"
+#include "l10n/current_texts.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+using testing::findWidgetByName;
+using testing::findWidgets;
+using testing::waitUntil;
+
+class JobViewsTest : public ::testing::Test {
+ protected:
+  ~JobViewsTest() override { *release_ = true; }
+
+  std::shared_ptr<JobQueue> queue() { return container_.read(jobQueueProvider); }
+  // A job that runs until the test ends.
+  void enqueueRunning(const std::string& owner, JobKind kind, const std::string& title) {
+    queue()->enqueue(
+        [release = release_](JobProgress& progress) {
+          while (!*release && !progress.cancelToken().isCancelled()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        },
+        owner, kind, title);
+  }
+  void enqueueFailing(const std::string& owner, JobKind kind, const std::string& title) {
+    queue()->enqueue([](JobProgress&) { throw std::runtime_error("broken"); }, owner, kind, title);
+  }
+  int failedCount() {
+    int n = 0;
+    for (const auto& job : queue()->snapshots()) n += job.status == JobStatus::failed;
+    return n;
+  }
+
+  struct Themed {
+    Themed() { testing::ensureThemedGtk(); }
+  } themed_;
+  std::shared_ptr<std::atomic<bool>> release_ = std::make_shared<std::atomic<bool>>(false);
+  Container container_;
+  testing::TestWindow window_{480, 360};
+};
+
+TEST_F(JobViewsTest, StripShowsTheOwnersUnfinishedJobsOfItsKindsAndFollowsTheQueue) {
+  auto* strip = Gtk::make_managed<JobStrip>(container_, "source-1",
+                                            std::set{JobKind::download, JobKind::analyze});
+  window_.show(*strip);
+  EXPECT_TRUE(strip->get_children().empty());
+
+  enqueueRunning("source-1", JobKind::download, "Download talk");
+  enqueueRunning("source-1", JobKind::render, "Render talk");
+  enqueueRunning("source-2", JobKind::download, "Download other");
+  ASSERT_TRUE(waitUntil([&] { return strip->get_children().size() == 1; }));
+  auto rows = findWidgets<JobRow>(*strip);
+  ASSERT_EQ(rows.size(), 1u);
+  bool titled = false;
+  for (auto* label : findWidgets<Gtk::Label>(*rows[0]))
+    titled |= label->get_text() == "Download talk";
+  EXPECT_TRUE(titled);
+
+  for (int i = 0; i < 7; ++i) enqueueFailing("source-1", JobKind::analyze, "Analyze");
+  ASSERT_TRUE(waitUntil([&] { return failedCount() == 7; }));
+  testing::settle();
+  EXPECT_EQ(findWidgets<JobRow>(*strip).size(), 5u);
+
+  auto download = [&] {
+    for (const auto& job : queue()->jobsOf("source-1")) {
+      if (job.kind == JobKind::download) return job;
+    }
+    return Job{};
+  };
+  queue()->cancel(download().id);
+  ASSERT_TRUE(waitUntil([&] { return isJobFinished(download()); }));
+  queue()->clearFinished();
+  EXPECT_TRUE(findWidgets<JobRow>(*strip).empty());
+}
+
+TEST_F(JobViewsTest, BannerShowsOnlyWhileTheProjectHasNoReelAndOffersTheStepsAction) {
+  std::vector<std::string> calls;
+  auto* banner = Gtk::make_managed<ProjectFirstStepsBanner>(
+      container_, ProjectFirstStepsBanner::Actions{
+                      [&] { calls.push_back("import"); },
+                      [&](const std::vector<MediaAsset>& s) {
+                        calls.push_back("transcribe " + std::to_string(s.size()));
+                      },
+                      [&](const MediaAsset& s) { calls.push_back("clips " + s.id); }});
+  window_.show(*banner);
+  EXPECT_TRUE(banner->get_children().empty()) << "hidden while loading";
+
+  MediaAsset talk;
+  talk.id = "talk";
+  talk.durationMs = 8000;
+  FirstStepsInput project;
+  project.sources = {talk};
+  banner->setProject(project);
+  auto* action = static_cast<Gtk::Button*>(findWidgetByName(*banner, "first-steps-action"));
+  ASSERT_NE(action, nullptr);
+  action->clicked();
+  EXPECT_NE(findWidgetByName(*banner, "step-1-current"), nullptr);
+
+  enqueueRunning("talk", JobKind::transcribe, "Transcribe talk");
+  ASSERT_TRUE(waitUntil([&] {
+    auto* progress = dynamic_cast<Gtk::Label*>(findWidgetByName(*banner, "first-steps-action"));
+    return progress && progress->get_text() == currentTexts().transcribingPercent("0");
+  }));
+
+  project.transcribedAssetIds = {"talk"};
+  banner->setProject(project);
+  static_cast<Gtk::Button*>(findWidgetByName(*banner, "first-steps-action"))->clicked();
+  EXPECT_EQ(calls, (std::vector<std::string>{"transcribe 1", "clips talk"}));
+
+  project.hasReel = true;
+  banner->setProject(project);
+  EXPECT_TRUE(banner->get_children().empty());
+  testing::settle();
+  EXPECT_TRUE(banner->get_children().empty()) << "queue changes keep it hidden";
+}
+
+TEST_F(JobViewsTest, SourceRowReportsTogglesAndTagsOnlyNumberedSources) {
+  MediaAsset asset;
+  asset.id = "a";
+  asset.title = "Keynote";
+  asset.durationMs = 3'723'000;
+  std::vector<bool> changes;
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  TranscriptionSourceRow::Props numberedProps;
+  numberedProps.number = 3;
+  numberedProps.asset = asset;
+  numberedProps.onChanged = [&](bool v) { changes.push_back(v); };
+  TranscriptionSourceRow::Props selectedProps;
+  selectedProps.asset = asset;
+  selectedProps.selected = true;
+  auto* numbered = Gtk::make_managed<TranscriptionSourceRow>(container_, numberedProps);
+  auto* plain = Gtk::make_managed<TranscriptionSourceRow>(container_, selectedProps);
+  box->pack_start(*numbered);
+  box->pack_start(*plain);
+  window_.show(*box);
+
+  auto titleOf = [](Gtk::Widget& row) {
+    return std::string(static_cast<Gtk::Label*>(findWidgetByName(row, "source-title"))->get_text());
+  };
+  EXPECT_EQ(titleOf(*numbered), "[3] Keynote");
+  EXPECT_EQ(titleOf(*plain), "Keynote");
+
+  auto* check = static_cast<Gtk::CheckButton*>(findWidgetByName(*numbered, "source-selected"));
+  check->set_active(true);
+  check->set_active(false);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+  EXPECT_EQ(findWidgetByName(*numbered, "source-start-transcription"), nullptr);
+  EXPECT_NE(findWidgetByName(*plain, "source-start-transcription"), nullptr);
+  enqueueRunning("a", JobKind::transcribe, "Transcribe");
+  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(*plain, "source-progress") != nullptr; }));
+  EXPECT_EQ(findWidgetByName(*plain, "source-start-transcription"), nullptr);
+}
+
+}  // namespace
+}  // namespace tandrel

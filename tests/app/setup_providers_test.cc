@@ -1,0 +1,98 @@
+#include "app/setup_providers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/shell_providers.h"
+#include "core/db/app_database.h"
+#include "core/settings_notifier.h"
+#include "core/tool_probes.h"
+#include "support/test_support.h"
+#include "support/ui/widgets.h"
+
+namespace tandrel {
+namespace {
+
+// A container over a temporary data folder whose locator sees only the
+// programs the test puts there, so the machine's own FFmpeg never counts.
+class SetupStatusTest : public ::testing::Test {
+ protected:
+  SetupStatusTest() { testing::ensureGtk(); }
+  std::string program(const std::string& name) {
+    auto path = dir_ / "tools" / name;
+    testing::writeFile(path, "#!/bin/sh\n");
+    ::chmod(path.c_str(), 0755);
+    return path.string();
+  }
+  Container& start(std::map<Tool, std::string> overrides, std::vector<ProviderOverride> more = {}) {
+    ToolLocator locator;
+    locator.overrides = std::move(overrides);
+    locator.binDir = (dir_ / "bin").string();
+    auto root = (dir_ / "tools").string();
+    locator.isExecutable = [root](const std::string& path) {
+      return path.starts_with(root) && isExecutableFile(path);
+    };
+    more.push_back(appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")));
+    more.push_back(databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "t.sqlite")));
+    more.push_back(toolLocatorProvider.overrideWithValue(locator));
+    container_.emplace(std::move(more));
+    return *container_;
+  }
+
+  testing::TempDir dir_;
+  std::optional<Container> container_;
+};
+
+TEST_F(SetupStatusTest, EachProgramIsReadyOnlyWhenFound) {
+  struct Case {
+    const char* name;
+    std::vector<Tool> present;
+    bool ffmpeg, whisper, ytDlp;
+  } cases[] = {
+      {"nothing", {}, false, false, false},
+      {"ffmpeg without ffprobe", {Tool::ffmpeg}, false, false, false},
+      {"ffprobe without ffmpeg", {Tool::ffprobe}, false, false, false},
+      {"everything", {Tool::ffmpeg, Tool::ffprobe, Tool::whisper, Tool::ytDlp}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<Tool, std::string> overrides;
+    for (Tool tool : kAllTools) overrides[tool] = (dir_ / "tools" / toolFileName(tool)).string();
+    for (Tool tool : c.present) program(std::string(toolFileName(tool)));
+    auto status = start(overrides).read(setupStatusProvider);
+    EXPECT_EQ(status.ffmpegReady, c.ffmpeg);
+    EXPECT_EQ(status.whisperReady, c.whisper);
+    EXPECT_EQ(status.ytDlpReady, c.ytDlp);
+    container_.reset();
+    std::filesystem::remove_all(dir_ / "tools");
+  }
+}
+
+TEST_F(SetupStatusTest, ModelReadinessFollowsTheChosenModelsFile) {
+  testing::writeFile(dir_ / "ggml-small.bin", "model");
+  auto& container = start({});
+  EXPECT_FALSE(container.read(setupStatusProvider).modelReady) << "base is chosen by default";
+  container.notifier(settingsProvider)->settings().setValue("whisper_model", "small");
+  ASSERT_TRUE(testing::waitUntil([&] { return container.read(setupStatusProvider).modelReady; }));
+}
+
+TEST_F(SetupStatusTest, EncodersFollowTheFfmpegProbeState) {
+  FfmpegInfo info;
+  info.hardwareEncoders = {VideoEncoder::nvenc, VideoEncoder::x264};
+  auto& container = start({}, {ffmpegInfoProvider.overrideWithValue(info)});
+  EXPECT_TRUE(container.read(setupStatusProvider).encoders.isLoading());
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return container.read(setupStatusProvider).encoders.hasValue(); }));
+  EXPECT_EQ(container.read(setupStatusProvider).encoders.value(),
+            (std::vector<VideoEncoder>{VideoEncoder::nvenc, VideoEncoder::x264}));
+
+  container_.reset();
+  auto& failing = start({});
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
+}
+
+}  // namespace
+}  // namespace tandrel
