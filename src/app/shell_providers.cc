@@ -8,6 +8,7 @@
 #include "app/startup_providers.h"
 #include "core/export_repository.h"
 #include "core/job_queue.h"
+#include "core/main_loop.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 
@@ -44,8 +45,21 @@ const NotifierProvider<AppSettingsNotifier> settingsProvider{
 const Provider<std::shared_ptr<JobQueue>> jobQueueProvider{
     "jobQueueProvider", [](ProviderRef& ref) {
       auto queue = std::make_shared<JobQueue>();
-      int id = queue->addListener(ref.changeSignal());
-      ref.onDispose([queue, id] {
+      // Watchers hear of changes on the next main-loop turn, once per burst,
+      // never inside the call that changed the queue: a cancel or retry
+      // button's click handler must not see its own row rebuilt and deleted.
+      auto alive = std::make_shared<bool>(true);
+      auto pending = std::make_shared<bool>(false);
+      int id = queue->addListener([signal = ref.changeSignal(), alive, pending] {
+        if (*pending) return;
+        *pending = true;
+        postToMain([signal, alive, pending] {
+          *pending = false;
+          if (*alive) signal();
+        });
+      });
+      ref.onDispose([queue, id, alive] {
+        *alive = false;
         queue->removeListener(id);
         queue->dispose();
       });

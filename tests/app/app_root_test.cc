@@ -177,7 +177,9 @@ TEST_F(AppRootTest, QueueBadgeCountsActiveJobsAndJobsScreenFollowsTheQueue) {
   static_cast<Gtk::Button*>(
       findWidgetByName(*findWidgetByName(root, "jobs-screen"), "clear-finished"))
       ->clicked();
-  EXPECT_TRUE(hasLabel(*findWidgetByName(root, "jobs-screen"), "The queue is empty"));
+  // Views hear of queue changes on the next main-loop turn.
+  EXPECT_TRUE(waitUntil(
+      [&] { return hasLabel(*findWidgetByName(root, "jobs-screen"), "The queue is empty"); }));
 }
 
 TEST_F(AppRootTest, RouteRequestsOpenTheScheduleUnlessItIsShown) {

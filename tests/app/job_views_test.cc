@@ -87,7 +87,7 @@ TEST_F(JobViewsTest, StripShowsTheOwnersUnfinishedJobsOfItsKindsAndFollowsTheQue
   queue()->cancel(download().id);
   ASSERT_TRUE(waitUntil([&] { return isJobFinished(download()); }));
   queue()->clearFinished();
-  EXPECT_TRUE(findWidgets<JobRow>(*strip).empty());
+  EXPECT_TRUE(waitUntil([&] { return findWidgets<JobRow>(*strip).empty(); }));
 }
 
 TEST_F(JobViewsTest, BannerShowsOnlyWhileTheProjectHasNoReelAndOffersTheStepsAction) {
