@@ -19,7 +19,7 @@ struct PlacedWord {
   int64_t end;
 };
 
-// The part of the timeline placement i owns for captions: half of each
+// The span of the timeline placement i owns for captions: half of each
 // transition overlap goes to either side.
 std::pair<int64_t, int64_t> visibleWindow(const TimelineLayout& layout, std::size_t i) {
   const PlacedSegment& p = layout.placements[i];

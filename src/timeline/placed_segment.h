@@ -27,7 +27,7 @@ struct PlacedSegment {
 
   int64_t endMs() const { return startMs + durationMs; }
   int64_t sourceSpanMs() const { return segment.endMs - segment.startMs; }
-  // The part of the placement that plays source, before the hold.
+  // The span of the placement that plays source, before the hold.
   int64_t playingMs() const { return durationMs - settings.holdMs; }
 
   // The 49-entry time table of the curve, or nothing without one.

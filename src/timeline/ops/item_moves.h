@@ -24,7 +24,7 @@ std::optional<std::string> linkedSegmentOf(const TimelineController& controller,
 // True when the item has linked items (the view marks such items).
 bool hasLinkedItems(const TimelineController& controller, const std::string& itemId);
 
-// The part of a wished shift of a segment that fits into the free time
+// The share of a wished shift of a segment that fits into the free time
 // around it; 0 while the magnet is on, the main track is locked or the
 // segment is not laid out.
 int64_t allowedSegmentShift(const TimelineController& controller, const std::string& segmentId,

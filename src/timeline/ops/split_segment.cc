@@ -27,7 +27,7 @@ bool splitSegmentAt(TimelineController& controller, int64_t timeMs) {
   const SegmentSettings& stored = composition.segmentSettings(segment.id);
   const bool reversed = stored.reversed;
   auto [before, after] = splitKeyframesAt(stored.keyframes, cut, stored.staticSample());
-  // The part playing first keeps the id and the incoming transition; the one
+  // The piece playing first keeps the id and the incoming transition; the one
   // playing second gets the hold, so the freeze stays at the end. A reversed
   // segment plays its later source range first.
   ReelSegment first = segment;
