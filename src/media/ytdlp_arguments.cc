@@ -3,6 +3,11 @@
 namespace tandrel {
 namespace {
 
+// One progress line per update, in the form parseYtDlpProgressLine reads.
+constexpr const char* kProgressTemplate =
+    "download:[tandrel] %(progress.downloaded_bytes)s %(progress.total_bytes)s "
+    "%(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s";
+
 std::vector<std::string> baseArguments(const std::optional<std::string>& cookieBrowser) {
   std::vector<std::string> arguments = {"--no-playlist", "--no-warnings"};
   if (cookieBrowser && !cookieBrowser->empty()) {
@@ -53,10 +58,8 @@ std::vector<std::string> ytDlpDownloadArguments(const YtDlpDownloadRequest& requ
   auto arguments = baseArguments(request.cookieBrowser);
   // "--print" makes yt-dlp quiet, which also silences the progress template
   // unless "--progress" asks for it.
-  arguments.insert(arguments.end(),
-                   {"--newline", "--continue", "--no-mtime", "--progress", "--progress-template",
-                    "download:[tandrel] %(progress.downloaded_bytes)s %(progress.total_bytes)s "
-                    "%(progress.total_bytes_estimate)s %(progress.speed)s %(progress.eta)s"});
+  arguments.insert(arguments.end(), {"--newline", "--continue", "--no-mtime", "--progress",
+                                     "--progress-template", kProgressTemplate});
   const auto format = formatArguments(request.quality);
   arguments.insert(arguments.end(), format.begin(), format.end());
   if (request.quality != DownloadQuality::audioOnly) {

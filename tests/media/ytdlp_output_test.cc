@@ -71,8 +71,7 @@ TEST_F(YtDlpLineHandlerTest, SendsProgressAndStepsAndKeepsTheFinalPath) {
            "[info] abc: Writing video subtitles to: /p/T [abc].en.vtt",
            "[SubtitlesConvertor] Converting subtitles",
            "[Merger] Merging formats into \"/p/T [abc].mp4\"",
-           "[VideoRemuxer] Not remuxing media file \"/p/T [abc].mp4\"; already is in target format "
-           "mp4",
+           "[VideoRemuxer] Not remuxing \"/p/T [abc].mp4\"; already is in target format mp4",
            "[tandrel] 1 2",
            "[tandrel-file]  /p/T [abc].mp4  ",
            "[download] 100% of 4.00KiB",
