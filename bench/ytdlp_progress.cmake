@@ -1,0 +1,1 @@
+tandrel_bench(ytdlp_progress LIBS tandrel_media)
