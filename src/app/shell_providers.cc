@@ -9,6 +9,7 @@
 #include "core/export_repository.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/reel_repository.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 
@@ -70,6 +71,10 @@ const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider{
     "exportRepositoryProvider", [](ProviderRef& ref) {
       return std::make_shared<ExportRepository>(ref.watch(databaseProvider));
     }};
+
+const Provider<std::shared_ptr<ReelRepository>> reelRepositoryProvider{
+    "reelRepositoryProvider",
+    [](ProviderRef& ref) { return std::make_shared<ReelRepository>(ref.watch(databaseProvider)); }};
 
 // The session's "last_route.txt", so an unclean exit can offer the route again.
 const Provider<LastRouteWriter> lastRouteWriterProvider{

@@ -5,6 +5,7 @@
 
 #include "core/db/schema.h"
 #include "core/logging.h"
+#include "core/uuid.h"
 
 namespace tandrel {
 namespace {
@@ -69,6 +70,39 @@ ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
 DbCall<std::optional<ReelRow>> ReelRepository::loadReelRow(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
             return s.firstRowOrNull<ReelRow>(kById, {id});
+          }};
+}
+
+DbCall<ReelRow> ReelRepository::insertReel(NewReelRow values) const {
+  return {db_, [clock = clock_, values = std::move(values)](DbSession& s) {
+            const DateTime now = clock();
+            const std::string id = newUuidV4();
+            ReelsCompanion insert =
+                reelsInsert(id, values.projectId, values.title, std::string(nameOf(values.aspect)),
+                            values.reframe, now, now);
+            insert.set(&ReelRow::kind, std::string(nameOf(values.kind)));
+            s.insert(insert);
+            return s.firstRowOrNull<ReelRow>(kById, {id}).value();
+          }};
+}
+
+DbCall<std::optional<StoredReel>> ReelRepository::loadStoredReel(std::string reelId) const {
+  return {db_, [id = std::move(reelId)](DbSession& s) -> std::optional<StoredReel> {
+            auto row = s.firstRowOrNull<ReelRow>(kById, {id});
+            if (!row) return std::nullopt;
+            StoredReel stored{std::move(*row), {}};
+            stored.segments =
+                s.selectRows<ReelSegmentRow>("\"reel_id\" = ?", {id}, "\"position\" ASC");
+            return stored;
+          }};
+}
+
+DbCall<int64_t> ReelRepository::markRendered(std::string reelId, std::string outputPath) const {
+  return {db_, [id = std::move(reelId), path = std::move(outputPath)](DbSession& s) {
+            ReelsCompanion values;
+            values.set(&ReelRow::status, std::string("rendered"))
+                .set(&ReelRow::lastRenderPath, std::optional(path));
+            return s.update(values, kById, {id});
           }};
 }
 

@@ -37,6 +37,21 @@ struct ReelToSave {
   std::vector<ReelSegmentValues> segments;
 };
 
+// The values of a new reels row; every other column takes its default.
+struct NewReelRow {
+  std::string projectId;
+  std::string title;
+  ReelKind kind = ReelKind::reel;
+  ReelAspect aspect = ReelAspect::portrait9x16;
+  std::string reframe;  // name of the reframe mode
+};
+
+// A reel's row with its segment rows by ascending position.
+struct StoredReel {
+  ReelRow row;
+  std::vector<ReelSegmentRow> segments;
+};
+
 // The row of reel_segments for the segment at `index` of a reel.
 ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
                             const ReelSegmentValues& segment);
@@ -49,6 +64,14 @@ class ReelRepository {
       : db_(std::move(db)), clock_(std::move(clock)) {}
 
   DbCall<std::optional<ReelRow>> loadReelRow(std::string reelId) const;
+  // Inserts a reel under a new id, created and updated now; the row as stored.
+  DbCall<ReelRow> insertReel(NewReelRow values) const;
+  // The reel's row and segment rows (two selects, no transaction); none when
+  // no row has the id.
+  DbCall<std::optional<StoredReel>> loadStoredReel(std::string reelId) const;
+  // Status "rendered" and the render's path; `updated_at` keeps its value.
+  // The rows changed.
+  DbCall<int64_t> markRendered(std::string reelId, std::string outputPath) const;
   // The stored composition; "" for an unknown reel or none stored. Fails when
   // the stored text is not JSON.
   DbCall<StoredComposition> loadComposition(std::string reelId) const;

@@ -20,4 +20,32 @@ std::optional<ReelAspect> reelAspectNamed(std::string_view name) {
   return enumNamed(kAspects, name);
 }
 
+namespace {
+
+struct AspectFacts {
+  std::string_view label;
+  int width;
+  int height;
+};
+
+AspectFacts factsOf(ReelAspect v) {
+  switch (v) {
+    case ReelAspect::portrait9x16:
+      return {"9:16", 1080, 1920};
+    case ReelAspect::square1x1:
+      return {"1:1", 1080, 1080};
+    case ReelAspect::portrait4x5:
+      return {"4:5", 1080, 1350};
+    case ReelAspect::landscape16x9:
+      return {"16:9", 1920, 1080};
+  }
+  return {"9:16", 1080, 1920};
+}
+
+}  // namespace
+
+std::string_view reelAspectLabel(ReelAspect v) { return factsOf(v).label; }
+int reelAspectWidth(ReelAspect v) { return factsOf(v).width; }
+int reelAspectHeight(ReelAspect v) { return factsOf(v).height; }
+
 }  // namespace tandrel

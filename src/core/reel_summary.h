@@ -15,6 +15,11 @@ std::string_view nameOf(ReelAspect v);
 std::optional<ReelKind> reelKindNamed(std::string_view name);
 std::optional<ReelAspect> reelAspectNamed(std::string_view name);
 
+// The aspect's short label ("9:16") and its output frame in pixels.
+std::string_view reelAspectLabel(ReelAspect v);
+int reelAspectWidth(ReelAspect v);
+int reelAspectHeight(ReelAspect v);
+
 // One item of a project's reel list.
 struct ReelSummary {
   ReelKind kind = ReelKind::reel;

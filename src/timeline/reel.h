@@ -21,6 +21,12 @@ struct Reel {
   bool facePan = false;
   SharedList<ReelSegment> segments;
 
+  // The sum of the segments' lengths; a reversed segment lowers it.
+  int64_t totalDurationMs() const {
+    int64_t total = 0;
+    for (const ReelSegment& s : segments) total += s.endMs - s.startMs;
+    return total;
+  }
   // A copy with another segment list.
   Reel withSegments(std::vector<ReelSegment> list) const {
     Reel copy = *this;

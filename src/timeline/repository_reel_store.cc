@@ -4,25 +4,10 @@
 #include "core/reel_repository.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
+#include "timeline/reel_records.h"
 
 namespace tandrel {
 namespace {
-
-ReelToSave rowsOf(const Reel& reel) {
-  ReelToSave out;
-  out.id = reel.id;
-  out.title = reel.title;
-  out.aspectRatio = reel.aspectRatio;
-  out.reframe = std::string(enumName(enumNames(ReframeMode{}), reel.reframe));
-  out.facePan = reel.facePan;
-  out.segments.reserve(reel.segments.size());
-  for (const ReelSegment& s : reel.segments) {
-    out.segments.push_back(
-        ReelSegmentValues{s.id, s.assetId, std::string(enumName(enumNames(SegmentType{}), s.type)),
-                          s.startMs, s.endMs, s.label, s.cropX, s.cropY});
-  }
-  return out;
-}
 
 void deliver(DbCall<void>&& call, ReelStore::Done done) { std::move(call).then(std::move(done)); }
 
@@ -44,7 +29,7 @@ void RepositoryReelStore::loadComposition(const std::string& reelId,
 }
 
 void RepositoryReelStore::saveReel(const Reel& reel, Done done) {
-  deliver(repository_->saveReel(rowsOf(reel)), std::move(done));
+  deliver(repository_->saveReel(reelToSave(reel)), std::move(done));
 }
 
 void RepositoryReelStore::saveComposition(const std::string& reelId,

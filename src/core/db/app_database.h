@@ -127,6 +127,13 @@ class [[nodiscard]] DbCall {
   void then(std::function<void(Result<T>)> done) && {
     db_->runAsync(std::move(fn_), std::move(done));
   }
+  // A call that hands this call's result through `f` on the worker, in the
+  // same job.
+  template <class F>
+  DbCall<std::invoke_result_t<F&, T>> map(F f) && {
+    return {db_,
+            [fn = std::move(fn_), f = std::move(f)](DbSession& s) mutable { return f(fn(s)); }};
+  }
 
  private:
   std::shared_ptr<AppDatabase> db_;

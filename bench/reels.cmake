@@ -1,0 +1,1 @@
+tandrel_bench(reels LIBS tandrel_timeline)
