@@ -84,7 +84,8 @@ class TimelineController {
   std::size_t redoCount() const { return redoStack_.size(); }
 
   // ---- saving
-  // Writes the reel, then the composition current when that write finished.
+  // Writes the current snapshot's reel, segments and composition in one
+  // transaction.
   // done (optional) gets the outcome; a failure is also reported to the save
   // failure listener and retried after kSaveRetryDelay.
   void saveNow(SaveDone done = {});
@@ -150,7 +151,6 @@ class TimelineController {
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<EditClock> clock_;
   SnapshotPtr current_;
-  std::shared_ptr<SnapshotPtr> latest_;  // current_, shared with saves in flight
   std::vector<SnapshotPtr> undoStack_;   // oldest first
   std::vector<SnapshotPtr> redoStack_;
   EditClock::TimerId saveTimer_ = 0;

@@ -68,14 +68,8 @@ void FakeReelStore::loadComposition(const std::string&,
   done(Result<ReelComposition>::success(ReelComposition{}));
 }
 
-void FakeReelStore::saveReel(const Reel& reel, Done done) {
-  writes.push_back({"reel", reel, {}});
-  answer(std::move(done));
-}
-
-void FakeReelStore::saveComposition(const std::string&, const ReelComposition& composition,
-                                    Done done) {
-  writes.push_back({"composition", {}, composition});
+void FakeReelStore::saveReel(const Reel& reel, const ReelComposition& composition, Done done) {
+  writes.push_back({reel, composition});
   answer(std::move(done));
 }
 

@@ -55,16 +55,13 @@ class ManualClock final : public EditClock {
 class FakeReelStore final : public ReelStore {
  public:
   struct Write {
-    std::string what;  // "reel" or "composition"
     Reel reel;
     ReelComposition composition;
   };
 
   void loadComposition(const std::string& reelId,
                        std::function<void(Result<ReelComposition>)> done) override;
-  void saveReel(const Reel& reel, Done done) override;
-  void saveComposition(const std::string& reelId, const ReelComposition& composition,
-                       Done done) override;
+  void saveReel(const Reel& reel, const ReelComposition& composition, Done done) override;
 
   std::vector<Write> writes;
   std::exception_ptr failWith;  // set: every write fails with it
