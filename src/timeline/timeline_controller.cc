@@ -23,7 +23,7 @@ SnapshotPtr withDefaultTracks(const EditorSnapshot& snapshot) {
 }  // namespace
 
 TimelineController::TimelineController(std::shared_ptr<ReelStore> store, EditorSnapshot opening,
-                                       std::shared_ptr<EditClock> clock)
+                                       std::shared_ptr<TimerClock> clock)
     : store_(std::move(store)),
       clock_(std::move(clock)),
       current_(std::make_shared<const EditorSnapshot>(std::move(opening))),
