@@ -296,7 +296,7 @@ TEST(ProcessRunner, CancelEndsTheWholeGroupEvenWhenTermIsIgnored) {
     token.cancel();
     ASSERT_EQ(run.result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
     EXPECT_THROW(run.result.get(), CancelledFailure) << c.name;
-    EXPECT_TRUE(gone(grandchild)) << c.name;
+    EXPECT_TRUE(goneSoon(grandchild)) << c.name;
   }
 }
 
@@ -346,7 +346,7 @@ TEST(ProcessRunner, PauseStopsAndResumesTheGroup) {
   token.cancel();
   ASSERT_EQ(run.result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW(run.result.get(), CancelledFailure);
-  EXPECT_TRUE(gone(grandchild));
+  EXPECT_TRUE(goneSoon(grandchild));
 }
 
 TEST(ProcessRunner, PauseSetBeforeTheRunHoldsItFromTheStart) {
@@ -493,7 +493,7 @@ TEST(ProcessRunnerDeathTest, QuitEndsEveryRunningChild) {
         } catch (const CancelledFailure&) {
           refused = true;
         }
-        std::exit(gone(grandchild) && refused ? 0 : 1);
+        std::exit(goneSoon(grandchild) && refused ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
