@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-
 namespace tandrel {
 
 CarouselController::CarouselController(CarouselPages pages, int itemCount,

@@ -24,8 +24,7 @@ bool canExecute(const std::string& path) {
 
 // The path execve gets: a name without "/" is looked up in PATH like execvp.
 std::string resolveProgram(const std::string& program) {
-  if (program.empty())
-    throw SpawnError(spawnErrorText(program, ENOENT));
+  if (program.empty()) throw SpawnError(spawnErrorText(program, ENOENT));
   if (program.find('/') != std::string::npos) return program;
   const char* path = std::getenv("PATH");
   const std::string searchPath = path ? path : "/usr/local/bin:/usr/bin:/bin";

@@ -30,7 +30,8 @@ void scheduleNotification(const std::shared_ptr<JobQueueLink>& link) {
         });
         return G_SOURCE_REMOVE;
       },
-      held, [](gpointer data) {
+      held,
+      [](gpointer data) {
         takeOver(data);
         delete static_cast<std::shared_ptr<JobQueueLink>*>(data);
       });

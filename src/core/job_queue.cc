@@ -196,9 +196,8 @@ void JobQueue::clearFinished() {
 }
 
 void JobQueue::pruneFinished() {
-  const auto finishedCount =
-      size_t(std::count_if(entries_.begin(), entries_.end(),
-                           [](const EntryPtr& entry) { return isFinished(*entry); }));
+  const auto finishedCount = size_t(std::count_if(
+      entries_.begin(), entries_.end(), [](const EntryPtr& entry) { return isFinished(*entry); }));
   size_t excess = finishedCount > kMaxFinished ? finishedCount - kMaxFinished : 0;
   std::erase_if(entries_, [&](const EntryPtr& entry) {
     if (excess == 0 || !isFinished(*entry)) return false;

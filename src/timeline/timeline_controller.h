@@ -151,7 +151,7 @@ class TimelineController {
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<TimerClock> clock_;
   SnapshotPtr current_;
-  std::vector<SnapshotPtr> undoStack_;   // oldest first
+  std::vector<SnapshotPtr> undoStack_;  // oldest first
   std::vector<SnapshotPtr> redoStack_;
   TimerClock::TimerId saveTimer_ = 0;
   std::optional<SelectedItem> primary_;

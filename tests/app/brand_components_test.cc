@@ -47,7 +47,8 @@ void showGallery(const std::string& code) {
                      Gtk::PACK_SHRINK);
   auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
   auto* save = Gtk::manage(new AccentButton(texts.save(), "arrow_forward", [] {}));
-  auto* cancel = Gtk::manage(new AccentButton(texts.cancel(), "skip_next", [] {}, false));
+  auto* cancel = Gtk::manage(new AccentButton(
+      texts.cancel(), "skip_next", [] {}, false));
   buttons->pack_start(*save, Gtk::PACK_SHRINK);
   buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
   column->pack_start(*buttons, Gtk::PACK_SHRINK);
@@ -66,8 +67,8 @@ void showGallery(const std::string& code) {
     const auto b = second->get_allocation();
     EXPECT_EQ(a.get_x() > b.get_x(), rtl) << code << ": " << a.get_x() << " vs " << b.get_x();
     const auto row = first->get_parent()->get_allocation();
-    const int startGap = rtl ? row.get_x() + row.get_width() - (a.get_x() + a.get_width())
-                             : a.get_x() - row.get_x();
+    const int startGap =
+        rtl ? row.get_x() + row.get_width() - (a.get_x() + a.get_width()) : a.get_x() - row.get_x();
     EXPECT_EQ(startGap, 0) << code << ": the first child sits at the row's start edge";
   }
   window.screenshot("brand_components_" + code);

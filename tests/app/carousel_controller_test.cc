@@ -10,7 +10,7 @@
 namespace tandrel {
 namespace {
 
-constexpr int kPeriod = CarouselController::kPeriodMs;
+constexpr int64_t kPeriod = CarouselController::kPeriodMs;
 
 // A page view that shows the page it is asked for at once.
 struct FakePages {

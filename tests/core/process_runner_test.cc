@@ -7,9 +7,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "core/app_failure.h"
@@ -152,16 +152,20 @@ TEST(Utf8, EachMaximalIllFormedSubsequenceBecomesOneReplacementCharacter) {
   } cases[] = {
       {"plain", "plain"},
       {"\xC3(", r + "("},
-      {"\xE2\x82" "A", r + "A"},            // truncated three-byte sequence
-      {"a\xE2\x82", "a" + r},               // truncated at the end
-      {"\xF0\x9F\x98" "b", r + "b"},        // truncated four-byte sequence
+      {"\xE2\x82"
+       "A",
+       r + "A"},               // truncated three-byte sequence
+      {"a\xE2\x82", "a" + r},  // truncated at the end
+      {"\xF0\x9F\x98"
+       "b",
+       r + "b"},  // truncated four-byte sequence
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {std::string("nul\0kept", 8), std::string("nul\0kept", 8)},
-      {"\xED\xA0\x80x", r + r + r + "x"},     // surrogate: ED cannot take A0
-      {"\xE0\x80\x80", r + r + r},           // overlong: E0 cannot take 80
-      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
-      {"\xC0\xAF", r + r},                   // never a lead byte
-      {"\x80\xBF", r + r},                   // lone continuation bytes
+      {"\xED\xA0\x80x", r + r + r + "x"},   // surrogate: ED cannot take A0
+      {"\xE0\x80\x80", r + r + r},          // overlong: E0 cannot take 80
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xC0\xAF", r + r},                  // never a lead byte
+      {"\x80\xBF", r + r},                  // lone continuation bytes
       {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
   };
   for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.in), c.out) << c.in;
@@ -170,7 +174,8 @@ TEST(Utf8, EachMaximalIllFormedSubsequenceBecomesOneReplacementCharacter) {
   // one replacement character.
   std::vector<std::string> lines;
   LineSplitter splitter([&](std::string&& line) { lines.push_back(std::move(line)); });
-  for (const std::string_view chunk : {"x\xE2", "\x82", "A\n\xF0\x9F", "\x98"}) splitter.feed(chunk);
+  for (const std::string_view chunk : {"x\xE2", "\x82", "A\n\xF0\x9F", "\x98"})
+    splitter.feed(chunk);
   splitter.finish();
   EXPECT_THAT(lines, ElementsAre("x" + r + "A", r));
 }

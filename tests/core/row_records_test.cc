@@ -102,9 +102,18 @@ TEST(RowRecords, NumberTextsReadOnlyWhenTheWholeTextIsTheNumber) {
     const char* text;
     std::optional<int64_t> read;  // none: the read fails
   } integers[] = {
-      {"12", 12},    {"-12", -12},       {"+12", 12},          {"0012", 12},
-      {"12abc", {}}, {"1e3", {}},        {"1.5", {}},          {"", {}},
-      {" 12", {}},   {"12 ", {}},        {"+-1", {}},          {"-", {}},
+      {"12", 12},
+      {"-12", -12},
+      {"+12", 12},
+      {"0012", 12},
+      {"12abc", {}},
+      {"1e3", {}},
+      {"1.5", {}},
+      {"", {}},
+      {" 12", {}},
+      {"12 ", {}},
+      {"+-1", {}},
+      {"-", {}},
       {"99999999999999999999", {}},
   };
   for (const auto& c : integers) {

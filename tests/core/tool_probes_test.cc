@@ -136,13 +136,13 @@ TEST(FfmpegProbe, FilterNameEndsAtWhiteSpaceOrLineEnd) {
     const char* name;
     bool found;
   } cases[] = {
-      {" ... ass", "ass", true},                  // last line, no line break
-      {" ... ass\n", "ass", true},                // name, then the line break
+      {" ... ass", "ass", true},    // last line, no line break
+      {" ... ass\n", "ass", true},  // name, then the line break
       {" ... ass\r\n", "ass", true},
       {" ... ass\tV->V\n", "ass", true},
       {" ... assx\n", "ass", false},
-      {"... ass\n", "ass", true},                 // no leading white space
-      {"ass\n", "ass", false},                    // no flags column
+      {"... ass\n", "ass", true},  // no leading white space
+      {"ass\n", "ass", false},     // no flags column
       {" ... \n ass\n", "ass", false},
       {" ... subtitles V->V x\n T.. ass", "ass", true},
       {"", "ass", false},

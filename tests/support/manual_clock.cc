@@ -5,7 +5,7 @@
 namespace tandrel::testing {
 
 TimerClock::TimerId ManualClock::startTimer(std::chrono::milliseconds delay,
-                                           std::function<void()> fire) {
+                                            std::function<void()> fire) {
   const TimerId id = nextId_++;
   timers_[id] = Timer{now_ + delay, std::move(fire)};
   return id;
