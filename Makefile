@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup configure build run test lint bench fuzz clean
+.PHONY: setup configure build run test lint bench fuzz tsan clean
 
 setup:
 	./tools/setup
@@ -29,6 +29,13 @@ bench: build
 # Each fuzz target for FUZZ_SECONDS under libFuzzer (clang, in build-fuzz).
 fuzz: setup
 	./tools/fuzz $(FUZZ_SECONDS)
+
+# The job queue and process runner tests under ThreadSanitizer (build-tsan).
+tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DTANDREL_TSAN=ON -DTANDREL_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target core_tests
+	cd build-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/tools/tsan.supp ctest --output-on-failure --no-tests=error -j $(JOBS) \
+	  -R '^(JobQueueTest|JobPredicates|ProgressEstimator|ProcessRunner|ProcessRunnerDeathTest|LineSplitter|Utf8)\.'
 
 clean:
 	rm -rf $(BUILD)

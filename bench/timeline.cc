@@ -15,8 +15,7 @@ class NullStore final : public ReelStore {
                        std::function<void(Result<ReelComposition>)> done) override {
     done(Result<ReelComposition>::success({}));
   }
-  void saveReel(const Reel&, Done done) override { done(Result<void>::success()); }
-  void saveComposition(const std::string&, const ReelComposition&, Done done) override {
+  void saveReel(const Reel&, const ReelComposition&, Done done) override {
     done(Result<void>::success());
   }
 };

@@ -6,6 +6,13 @@ if(TANDREL_SANITIZE)
   target_compile_options(tandrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tandrel_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(TANDREL_TSAN)
+  if(TANDREL_SANITIZE OR TANDREL_FUZZ)
+    message(FATAL_ERROR "TANDREL_TSAN cannot be combined with AddressSanitizer")
+  endif()
+  target_compile_options(tandrel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tandrel_options INTERFACE -fsanitize=thread)
+endif()
 # The fuzz build instruments every module for coverage and makes any report
 # of the sanitizers fatal, so libFuzzer keeps the input that caused it.
 if(TANDREL_FUZZ)

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/main_loop.h"
-
 namespace tandrel {
 
-CarouselController::CarouselController(CarouselPages pages, int itemCount, int periodMs)
-    : pages_(std::move(pages)), itemCount_(itemCount), periodMs_(periodMs) {
+CarouselController::CarouselController(CarouselPages pages, int itemCount,
+                                       std::shared_ptr<TimerClock> clock)
+    : pages_(std::move(pages)), itemCount_(itemCount), clock_(std::move(clock)) {
   restartAutoAdvance();
 }
 
 CarouselController::~CarouselController() { cancelTimer(); }
 
 void CarouselController::cancelTimer() {
-  if (timer_) g_source_remove(timer_);
+  clock_->cancelTimer(timer_);
   timer_ = 0;
 }
 
@@ -23,16 +22,16 @@ void CarouselController::restartAutoAdvance() {
   cancelTimer();
   if (itemCount_ <= 1) return;
   if (pages_.reduceAnimations && pages_.reduceAnimations()) return;
-  timer_ = g_timeout_add(static_cast<guint>(periodMs_), &CarouselController::tick, this);
+  startTimer();
 }
 
-gboolean CarouselController::tick(gpointer self) {
-  auto* controller = static_cast<CarouselController*>(self);
-  // Hovering skips the tick but keeps the timer.
-  if (!controller->hovered_) {
-    runGuarded([controller] { controller->goToPage(controller->current_ + 1); });
-  }
-  return G_SOURCE_CONTINUE;
+// One tick per period; hovering skips a tick but keeps the timer. The
+// destructor cancels the timer, so `this` outlives every tick.
+void CarouselController::startTimer() {
+  timer_ = clock_->startTimer(std::chrono::milliseconds(kPeriodMs), [this] {
+    startTimer();
+    if (!hovered_) goToPage(current_ + 1);
+  });
 }
 
 void CarouselController::goToPage(int i) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
-#include <glib.h>
+#include "core/timer_clock.h"
 
 namespace tandrel {
 
@@ -22,13 +23,15 @@ struct CarouselPages {
 // The auto-advance of a carousel: every period (6 s) it moves one page on,
 // wrapping from the last to the first, unless the pointer is over it. The
 // timer runs only with more than one item and animations allowed. Main
-// thread only; the timer is a main-loop timer.
+// thread only; the timer runs on the given clock (the main loop's in the
+// application).
 class CarouselController {
  public:
   static constexpr int kPeriodMs = 6000;
   static constexpr int kAnimationMs = 450;
 
-  CarouselController(CarouselPages pages, int itemCount, int periodMs = kPeriodMs);
+  CarouselController(CarouselPages pages, int itemCount,
+                     std::shared_ptr<TimerClock> clock = mainLoopTimerClock());
   ~CarouselController();
   CarouselController(const CarouselController&) = delete;
   CarouselController& operator=(const CarouselController&) = delete;
@@ -48,14 +51,14 @@ class CarouselController {
 
  private:
   void cancelTimer();
-  static gboolean tick(gpointer self);
+  void startTimer();
 
   CarouselPages pages_;
   int itemCount_;
-  int periodMs_;
+  std::shared_ptr<TimerClock> clock_;
   int current_ = 0;
   bool hovered_ = false;
-  guint timer_ = 0;
+  TimerClock::TimerId timer_ = 0;
 };
 
 }  // namespace tandrel

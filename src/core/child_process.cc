@@ -24,8 +24,7 @@ bool canExecute(const std::string& path) {
 
 // The path execve gets: a name without "/" is looked up in PATH like execvp.
 std::string resolveProgram(const std::string& program) {
-  if (program.empty())
-    throw SpawnError("Failed to start \"\": " + std::string(std::strerror(ENOENT)));
+  if (program.empty()) throw SpawnError(spawnErrorText(program, ENOENT));
   if (program.find('/') != std::string::npos) return program;
   const char* path = std::getenv("PATH");
   const std::string searchPath = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -38,7 +37,7 @@ std::string resolveProgram(const std::string& program) {
     if (canExecute(candidate)) return candidate;
     start = end + 1;
   }
-  throw SpawnError("Failed to start \"" + program + "\": " + std::strerror(ENOENT));
+  throw SpawnError(spawnErrorText(program, ENOENT));
 }
 
 void closeFd(int& fd) {
@@ -48,7 +47,7 @@ void closeFd(int& fd) {
 
 // Between fork and exec only async-signal-safe calls are made.
 [[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, const char* folder,
-                            int devNull, int out, int err, int errorPipe) {
+                            int devNull, int out, int err, int errorPipe, bool startStopped) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -60,6 +59,7 @@ void closeFd(int& fd) {
   if (::dup2(devNull, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) error = errno;
   if (!error && folder && ::chdir(folder) != 0) error = errno;
   if (!error) {
+    if (startStopped) ::kill(::getpid(), SIGSTOP);
     ::execve(path, argv, environ);
     error = errno;
   }
@@ -69,8 +69,12 @@ void closeFd(int& fd) {
 
 }  // namespace
 
+std::string spawnErrorText(const std::string& program, int error) {
+  return "Failed to start \"" + program + "\": " + std::strerror(error);
+}
+
 ChildProcess spawnChild(const std::vector<std::string>& command,
-                        const std::optional<std::string>& workingDirectory) {
+                        const std::optional<std::string>& workingDirectory, bool startStopped) {
   const std::string path = resolveProgram(command.empty() ? std::string() : command.front());
   std::vector<char*> argv;
   for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
@@ -90,7 +94,7 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   if (pid == 0) {
     execChild(parent, path.c_str(), argv.data(),
               workingDirectory ? workingDirectory->c_str() : nullptr, devNull, out[1], err[1],
-              errorPipe[1]);
+              errorPipe[1], startStopped);
   }
   const int forkError = errno;
   for (int* fd : {&devNull, &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
@@ -99,6 +103,24 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
     throw std::system_error(forkError, std::generic_category(), "fork");
   }
   ::setpgid(pid, pid);  // also here, so the group exists before we signal it
+
+  if (startStopped) {
+    // Stopped means set up and about to execute the program; ended means the
+    // set-up failed, and the error is in the pipe.
+    siginfo_t info{};
+    int waited;
+    do {
+      waited = ::waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
+    if (waited != 0) {
+      const int error = errno;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      for (int* fd : {&out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
+      throw std::system_error(error, std::generic_category(), "waitid");
+    }
+    if (info.si_code == CLD_STOPPED) return ChildProcess{pid, out[0], err[0], errorPipe[0]};
+  }
 
   int childError = 0;
   ssize_t n;
@@ -110,7 +132,7 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
     ::waitpid(pid, nullptr, 0);
     closeFd(out[0]);
     closeFd(err[0]);
-    throw SpawnError("Failed to start \"" + command.front() + "\": " + std::strerror(childError));
+    throw SpawnError(spawnErrorText(command.front(), childError));
   }
   return ChildProcess{pid, out[0], err[0]};
 }

@@ -7,6 +7,7 @@
 #include "core/job_entry.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/thread_handoff.h"
 
 namespace tandrel {
 namespace {
@@ -21,6 +22,7 @@ void scheduleNotification(const std::shared_ptr<JobQueueLink>& link) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
+        takeOver(data);
         auto& link = *static_cast<std::shared_ptr<JobQueueLink>*>(data);
         link->notifyScheduled = false;
         runGuarded([&] {
@@ -28,7 +30,12 @@ void scheduleNotification(const std::shared_ptr<JobQueueLink>& link) {
         });
         return G_SOURCE_REMOVE;
       },
-      held, [](gpointer data) { delete static_cast<std::shared_ptr<JobQueueLink>*>(data); });
+      held,
+      [](gpointer data) {
+        takeOver(data);
+        delete static_cast<std::shared_ptr<JobQueueLink>*>(data);
+      });
+  handOver(held);
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }
@@ -40,21 +47,18 @@ JobProgress::JobProgress(std::shared_ptr<JobEntry> entry, std::shared_ptr<JobQue
 
 void JobProgress::report(std::optional<std::string> statusText, std::optional<double> fraction) {
   {
-    std::lock_guard lock(entry_->mutex);
-    if (statusText) entry_->statusText = std::move(statusText);
+    const auto report = entry_->reported();
+    if (statusText) report->statusText = std::move(statusText);
     if (fraction) {
-      entry_->progress = fraction;
-      entry_->estimator.feed(entry_->activeElapsed(link_->clock()), *fraction);
+      report->progress = fraction;
+      report->estimator.feed(report->activeElapsed(link_->clock()), *fraction);
     }
   }
   scheduleNotification(link_);
 }
 
 void JobProgress::setResultPath(std::string path) {
-  {
-    std::lock_guard lock(entry_->mutex);
-    entry_->resultPath = std::move(path);
-  }
+  entry_->reported()->resultPath = std::move(path);
   scheduleNotification(link_);
 }
 

@@ -11,6 +11,13 @@
 #include "core/uuid.h"
 
 namespace tandrel {
+namespace {
+
+bool isFinished(const JobEntry& entry) {
+  return entry.queue.status != JobStatus::queued && entry.queue.status != JobStatus::running;
+}
+
+}  // namespace
 
 JobQueue::JobQueue(Clock clock)
     : clock_(std::move(clock)), link_(std::make_shared<JobQueueLink>()) {
@@ -27,13 +34,13 @@ EnqueuedJob JobQueue::enqueue(Body body, std::string ownerKey, JobKind kind, std
   entry->title = std::move(title);
   entry->body = std::move(body);
   entry->ownerKey = std::move(ownerKey);
-  entry->held = heldKinds_.contains(kind);
+  entry->queue.held = heldKinds_.contains(kind);
   entries_.push_back(entry);
   waiting_[kind].push_back(entry);
   pruneFinished();
   notifyListeners();
   startNext(kind);
-  return {entry->id, entry->finished};
+  return {entry->id, entry->queue.finished};
 }
 
 void JobQueue::startNext(JobKind kind) {
@@ -47,7 +54,7 @@ void JobQueue::startNext(JobKind kind) {
 }
 
 void JobQueue::runEntry(const EntryPtr& entry) {
-  entry->status = JobStatus::running;
+  entry->queue.status = JobStatus::running;
   applyPause(*entry, clock_());
   notifyListeners();
   // A thread of its own: bodies block for minutes on programs and must not
@@ -67,9 +74,9 @@ void JobQueue::runEntry(const EntryPtr& entry) {
     postToMain([entry, link, error, trace] {
       if (link->queue) {
         link->queue->bodyEnded(entry, error, trace);
-      } else if (!entry->completed) {
-        entry->completed = true;
-        entry->completion.set_value();
+      } else if (!entry->queue.completed) {
+        entry->queue.completed = true;
+        entry->queue.completion.set_value();
       }
     });
   }).detach();
@@ -91,11 +98,11 @@ void JobQueue::bodyEnded(const EntryPtr& entry, std::exception_ptr error,
         finish(*entry, JobStatus::cancelled);
       } catch (const AppFailure& failure) {
         logger("JobQueue").warning("job \"" + entry->title + "\" failed", error);
-        entry->error = failure.message();
+        entry->queue.error = failure.message();
         finish(*entry, JobStatus::failed);
       } catch (...) {
         logger("JobQueue").severe("job \"" + entry->title + "\" crashed", error, trace);
-        entry->error = describeException(error);
+        entry->queue.error = describeException(error);
         finish(*entry, JobStatus::failed);
       }
     }
@@ -107,28 +114,27 @@ void JobQueue::bodyEnded(const EntryPtr& entry, std::exception_ptr error,
 }
 
 void JobQueue::finish(JobEntry& entry, JobStatus status) {
-  entry.status = status;
-  entry.userPaused = false;
-  if (status == JobStatus::done) {
-    std::lock_guard lock(entry.mutex);
-    entry.progress = 1.0;
-  }
-  if (!entry.completed) {
-    entry.completed = true;
-    entry.completion.set_value();
+  entry.queue.status = status;
+  entry.queue.userPaused = false;
+  if (status == JobStatus::done) entry.reported()->progress = 1.0;
+  if (!entry.queue.completed) {
+    entry.queue.completed = true;
+    entry.queue.completion.set_value();
   }
   notifyListeners();
 }
 
 void JobQueue::applyPause(JobEntry& entry, std::chrono::microseconds now) {
-  const bool paused = entry.status == JobStatus::running && (entry.userPaused || entry.held);
+  const JobQueueState& state = entry.queue;
+  const bool running = state.status == JobStatus::running;
+  const bool paused = running && (state.userPaused || state.held);
   {
-    std::lock_guard lock(entry.mutex);
-    if (paused && entry.activeSince) {
-      entry.activeTime += now - *entry.activeSince;
-      entry.activeSince.reset();
-    } else if (!paused && !entry.activeSince && entry.status == JobStatus::running) {
-      entry.activeSince = now;
+    const auto report = entry.reported();
+    if (paused && report->activeSince) {
+      report->activeTime += now - *report->activeSince;
+      report->activeSince.reset();
+    } else if (!paused && !report->activeSince && running) {
+      report->activeSince = now;
     }
   }
   entry.pauseSignal.set(paused);
@@ -143,18 +149,18 @@ JobQueue::EntryPtr JobQueue::entryWithId(const std::string& id) const {
 void JobQueue::cancel(const std::string& id) {
   const EntryPtr entry = entryWithId(id);
   if (!entry) return;
-  if (entry->status == JobStatus::queued) {
+  if (entry->queue.status == JobStatus::queued) {
     std::erase(waiting_[entry->kind], entry);
     finish(*entry, JobStatus::cancelled);
-  } else if (entry->status == JobStatus::running) {
+  } else if (entry->queue.status == JobStatus::running) {
     entry->cancelToken.cancel();
   }
 }
 
 void JobQueue::setPaused(const std::string& id, bool paused) {
   const EntryPtr entry = entryWithId(id);
-  if (!entry || entry->status != JobStatus::running || !jobKindPausable(entry->kind)) return;
-  entry->userPaused = paused;
+  if (!entry || entry->queue.status != JobStatus::running || !jobKindPausable(entry->kind)) return;
+  entry->queue.userPaused = paused;
   applyPause(*entry, clock_());
   notifyListeners();
 }
@@ -169,36 +175,32 @@ void JobQueue::setRendersHeld(bool held) {
   const auto now = clock_();
   for (const auto& entry : entries_) {
     if (entry->kind != JobKind::render) continue;
-    entry->held = held;
-    if (entry->status == JobStatus::running) applyPause(*entry, now);
+    entry->queue.held = held;
+    if (entry->queue.status == JobStatus::running) applyPause(*entry, now);
   }
   notifyListeners();
 }
 
 void JobQueue::retry(const std::string& id) {
   const EntryPtr entry = entryWithId(id);
-  if (!entry || (entry->status != JobStatus::failed && entry->status != JobStatus::cancelled))
+  if (!entry ||
+      (entry->queue.status != JobStatus::failed && entry->queue.status != JobStatus::cancelled))
     return;
   std::erase(entries_, entry);
   enqueue(entry->body, entry->ownerKey, entry->kind, entry->title);
 }
 
 void JobQueue::clearFinished() {
-  std::erase_if(entries_, [](const EntryPtr& entry) {
-    return entry->status != JobStatus::queued && entry->status != JobStatus::running;
-  });
+  std::erase_if(entries_, [](const EntryPtr& entry) { return isFinished(*entry); });
   notifyListeners();
 }
 
 void JobQueue::pruneFinished() {
-  const auto finishedCount =
-      size_t(std::count_if(entries_.begin(), entries_.end(), [](const EntryPtr& e) {
-        return e->status != JobStatus::queued && e->status != JobStatus::running;
-      }));
+  const auto finishedCount = size_t(std::count_if(
+      entries_.begin(), entries_.end(), [](const EntryPtr& entry) { return isFinished(*entry); }));
   size_t excess = finishedCount > kMaxFinished ? finishedCount - kMaxFinished : 0;
   std::erase_if(entries_, [&](const EntryPtr& entry) {
-    if (excess == 0 || entry->status == JobStatus::queued || entry->status == JobStatus::running)
-      return false;
+    if (excess == 0 || !isFinished(*entry)) return false;
     --excess;
     return true;
   });
@@ -209,21 +211,21 @@ Job JobQueue::snapshotOf(JobEntry& entry) const {
   job.id = entry.id;
   job.kind = entry.kind;
   job.title = entry.title;
-  job.status = entry.status;
-  job.error = entry.error;
+  job.status = entry.queue.status;
+  job.error = entry.queue.error;
   job.pausable = jobKindPausable(entry.kind);
-  if (entry.status == JobStatus::running) {
-    if (entry.userPaused) {
+  if (job.status == JobStatus::running) {
+    if (entry.queue.userPaused) {
       job.pause = JobPause::user;
-    } else if (entry.held) {
+    } else if (entry.queue.held) {
       job.pause = JobPause::hold;
     }
   }
-  std::lock_guard lock(entry.mutex);
-  job.progress = entry.progress;
-  job.statusText = entry.statusText;
-  job.resultPath = entry.resultPath;
-  if (entry.status == JobStatus::running && !job.pause) job.remaining = entry.estimator.remaining();
+  const auto report = entry.reported();
+  job.progress = report->progress;
+  job.statusText = report->statusText;
+  job.resultPath = report->resultPath;
+  if (job.status == JobStatus::running && !job.pause) job.remaining = report->estimator.remaining();
   return job;
 }
 
@@ -247,7 +249,7 @@ void JobQueue::dispose() {
   for (const auto& entry : entries_) {
     entry->cancelToken.cancel();
     // A queued job never runs now; its waiters must not wait for ever.
-    if (entry->status == JobStatus::queued) finish(*entry, JobStatus::cancelled);
+    if (entry->queue.status == JobStatus::queued) finish(*entry, JobStatus::cancelled);
   }
   waiting_.clear();
   listeners_.clear();

@@ -3,28 +3,59 @@
 #include <glib.h>
 
 namespace tandrel {
+namespace {
+
+// The length of the well-formed sequence starting at p (size bytes left), or,
+// when it is ill-formed, minus the length of its maximal subpart (the longest prefix
+// that could still begin a well-formed sequence, at least one byte).
+int sequenceLength(const unsigned char* p, size_t size) {
+  const unsigned char lead = p[0];
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  int i = 1;
+  for (; i < length && size_t(i) < size; ++i) {
+    const unsigned char c = p[i];
+    const bool inRange = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    if (!inRange) return -i;
+  }
+  return i == length ? length : -i;
+}
+
+}  // namespace
 
 std::string toValidUtf8(std::string_view bytes) {
   const char* end = nullptr;
   if (g_utf8_validate_len(bytes.data(), bytes.size(), &end)) return std::string(bytes);
   // Slow path, kept byte-exact for valid parts (NUL bytes included): each
-  // byte that starts no valid sequence becomes one U+FFFD.
+  // maximal ill-formed subsequence becomes one U+FFFD, as Unicode recommends.
   std::string result(bytes.data(), size_t(end - bytes.data()));
-  const char* p = end;
-  const char* const last = bytes.data() + bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(end);
+  const auto* const last = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
   while (p < last) {
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      result.push_back(*p++);
+    if (*p < 0x80) {
+      result.push_back(char(*p++));
       continue;
     }
-    const gunichar c = g_utf8_get_char_validated(p, last - p);
-    if (c == gunichar(-1) || c == gunichar(-2)) {
-      result.append("\xEF\xBF\xBD");
-      ++p;
-    } else {
-      const int length = g_utf8_skip[static_cast<unsigned char>(*p)];
-      result.append(p, size_t(length));
+    const int length = sequenceLength(p, size_t(last - p));
+    if (length > 0) {
+      result.append(reinterpret_cast<const char*>(p), size_t(length));
       p += length;
+    } else {
+      result.append("\xEF\xBF\xBD");
+      p += -length;
     }
   }
   return result;

@@ -6,7 +6,8 @@
 
 namespace tandrel {
 
-// The text with every malformed UTF-8 sequence replaced by U+FFFD.
+// The text with each maximal ill-formed UTF-8 subsequence replaced by one
+// U+FFFD ("\xE2\x82A" gives U+FFFD then "A").
 std::string toValidUtf8(std::string_view bytes);
 
 // Turns a byte stream into non-empty UTF-8 lines, split at "\n", "\r\n" and

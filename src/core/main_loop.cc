@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "core/thread_handoff.h"
 
 namespace tandrel {
 namespace {
@@ -56,19 +57,25 @@ WorkerPool& pool() {
 }
 
 gboolean runPosted(gpointer data) {
+  takeOver(data);
   auto* fn = static_cast<std::function<void()>*>(data);
   runGuarded(*fn);
   return G_SOURCE_REMOVE;
 }
 
-void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void deletePosted(gpointer data) {
+  takeOver(data);
+  delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 
 void postToMain(std::function<void()> fn) {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runPosted, new std::function<void()>(std::move(fn)), deletePosted);
+  auto* posted = new std::function<void()>(std::move(fn));
+  g_source_set_callback(source, runPosted, posted, deletePosted);
+  handOver(posted);
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }

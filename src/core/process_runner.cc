@@ -27,6 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kStderrTailLines = 40;
 constexpr auto kCancelGrace = std::chrono::seconds(3);
+// How long output of the group is still read after the program itself has
+// exited; a straggler that holds the pipes longer is ended with its group.
+constexpr auto kStragglerGrace = std::chrono::milliseconds(500);
 
 // What other threads tell one run: cancel requests and pause changes arrive
 // as atomics plus a wake-up of the run's poll. Every member is thread-safe.
@@ -135,11 +138,12 @@ std::optional<int> peekExit(pid_t pid) {
 // The state of one started child until its result is known.
 class Run {
  public:
-  Run(ChildProcess child, RunControl& control, const ProcessRunOptions& options)
-      : child_(child), control_(control), options_(options) {}
+  // suspended: the child was started stopped.
+  Run(ChildProcess child, RunControl& control, const ProcessRunOptions& options, bool suspended)
+      : child_(child), control_(control), options_(options), suspended_(suspended) {}
 
   ~Run() {
-    for (int fd : {child_.stdoutFd, child_.stderrFd, pidfd_})
+    for (int fd : {child_.stdoutFd, child_.stderrFd, child_.execErrorFd, pidfd_})
       if (fd >= 0) ::close(fd);
     ::waitpid(child_.pid, nullptr, 0);
   }
@@ -149,7 +153,7 @@ class Run {
     LineSplitter out([this](std::string&& line) { onStdout(std::move(line)); });
     LineSplitter err([this](std::string&& line) { onStderr(std::move(line)); });
     if (options_.timeout) timeoutAt_ = Clock::now() + *options_.timeout;
-    while (!(exitCode_ && child_.stdoutFd < 0 && child_.stderrFd < 0)) {
+    while (!(exitCode_ && child_.stdoutFd < 0 && child_.stderrFd < 0 && child_.execErrorFd < 0)) {
       react();
       pollOnce(out, err);
     }
@@ -158,6 +162,8 @@ class Run {
   bool cancelled() const { return cancelled_; }
   bool timedOut() const { return timedOut_; }
   int exitCode() const { return *exitCode_; }
+  // The errno of a failed start of a child that was started stopped.
+  std::optional<int> execError() const { return execError_; }
   std::string stdoutText() { return std::move(stdout_); }
   std::string stderrTail() const {
     std::string text;
@@ -186,11 +192,17 @@ class Run {
   // until the run ends, so stragglers holding the pipes are reached too.
   void react() {
     const auto now = Clock::now();
-    if (control_.cancelRequested() && !cancelled_) {
-      cancelled_ = true;
-      if (suspended_) resumeProcess(child_.pid);
-      ::kill(-child_.pid, SIGTERM);
-      killAt_ = now + control_.grace();
+    if (control_.cancelRequested() && !cancelSeen_) {
+      cancelSeen_ = true;
+      if (exitCode_) {
+        // The program has ended; the cancel only cuts the stragglers' grace.
+        endGroupAt_ = now;
+      } else {
+        cancelled_ = true;
+        if (suspended_) resumeProcess(child_.pid);
+        ::kill(-child_.pid, SIGTERM);
+        killAt_ = now + control_.grace();
+      }
     }
     if (const unsigned changes = control_.pauseChanges(); changes != pauseChangesSeen_) {
       pauseChangesSeen_ = changes;
@@ -204,17 +216,28 @@ class Run {
       timedOut_ = true;
       ::kill(-child_.pid, SIGKILL);
     }
-    if (killAt_ && now >= *killAt_) {
-      killAt_.reset();
-      ::kill(-child_.pid, SIGCONT);
-      ::kill(-child_.pid, SIGKILL);
+    for (auto* deadline : {&killAt_, &endGroupAt_}) {
+      if (*deadline && now >= **deadline) {
+        deadline->reset();
+        ::kill(-child_.pid, SIGCONT);
+        ::kill(-child_.pid, SIGKILL);
+      }
     }
+  }
+
+  // The program's exit status is known: its deadlines end here, and what is
+  // left of its group may hold the pipes only for a short grace.
+  void exited(int code) {
+    exitCode_ = code;
+    timeoutAt_.reset();
+    killAt_.reset();
+    if (child_.stdoutFd >= 0 || child_.stderrFd >= 0) endGroupAt_ = Clock::now() + kStragglerGrace;
   }
 
   int pollTimeoutMs() const {
     int timeout = -1;
     const auto now = Clock::now();
-    for (const auto& deadline : {timeoutAt_, killAt_}) {
+    for (const auto& deadline : {timeoutAt_, killAt_, endGroupAt_}) {
       if (!deadline) continue;
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
       const int clamped = int(std::max<int64_t>(0, std::min<int64_t>(ms, 60'000)));
@@ -225,19 +248,36 @@ class Run {
   }
 
   void pollOnce(LineSplitter& out, LineSplitter& err) {
-    pollfd fds[4] = {{child_.stdoutFd, POLLIN, 0},
+    pollfd fds[5] = {{child_.stdoutFd, POLLIN, 0},
                      {child_.stderrFd, POLLIN, 0},
                      {control_.wakeFd(), POLLIN, 0},
-                     {exitCode_ ? -1 : pidfd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 4, pollTimeoutMs());
+                     {exitCode_ ? -1 : pidfd_, POLLIN, 0},
+                     {child_.execErrorFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 5, pollTimeoutMs());
     if (ready < 0 && errno != EINTR)
       throw std::system_error(errno, std::generic_category(), "poll");
     if (ready > 0) {
       if (fds[0].revents) readFrom(child_.stdoutFd, out);
       if (fds[1].revents) readFrom(child_.stderrFd, err);
       if (fds[2].revents) control_.drainWake();
+      if (fds[4].revents) readExecError();
     }
-    if (!exitCode_) exitCode_ = peekExit(child_.pid);
+    if (!exitCode_) {
+      if (const auto code = peekExit(child_.pid)) exited(*code);
+    }
+  }
+
+  // The end of input: the program was executed; an int: the errno of the
+  // failed execution.
+  void readExecError() {
+    int error = 0;
+    ssize_t n;
+    do {
+      n = ::read(child_.execErrorFd, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    if (n == sizeof error) execError_ = error;
+    ::close(child_.execErrorFd);
+    child_.execErrorFd = -1;
   }
 
   void readFrom(int& fd, LineSplitter& splitter) {
@@ -259,12 +299,15 @@ class Run {
   const ProcessRunOptions& options_;
   int pidfd_ = -1;
   std::optional<int> exitCode_;
-  bool suspended_ = false;
+  std::optional<int> execError_;
+  bool suspended_;
+  bool cancelSeen_ = false;
   bool cancelled_ = false;
   bool timedOut_ = false;
   unsigned pauseChangesSeen_ = 0;
   std::optional<Clock::time_point> timeoutAt_;
   std::optional<Clock::time_point> killAt_;
+  std::optional<Clock::time_point> endGroupAt_;
   std::string stdout_;
   std::deque<std::string> tail_;
   char buffer_[65536];
@@ -286,48 +329,62 @@ ProcessOutput ProcessRunner::run(const std::string& executable,
   auto control = std::make_shared<RunControl>();
   const RegisteredRun registered(control);
 
+  // The pause signal is heard from before the start: a child whose signal is
+  // already set is started stopped and runs nothing until it is resumed.
+  int pauseSubscription = 0;
+  if (options.pauseSignal) {
+    pauseSubscription =
+        options.pauseSignal->subscribe([control](bool paused) { control->setPauseWanted(paused); });
+  }
+  const auto unsubscribe = [&] {
+    if (options.pauseSignal) options.pauseSignal->unsubscribe(pauseSubscription);
+  };
+  const bool startStopped = options.pauseSignal && options.pauseSignal->value();
+
   auto command = wrapForPriority(executable, arguments, options.priority);
   bool wrapped = options.priority == ProcessPriority::low;
   ChildProcess child;
   try {
-    child = spawnChild(command, options.workingDirectory);
-  } catch (const SpawnError& error) {
-    if (!wrapped) throw cannotRun(executable, error.what());
-    logger("ProcessRunner")
-        .info("priority wrapper " + command.front() + " unavailable: " + error.what());
-    wrapped = false;
-    command = wrapForPriority(executable, arguments, ProcessPriority::normal);
     try {
-      child = spawnChild(command, options.workingDirectory);
-    } catch (const SpawnError& direct) {
-      throw cannotRun(executable, direct.what());
+      child = spawnChild(command, options.workingDirectory, startStopped);
+    } catch (const SpawnError& error) {
+      if (!wrapped) throw cannotRun(executable, error.what());
+      logger("ProcessRunner")
+          .info("priority wrapper " + command.front() + " unavailable: " + error.what());
+      wrapped = false;
+      command = wrapForPriority(executable, arguments, ProcessPriority::normal);
+      try {
+        child = spawnChild(command, options.workingDirectory, startStopped);
+      } catch (const SpawnError& direct) {
+        throw cannotRun(executable, direct.what());
+      }
     }
+  } catch (...) {
+    unsubscribe();
+    throw;
   }
   control->pid = child.pid;
 
-  Run run(child, *control, options);
+  Run run(child, *control, options, startStopped);
   std::optional<std::stop_callback<std::function<void()>>> onCancel;
   if (options.cancelToken) {
     onCancel.emplace(options.cancelToken->whenCancelled(),
                      std::function<void()>([control] { control->requestCancel(kCancelGrace); }));
   }
-  int pauseSubscription = 0;
-  if (options.pauseSignal) {
-    pauseSubscription =
-        options.pauseSignal->subscribe([control](bool paused) { control->setPauseWanted(paused); });
-    if (options.pauseSignal->value()) control->setPauseWanted(true);
-  }
   try {
     run.waitForEnd();
   } catch (...) {
+    ::kill(-child.pid, SIGCONT);
     ::kill(-child.pid, SIGKILL);
-    if (options.pauseSignal) options.pauseSignal->unsubscribe(pauseSubscription);
+    unsubscribe();
     throw;
   }
-  if (options.pauseSignal) options.pauseSignal->unsubscribe(pauseSubscription);
+  unsubscribe();
   onCancel.reset();
 
   if (run.cancelled()) throw CancelledFailure(currentTexts().cancelled());
+  if (const auto error = run.execError())
+    throw cannotRun(executable, spawnErrorText(command.front(), *error));
   if (run.timedOut()) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*options.timeout).count();
     throw cannotRun(executable,

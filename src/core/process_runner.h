@@ -38,13 +38,18 @@ struct ProcessRunOptions {
 };
 
 // Runs external programs. Stateless; one instance serves every caller.
-// `run` blocks the calling worker thread until the program and every process
-// of its process group that holds its output pipes have ended.
+// `run` blocks the calling worker thread until the program has exited and its
+// output pipes are closed. The time-out covers the program only: once its exit
+// status is in, processes of its group that still hold the pipes are read for
+// a short grace (0.5 s) and then killed, and the run reports the program's
+// status.
 //
 // Each child leads its own process group, so cancel (SIGCONT, SIGTERM, then
 // SIGKILL 3 s later), time-out (SIGKILL) and pause (SIGSTOP/SIGCONT) reach
-// the programs it starts too. The child gets SIGKILL when the thread that
-// started it dies, and terminateAllChildProcesses ends every run at quit.
+// the programs it starts too. With the pause signal already set, the child is
+// started stopped: the program runs nothing before it is resumed. The child
+// gets SIGKILL when the thread that started it dies, and
+// terminateAllChildProcesses ends every run at quit.
 class ProcessRunner {
  public:
   // Throws CancelledFailure or ProcessFailure (localized messages).

@@ -114,7 +114,8 @@ bool testEncoder(const ToolLocator& locator, VideoEncoder encoder,
 }
 
 bool hasFfmpegFilter(std::string_view filterList, std::string_view name) {
-  // A line "^\s*\S+\s+<name>\s": flags, then the filter's name.
+  // A line of white space, flags, white space, then the filter's name followed
+  // by white space or the line's end.
   size_t start = 0;
   while (start < filterList.size()) {
     size_t end = filterList.find('\n', start);
@@ -130,7 +131,9 @@ bool hasFfmpegFilter(std::string_view filterList, std::string_view name) {
     while (i < line.size() && !space(i)) ++i;
     if (i == flags || !space(i)) continue;
     while (space(i)) ++i;
-    if (line.substr(i, name.size()) == name && space(i + name.size())) return true;
+    // The name ends at white space or at the end of its line (or output).
+    const size_t after = i + name.size();
+    if (line.substr(i, name.size()) == name && (after == line.size() || space(after))) return true;
   }
   return false;
 }

@@ -21,11 +21,11 @@ class ReelStore {
   // The stored composition (the default one when none is stored).
   virtual void loadComposition(const std::string& reelId,
                                std::function<void(Result<ReelComposition>)> done) = 0;
-  // The reel's row and its segment rows in one transaction.
-  virtual void saveReel(const Reel& reel, Done done) = 0;
-  // The composition's text, status "draft" and the time of the change.
-  virtual void saveComposition(const std::string& reelId, const ReelComposition& composition,
-                               Done done) = 0;
+  // In one transaction: the reel's row (status "draft", the time of the
+  // change), its segment rows and the composition's text, so a reader or a
+  // crash never finds the segments of one save with the composition of
+  // another.
+  virtual void saveReel(const Reel& reel, const ReelComposition& composition, Done done) = 0;
 };
 
 }  // namespace tandrel

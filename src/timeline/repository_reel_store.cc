@@ -7,11 +7,6 @@
 #include "timeline/reel_records.h"
 
 namespace tandrel {
-namespace {
-
-void deliver(DbCall<void>&& call, ReelStore::Done done) { std::move(call).then(std::move(done)); }
-
-}  // namespace
 
 void RepositoryReelStore::loadComposition(const std::string& reelId,
                                           std::function<void(Result<ReelComposition>)> done) {
@@ -28,16 +23,9 @@ void RepositoryReelStore::loadComposition(const std::string& reelId,
       });
 }
 
-void RepositoryReelStore::saveReel(const Reel& reel, Done done) {
-  deliver(repository_->saveReel(reelToSave(reel)), std::move(done));
-}
-
-void RepositoryReelStore::saveComposition(const std::string& reelId,
-                                          const ReelComposition& composition, Done done) {
-  repository_->saveComposition(reelId, encode(composition))
-      .then([done = std::move(done)](Result<int64_t> written) {
-        done(written.ok() ? Result<void>::success() : Result<void>::failure(written.error()));
-      });
+void RepositoryReelStore::saveReel(const Reel& reel, const ReelComposition& composition,
+                                   Done done) {
+  repository_->saveReel(reelToSave(reel), encode(composition)).then(std::move(done));
 }
 
 }  // namespace tandrel

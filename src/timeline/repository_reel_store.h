@@ -19,9 +19,7 @@ class RepositoryReelStore final : public ReelStore {
 
   void loadComposition(const std::string& reelId,
                        std::function<void(Result<ReelComposition>)> done) override;
-  void saveReel(const Reel& reel, Done done) override;
-  void saveComposition(const std::string& reelId, const ReelComposition& composition,
-                       Done done) override;
+  void saveReel(const Reel& reel, const ReelComposition& composition, Done done) override;
 
  private:
   std::shared_ptr<const ReelRepository> repository_;

@@ -23,11 +23,10 @@ SnapshotPtr withDefaultTracks(const EditorSnapshot& snapshot) {
 }  // namespace
 
 TimelineController::TimelineController(std::shared_ptr<ReelStore> store, EditorSnapshot opening,
-                                       std::shared_ptr<EditClock> clock)
+                                       std::shared_ptr<TimerClock> clock)
     : store_(std::move(store)),
       clock_(std::move(clock)),
       current_(std::make_shared<const EditorSnapshot>(std::move(opening))),
-      latest_(std::make_shared<SnapshotPtr>(current_)),
       saveFailed_(std::make_shared<SaveFailureListener>()),
       self_(std::make_shared<TimelineController*>(this)) {}
 
@@ -145,7 +144,6 @@ void TimelineController::commitSnapshot(EditorSnapshot nextValue, Key key) {
 
 void TimelineController::load(SnapshotPtr next) {
   current_ = std::move(next);
-  *latest_ = current_;
   cachedLayout_.reset();
   preview_.reset();
   previewLayout_.reset();
@@ -203,19 +201,9 @@ void TimelineController::startSave() {
   const uint64_t writing = loadCount_;
   const SnapshotPtr snapshot = current_;
   std::weak_ptr<TimelineController*> self = self_;
-  auto store = store_;
-  // The composition written is the one current when the reel write ends, so
-  // it is never older than the reel.
-  store_->saveReel(
-      snapshot->reel, [self, store, latest = latest_, writing](Result<void> reelResult) {
-        auto finish = [self](uint64_t written, const Result<void>& result) {
-          if (auto owner = self.lock(); owner && *owner) (*owner)->finishSave(written, result);
-        };
-        if (!reelResult.ok()) return finish(writing, reelResult);
-        const SnapshotPtr now = *latest;
-        store->saveComposition(now->reel.id, now->composition,
-                               [finish, writing](Result<void> result) { finish(writing, result); });
-      });
+  store_->saveReel(snapshot->reel, snapshot->composition, [self, writing](Result<void> result) {
+    if (auto owner = self.lock(); owner && *owner) (*owner)->finishSave(writing, result);
+  });
 }
 
 void TimelineController::finishSave(uint64_t writtenLoad, const Result<void>& result) {
@@ -258,7 +246,6 @@ void TimelineController::dispose() {
   if (hasUnsavedChanges()) {
     // Written without the controller waiting; a failure is still reported.
     const SnapshotPtr snapshot = current_;
-    auto store = store_;
     auto failed = saveFailed_;
     auto report = [failed, id = snapshot->reel.id](const Result<void>& result) {
       if (result.ok()) return;
@@ -266,10 +253,7 @@ void TimelineController::dispose() {
       log().severe("final save of reel " + id + " failed: " + message);
       if (*failed) (*failed)(message);
     };
-    store->saveReel(snapshot->reel, [store, snapshot, report](Result<void> result) {
-      if (!result.ok()) return report(result);
-      store->saveComposition(snapshot->reel.id, snapshot->composition, report);
-    });
+    store_->saveReel(snapshot->reel, snapshot->composition, report);
     savedLoadCount_ = loadCount_;
   }
   cancelSaveTimer();

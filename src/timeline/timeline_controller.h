@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/main_loop.h"
-#include "timeline/edit_clock.h"
+#include "core/timer_clock.h"
 #include "timeline/editor_snapshot.h"
 #include "timeline/selected_item.h"
 
@@ -43,7 +43,7 @@ class TimelineController {
 
   // No save is scheduled and nobody is told.
   TimelineController(std::shared_ptr<ReelStore> store, EditorSnapshot opening,
-                     std::shared_ptr<EditClock> clock = mainLoopEditClock());
+                     std::shared_ptr<TimerClock> clock = mainLoopTimerClock());
   ~TimelineController();
   TimelineController(const TimelineController&) = delete;
   TimelineController& operator=(const TimelineController&) = delete;
@@ -84,7 +84,8 @@ class TimelineController {
   std::size_t redoCount() const { return redoStack_.size(); }
 
   // ---- saving
-  // Writes the reel, then the composition current when that write finished.
+  // Writes the current snapshot's reel, segments and composition in one
+  // transaction.
   // done (optional) gets the outcome; a failure is also reported to the save
   // failure listener and retried after kSaveRetryDelay.
   void saveNow(SaveDone done = {});
@@ -148,17 +149,16 @@ class TimelineController {
   void cancelSaveTimer();
 
   std::shared_ptr<ReelStore> store_;
-  std::shared_ptr<EditClock> clock_;
+  std::shared_ptr<TimerClock> clock_;
   SnapshotPtr current_;
-  std::shared_ptr<SnapshotPtr> latest_;  // current_, shared with saves in flight
-  std::vector<SnapshotPtr> undoStack_;   // oldest first
+  std::vector<SnapshotPtr> undoStack_;  // oldest first
   std::vector<SnapshotPtr> redoStack_;
-  EditClock::TimerId saveTimer_ = 0;
+  TimerClock::TimerId saveTimer_ = 0;
   std::optional<SelectedItem> primary_;
   std::vector<SelectedItem> selectionSet_;
   mutable std::shared_ptr<const TimelineLayout> cachedLayout_;
   Key lastCoalesceKey_;
-  std::optional<EditClock::TimePoint> lastCommitTime_;
+  std::optional<TimerClock::TimePoint> lastCommitTime_;
   bool mainMagnet_ = true;
   bool linkage_ = true;
   Transcripts transcripts_;

@@ -28,8 +28,10 @@ void showGallery(const std::string& code) {
   column->set_border_width(20);
   column->pack_start(*Gtk::manage(new BrandLogo(44, true)), Gtk::PACK_SHRINK);
   auto* tiles = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  tiles->pack_start(*Gtk::manage(new BrandTile()), Gtk::PACK_SHRINK);
-  tiles->pack_start(*Gtk::manage(new BrandLogo(40, false)), Gtk::PACK_SHRINK);
+  auto* firstTile = Gtk::manage(new BrandTile());
+  auto* secondTile = Gtk::manage(new BrandLogo(40, false));
+  tiles->pack_start(*firstTile, Gtk::PACK_SHRINK);
+  tiles->pack_start(*secondTile, Gtk::PACK_SHRINK);
   tiles->pack_start(*Gtk::manage(new TagChip(texts.navSchedule(), kBrandAccent, "bolt")),
                     Gtk::PACK_SHRINK);
   tiles->pack_start(*Gtk::manage(new StatusBadge(texts.saved(), std::nullopt, "check")),
@@ -44,11 +46,11 @@ void showGallery(const std::string& code) {
   column->pack_start(*Gtk::manage(new StatusStrip("sync", kBrandAccent, texts.allChangesSaved())),
                      Gtk::PACK_SHRINK);
   auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-  buttons->pack_start(*Gtk::manage(new AccentButton(texts.save(), "arrow_forward", [] {})),
-                      Gtk::PACK_SHRINK);
-  buttons->pack_start(*Gtk::manage(new AccentButton(
-                          texts.cancel(), "skip_next", [] {}, false)),
-                      Gtk::PACK_SHRINK);
+  auto* save = Gtk::manage(new AccentButton(texts.save(), "arrow_forward", [] {}));
+  auto* cancel = Gtk::manage(new AccentButton(
+      texts.cancel(), "skip_next", [] {}, false));
+  buttons->pack_start(*save, Gtk::PACK_SHRINK);
+  buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
   column->pack_start(*buttons, Gtk::PACK_SHRINK);
   column->pack_start(*Gtk::manage(new ActionCard(
                          "movie", "FFmpeg", texts.somethingWentWrong(),
@@ -56,7 +58,19 @@ void showGallery(const std::string& code) {
                          Gtk::manage(new LinearProgress(kBrandAccent, 0.7)))),
                      Gtk::PACK_SHRINK);
   window.show(*column);
-  EXPECT_EQ(column->get_direction(), direction);
+  // Rows run from the start edge: the first child is leftmost in English
+  // and rightmost, against the right edge, in Arabic.
+  const bool rtl = direction == Gtk::TEXT_DIR_RTL;
+  for (const auto& [first, second] :
+       {std::pair<Gtk::Widget*, Gtk::Widget*>{firstTile, secondTile}, {save, cancel}}) {
+    const auto a = first->get_allocation();
+    const auto b = second->get_allocation();
+    EXPECT_EQ(a.get_x() > b.get_x(), rtl) << code << ": " << a.get_x() << " vs " << b.get_x();
+    const auto row = first->get_parent()->get_allocation();
+    const int startGap =
+        rtl ? row.get_x() + row.get_width() - (a.get_x() + a.get_width()) : a.get_x() - row.get_x();
+    EXPECT_EQ(startGap, 0) << code << ": the first child sits at the row's start edge";
+  }
   window.screenshot("brand_components_" + code);
   Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
 }

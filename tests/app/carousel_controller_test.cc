@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/easing.h"
-#include "core/main_loop.h"
+#include "support/manual_clock.h"
 
 namespace tandrel {
 namespace {
 
-constexpr int kPeriod = 20;
+constexpr int64_t kPeriod = CarouselController::kPeriodMs;
 
 // A page view that shows the page it is asked for at once.
 struct FakePages {
@@ -36,52 +36,53 @@ struct FakePages {
   }
 };
 
-void waitTicks(int ticks) {
-  const gint64 end = g_get_monotonic_time() + gint64(ticks) * kPeriod * 1000;
-  runMainLoopUntil([end] { return g_get_monotonic_time() >= end; }, ticks * kPeriod + 1000);
-}
-
 TEST(CarouselControllerTest, AdvancesAndWrapsOnlyWithSeveralItemsAndAnimations) {
+  auto clock = std::make_shared<testing::ManualClock>();
   {
     FakePages pages;
-    CarouselController one(pages.hooks(), 1, kPeriod);
+    CarouselController one(pages.hooks(), 1, clock);
     pages.controller = &one;
     EXPECT_FALSE(one.timerRunning());
   }
   {
     FakePages pages;
     pages.reduce = true;
-    CarouselController reduced(pages.hooks(), 3, kPeriod);
+    CarouselController reduced(pages.hooks(), 3, clock);
     pages.controller = &reduced;
     EXPECT_FALSE(reduced.timerRunning());
-    waitTicks(3);
+    clock->advance(3 * kPeriod);
     EXPECT_TRUE(pages.animated.empty());
   }
   FakePages pages;
-  CarouselController two(pages.hooks(), 2, kPeriod);
+  CarouselController two(pages.hooks(), 2, clock);
   pages.controller = &two;
   EXPECT_TRUE(two.timerRunning());
-  ASSERT_TRUE(runMainLoopUntil([&] { return pages.animated.size() >= 3; }, 2000));
-  EXPECT_EQ(std::vector<int>(pages.animated.begin(), pages.animated.begin() + 3),
-            (std::vector<int>{1, 0, 1}));
+  clock->advance(kPeriod - 1);
+  EXPECT_TRUE(pages.animated.empty());
+  clock->advance(1);
+  EXPECT_EQ(pages.animated, std::vector<int>{1});
+  clock->advance(2 * kPeriod);
+  EXPECT_EQ(pages.animated, (std::vector<int>{1, 0, 1}));
 }
 
 TEST(CarouselControllerTest, HoverPausesWithoutStoppingTheTimer) {
+  auto clock = std::make_shared<testing::ManualClock>();
   FakePages pages;
-  CarouselController carousel(pages.hooks(), 3, kPeriod);
+  CarouselController carousel(pages.hooks(), 3, clock);
   pages.controller = &carousel;
   carousel.setHovered(true);
-  waitTicks(4);
+  clock->advance(4 * kPeriod);
   EXPECT_TRUE(pages.animated.empty());
   EXPECT_TRUE(carousel.timerRunning());
   carousel.setHovered(false);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !pages.animated.empty(); }, 2000));
-  EXPECT_EQ(pages.animated.front(), 1);
+  clock->advance(kPeriod);
+  EXPECT_EQ(pages.animated, std::vector<int>{1});
 }
 
 TEST(CarouselControllerTest, PagesWrapAndShrinkingItemsJumpToTheNewLast) {
+  auto clock = std::make_shared<testing::ManualClock>();
   FakePages pages;
-  CarouselController carousel(pages.hooks(), 5, CarouselController::kPeriodMs);
+  CarouselController carousel(pages.hooks(), 5, clock);
   pages.controller = &carousel;
   for (int i : {-1, 5, 7, 2}) carousel.goToPage(i);
   EXPECT_EQ(pages.animated, (std::vector<int>{4, 0, 2, 2}));

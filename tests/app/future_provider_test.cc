@@ -109,12 +109,17 @@ TEST_F(FutureProviderTest, ResultOfReplacedWorkIsDropped) {
 TEST_F(FutureProviderTest, CompletionAfterContainerIsGoneDoesNothing) {
   auto gate = std::make_shared<Gate>();
   nextGate = gate;
+  int told = 0;
+  Subscription subscription;  // outlives the container on purpose
   {
     Container container;
-    container.read(squareProvider);
+    subscription = container.listen(squareProvider, [&] { ++told; });
+    EXPECT_TRUE(container.read(squareProvider).isLoading());
   }
   gate->release.set_value();
   drainLateCompletions(*gate);
+  EXPECT_EQ(told, 0) << "no listener hears of the late value";
+  EXPECT_EQ(attempts, 1) << "the work is not started again";
 }
 
 TEST_F(FutureProviderTest, ValueOverrideSkipsTheWork) {

@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "core/app_failure.h"
@@ -41,6 +43,56 @@ char processState(pid_t pid) {
 bool gone(pid_t pid) {
   const char state = processState(pid);
   return state == 0 || state == 'Z';
+}
+
+// Polls until the condition holds; false when it still fails at the deadline.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A killed process needs a moment to become a zombie or vanish after its
+// pipes have closed.
+bool goneSoon(pid_t pid) {
+  return eventually([pid] { return gone(pid); });
+}
+
+bool stoppedSoon(pid_t pid, bool stopped) {
+  return eventually([&] { return (processState(pid) == 'T') == stopped; });
+}
+
+std::string exeOf(pid_t pid) {
+  char target[4096];
+  const auto link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// A stopped child of this process, once one exists.
+std::optional<pid_t> stoppedChild() {
+  std::optional<pid_t> found;
+  eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "stat");
+      std::string content((std::istreambuf_iterator<char>(in)), {});
+      const auto close = content.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(content.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == ::getpid() && state == 'T') found = std::stoi(name);
+    }
+    return found.has_value();
+  });
+  return found;
 }
 
 // Collects lines written by a run on its thread; waitFor blocks the test.
@@ -93,17 +145,39 @@ TEST(LineSplitter, LineEndsSurviveEveryChunking) {
   }
 }
 
-TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
+TEST(Utf8, EachMaximalIllFormedSubsequenceBecomesOneReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
     std::string in, out;
   } cases[] = {
       {"plain", "plain"},
-      {"\xC3(", "\xEF\xBF\xBD("},
-      {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xC3(", r + "("},
+      {"\xE2\x82"
+       "A",
+       r + "A"},               // truncated three-byte sequence
+      {"a\xE2\x82", "a" + r},  // truncated at the end
+      {"\xF0\x9F\x98"
+       "b",
+       r + "b"},  // truncated four-byte sequence
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {std::string("nul\0kept", 8), std::string("nul\0kept", 8)},
-      {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      {"\xED\xA0\x80x", r + r + r + "x"},   // surrogate: ED cannot take A0
+      {"\xE0\x80\x80", r + r + r},          // overlong: E0 cannot take 80
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xC0\xAF", r + r},                  // never a lead byte
+      {"\x80\xBF", r + r},                  // lone continuation bytes
+      {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
   };
   for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.in), c.out) << c.in;
+
+  // Lines are decoded whole, so a subsequence cut between feeds still gives
+  // one replacement character.
+  std::vector<std::string> lines;
+  LineSplitter splitter([&](std::string&& line) { lines.push_back(std::move(line)); });
+  for (const std::string_view chunk : {"x\xE2", "\x82", "A\n\xF0\x9F", "\x98"})
+    splitter.feed(chunk);
+  splitter.finish();
+  EXPECT_THAT(lines, ElementsAre("x" + r + "A", r));
 }
 
 TEST(ProcessRunner, SplitsOutputLinesAndDropsEmptyOnes) {
@@ -227,7 +301,7 @@ TEST(ProcessRunner, CancelEndsTheWholeGroupEvenWhenTermIsIgnored) {
     token.cancel();
     ASSERT_EQ(run.result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
     EXPECT_THROW(run.result.get(), CancelledFailure) << c.name;
-    EXPECT_TRUE(gone(grandchild)) << c.name;
+    EXPECT_TRUE(goneSoon(grandchild)) << c.name;
   }
 }
 
@@ -241,7 +315,7 @@ TEST(ProcessRunner, TimeOutKillsTheGroupAndReportsWholeSeconds) {
   EXPECT_EQ(failure.message(), currentTexts().couldNotRun("sh"));
   EXPECT_EQ(failure.details(), "timed out after 1s\nlate");
   ASSERT_EQ(lines.all().size(), 1u);
-  EXPECT_TRUE(gone(std::stoi(lines.all()[0])));
+  EXPECT_TRUE(goneSoon(std::stoi(lines.all()[0])));
 }
 
 TEST(ProcessRunner, CancelWinsOverTimeOut) {
@@ -265,26 +339,19 @@ TEST(ProcessRunner, PauseStopsAndResumesTheGroup) {
   ASSERT_TRUE(run.lines.waitFor(2));
   const pid_t child = std::stoi(run.lines.all()[0]);
   const pid_t grandchild = std::stoi(run.lines.all()[1]);
-  const auto waitState = [](pid_t pid, bool stopped) {
-    for (int i = 0; i < 200; ++i) {
-      if ((processState(pid) == 'T') == stopped) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  };
   pause.set(true);
-  EXPECT_TRUE(waitState(child, true));
-  EXPECT_TRUE(waitState(grandchild, true));
+  EXPECT_TRUE(stoppedSoon(child, true));
+  EXPECT_TRUE(stoppedSoon(grandchild, true));
   pause.set(false);
-  EXPECT_TRUE(waitState(child, false));
-  EXPECT_TRUE(waitState(grandchild, false));
+  EXPECT_TRUE(stoppedSoon(child, false));
+  EXPECT_TRUE(stoppedSoon(grandchild, false));
   // Cancelling a suspended run resumes it first, so TERM is acted upon.
   pause.set(true);
-  EXPECT_TRUE(waitState(child, true));
+  EXPECT_TRUE(stoppedSoon(child, true));
   token.cancel();
   ASSERT_EQ(run.result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW(run.result.get(), CancelledFailure);
-  EXPECT_TRUE(gone(grandchild));
+  EXPECT_TRUE(goneSoon(grandchild));
 }
 
 TEST(ProcessRunner, PauseSetBeforeTheRunHoldsItFromTheStart) {
@@ -293,11 +360,75 @@ TEST(ProcessRunner, PauseSetBeforeTheRunHoldsItFromTheStart) {
   ProcessRunOptions options;
   options.pauseSignal = pause;
   BackgroundRun run("echo hello", options);
-  EXPECT_FALSE(run.lines.waitFor(1, std::chrono::milliseconds(500)));
+  // Not one instruction of the program has run: the stopped child has not
+  // even replaced this program's image with it yet.
+  const auto child = stoppedChild();
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(exeOf(*child), exeOf(::getpid()));
+  EXPECT_FALSE(run.lines.waitFor(1, std::chrono::milliseconds(300)));
   pause.set(false);
   ASSERT_TRUE(run.lines.waitFor(1));
   run.result.get();
   EXPECT_THAT(run.lines.all(), ElementsAre("hello"));
+
+  // A program that cannot be executed is reported when it is resumed.
+  testing::TempDir dir;
+  const auto script = dir / "no-interpreter";
+  testing::writeFile(script, "#!/no/such/interpreter\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  pause.set(true);
+  auto held = std::async(std::launch::async, [&] { runner.run(script.string(), {}, options); });
+  ASSERT_EQ(held.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  pause.set(false);
+  const auto failure = failureOf<ProcessFailure>([&] { held.get(); });
+  EXPECT_EQ(failure.message(), currentTexts().couldNotRun("no-interpreter"));
+  EXPECT_THAT(failure.details().value_or(""), HasSubstr("No such file"));
+}
+
+TEST(ProcessRunner, TheTimeOutEndsWithTheProgramAndStragglersGetAShortGrace) {
+  enum class Outcome { exitStatus, timedOut, cancelled };
+  struct Case {
+    const char* name;
+    const char* script;  // first line: the pid of a process left in the group
+    Outcome outcome;
+  } cases[] = {
+      {"straggler outlives the program", "sleep 30 & echo $!; exit 0", Outcome::exitStatus},
+      {"straggler with the pipes, failing program", "(sleep 3; echo late) & echo $!; exit 4",
+       Outcome::exitStatus},
+      {"program outlives the time-out", "sleep 30 & echo $!; sleep 5", Outcome::timedOut},
+      {"cancel", "sleep 30 & echo $!; wait", Outcome::cancelled},
+  };
+  for (const auto& c : cases) {
+    CancelToken token;
+    ProcessRunOptions options;
+    options.timeout = std::chrono::seconds(1);
+    options.throwOnError = false;
+    options.cancelToken = token;
+    BackgroundRun run(c.script, options);
+    ASSERT_TRUE(run.lines.waitFor(1)) << c.name;
+    if (c.outcome == Outcome::cancelled) token.cancel();
+    ASSERT_EQ(run.result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+    switch (c.outcome) {
+      case Outcome::exitStatus:
+        EXPECT_NO_THROW(run.result.get()) << c.name;
+        break;
+      case Outcome::timedOut: {
+        const auto failure = failureOf<ProcessFailure>([&] { run.result.get(); });
+        EXPECT_THAT(failure.details().value_or(""), StartsWith("timed out after 1s")) << c.name;
+        break;
+      }
+      case Outcome::cancelled:
+        EXPECT_THROW(run.result.get(), CancelledFailure) << c.name;
+        break;
+    }
+    EXPECT_THAT(run.lines.all(), ElementsAre(::testing::_)) << c.name << ": no late output";
+    EXPECT_TRUE(goneSoon(std::stoi(run.lines.all()[0]))) << c.name << ": the group is ended";
+  }
+  // The exit status is the program's, whatever is left of its group.
+  ProcessRunOptions lenient;
+  lenient.throwOnError = false;
+  lenient.timeout = std::chrono::seconds(1);
+  EXPECT_EQ(sh("(sleep 3; echo late) & exit 5", lenient), (ProcessOutput{5, "", ""}));
 }
 
 TEST(ProcessRunner, LowPriorityRunsThroughNice) {
@@ -367,7 +498,7 @@ TEST(ProcessRunnerDeathTest, QuitEndsEveryRunningChild) {
         } catch (const CancelledFailure&) {
           refused = true;
         }
-        std::exit(gone(grandchild) && refused ? 0 : 1);
+        std::exit(goneSoon(grandchild) && refused ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

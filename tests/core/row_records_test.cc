@@ -85,6 +85,62 @@ TEST(RowRecords, MapRowConvertsByColumnAndReadsUnderThePrefix) {
   EXPECT_THROW(mapRow<TemplateRow>(noTitle), NullValueError);
 }
 
+TEST(RowRecords, NumberTextsReadOnlyWhenTheWholeTextIsTheNumber) {
+  const auto segmentWith = [](SqlValue position, SqlValue cropX) {
+    return RowData({{"id", std::string("s1")},
+                    {"reel_id", std::string("r1")},
+                    {"asset_id", std::string("a1")},
+                    {"type", std::string("clip")},
+                    {"position", std::move(position)},
+                    {"start_ms", int64_t(0)},
+                    {"end_ms", int64_t(1000)},
+                    {"label", std::string()},
+                    {"crop_x", std::move(cropX)},
+                    {"crop_y", 0.5}});
+  };
+  struct IntegerCase {
+    const char* text;
+    std::optional<int64_t> read;  // none: the read fails
+  } integers[] = {
+      {"12", 12},
+      {"-12", -12},
+      {"+12", 12},
+      {"0012", 12},
+      {"12abc", {}},
+      {"1e3", {}},
+      {"1.5", {}},
+      {"", {}},
+      {" 12", {}},
+      {"12 ", {}},
+      {"+-1", {}},
+      {"-", {}},
+      {"99999999999999999999", {}},
+  };
+  for (const auto& c : integers) {
+    const RowData row = segmentWith(std::string(c.text), 0.5);
+    if (c.read) {
+      EXPECT_EQ(mapRow<ReelSegmentRow>(row).position, *c.read) << '"' << c.text << '"';
+    } else {
+      EXPECT_THROW(mapRow<ReelSegmentRow>(row), std::invalid_argument) << '"' << c.text << '"';
+    }
+  }
+  struct RealCase {
+    const char* text;
+    std::optional<double> read;
+  } reals[] = {
+      {"0.25", 0.25}, {"-2", -2.0}, {"1e3", 1000.0}, {"+.5", 0.5},
+      {"0.25x", {}},  {"", {}},     {" 0.25", {}},   {"0.25 ", {}},
+  };
+  for (const auto& c : reals) {
+    const RowData row = segmentWith(int64_t(0), std::string(c.text));
+    if (c.read) {
+      EXPECT_EQ(mapRow<ReelSegmentRow>(row).cropX, *c.read) << '"' << c.text << '"';
+    } else {
+      EXPECT_THROW(mapRow<ReelSegmentRow>(row), std::invalid_argument) << '"' << c.text << '"';
+    }
+  }
+}
+
 TEST(RowRecords, JsonFormRoundTripsWithKeysInFieldOrder) {
   MediaAsset asset = testing::sampleAsset("a1", "p1");
   asset.width = 1920;

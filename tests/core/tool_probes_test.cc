@@ -130,6 +130,27 @@ TEST(FfmpegProbe, SelfTestArguments) {
             "high -g 60");
 }
 
+TEST(FfmpegProbe, FilterNameEndsAtWhiteSpaceOrLineEnd) {
+  struct Case {
+    const char* output;
+    const char* name;
+    bool found;
+  } cases[] = {
+      {" ... ass", "ass", true},    // last line, no line break
+      {" ... ass\n", "ass", true},  // name, then the line break
+      {" ... ass\r\n", "ass", true},
+      {" ... ass\tV->V\n", "ass", true},
+      {" ... assx\n", "ass", false},
+      {"... ass\n", "ass", true},  // no leading white space
+      {"ass\n", "ass", false},     // no flags column
+      {" ... \n ass\n", "ass", false},
+      {" ... subtitles V->V x\n T.. ass", "ass", true},
+      {"", "ass", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hasFfmpegFilter(c.output, c.name), c.found) << '"' << c.output << '"';
+}
+
 TEST(FfmpegProbe, TextReaders) {
   const std::string filters =
       " ... subtitles         V->V       Render text subtitles onto input video.\n"

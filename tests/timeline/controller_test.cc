@@ -127,30 +127,28 @@ TEST_F(ControllerTest, SavesOnce600MsAfterTheLastEditOfABurst) {
   clock->advance(299);
   EXPECT_TRUE(store->writes.empty());
   clock->advance(1);
-  ASSERT_EQ(store->writes.size(), 2u);
-  EXPECT_EQ(store->writes[0].what, "reel");
+  ASSERT_EQ(store->writes.size(), 1u) << "reel, segments and composition in one write";
   EXPECT_EQ(store->writes[0].reel, controller->reel());
-  EXPECT_EQ(store->writes[1].what, "composition");
-  EXPECT_EQ(store->writes[1].composition.backgroundColor, 5);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 5);
   EXPECT_FALSE(controller->hasUnsavedChanges());
   clock->advance(10000);
-  EXPECT_EQ(store->writes.size(), 2u);
+  EXPECT_EQ(store->writes.size(), 1u);
 }
 
-TEST_F(ControllerTest, SaveWritesTheCompositionCurrentWhenTheReelIsWritten) {
+TEST_F(ControllerTest, AnEditDuringASaveIsWrittenByTheNextSave) {
   store->hold = true;
   commitColour(1);
   clock->advance(600);
   ASSERT_EQ(store->writes.size(), 1u);
-  commitColour(2);  // while the reel write is pending
+  commitColour(2);  // while the write of colour 1 is pending
   store->releaseHeld();
-  ASSERT_EQ(store->writes.size(), 2u);
-  EXPECT_EQ(store->writes[1].composition.backgroundColor, 2);
-  store->releaseHeld();
-  EXPECT_TRUE(controller->hasUnsavedChanges()) << "the reel written was the older one";
+  EXPECT_EQ(store->writes.size(), 1u);
+  EXPECT_TRUE(controller->hasUnsavedChanges()) << "the snapshot written was the older one";
   clock->advance(600);
   store->releaseHeld();
-  store->releaseHeld();
+  ASSERT_EQ(store->writes.size(), 2u);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 1);
+  EXPECT_EQ(store->writes[1].composition.backgroundColor, 2);
   EXPECT_FALSE(controller->hasUnsavedChanges());
 }
 
@@ -167,8 +165,8 @@ TEST_F(ControllerTest, AFailedSaveIsReportedKeptAndRetried) {
   store->failWith = nullptr;
   store->writes.clear();
   clock->advance(TimelineController::kSaveRetryDelay.count());
-  ASSERT_EQ(store->writes.size(), 2u);
-  EXPECT_EQ(store->writes[1].composition.backgroundColor, 3);
+  ASSERT_EQ(store->writes.size(), 1u);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 3);
   EXPECT_FALSE(controller->hasUnsavedChanges());
 }
 
@@ -179,10 +177,9 @@ TEST_F(ControllerTest, CloseWaitsForTheFinalSave) {
   controller->close([&](Result<void> r) { closed = r.ok(); });
   EXPECT_FALSE(closed);
   store->releaseHeld();
-  store->releaseHeld();
   EXPECT_EQ(closed, true);
-  ASSERT_EQ(store->writes.size(), 2u);
-  EXPECT_EQ(store->writes[1].composition.backgroundColor, 4);
+  ASSERT_EQ(store->writes.size(), 1u);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 4);
   EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
@@ -209,8 +206,8 @@ TEST_F(ControllerTest, DisposeWithinTheSaveDelayStillSaves) {
   commitColour(6);
   clock->advance(100);
   controller.reset();
-  ASSERT_EQ(store->writes.size(), 2u);
-  EXPECT_EQ(store->writes[1].composition.backgroundColor, 6);
+  ASSERT_EQ(store->writes.size(), 1u);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 6);
   EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
@@ -222,11 +219,9 @@ TEST_F(ControllerTest, DisposeDuringASaveStillWritesTheLastEdit) {
   controller.reset();
   store->hold = false;
   store->releaseHeld();
-  ASSERT_FALSE(store->writes.empty());
-  EXPECT_EQ(store->writes.back().what, "composition");
-  for (const auto& write : store->writes) {
-    if (write.what == "composition") EXPECT_EQ(write.composition.backgroundColor, 2);
-  }
+  ASSERT_EQ(store->writes.size(), 2u);
+  EXPECT_EQ(store->writes[0].composition.backgroundColor, 1);
+  EXPECT_EQ(store->writes.back().composition.backgroundColor, 2);
 }
 
 TEST_F(ControllerTest, NothingIsSavedOrToldAtCreation) {

@@ -54,7 +54,8 @@ TEST(RepositoryReelStore, SavesAndLoadsTheReelAndItsComposition) {
                    .endMs = 4000,
                    .label = "Hook"},
        ReelSegment{.id = "s2", .assetId = "a1", .startMs = 9000, .endMs = 12000}});
-  ASSERT_TRUE(f.wait([&](auto done) { f.store.saveReel(reel, done); }).ok());
+  ReelComposition edited = decodeReelComposition(std::nullopt).withDefaultTracks();
+  ASSERT_TRUE(f.wait([&](auto done) { f.store.saveReel(reel, edited, done); }).ok());
   const auto rows = f.t.db->run([](DbSession& s) {
     return s.selectRows<ReelSegmentRow>("\"reel_id\" = ?", {std::string("r1")}, "\"position\"");
   });
@@ -64,9 +65,7 @@ TEST(RepositoryReelStore, SavesAndLoadsTheReelAndItsComposition) {
   const auto row = f.repo->loadReelRow("r1").get();
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->reframe, "fitBlur");
-
-  ReelComposition edited = decodeReelComposition(std::nullopt).withDefaultTracks();
-  ASSERT_TRUE(f.wait([&](auto done) { f.store.saveComposition("r1", edited, done); }).ok());
+  EXPECT_EQ(row->status, "draft");
   EXPECT_EQ(f.load().value(), edited);
 }
 

@@ -41,6 +41,20 @@ DateTime dateTimeOf(int64_t count) {
   return {std::chrono::duration_cast<std::chrono::microseconds>(Unit(count))};
 }
 
+// A stored text read as a number: the whole text, in decimal, with an
+// optional sign and nothing else ("12abc", "" and " 12" fail; an integer also
+// refuses "1e3" and "1.5"). A partial parse is a failed read.
+template <class T>
+T parseWhole(const std::string& text, const char* what) {
+  const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
+  const char* const last = text.data() + text.size();
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data() + (plus ? 1 : 0), last, value);
+  if (ec != std::errc() || end != last)
+    throw std::invalid_argument(fmt::format("not {}: {}", what, text));
+  return value;
+}
+
 // Stored value to field value, by the field's type.
 void readSql(const SqlValue& v, std::string& out) {
   if (const auto* s = std::get_if<std::string>(&v)) {
@@ -57,10 +71,7 @@ void readSql(const SqlValue& v, int64_t& out) {
   } else if (const auto* d = std::get_if<double>(&v)) {
     out = int64_t(*d);
   } else {
-    const auto& s = std::get<std::string>(v);
-    if (std::from_chars(s.data(), s.data() + s.size(), out).ec != std::errc()) {
-      throw std::invalid_argument(fmt::format("not an integer: {}", s));
-    }
+    out = parseWhole<int64_t>(std::get<std::string>(v), "an integer");
   }
 }
 void readSql(const SqlValue& v, double& out) {
@@ -69,7 +80,7 @@ void readSql(const SqlValue& v, double& out) {
   } else if (const auto* i = std::get_if<int64_t>(&v)) {
     out = double(*i);
   } else {
-    out = std::stod(std::get<std::string>(v));
+    out = parseWhole<double>(std::get<std::string>(v), "a number");
   }
 }
 void readSql(const SqlValue& v, bool& out) {

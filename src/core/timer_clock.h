@@ -7,13 +7,14 @@
 
 namespace tandrel {
 
-// Monotonic time and one-shot timers for the timeline controller. The
-// application uses the GLib main loop's; tests drive a manual one.
-class EditClock {
+// Monotonic time and one-shot timers for main-thread logic (the timeline
+// controller's saves, the carousel's advance). The application uses the GLib
+// main loop's; tests drive a manual one (tests/support/manual_clock.h).
+class TimerClock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   using TimerId = uint64_t;  // 0 is never a timer
-  virtual ~EditClock() = default;
+  virtual ~TimerClock() = default;
 
   virtual TimePoint now() const = 0;
   // Runs fire once, on the main loop, after the delay.
@@ -23,6 +24,6 @@ class EditClock {
 };
 
 // steady_clock and g_timeout sources on the default main context.
-std::shared_ptr<EditClock> mainLoopEditClock();
+std::shared_ptr<TimerClock> mainLoopTimerClock();
 
 }  // namespace tandrel

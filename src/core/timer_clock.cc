@@ -1,4 +1,4 @@
-#include "timeline/edit_clock.h"
+#include "core/timer_clock.h"
 
 #include <glib.h>
 
@@ -11,12 +11,12 @@ namespace {
 
 // Timers are GLib timeout sources on the default context; the map keeps each
 // callback until it fires or is cancelled. Main thread only.
-class MainLoopEditClock final : public EditClock {
+class MainLoopTimerClock final : public TimerClock {
  public:
-  MainLoopEditClock() = default;
-  MainLoopEditClock(const MainLoopEditClock&) = delete;
-  MainLoopEditClock& operator=(const MainLoopEditClock&) = delete;
-  ~MainLoopEditClock() override {
+  MainLoopTimerClock() = default;
+  MainLoopTimerClock(const MainLoopTimerClock&) = delete;
+  MainLoopTimerClock& operator=(const MainLoopTimerClock&) = delete;
+  ~MainLoopTimerClock() override {
     for (const auto& [id, source] : sources_) g_source_remove(source);
   }
 
@@ -41,7 +41,7 @@ class MainLoopEditClock final : public EditClock {
 
  private:
   struct Pending {
-    MainLoopEditClock* clock;
+    MainLoopTimerClock* clock;
     TimerId id;
     std::function<void()> fire;
   };
@@ -59,6 +59,6 @@ class MainLoopEditClock final : public EditClock {
 
 }  // namespace
 
-std::shared_ptr<EditClock> mainLoopEditClock() { return std::make_shared<MainLoopEditClock>(); }
+std::shared_ptr<TimerClock> mainLoopTimerClock() { return std::make_shared<MainLoopTimerClock>(); }
 
 }  // namespace tandrel
