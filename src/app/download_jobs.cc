@@ -39,14 +39,13 @@ std::optional<std::string> activeJobOf(const JobQueue& queue, const std::string&
 }
 
 // Runs then on the main thread, while the container lives. Thread-safe.
-std::function<void()> onMainWhileAlive(Container& container,
-                                       std::function<void(Container&)> then) {
-  return [alive = container.read(downloadContainerAliveProvider), &container,
-          then = std::move(then)] {
-    postToMain([alive, &container, then] {
-      if (*alive) then(container);
-    });
-  };
+std::function<void()> onMainWhileAlive(Container& container, std::function<void(Container&)> then) {
+  return
+      [alive = container.read(downloadContainerAliveProvider), &container, then = std::move(then)] {
+        postToMain([alive, &container, then] {
+          if (*alive) then(container);
+        });
+      };
 }
 
 }  // namespace

@@ -33,13 +33,12 @@ const FutureProvider<std::optional<std::string>> latestYtDlpTagProvider{
           [updater = ref.watch(ytDlpUpdaterProvider)] { return fetchLatestYtDlpTag(*updater); });
     }};
 
-const Provider<bool> ytDlpUpToDateProvider{"ytDlpUpToDateProvider", [](ProviderRef& ref) {
-                                             auto installed =
-                                                 ref.watch(toolVersionProvider(Tool::ytDlp));
-                                             auto latest = ref.watch(latestYtDlpTagProvider);
-                                             return installed.hasValue() && latest.hasValue() &&
-                                                    isYtDlpUpToDate(installed.value(),
-                                                                    latest.value());
-                                           }};
+const Provider<bool> ytDlpUpToDateProvider{
+    "ytDlpUpToDateProvider", [](ProviderRef& ref) {
+      auto installed = ref.watch(toolVersionProvider(Tool::ytDlp));
+      auto latest = ref.watch(latestYtDlpTagProvider);
+      return installed.hasValue() && latest.hasValue() &&
+             isYtDlpUpToDate(installed.value(), latest.value());
+    }};
 
 }  // namespace tandrel

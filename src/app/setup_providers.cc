@@ -1,8 +1,8 @@
 #include "app/setup_providers.h"
 
 #include "app/app_providers.h"
-#include "app/download_providers.h"
 #include "app/container.h"
+#include "app/download_providers.h"
 #include "app/shell_providers.h"
 #include "core/tool_probes.h"
 #include "transcribe/whisper_model_store.h"
@@ -20,7 +20,9 @@ const Provider<ToolLocator> toolLocatorProvider{
 const ProviderFamily<Tool, FutureProvider<std::optional<std::string>>> toolVersionProvider{
     "toolVersionProvider", [](ProviderRef& ref, Tool tool) {
       return std::function<std::optional<std::string>()>(
-          [locator = ref.watch(toolLocatorProvider), tool] { return probeToolVersion(locator, tool); });
+          [locator = ref.watch(toolLocatorProvider), tool] {
+            return probeToolVersion(locator, tool);
+          });
     }};
 
 const FutureProvider<FfmpegInfo> ffmpegInfoProvider{

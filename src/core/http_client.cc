@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,12 @@ struct Transfer {
   HttpResponseHead head;
   bool headDelivered = false;
   bool stoppedByReceiver = false;
+  // The no-byte limit: libcurl's own low-speed check averages over a window
+  // of several seconds, so a stall would outlast a short limit by that much.
+  std::chrono::steady_clock::duration idleLimit{};
+  std::chrono::steady_clock::time_point lastByteAt = std::chrono::steady_clock::now();
+  curl_off_t bytesSeen = 0;
+  bool idleExpired = false;
   // What a handler threw; no exception may cross libcurl.
   std::exception_ptr error;
 
@@ -117,11 +124,23 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user) {
   return static_cast<Transfer*>(user)->onBody(std::string_view(data, size * count));
 }
 
-int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->cancel->isCancelled() ? 1 : 0;
+int progressCallback(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.cancel->isCancelled()) return 1;
+  auto now = std::chrono::steady_clock::now();
+  if (received + sent != transfer.bytesSeen) {
+    transfer.bytesSeen = received + sent;
+    transfer.lastByteAt = now;
+  } else if (now - transfer.lastByteAt > transfer.idleLimit) {
+    transfer.idleExpired = true;
+    return 1;
+  }
+  return 0;
 }
 
-bool isHttpsUrl(std::string_view url) { return equalsIgnoringAsciiCase(url.substr(0, 6), "https:"); }
+bool isHttpsUrl(std::string_view url) {
+  return equalsIgnoringAsciiCase(url.substr(0, 6), "https:");
+}
 
 }  // namespace
 
@@ -165,6 +184,7 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   transfer.cancel = &cancel;
   transfer.onHead = &onHead;
   transfer.onChunk = &onChunk;
+  transfer.idleLimit = request.idleTimeout.value_or(options_.idleTimeout);
   char errorText[CURL_ERROR_SIZE] = {};
 
   std::unique_ptr<curl_slist, ListDeleter> headers;
@@ -179,21 +199,19 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   appendHeader("Expect:");
 
   auto connectTimeout = request.connectTimeout.value_or(options_.connectTimeout);
-  auto idleTimeout = request.idleTimeout.value_or(options_.idleTimeout);
 
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   // Once on https, a redirect may not fall back to plain http.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request.url) ? "https" : "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                   isHttpsUrl(request.url) ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (options_.caFile) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile->c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeout.count()));
   if (request.totalTimeout) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
   }
@@ -206,7 +224,8 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   } else if (request.method != "GET" || !request.body.empty()) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-    if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method != "POST")
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
@@ -222,10 +241,15 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
   if (code == CURLE_WRITE_ERROR && transfer.stoppedByReceiver) return;
   if (code != CURLE_OK) {
-    std::string details = curl_easy_strerror(code);
+    std::string details =
+        transfer.idleExpired
+            ? "no data received for " +
+                  std::to_string(request.idleTimeout.value_or(options_.idleTimeout).count()) + " s"
+            : curl_easy_strerror(code);
     if (errorText[0] != '\0') details += ": " + std::string(errorText);
     if (transfer.headDelivered) {
-      throw HttpTransferFailure(currentTexts().downloadConnectionProblem(), std::move(details), true);
+      throw HttpTransferFailure(currentTexts().downloadConnectionProblem(), std::move(details),
+                                true);
     }
     throw HttpTransferFailure(currentTexts().couldNotConnectTo(hostOfUrl(request.url)),
                               std::move(details), false);

@@ -33,8 +33,8 @@ const Logger& downloadLog() { return logger("Download"); }
 
 [[noreturn]] void throwFileError(int error, const std::filesystem::path& file,
                                  std::string_view action) {
-  std::string details = std::string(action) + " " + file.string() + ": " +
-                        std::system_category().message(error);
+  std::string details =
+      std::string(action) + " " + file.string() + ": " + std::system_category().message(error);
   downloadLog().warning(details);
   if (error == ENOSPC || error == EDQUOT) {
     std::error_code ignored;
@@ -58,7 +58,8 @@ class PartialWriter {
 
   void open(const std::filesystem::path& path, bool append) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    fd_ =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
     if (fd_ < 0) throwFileError(errno, path_, "open");
   }
 
@@ -267,9 +268,9 @@ class Fetch {
     } else if (head.status == 206) {
       auto start = contentRangeStart(contentRange);
       if (start && *start != offset_) {
-        refuseOrStartOver(currentTexts().downloadFailedWithStatus(206),
-                          "Content-Range " + *contentRange + " for a request from " +
-                              std::to_string(offset_));
+        refuseOrStartOver(
+            currentTexts().downloadFailedWithStatus(206),
+            "Content-Range " + *contentRange + " for a request from " + std::to_string(offset_));
         return;
       }
       startWriting(offset_, head.contentLength);

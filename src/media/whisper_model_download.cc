@@ -37,8 +37,8 @@ std::optional<std::string> normalizeEtag(const std::optional<std::string>& heade
   return std::string(value);
 }
 
-std::optional<std::string> modelChecksumFromHost(const WhisperModelStore& store,
-                                                 WhisperModel model, const CancelToken& cancel) {
+std::optional<std::string> modelChecksumFromHost(const WhisperModelStore& store, WhisperModel model,
+                                                 const CancelToken& cancel) {
   HttpResponse response;
   try {
     response = store.client()->send(

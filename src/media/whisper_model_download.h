@@ -26,8 +26,7 @@ std::optional<std::string> normalizeEtag(const std::optional<std::string>& heade
 // The SHA-256 the model host announces for the model (a HEAD request, any
 // status), or none. Throws NetworkFailure (the checksum-lookup text) when
 // the host cannot be reached. Blocks.
-std::optional<std::string> modelChecksumFromHost(const WhisperModelStore& store,
-                                                 WhisperModel model,
+std::optional<std::string> modelChecksumFromHost(const WhisperModelStore& store, WhisperModel model,
                                                  const CancelToken& cancel = {});
 
 // Downloads the model into the store's user models folder, checked against

@@ -83,7 +83,8 @@ struct FakeHttpServer::Impl {
       if (options.stallAfter && offset >= *options.stallAfter && !waitWhileStalled()) return false;
       size_t limit = length;
       if (options.dropAfter) limit = std::min(limit, *options.dropAfter);
-      if (options.stallAfter && offset < *options.stallAfter) limit = std::min(limit, *options.stallAfter);
+      if (options.stallAfter && offset < *options.stallAfter)
+        limit = std::min(limit, *options.stallAfter);
       size_t count = std::min(kPieceBytes, limit - offset);
       if (count > 0 && !sink.write(content->data() + from + offset, count)) return false;
       if (offset + count == length && options.withoutLength) sink.done();
@@ -92,19 +93,21 @@ struct FakeHttpServer::Impl {
     const char* type = "application/octet-stream";
     if (options.withoutLength) {
       response.set_chunked_content_provider(
-          type, [provide](size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });
+          type,
+          [provide](size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });
     } else {
-      response.set_content_provider(
-          length, type,
-          [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+      response.set_content_provider(length, type,
+                                    [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                      return provide(offset, sink);
+                                    });
     }
   }
 };
 
 FakeHttpServer::FakeHttpServer(Scheme scheme) : impl_(std::make_unique<Impl>()) {
   if (scheme == Scheme::https) {
-    impl_->server = std::make_unique<httplib::SSLServer>(caFile().c_str(),
-                                                         fixturePath("tls/key.pem").c_str());
+    impl_->server =
+        std::make_unique<httplib::SSLServer>(caFile().c_str(), fixturePath("tls/key.pem").c_str());
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
@@ -116,14 +119,14 @@ FakeHttpServer::FakeHttpServer(Scheme scheme) : impl_(std::make_unique<Impl>()) 
     const_cast<httplib::Request&>(request).ranges.clear();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server.Get(".*", [impl = impl_.get()](const httplib::Request& request,
-                                        httplib::Response& response) {
-    impl->dispatch(request, response);
-  });
+  server.Get(".*",
+             [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
+               impl->dispatch(request, response);
+             });
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("the fake HTTP server could not bind");
-  impl_->origin = std::string(scheme == Scheme::https ? "https" : "http") + "://127.0.0.1:" +
-                  std::to_string(impl_->port);
+  impl_->origin = std::string(scheme == Scheme::https ? "https" : "http") +
+                  "://127.0.0.1:" + std::to_string(impl_->port);
   impl_->thread = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
