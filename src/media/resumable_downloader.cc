@@ -220,9 +220,16 @@ enum class Fetched { written, alreadyComplete, startOver };
 
 class Fetch {
  public:
+  // withDigest: the SHA-256 of the partial file is computed on the way,
+  // so the file need not be read again.
   Fetch(const HttpClient& client, const std::string& url, const std::filesystem::path& partial,
-        const CancelToken& cancel, const TransferProgressCallback& onProgress)
-      : client_(client), url_(url), partial_(partial), cancel_(cancel), onProgress_(onProgress) {}
+        const CancelToken& cancel, const TransferProgressCallback& onProgress, bool withDigest)
+      : client_(client),
+        url_(url),
+        partial_(partial),
+        cancel_(cancel),
+        onProgress_(onProgress),
+        withDigest_(withDigest) {}
 
   // One request from offset. mayStartOver: a reply that does not continue
   // the partial file asks for a fresh start instead of failing.
@@ -233,6 +240,7 @@ class Fetch {
     received_ = 0;
     total_.reset();
     errorBody_.clear();
+    hash_.reset();
     HttpRequest request{.url = url_};
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     client_.stream(
@@ -255,6 +263,13 @@ class Fetch {
       throw NetworkFailure(currentTexts().downloadIncomplete());
     }
     return Fetched::written;
+  }
+
+  // The digest of what the last run wrote; none when it wrote nothing or no
+  // digest was asked for. Once only.
+  std::optional<std::string> writtenDigest() {
+    if (!hash_) return std::nullopt;
+    return hash_->finish();
   }
 
  private:
@@ -291,6 +306,7 @@ class Fetch {
     switch (action_) {
       case Action::write:
         writer_.write(piece);
+        if (hash_) hash_->update(piece);
         received_ += static_cast<int64_t>(piece.size());
         onProgress_(TransferProgress{.done = received_, .total = total_});
         return true;
@@ -317,6 +333,16 @@ class Fetch {
   // The mode follows the status before any byte is written: a 200 rewrites
   // the partial file, a 206 from the offset extends it.
   void startWriting(int64_t from, std::optional<int64_t> contentLength) {
+    if (withDigest_) {
+      hash_.emplace();
+      if (from > 0) {
+        try {
+          hash_->updateFromFile(partial_, static_cast<uintmax_t>(from));
+        } catch (const std::system_error& failure) {
+          throwFileError(failure.code().value(), partial_, "read");
+        }
+      }
+    }
     writer_.open(partial_, from > 0);
     received_ = from;
     if (contentLength) total_ = *contentLength + from;
@@ -328,6 +354,7 @@ class Fetch {
   const std::filesystem::path& partial_;
   const CancelToken& cancel_;
   const TransferProgressCallback& onProgress_;
+  const bool withDigest_;
 
   int64_t offset_ = 0;
   bool mayStartOver_ = false;
@@ -337,6 +364,7 @@ class Fetch {
   int64_t received_ = 0;
   std::optional<int64_t> total_;
   std::string errorBody_;
+  std::optional<BackgroundSha256> hash_;
 };
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -371,23 +399,25 @@ std::filesystem::path ResumableDownloader::download(
   std::filesystem::create_directories(partial.parent_path(), error);
   if (error) throwFileError(error.value(), partial.parent_path(), "create");
 
-  Fetch fetch(*client_, url, partial, cancel, onProgress);
+  Fetch fetch(*client_, url, partial, cancel, onProgress, digest.has_value());
   if (fetch.run(partialSize(partial), true) == Fetched::startOver) {
     if (::truncate(partial.c_str(), 0) != 0) throwFileError(errno, partial, "truncate");
     fetch.run(0, false);
   }
 
   if (digest) {
-    std::string actual;
-    try {
-      actual = sha256OfFile(partial);
-    } catch (const std::system_error& failure) {
-      throwFileError(failure.code().value(), partial, "read");
+    auto actual = fetch.writtenDigest();
+    if (!actual) {
+      try {
+        actual = sha256OfFile(partial);
+      } catch (const std::system_error& failure) {
+        throwFileError(failure.code().value(), partial, "read");
+      }
     }
-    if (actual != *digest) {
+    if (*actual != *digest) {
       std::filesystem::remove(partial, error);
       throw NetworkFailure(currentTexts().fileChecksumMismatch(),
-                           "expected " + *expectedSha256 + ", got " + actual);
+                           "expected " + *expectedSha256 + ", got " + *actual);
     }
   }
   if (mode && ::chmod(partial.c_str(), *mode) != 0) throwFileError(errno, partial, "chmod");

@@ -121,7 +121,7 @@ TEST_P(ResumableDownloaderTable, EndsWithTheServedFileOrLeavesTheTargetAlone) {
        {},
        content.substr(0, 10),
        std::nullopt,
-       Digest::none,
+       Digest::right,
        size,
        {"bytes=10-"}},
       {"server ignores the range: rewritten",
@@ -197,7 +197,9 @@ TEST_P(ResumableDownloaderTable, EndsWithTheServedFileOrLeavesTheTargetAlone) {
       EXPECT_GT(report.done, last);
       last = report.done;
     }
-    if (!download.reports.empty()) EXPECT_EQ(last, size);
+    if (!download.reports.empty()) {
+      EXPECT_EQ(last, size);
+    }
     EXPECT_FALSE(std::filesystem::exists(download.partial));
     if (c.fails) {
       auto [message, details] = download.failureText();
