@@ -17,7 +17,7 @@ namespace {
 
 // Big pieces keep the per-piece costs (callbacks, write calls, progress)
 // small for files of hundreds of megabytes.
-constexpr long kReceiveBufferBytes = 512 * 1024;
+constexpr long kReceiveBufferBytes = 512L * 1024;
 constexpr long kMaxRedirects = 10;
 
 std::optional<int64_t> parseContentLength(const std::optional<std::string>& value) {

@@ -71,7 +71,7 @@ std::string Sha256::finish() {
   EVP_DigestFinal_ex(context_.get(), digest, &length);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
-  text.reserve(length * 2);
+  text.reserve(size_t{length} * 2);
   for (unsigned int i = 0; i < length; ++i) {
     text += kHex[digest[i] >> 4];
     text += kHex[digest[i] & 0xf];

@@ -325,6 +325,16 @@ TEST(ResumableDownloader, TwoCallsForOneTargetMakeOneTransfer) {
   // The first call holds the target now; the second waits for it.
   auto second = std::async(std::launch::async, fetch, nullptr);
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  // A waiting call that is cancelled gives up its turn.
+  CancelToken cancel;
+  auto third = std::async(std::launch::async, [&] {
+    return downloader.download(
+        download.server.url("/file"), download.target, cancel, [](const TransferProgress&) {},
+        digest);
+  });
+  EXPECT_EQ(third.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  cancel.cancel();
+  EXPECT_THROW(third.get(), CancelledFailure);
   download.server.releaseStalls();
   EXPECT_EQ(first.get(), download.target);
   EXPECT_EQ(second.get(), download.target);

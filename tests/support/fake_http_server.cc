@@ -17,7 +17,7 @@ namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-constexpr size_t kPieceBytes = 256 * 1024;
+constexpr size_t kPieceBytes = size_t{256} * 1024;
 
 // The N of "bytes=N-"; none for any other form.
 std::optional<size_t> rangeStart(const std::string& value) {
