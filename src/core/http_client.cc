@@ -221,11 +221,17 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
   if (request.method == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else if (request.method != "GET" || !request.body.empty()) {
+  } else if (request.method != "GET" && request.method != "POST") {
+    // POST needs no name: the body below makes the request a POST.
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  // A body is sent for POST, PUT and PATCH even when empty, and for any
+  // other method only when there is one.
+  bool sendsBody = !request.body.empty() || request.method == "POST" || request.method == "PUT" ||
+                   request.method == "PATCH";
+  if (sendsBody) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-    if (request.method != "POST")
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);

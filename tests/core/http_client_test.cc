@@ -61,6 +61,34 @@ TEST(HttpClient, SendCoversHeadRequestsRedirectsAndTheirRefusal) {
   EXPECT_EQ(notFollowed.headers.get("location"), "https://example.invalid/tag/v1");
 }
 
+TEST(HttpClient, SendsMethodFieldsAndBodyAndHonoursATimeLimit) {
+  FakeHttpServer server;
+  server.handle("/echo", [](const FakeHttpServer::Request& request) {
+    auto type = request.headers.find("content-type");
+    return FakeHttpServer::Response{
+        .status = 201,
+        .body = request.method + " " + (type == request.headers.end() ? "-" : type->second) +
+                " " + request.body,
+        .headers = {{"Content-Type", "text/plain"}}};
+  });
+  server.serveFile("/slow", std::string(1000, 'x'), {.stallAfter = 10});
+  HttpClient client;
+  for (const std::string method : {"POST", "PUT", "PATCH"}) {
+    auto response = client.send(HttpRequest{.method = method,
+                                            .url = server.url("/echo"),
+                                            .headers = {{"Content-Type", "application/json"}},
+                                            .body = R"({"a":1})"});
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.body, method + R"( application/json {"a":1})");
+  }
+  EXPECT_EQ(client.send(HttpRequest{.method = "DELETE", .url = server.url("/echo")}).body,
+            "DELETE - ");
+
+  EXPECT_THROW(client.send(HttpRequest{.url = server.url("/slow"),
+                                       .totalTimeout = std::chrono::milliseconds(300)}),
+               HttpTransferFailure);
+}
+
 TEST(HttpClient, VerifiesTlsPeersAndNeverFollowsHttpsToHttp) {
   FakeHttpServer secure(FakeHttpServer::Scheme::https);
   FakeHttpServer plain;

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <functional>
@@ -15,7 +16,7 @@
 namespace tandrel::testing {
 namespace {
 
-using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 constexpr size_t kPieceBytes = size_t{256} * 1024;
 
@@ -30,6 +31,18 @@ std::optional<size_t> rangeStart(const std::string& value) {
   return start;
 }
 
+FakeHttpServer::Request loggedRequest(const httplib::Request& request) {
+  FakeHttpServer::Request logged{
+      .method = request.method, .path = request.path, .body = request.body};
+  if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+  for (const auto& [name, value] : request.headers) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    logged.headers.emplace(std::move(lower), value);
+  }
+  return logged;
+}
+
 }  // namespace
 
 struct FakeHttpServer::Impl {
@@ -41,23 +54,21 @@ struct FakeHttpServer::Impl {
   mutable std::mutex mutex;
   std::condition_variable stallEnded;
   // Guarded by mutex.
-  std::map<std::string, Handler> routes;
+  std::map<std::string, Route> routes;
   std::vector<Request> log;
   bool stallsReleased = false;
   bool stopping = false;
 
-  void route(const std::string& path, Handler handler) {
+  void route(const std::string& path, Route handler) {
     std::lock_guard lock(mutex);
     routes[path] = std::move(handler);
   }
 
   void dispatch(const httplib::Request& request, httplib::Response& response) {
-    Handler handler;
+    Route handler;
     {
       std::lock_guard lock(mutex);
-      std::optional<std::string> range;
-      if (request.has_header("Range")) range = request.get_header_value("Range");
-      log.push_back({request.method, request.path, range});
+      log.push_back(loggedRequest(request));
       auto found = routes.find(request.path);
       if (found != routes.end()) handler = found->second;
     }
@@ -119,10 +130,15 @@ FakeHttpServer::FakeHttpServer(Scheme scheme) : impl_(std::make_unique<Impl>()) 
     const_cast<httplib::Request&>(request).ranges.clear();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server.Get(".*",
-             [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
-               impl->dispatch(request, response);
-             });
+  auto dispatch = [impl = impl_.get()](const httplib::Request& request,
+                                       httplib::Response& response) {
+    impl->dispatch(request, response);
+  };
+  server.Get(".*", dispatch);
+  server.Post(".*", dispatch);
+  server.Put(".*", dispatch);
+  server.Patch(".*", dispatch);
+  server.Delete(".*", dispatch);
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("the fake HTTP server could not bind");
   impl_->origin = std::string(scheme == Scheme::https ? "https" : "http") +
@@ -144,6 +160,23 @@ FakeHttpServer::~FakeHttpServer() {
 std::string FakeHttpServer::url(const std::string& path) const { return impl_->origin + path; }
 
 int FakeHttpServer::port() const { return impl_->port; }
+
+void FakeHttpServer::handle(const std::string& path, Handler handler) {
+  impl_->route(path, [handler = std::move(handler)](const httplib::Request& request,
+                                                    httplib::Response& response) {
+    auto answer = handler(loggedRequest(request));
+    response.status = answer.status;
+    std::string type = "text/plain";
+    for (const auto& [name, value] : answer.headers) {
+      if (name == "Content-Type") {
+        type = value;
+      } else {
+        response.set_header(name, value);
+      }
+    }
+    if (!answer.body.empty()) response.set_content(answer.body, type);
+  });
+}
 
 void FakeHttpServer::serveFile(const std::string& path, std::string content, FileOptions options) {
   auto shared = std::make_shared<const std::string>(std::move(content));
@@ -175,11 +208,8 @@ void FakeHttpServer::serveFile(const std::string& path, std::string content, Fil
 
 void FakeHttpServer::serveStatus(const std::string& path, int status, std::string body,
                                  std::map<std::string, std::string> headers) {
-  impl_->route(path, [status, body = std::move(body), headers = std::move(headers)](
-                         const httplib::Request&, httplib::Response& response) {
-    for (const auto& [name, value] : headers) response.set_header(name, value);
-    response.status = status;
-    if (!body.empty()) response.set_content(body, "text/plain");
+  handle(path, [answer = Response{status, std::move(body), std::move(headers)}](const Request&) {
+    return answer;
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,10 +42,22 @@ class FakeHttpServer {
 
   struct Request {
     std::string method;
+    // Without the query.
     std::string path;
     // The Range field, when sent.
     std::optional<std::string> range;
+    // Every field as sent, names in lower case.
+    std::multimap<std::string, std::string> headers;
+    std::string body;
   };
+
+  struct Response {
+    int status = 200;
+    std::string body{};
+    std::map<std::string, std::string> headers{};
+  };
+  // Answers one request; runs on a server thread.
+  using Handler = std::function<Response(const Request&)>;
 
   explicit FakeHttpServer(Scheme scheme = Scheme::http);
   ~FakeHttpServer();
@@ -55,12 +68,14 @@ class FakeHttpServer {
   std::string url(const std::string& path = "") const;
   int port() const;
 
+  // Every request for path (any method) is answered by handler.
+  void handle(const std::string& path, Handler handler);
   // GET and HEAD of path serve content.
   void serveFile(const std::string& path, std::string content, FileOptions options = {});
-  // GET and HEAD of path answer status with the body and fields.
+  // Requests for path answer status with the body and fields.
   void serveStatus(const std::string& path, int status, std::string body = "",
                    std::map<std::string, std::string> headers = {});
-  // GET and HEAD of path answer a redirect to location (absolute or not).
+  // Requests for path answer a redirect to location (absolute or not).
   void redirect(const std::string& path, const std::string& location, int status = 302);
 
   // Every request received so far, in order.
