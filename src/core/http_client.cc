@@ -184,7 +184,8 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   transfer.cancel = &cancel;
   transfer.onHead = &onHead;
   transfer.onChunk = &onChunk;
-  transfer.idleLimit = request.idleTimeout.value_or(options_.idleTimeout);
+  auto idleTimeout = request.idleTimeout.value_or(options_.idleTimeout);
+  transfer.idleLimit = idleTimeout;
   char errorText[CURL_ERROR_SIZE] = {};
 
   std::unique_ptr<curl_slist, ListDeleter> headers;
@@ -201,14 +202,17 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   auto connectTimeout = request.connectTimeout.value_or(options_.connectTimeout);
 
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // The safety settings must take: a libcurl that refuses one is not used.
   // Once on https, a redirect may not fall back to plain http.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
-                   isHttpsUrl(request.url) ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                       isHttpsUrl(request.url) ? "https" : "http,https") != CURLE_OK ||
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK) {
+    throw std::runtime_error("libcurl refused a protocol or certificate setting");
+  }
   if (options_.caFile) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile->c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
@@ -247,11 +251,9 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
   if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
   if (code == CURLE_WRITE_ERROR && transfer.stoppedByReceiver) return;
   if (code != CURLE_OK) {
-    std::string details =
-        transfer.idleExpired
-            ? "no data received for " +
-                  std::to_string(request.idleTimeout.value_or(options_.idleTimeout).count()) + " s"
-            : curl_easy_strerror(code);
+    std::string details = transfer.idleExpired
+                              ? "no data received for " + std::to_string(idleTimeout.count()) + " s"
+                              : curl_easy_strerror(code);
     if (errorText[0] != '\0') details += ": " + std::string(errorText);
     if (transfer.headDelivered) {
       throw HttpTransferFailure(currentTexts().downloadConnectionProblem(), std::move(details),

@@ -193,6 +193,14 @@ std::optional<int64_t> contentRangeStart(const std::optional<std::string>& value
   return readNumber(text.substr(0, dash));
 }
 
+// N of "bytes A-B/N" (none for "*").
+std::optional<int64_t> contentRangeSize(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  auto slash = value->rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return readNumber(std::string_view(*value).substr(slash + 1));
+}
+
 // N of "bytes */N".
 std::optional<int64_t> unsatisfiedRangeSize(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
@@ -289,6 +297,11 @@ class Fetch {
         return;
       }
       startWriting(offset_, head.contentLength);
+      // A server may send less than the rest; the file's own size then
+      // keeps the shortened part from counting as complete.
+      if (auto size = contentRangeSize(contentRange); size && (!total_ || *size > *total_)) {
+        total_ = *size;
+      }
     } else if (head.status == 416) {
       if (offset_ == 0) throw NetworkFailure(currentTexts().serverRefusedRange(), url_);
       auto size = unsatisfiedRangeSize(contentRange);

@@ -250,6 +250,20 @@ TEST(ResumableDownloader, FailedStatusesCarryTheirTextAndTouchNothing) {
   }
 }
 
+TEST(ResumableDownloader, AShorterRangeThanAskedForIsIncomplete) {
+  const std::string content = served();
+  Download download;
+  download.server.serveFile("/file", content, {.rangeBytes = 1000});
+  std::filesystem::create_directories(download.target.parent_path());
+  testing::writeFile(download.partial, content.substr(0, 10));
+  download.run();
+  EXPECT_EQ(download.failureText().first, currentTexts().downloadIncomplete());
+  EXPECT_EQ(std::filesystem::file_size(download.partial), 1010u);
+  ASSERT_FALSE(download.reports.empty());
+  EXPECT_EQ(download.reports.back().total, static_cast<int64_t>(content.size()));
+  EXPECT_FALSE(std::filesystem::exists(download.target));
+}
+
 TEST(ResumableDownloader, ADroppedTransferResumesToTheSameBytes) {
   const std::string content = served();
   Download download;

@@ -86,9 +86,10 @@ struct FakeHttpServer::Impl {
     return !stopping;
   }
 
+  // Serves bytes [from, end) of content.
   void serveBody(httplib::Response& response, std::shared_ptr<const std::string> content,
-                 size_t from, const FileOptions& options) {
-    size_t length = content->size() - from;
+                 size_t from, size_t end, const FileOptions& options) {
+    size_t length = end - from;
     auto provide = [this, content, from, length, options](size_t offset, httplib::DataSink& sink) {
       if (options.dropAfter && offset >= *options.dropAfter) return false;
       if (options.stallAfter && offset >= *options.stallAfter && !waitWhileStalled()) return false;
@@ -190,7 +191,7 @@ void FakeHttpServer::serveFile(const std::string& path, std::string content, Fil
     }
     if (!start) {
       response.status = 200;
-      impl->serveBody(response, shared, 0, options);
+      impl->serveBody(response, shared, 0, size, options);
       return;
     }
     if (*start >= size) {
@@ -199,10 +200,11 @@ void FakeHttpServer::serveFile(const std::string& path, std::string content, Fil
       return;
     }
     size_t from = options.rangeFromStart ? 0 : *start;
+    size_t end = options.rangeBytes ? std::min(size, from + *options.rangeBytes) : size;
     response.status = 206;
     response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
-                                             std::to_string(size - 1) + "/" + std::to_string(size));
-    impl->serveBody(response, shared, from, options);
+                                             std::to_string(end - 1) + "/" + std::to_string(size));
+    impl->serveBody(response, shared, from, end, options);
   });
 }
 

@@ -19,6 +19,8 @@ struct FileServeOptions {
   // Answer ranged requests with 206 from byte 0, as a server confused
   // about the range would.
   bool rangeFromStart = false;
+  // Answer ranged requests with at most this many bytes (a shorter 206).
+  std::optional<size_t> rangeBytes{};
   // Send no Content-Length (chunked).
   bool withoutLength = false;
   // Close the connection after this many body bytes of each response.
