@@ -65,11 +65,11 @@ TEST(HttpClient, SendsMethodFieldsAndBodyAndHonoursATimeLimit) {
   FakeHttpServer server;
   server.handle("/echo", [](const FakeHttpServer::Request& request) {
     auto type = request.headers.find("content-type");
-    return FakeHttpServer::Response{
-        .status = 201,
-        .body = request.method + " " + (type == request.headers.end() ? "-" : type->second) +
-                " " + request.body,
-        .headers = {{"Content-Type", "text/plain"}}};
+    return FakeHttpServer::Response{.status = 201,
+                                    .body = request.method + " " +
+                                            (type == request.headers.end() ? "-" : type->second) +
+                                            " " + request.body,
+                                    .headers = {{"Content-Type", "text/plain"}}};
   });
   server.serveFile("/slow", std::string(1000, 'x'), {.stallAfter = 10});
   HttpClient client;
@@ -144,7 +144,7 @@ TEST(HttpClient, AStalledTransferEndsAtTheIdleLimitOrOnCancel) {
   server.serveFile("/stall", std::string(1000, 'x'), {.stallAfter = 100});
 
   try {
-    HttpClient({.idleTimeout = std::chrono::seconds(1)})
+    HttpClient({.idleTimeout = std::chrono::seconds(2)})
         .send(HttpRequest{.url = server.url("/stall")});
     FAIL() << "a stalled transfer ended normally";
   } catch (const HttpTransferFailure& failure) {

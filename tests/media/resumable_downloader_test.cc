@@ -285,7 +285,7 @@ TEST(ResumableDownloader, ADroppedTransferResumesToTheSameBytes) {
 TEST(ResumableDownloader, StallsEndAtTheIdleLimitOrOnCancelKeepingTheBytes) {
   const std::string content = served();
   {
-    Download download(FakeHttpServer::Scheme::http, {.idleTimeout = std::chrono::seconds(1)});
+    Download download(FakeHttpServer::Scheme::http, {.idleTimeout = std::chrono::seconds(2)});
     download.server.serveFile("/file", content, {.stallAfter = 50000});
     download.run();
     EXPECT_EQ(download.failureText().first, currentTexts().downloadConnectionProblem());
