@@ -409,8 +409,10 @@ std::filesystem::path ResumableDownloader::download(
   if (gate.peerDelivered(url, digest) && std::filesystem::is_regular_file(target, error)) {
     return target;
   }
-  std::filesystem::create_directories(partial.parent_path(), error);
-  if (error) throwFileError(error.value(), partial.parent_path(), "create");
+  if (!partial.parent_path().empty()) {
+    std::filesystem::create_directories(partial.parent_path(), error);
+    if (error) throwFileError(error.value(), partial.parent_path(), "create");
+  }
 
   Fetch fetch(*client_, url, partial, cancel, onProgress, digest.has_value());
   if (fetch.run(partialSize(partial), true) == Fetched::startOver) {
