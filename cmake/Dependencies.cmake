@@ -24,8 +24,10 @@ endif()
 if(TANDREL_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-# cpp-httplib is header-only; Debian ships the header without a CMake package.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# cpp-httplib: Debian's build compiles the library apart from its header
+# (libcpp-httplib.so), and the header's declarations depend on the feature
+# macros the library was built with, so both come from its pkg-config file.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(tandrel_httplib INTERFACE)
-target_include_directories(tandrel_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(tandrel_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(tandrel_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto
+                      Threads::Threads)

@@ -1,22 +1,13 @@
 #include "app/setup_providers.h"
 
-#include <system_error>
-
 #include "app/app_providers.h"
 #include "app/container.h"
+#include "app/download_providers.h"
 #include "app/shell_providers.h"
 #include "core/tool_probes.h"
+#include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
-
-std::filesystem::path whisperModelFile(const std::filesystem::path& dataDir, WhisperModel model) {
-  return dataDir / ("ggml-" + std::string(modelIdOf(model)) + ".bin");
-}
-
-bool isWhisperModelInstalled(const std::filesystem::path& dataDir, WhisperModel model) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(whisperModelFile(dataDir, model), error);
-}
 
 const Provider<ToolLocator> toolLocatorProvider{
     "toolLocatorProvider", [](ProviderRef& ref) {
@@ -24,6 +15,14 @@ const Provider<ToolLocator> toolLocatorProvider{
       auto overrides = ref.watch(
           settingsProvider, [](const AppSettings& settings) { return settings.binaryOverrides; });
       return ToolLocator::create(binDir.string(), std::move(overrides));
+    }};
+
+const ProviderFamily<Tool, FutureProvider<std::optional<std::string>>> toolVersionProvider{
+    "toolVersionProvider", [](ProviderRef& ref, Tool tool) {
+      return std::function<std::optional<std::string>()>(
+          [locator = ref.watch(toolLocatorProvider), tool] {
+            return probeToolVersion(locator, tool);
+          });
     }};
 
 const FutureProvider<FfmpegInfo> ffmpegInfoProvider{
@@ -35,7 +34,7 @@ const FutureProvider<FfmpegInfo> ffmpegInfoProvider{
 const Provider<SetupStatus> setupStatusProvider{
     "setupStatusProvider", [](ProviderRef& ref) {
       auto locator = ref.watch(toolLocatorProvider);
-      auto dataDir = ref.read(appPathsProvider).dataDir();
+      auto models = ref.watch(whisperModelStoreProvider);
       auto model = ref.watch(settingsProvider,
                              [](const AppSettings& settings) { return settings.whisperModel; });
       auto info = ref.watch(ffmpegInfoProvider);
@@ -43,7 +42,7 @@ const Provider<SetupStatus> setupStatusProvider{
       status.ffmpegReady = locator.find(Tool::ffmpeg) && locator.find(Tool::ffprobe);
       status.whisperReady = locator.find(Tool::whisper).has_value();
       status.ytDlpReady = locator.find(Tool::ytDlp).has_value();
-      status.modelReady = isWhisperModelInstalled(dataDir, model);
+      status.modelReady = models->findModelFile(model).has_value();
       if (info.hasValue()) {
         status.encoders = AsyncValue<std::vector<VideoEncoder>>::data(
             loadVideoEncoders([&info] { return info.value(); }, std::nullopt));

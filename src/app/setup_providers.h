@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/async_value.h"
@@ -28,12 +30,11 @@ struct SetupStatus {
   AsyncValue<std::vector<VideoEncoder>> encoders = AsyncValue<std::vector<VideoEncoder>>::loading();
 };
 
-// The file of a whisper model in the data folder: "ggml-<id>.bin".
-std::filesystem::path whisperModelFile(const std::filesystem::path& dataDir, WhisperModel model);
-bool isWhisperModelInstalled(const std::filesystem::path& dataDir, WhisperModel model);
-
 // The locator over the data folder's "bin" and the user's program paths.
 extern const Provider<ToolLocator> toolLocatorProvider;
+// The version text of each program (the tool version probe, on a worker);
+// none when it is missing or does not answer.
+extern const ProviderFamily<Tool, FutureProvider<std::optional<std::string>>> toolVersionProvider;
 // FFmpeg's probe, run on a worker.
 extern const FutureProvider<FfmpegInfo> ffmpegInfoProvider;
 extern const Provider<SetupStatus> setupStatusProvider;

@@ -39,6 +39,8 @@ TANDREL_FAILURE_KIND(BinaryNotFoundFailure);
 TANDREL_FAILURE_KIND(CancelledFailure);
 TANDREL_FAILURE_KIND(ValidationFailure);
 TANDREL_FAILURE_KIND(NetworkFailure);
+// A file could not be written, synced or moved (disk full, permissions).
+TANDREL_FAILURE_KIND(FileSystemFailure);
 #undef TANDREL_FAILURE_KIND
 // NOLINTEND(bugprone-macro-parentheses)
 

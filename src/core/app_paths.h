@@ -32,6 +32,9 @@ class AppPaths {
   std::filesystem::path databaseFile() const { return dataDir_ / "tandrel.sqlite"; }
   std::filesystem::path logsDir() const { return dataDir_ / "logs"; }
   std::filesystem::path binDir() const { return dataDir_ / "bin"; }
+  // Where speech models are downloaded to (and the only folder they are
+  // deleted from).
+  std::filesystem::path modelsDir() const { return dataDir_ / "models"; }
   std::filesystem::path fontsDir() const { return dataDir_.string() + "/fonts"; }
   std::filesystem::path stickersDir() const { return dataDir_.string() + "/stickers"; }
   std::filesystem::path audioDir() const { return dataDir_.string() + "/audio"; }

@@ -65,12 +65,4 @@ void JobProgress::setResultPath(std::string path) {
 const CancelToken& JobProgress::cancelToken() const { return entry_->cancelToken; }
 const PauseSignal& JobProgress::pauseSignal() const { return entry_->pauseSignal; }
 
-void reportDownloadProgress(JobProgress& progress, int64_t received, int64_t total) {
-  if (total <= 0) {
-    progress.report(std::nullopt);
-    return;
-  }
-  progress.report(std::nullopt, std::clamp(double(received) / double(total), 0.0, 1.0));
-}
-
 }  // namespace tandrel

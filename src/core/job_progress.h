@@ -31,8 +31,4 @@ class JobProgress {
   std::shared_ptr<JobQueueLink> link_;
 };
 
-// The progress of a transfer: received / total clamped to 0..1, no fraction
-// when the total is unknown (0).
-void reportDownloadProgress(JobProgress& progress, int64_t received, int64_t total);
-
 }  // namespace tandrel

@@ -11,6 +11,7 @@
 #include "core/tool_probes.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"
+#include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
 namespace {
@@ -71,7 +72,12 @@ TEST_F(SetupStatusTest, EachProgramIsReadyOnlyWhenFound) {
 }
 
 TEST_F(SetupStatusTest, ModelReadinessFollowsTheChosenModelsFile) {
-  testing::writeFile(dir_ / "ggml-small.bin", "model");
+  // Only a file larger than 1 MiB in the data folder's "models" counts.
+  auto file = dir_ / "models" / "ggml-small.bin";
+  std::filesystem::create_directories(file.parent_path());
+  testing::writeFile(file, "");
+  std::filesystem::resize_file(file, WhisperModelStore::kIncompleteModelBytes + 1);
+  testing::writeFile(dir_ / "models" / "ggml-base.bin", "an interrupted copy");
   auto& container = start({});
   EXPECT_FALSE(container.read(setupStatusProvider).modelReady) << "base is chosen by default";
   container.notifier(settingsProvider)->settings().setValue("whisper_model", "small");

@@ -1,0 +1,1 @@
+tandrel_bench(download LIBS tandrel_media tandrel_test_support)

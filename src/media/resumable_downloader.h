@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/cancel_token.h"
+#include "media/transfer_progress.h"
+
+namespace tandrel {
+
+class HttpClient;
+
+// The partial file of a download: the target's name with ".part" appended,
+// beside it.
+std::filesystem::path partialFileOf(const std::filesystem::path& target);
+
+// Fetches one file over HTTP into place: the body goes to the partial file,
+// which carries an interrupted or cancelled transfer over to the next call
+// (a Range request from its size); the target is replaced only by a
+// complete, checked file. Calls for one target run one after the other, in
+// this process. Stateless otherwise; thread-safe. Blocks: call it from a
+// job's thread.
+class ResumableDownloader {
+ public:
+  explicit ResumableDownloader(std::shared_ptr<const HttpClient> client);
+
+  // Completes with the target path. expectedSha256 (hex, any case) is
+  // checked before the move; a mismatch deletes the partial file. mode, when
+  // given, is set on the checked file before the move. onProgress runs on
+  // the calling thread for every received piece.
+  //
+  // Fails with NetworkFailure (connection, status, incomplete body, digest),
+  // CancelledFailure, or FileSystemFailure (the disk); after every failure
+  // but a digest mismatch the partial file keeps what arrived, and the
+  // target is untouched.
+  //
+  // A call that finds another call for the same target running waits for it
+  // (cancellably); when that one succeeded for the same url and digest, it
+  // completes with the target without a transfer of its own.
+  std::filesystem::path download(const std::string& url, const std::filesystem::path& target,
+                                 const CancelToken& cancel,
+                                 const TransferProgressCallback& onProgress,
+                                 const std::optional<std::string>& expectedSha256 = std::nullopt,
+                                 std::optional<mode_t> mode = std::nullopt) const;
+
+ private:
+  std::shared_ptr<const HttpClient> client_;
+};
+
+}  // namespace tandrel
