@@ -1,13 +1,12 @@
 // Debian's yt-dlp against a local server: its generic extractor downloads a
 // plain media file without the network.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "core/app_failure.h"
 #include "media/ytdlp_downloader.h"
+#include "support/fake_http_server.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 
@@ -15,31 +14,6 @@ namespace tandrel {
 namespace {
 
 // Serves the files of one folder under "/media" on 127.0.0.1 at a free port.
-class LocalMediaServer {
- public:
-  explicit LocalMediaServer(const std::filesystem::path& folder) {
-    server_.set_mount_point("/media", folder.string());
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LocalMediaServer() {
-    server_.stop();
-    thread_.join();
-  }
-  LocalMediaServer(const LocalMediaServer&) = delete;
-  LocalMediaServer& operator=(const LocalMediaServer&) = delete;
-
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 class YtDlpRealTest : public ::testing::Test {
  protected:
   YtDlpRealTest() {
@@ -57,7 +31,8 @@ class YtDlpRealTest : public ::testing::Test {
 // variable ("$HOME"), and is longer than its file-name trimming: the file
 // still lands in it.
 TEST_F(YtDlpRealTest, DownloadsIntoAFolderWhoseNameYtDlpWouldRewrite) {
-  LocalMediaServer server(served_);
+  testing::FakeHttpServer server;
+  server.serveFile("/media/clip.mp4", testing::readFile(clip_));
   const auto folder = dir_ / std::string(120, 'p') / "50%(id)s $HOME";
   std::vector<YtDlpProgress> progress;
   const auto result = downloader_.download(
@@ -80,7 +55,8 @@ TEST_F(YtDlpRealTest, DownloadsIntoAFolderWhoseNameYtDlpWouldRewrite) {
 }
 
 TEST_F(YtDlpRealTest, MetadataStreamAddressAndOptionShapedLinks) {
-  LocalMediaServer server(served_);
+  testing::FakeHttpServer server;
+  server.serveFile("/media/clip.mp4", testing::readFile(clip_));
   const auto info = downloader_.fetchInfo(server.url("/media/clip.mp4"), std::nullopt);
   EXPECT_EQ(info.title, "clip");
   EXPECT_EQ(info.extractor, "Generic");
