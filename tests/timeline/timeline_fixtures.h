@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/manual_clock.h"
 #include "timeline/edit_clock.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
@@ -30,25 +31,6 @@ ReelComposition withSettings(const ReelComposition& composition, const std::stri
 // and a manual clock.
 std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
                                                    ReelComposition composition = {});
-
-// Time moves only when the test advances it; due timers fire in order.
-class ManualClock final : public EditClock {
- public:
-  TimePoint now() const override { return now_; }
-  TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> fire) override;
-  void cancelTimer(TimerId id) override { timers_.erase(id); }
-  void advance(int64_t ms);
-  std::size_t pendingTimers() const { return timers_.size(); }
-
- private:
-  struct Timer {
-    TimePoint due;
-    std::function<void()> fire;
-  };
-  TimePoint now_{std::chrono::hours(1)};
-  TimerId nextId_ = 1;
-  std::map<TimerId, Timer> timers_;
-};
 
 // Records every write; answers at once with success, or with the error set
 // for the next writes, or holds the answers until released.
