@@ -9,7 +9,17 @@
 namespace tandrel {
 
 VideoOutput::VideoOutput(MpvCore* core) : core_(core) {
-  if (core_) render_ = MpvRenderContext::software(*core_);
+  if (core_) park(MpvRenderContext::software(*core_));
+}
+
+void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
+  // mpv waits for each frame to be rendered before it goes on: take them,
+  // at a size that costs nothing.
+  auto* parked = render.get();
+  parked->setFrameHandler([parked] {
+    if (parked->frameWanted()) parked->renderPixels(2, 2);
+  });
+  render_ = std::move(render);
 }
 
 VideoOutput::~VideoOutput() { close(); }
@@ -20,26 +30,30 @@ MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
   render_ = std::move(next);
   // Freeing a context turns the open media's video off; selecting the track
   // again brings it back on the new one.
+  detach(core_->set("vid", "no"));
   detach(core_->set("vid", "auto"));
   return *render_;
 }
 
 MpvRenderContext& VideoOutput::claim(const void* holder, mpv_render_param* params,
                                      std::function<void()> onLost) {
-  handOver();
-  if (!core_) throw std::runtime_error("this media player has no video output");
-  render_.reset();
-  auto& render = install(std::make_unique<MpvRenderContext>(*core_, params));
-  holder_ = holder;
-  onLost_ = std::move(onLost);
-  return render;
+  return claimWith(
+      holder, [&] { return std::make_unique<MpvRenderContext>(*core_, params); },
+      std::move(onLost));
 }
 
 MpvRenderContext& VideoOutput::claimSoftware(const void* holder, std::function<void()> onLost) {
+  return claimWith(
+      holder, [&] { return MpvRenderContext::software(*core_); }, std::move(onLost));
+}
+
+MpvRenderContext& VideoOutput::claimWith(
+    const void* holder, const std::function<std::unique_ptr<MpvRenderContext>()>& make,
+    std::function<void()> onLost) {
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
   render_.reset();
-  auto& render = install(MpvRenderContext::software(*core_));
+  auto& render = install(make());
   holder_ = holder;
   onLost_ = std::move(onLost);
   return render;
@@ -51,7 +65,10 @@ void VideoOutput::release(const void* holder) {
   onLost_ = nullptr;
   // The holder's OpenGL context is current now, as freeing its context needs.
   render_.reset();
-  if (!handingOver_ && core_) install(MpvRenderContext::software(*core_));
+  if (!handingOver_ && core_) {
+    install(MpvRenderContext::software(*core_));
+    park(std::move(render_));
+  }
 }
 
 void VideoOutput::handOver() {

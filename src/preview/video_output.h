@@ -56,6 +56,11 @@ class VideoOutput {
   void close();
 
  private:
+  MpvRenderContext& claimWith(const void* holder,
+                              const std::function<std::unique_ptr<MpvRenderContext>()>& make,
+                              std::function<void()> onLost);
+  // Keeps the context while no view holds the output.
+  void park(std::unique_ptr<MpvRenderContext> render);
   // Asks the holder to let go; what comes next is the caller's business.
   void handOver();
   // Replaces the render context and brings the media's video back.

@@ -309,8 +309,10 @@ const std::vector<Case> kCases = {
        e.advance(320);  // at the cut; the slow preload is still opening
        EXPECT_EQ(e.player->currentEntry().state(), 0u);
        e.load({range(kB, 4000, 5000)});
-       e.advance(2000);
-       EXPECT_EQ(e.player->playlist()->front().path, kB);
+       e.advance(780);  // the slow preload was ready at 1000 ms
+       EXPECT_EQ(e.player->currentSlot(), 0u);
+       if (e.player->playlist()) EXPECT_EQ(e.player->playlist()->front().path, kB);
+       EXPECT_EQ(e.player->positionMs().state(), 4000 + 780);
        return std::nullopt;
      },
      {0, true, std::nullopt},

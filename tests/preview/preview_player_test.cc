@@ -104,6 +104,22 @@ TEST(PreviewPlayerTest, OpensAClipAndShowsItsFirstFrame) {
   EXPECT_EQ(player.errors(), std::vector<std::string>{});
 }
 
+TEST(PreviewPlayerTest, AViewClaimingAnOpenPlayerShowsItsPicture) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  PreviewPlayer player(silent());
+  // Opened with no view: the output renders into memory meanwhile.
+  expectOk(awaitOnMainLoop(player.openSource(clip.string(), 200)));
+  int frames = 0;
+  auto& render = player.currentVideoOutput().claimSoftware(&frames, nullptr);
+  render.setFrameHandler([&] { frames += render.frameWanted() ? 1 : 0; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return frames > 0; }, 5000));
+  const auto pixels = render.renderPixels(16, 9);
+  const auto* centre = &pixels[(4 * 16 + 8) * 4];
+  EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
+  EXPECT_EQ(player.errors(), std::vector<std::string>{});
+}
+
 TEST(PreviewPlayerTest, CrossesAPreloadedCutBySwappingPlayers) {
   Clips clips;
   PlayerLog log;
