@@ -4,6 +4,7 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -134,7 +135,26 @@ std::vector<std::string> MpvMediaPlayer::errors() const {
   return core_ ? core_->errors() : errorsAtDispose_;
 }
 
+Task<void> MpvMediaPlayer::reportLoadedDuration() {
+  std::string text;
+  try {
+    text = co_await core().get("duration");
+  } catch (...) {
+    // Gone or without a duration: nothing to report.
+    co_return;
+  }
+  double seconds = 0;
+  std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (seconds > 0) reportDuration(secondsToUs(seconds));
+}
+
 void MpvMediaPlayer::handleEvent(const mpv_event& event) {
+  if (event.event_id == MPV_EVENT_FILE_LOADED) {
+    // mpv reports a property only when it saw it change: a file as long as
+    // the one before may bring no duration event of its own.
+    detach(reportLoadedDuration());
+    return;
+  }
   if (event.event_id == MPV_EVENT_END_FILE) {
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (end->reason != MPV_END_FILE_REASON_ERROR) return;

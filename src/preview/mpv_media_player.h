@@ -43,6 +43,7 @@ class MpvMediaPlayer final : public MediaPlayer {
  private:
   MpvCore& core();
   void handleEvent(const mpv_event& event);
+  Task<void> reportLoadedDuration();
   void shutDown();
 
   std::unique_ptr<MpvCore> core_;

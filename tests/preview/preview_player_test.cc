@@ -13,6 +13,7 @@
 #include "preview/mpv_media_player.h"
 #include "preview/mpv_render_context.h"
 #include "preview/video_output.h"
+#include "support/manual_clock.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "task_outcome.h"
@@ -115,7 +116,7 @@ TEST(PreviewPlayerTest, AViewClaimingAnOpenPlayerShowsItsPicture) {
   render.setFrameHandler([&] { frames += render.frameWanted() ? 1 : 0; });
   ASSERT_TRUE(runMainLoopUntil([&] { return frames > 0; }, 5000));
   const auto pixels = render.renderPixels(16, 9);
-  const auto* centre = &pixels[(4 * 16 + 8) * 4];
+  const auto* centre = &pixels[std::size_t{4 * 16 + 8} * 4];
   EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
   EXPECT_EQ(player.errors(), std::vector<std::string>{});
 }
@@ -137,6 +138,18 @@ TEST(PreviewPlayerTest, CrossesAPreloadedCutBySwappingPlayers) {
   EXPECT_GE(player.positionMs().state(), 500);
   EXPECT_TRUE(runMainLoopUntil([&] { return !player.isPlaying().state(); }, 5000));
   EXPECT_EQ(player.errors(), std::vector<std::string>{});
+}
+
+TEST(PreviewPlayerTest, AFileAsLongAsTheOneBeforeReportsItsDuration) {
+  Clips clips;
+  // Time stands still for the players: the open can only end through the
+  // duration of the new file, never through the 5-second time-out.
+  auto clock = std::make_shared<testing::ManualClock>();
+  PreviewPlayer player(
+      {.clock = clock, .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})});
+  expectOk(awaitOnMainLoop(player.openSource(clips.first)));
+  expectOk(awaitOnMainLoop(player.openSource(clips.second)));
+  EXPECT_EQ(player.loadedSources()[0], clips.second);
 }
 
 TEST(PreviewPlayerTest, AWholeFileEntryEndsAtTheEndOfTheFile) {
