@@ -196,8 +196,7 @@ Task<bool> PreviewPlayer::prepareSlot(std::size_t slot, PlaybackEntry next, doub
     co_await player.seek(next.inMs * 1000);
     co_return true;
   } catch (...) {
-    playerLog().fine(fmt::format("preload of {} failed: {}", fileNameOf(next.path),
-                                 describeException(std::current_exception())));
+    // Reported as a failed preload when the cut comes.
   }
   loadedSources_[slot].reset();
   co_return false;
