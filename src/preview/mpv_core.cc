@@ -2,6 +2,7 @@
 
 #include <mpv/client.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "core/logging.h"
@@ -9,6 +10,26 @@
 #include "preview/main_loop_waker.h"
 
 namespace tandrel {
+namespace {
+
+std::runtime_error mpvError(const std::string& what, int status) {
+  return std::runtime_error(what + ": " + mpv_error_string(status));
+}
+
+// The "playlist_entry_id" of a command's result map, 0 when there is none.
+int64_t entryIdOf(const mpv_node& result) {
+  if (result.format != MPV_FORMAT_NODE_MAP || !result.u.list) return 0;
+  const auto* list = result.u.list;
+  for (int i = 0; i < list->num; ++i) {
+    if (std::strcmp(list->keys[i], "playlist_entry_id") == 0 &&
+        list->values[i].format == MPV_FORMAT_INT64) {
+      return list->values[i].u.int64;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 MpvCore::MpvCore(const Options& options) {
   handle_ = mpv_create();
@@ -16,7 +37,7 @@ MpvCore::MpvCore(const Options& options) {
   auto fail = [this](const std::string& what, int status) {
     mpv_terminate_destroy(handle_);
     handle_ = nullptr;
-    throw std::runtime_error(what + ": " + mpv_error_string(status));
+    throw mpvError(what, status);
   };
   Options all{{"vo", "libmpv"}};
   all.insert(all.end(), options.begin(), options.end());
@@ -32,6 +53,8 @@ MpvCore::MpvCore(const Options& options) {
 }
 
 MpvCore::~MpvCore() {
+  *alive_ = false;
+  failPending(std::make_exception_ptr(std::runtime_error("the media player is gone")));
   if (!handle_) return;
   // After this returns mpv calls the old callback no more.
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
@@ -43,26 +66,90 @@ void MpvCore::setEventHandler(std::function<void(const mpv_event&)> handler) {
   onEvent_ = std::move(handler);
 }
 
-void MpvCore::command(const std::vector<std::string>& args) {
+Task<int64_t> MpvCore::command(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  if (int status = mpv_command_async(handle_, 0, argv.data()); status < 0) {
-    throw std::runtime_error("mpv command " + args.front() + ": " + mpv_error_string(status));
+  const uint64_t id = nextRequest_++;
+  if (int status = mpv_command_async(handle_, id, argv.data()); status < 0) {
+    throw mpvError("mpv command " + args.front(), status);
   }
+  Completion<int64_t> reply;
+  commands_.emplace(id, reply);
+  co_return co_await reply;
 }
 
-void MpvCore::setFlag(const char* name, bool value) {
-  int flag = value ? 1 : 0;
-  mpv_set_property_async(handle_, 0, name, MPV_FORMAT_FLAG, &flag);
+Task<void> MpvCore::set(std::string name, std::string value) {
+  const char* text = value.c_str();
+  const uint64_t id = nextRequest_++;
+  if (int status = mpv_set_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING, &text);
+      status < 0) {
+    throw mpvError("mpv property " + name, status);
+  }
+  Completion<std::string> reply;
+  properties_.emplace(id, reply);
+  co_await reply;
+}
+
+Task<std::string> MpvCore::get(std::string name) {
+  const uint64_t id = nextRequest_++;
+  if (int status = mpv_get_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING);
+      status < 0) {
+    throw mpvError("mpv property " + name, status);
+  }
+  Completion<std::string> reply;
+  properties_.emplace(id, reply);
+  co_return co_await reply;
 }
 
 void MpvCore::observe(const char* name, int format) {
   mpv_observe_property(handle_, 0, name, static_cast<mpv_format>(format));
 }
 
+void MpvCore::failPending(const std::exception_ptr& error) {
+  auto commands = std::exchange(commands_, {});
+  auto properties = std::exchange(properties_, {});
+  for (auto& [id, reply] : commands) reply.fail(error);
+  for (auto& [id, reply] : properties) reply.fail(error);
+}
+
+bool MpvCore::deliverReply(const mpv_event& event) {
+  const bool isCommand = event.event_id == MPV_EVENT_COMMAND_REPLY;
+  if (!isCommand && event.event_id != MPV_EVENT_SET_PROPERTY_REPLY &&
+      event.event_id != MPV_EVENT_GET_PROPERTY_REPLY) {
+    return false;
+  }
+  const auto error = [&] { return std::make_exception_ptr(mpvError("mpv", event.error)); };
+  if (isCommand) {
+    auto node = commands_.extract(event.reply_userdata);
+    if (node.empty()) return true;
+    if (event.error < 0) {
+      node.mapped().fail(error());
+    } else {
+      node.mapped().complete(entryIdOf(static_cast<mpv_event_command*>(event.data)->result));
+    }
+    return true;
+  }
+  auto node = properties_.extract(event.reply_userdata);
+  if (node.empty()) return true;
+  if (event.error < 0) {
+    node.mapped().fail(error());
+    return true;
+  }
+  std::string text;
+  if (event.event_id == MPV_EVENT_GET_PROPERTY_REPLY) {
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (property->format == MPV_FORMAT_STRING && property->data) {
+      text = *static_cast<char**>(property->data);
+    }
+  }
+  node.mapped().complete(std::move(text));
+  return true;
+}
+
 void MpvCore::drainEvents() {
-  while (handle_) {
+  const auto alive = alive_;
+  while (*alive && handle_) {
     mpv_event* event = mpv_wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
@@ -77,7 +164,9 @@ void MpvCore::drainEvents() {
       }
       continue;
     }
-    if (onEvent_) runGuarded([&] { onEvent_(*event); });
+    runGuarded([&] {
+      if (!deliverReply(*event) && onEvent_) onEvent_(*event);
+    });
   }
 }
 

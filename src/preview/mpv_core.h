@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "preview/completion.h"
+#include "preview/task.h"
 
 struct mpv_handle;
 struct mpv_event;
@@ -17,9 +22,9 @@ class MainLoopWaker;
 // "vo=libmpv", so that video is drawn only through a render context), and
 // destroyed with the object. Render contexts made on it must be freed
 // before it. mpv's wakeup callback only wakes the main loop, which then
-// drains every pending event and passes it to the event handler. Log
-// messages of level "error" and "fatal" are logged on "mpv" and kept in
-// errors(). Main thread only.
+// drains every pending event: replies complete the request they answer,
+// everything else goes to the event handler. Log messages of level "error"
+// and "fatal" are logged on "mpv" and kept in errors(). Main thread only.
 class MpvCore {
  public:
   using Options = std::vector<std::pair<std::string, std::string>>;
@@ -27,6 +32,7 @@ class MpvCore {
   // Throws std::runtime_error when the core cannot be created or an option
   // is refused.
   explicit MpvCore(const Options& options);
+  // Requests still waiting for their reply fail.
   ~MpvCore();
   MpvCore(const MpvCore&) = delete;
   MpvCore& operator=(const MpvCore&) = delete;
@@ -34,13 +40,20 @@ class MpvCore {
   mpv_handle* handle() const { return handle_; }
   void setEventHandler(std::function<void(const mpv_event&)> handler);
 
-  // An asynchronous command ("loadfile", "seek", ...); its failure arrives as
-  // an event.
-  void command(const std::vector<std::string>& args);
-  void setFlag(const char* name, bool value);
+  // A command ("loadfile", "seek", ...), done when mpv has run it; yields the
+  // playlist entry id that "loadfile" reports (0 for other commands). Fails
+  // with mpv's error.
+  Task<int64_t> command(std::vector<std::string> args);
+  // Sets a property from its text form ("yes", "1.500000", "lavfi=[...]").
+  Task<void> set(std::string name, std::string value);
+  // A property's text form.
+  Task<std::string> get(std::string name);
   // Watches a property; changes arrive as MPV_EVENT_PROPERTY_CHANGE events
   // in the given format.
   void observe(const char* name, int format);
+
+  // Fails every request that waits for its reply.
+  void failPending(const std::exception_ptr& error);
 
   // The error and fatal log lines of this core, in order.
   const std::vector<std::string>& errors() const { return errors_; }
@@ -49,10 +62,18 @@ class MpvCore {
   void drainEvents();
 
  private:
+  bool deliverReply(const mpv_event& event);
+
   mpv_handle* handle_ = nullptr;
   std::shared_ptr<MainLoopWaker> waker_;
   std::function<void(const mpv_event&)> onEvent_;
   std::vector<std::string> errors_;
+  uint64_t nextRequest_ = 1;
+  std::map<uint64_t, Completion<int64_t>> commands_;
+  std::map<uint64_t, Completion<std::string>> properties_;
+  // Cleared by the destructor, so that a drain that ran into the core's end
+  // (a reply whose waiter disposed it) stops.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tandrel

@@ -5,6 +5,7 @@
 
 #include "app/ui/preview_transport_bar.h"
 #include "core/main_loop.h"
+#include "preview/mpv_media_player.h"
 #include "preview/ui/mpv_video_area.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
@@ -23,8 +24,9 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   testing::ensureThemedGtk();
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
-  auto player =
-      std::make_shared<PreviewPlayer>(PreviewPlayerOptions{.slotCount = 1, .audioOutput = "null"});
+  auto clock = mainLoopTimerClock();
+  auto player = std::make_shared<PreviewPlayer>(PreviewPlayerOptions{
+      .clock = clock, .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})});
   auto* badge = Gtk::manage(new Gtk::Label("REC"));
   badge->set_halign(Gtk::ALIGN_START);
   badge->set_valign(Gtk::ALIGN_START);
@@ -35,7 +37,7 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   ASSERT_TRUE(view->videoArea().hasRenderContext());
   EXPECT_FALSE(view->contentSize().has_value());
 
-  player->open(clip);
+  detach(player->openSource(clip.string()));
   ASSERT_TRUE(runMainLoopUntil([&] { return view->contentSize().has_value(); }, 10000));
   EXPECT_EQ(view->contentSize(), (VideoRect{160, 90}));
   // The first frames may come before the decoded picture: wait for it.
@@ -58,8 +60,8 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
 
   EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
   view->transportBar().playButton().clicked();
-  ASSERT_TRUE(runMainLoopUntil([&] { return player->playing().state(); }, 5000));
-  ASSERT_TRUE(runMainLoopUntil([&] { return !player->playing().state(); }, 10000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return player->isPlaying().state(); }, 5000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !player->isPlaying().state(); }, 10000));
   EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
   EXPECT_GT(player->positionMs().state(), 400);
   EXPECT_EQ(player->errors(), std::vector<std::string>{});

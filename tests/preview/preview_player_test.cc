@@ -1,36 +1,96 @@
 #include "preview/preview_player.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "core/logging.h"
 #include "core/main_loop.h"
+#include "preview/media_player.h"
+#include "preview/mpv_media_player.h"
 #include "preview/mpv_render_context.h"
+#include "preview/video_output.h"
+#include "support/manual_clock.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
+#include "task_outcome.h"
 
 namespace tandrel {
 namespace {
 
-TEST(PreviewPlayerTest, PlaysAClipAndReportsSizePositionAndPause) {
+using testing::awaitOnMainLoop;
+
+PreviewPlayerOptions silent(bool preload = false) {
+  auto clock = mainLoopTimerClock();
+  return {.preload = preload,
+          .clock = clock,
+          .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
+}
+
+void expectOk(const std::exception_ptr& failure) {
+  if (failure) ADD_FAILURE() << describeException(failure);
+}
+
+// Two 0.6 s clips in their own folders.
+struct Clips {
+  testing::TempDir dir;
+  std::string first;
+  std::string second;
+  Clips() {
+    std::filesystem::create_directory(dir / "1");
+    std::filesystem::create_directory(dir / "2");
+    first = testing::makeTestClip(dir / "1").string();
+    second = testing::makeTestClip(dir / "2").string();
+  }
+};
+
+// The "MediaPlayer" lines logged while it lives.
+class PlayerLog {
+ public:
+  PlayerLog() {
+    setRootLogLevel(log_level::kFine);
+    id_ = addLogListener([this](const LogRecord& record) {
+      if (record.loggerName == "MediaPlayer") lines.push_back(record.message);
+    });
+  }
+  ~PlayerLog() {
+    removeLogListener(id_);
+    setRootLogLevel(log_level::kInfo);
+  }
+  bool has(const std::string& text) const {
+    for (const auto& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  int id_ = 0;
+};
+
+TEST(PreviewPlayerTest, OpensAClipAndShowsItsFirstFrame) {
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
-  PreviewPlayer player({.slotCount = 2, .audioOutput = "null"});
-  EXPECT_FALSE(player.currentSlot().videoRect().state().has_value());
-  auto output = MpvRenderContext::software(player.currentSlot().core());
+  PreviewPlayer player(silent());
+  auto& output = player.currentVideoOutput();
+  EXPECT_FALSE(output.videoRect().state().has_value());
   int frames = 0;
-  output->setFrameHandler([&] { frames += output->frameWanted() ? 1 : 0; });
+  auto& render = output.claimSoftware(&frames, nullptr);
+  render.setFrameHandler([&] { frames += render.frameWanted() ? 1 : 0; });
 
-  player.open(clip);
-  ASSERT_TRUE(runMainLoopUntil([&] { return player.currentSlot().videoRect().state().has_value(); },
-                               10000));
-  EXPECT_EQ(player.currentSlot().videoRect().state(), (VideoRect{160, 90}));
-  EXPECT_FALSE(player.slot(1).videoRect().state().has_value());
-  EXPECT_FALSE(player.playing().state());
+  expectOk(awaitOnMainLoop(player.openSource(clip.string())));
+  EXPECT_NEAR(double(player.durationMs().state()), 600, 80);
+  ASSERT_TRUE(runMainLoopUntil([&] { return output.videoRect().state().has_value(); }, 10000));
+  EXPECT_EQ(output.videoRect().state(), (VideoRect{160, 90}));
+  EXPECT_FALSE(player.isPlaying().state());
   ASSERT_TRUE(runMainLoopUntil([&] { return frames > 0; }, 5000));
   // testsrc2 is colourful all over: the centre of the fitted picture is not
   // black, the bars above and below it are.
-  const auto pixels = output->renderPixels(160, 160);
+  const auto pixels = render.renderPixels(160, 160);
   const auto at = [&](int x, int y) {
     const auto* p = &pixels[(std::size_t(y) * 160 + x) * 4];
     return int(p[0]) + p[1] + p[2];
@@ -38,38 +98,174 @@ TEST(PreviewPlayerTest, PlaysAClipAndReportsSizePositionAndPause) {
   EXPECT_GT(at(80, 80), 60);
   EXPECT_EQ(at(80, 5), 0);
 
-  player.play();
-  ASSERT_TRUE(runMainLoopUntil([&] { return player.playing().state(); }, 5000));
-  // Kept open at the end: the player pauses on the last frame.
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] { return !player.playing().state() && player.positionMs().state() > 400; }, 10000));
-  ASSERT_TRUE(player.durationMs().has_value());
-  EXPECT_NEAR(double(*player.durationMs()), 600, 80);
-
-  player.seekTo(200);
-  ASSERT_TRUE(runMainLoopUntil([&] { return player.positionMs().state() < 300; }, 5000));
-  EXPECT_NEAR(double(player.positionMs().state()), 200, 50);
+  expectOk(awaitOnMainLoop(player.seekTo(200)));
+  EXPECT_TRUE(runMainLoopUntil(
+      [&] { return std::abs(player.currentPlayer().state().positionUs / 1000 - 200) <= 40; },
+      5000));
   EXPECT_EQ(player.errors(), std::vector<std::string>{});
 }
 
-TEST(PreviewPlayerTest, KeepsTheErrorsMpvLogs) {
+TEST(PreviewPlayerTest, AViewClaimingAnOpenPlayerShowsItsPicture) {
   testing::TempDir dir;
-  testing::writeFile(dir / "broken.mp4", "not a video");
-  PreviewPlayer player({.slotCount = 1, .audioOutput = "null"});
-  player.open(dir / "broken.mp4");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !player.errors().empty(); }, 10000));
-  EXPECT_FALSE(player.currentSlot().videoRect().state().has_value());
+  const auto clip = testing::makeTestClip(dir.path());
+  PreviewPlayer player(silent());
+  // Opened with no view: the output renders into memory meanwhile.
+  expectOk(awaitOnMainLoop(player.openSource(clip.string(), 200)));
+  int frames = 0;
+  auto& render = player.currentVideoOutput().claimSoftware(&frames, nullptr);
+  render.setFrameHandler([&] { frames += render.frameWanted() ? 1 : 0; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return frames > 0; }, 5000));
+  const auto pixels = render.renderPixels(16, 9);
+  const auto* centre = &pixels[std::size_t{4 * 16 + 8} * 4];
+  EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
+  EXPECT_EQ(player.errors(), std::vector<std::string>{});
 }
 
-TEST(PreviewPlayerTest, SwitchingSlotsPausesTheOldOne) {
-  PreviewPlayer player({.slotCount = 2, .audioOutput = "null"});
-  std::vector<std::size_t> seen;
+TEST(PreviewPlayerTest, CrossesAPreloadedCutBySwappingPlayers) {
+  Clips clips;
+  PlayerLog log;
+  PreviewPlayer player(silent(true));
+  expectOk(awaitOnMainLoop(
+      player.loadPlaylist({{clips.first, 0, 300, 1.0, 0}, {clips.second, 100, 500, 1.0, 0}})));
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.has("range 1: "); }, 10000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.has("range 1: swap"); }, 5000))
+      << ::testing::PrintToString(log.lines);
+  EXPECT_EQ(player.currentEntry().state(), 1u);
+  EXPECT_EQ(player.currentSlot(), 1u);
+  EXPECT_EQ(player.playerSwitches().state(), 1);
+  // The second clip plays to its bound and the playlist ends there.
+  ASSERT_TRUE(runMainLoopUntil([&] { return !player.currentEntry().state(); }, 10000));
+  EXPECT_GE(player.positionMs().state(), 500);
+  EXPECT_TRUE(runMainLoopUntil([&] { return !player.isPlaying().state(); }, 5000));
+  EXPECT_EQ(player.errors(), std::vector<std::string>{});
+}
+
+TEST(PreviewPlayerTest, AFileAsLongAsTheOneBeforeReportsItsDuration) {
+  Clips clips;
+  // Time stands still for the players: the open can only end through the
+  // duration of the new file, never through the 5-second time-out.
+  auto clock = std::make_shared<testing::ManualClock>();
+  PreviewPlayer player(
+      {.clock = clock, .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})});
+  expectOk(awaitOnMainLoop(player.openSource(clips.first)));
+  expectOk(awaitOnMainLoop(player.openSource(clips.second)));
+  EXPECT_EQ(player.loadedSources()[0], clips.second);
+}
+
+TEST(PreviewPlayerTest, AWholeFileEntryEndsAtTheEndOfTheFile) {
+  Clips clips;
+  PreviewPlayer player(silent());
+  // The last position of the clip lies a frame before 600.
+  expectOk(awaitOnMainLoop(
+      player.loadPlaylist({{clips.first, 0, 600, 1.0, 0}, {clips.second, 0, 300, 1.0, 0}})));
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.currentEntry().state() == 1u; }, 10000));
+  EXPECT_EQ(player.loadedSources()[0], clips.second);
+}
+
+TEST(PreviewPlayerTest, APlaylistEndingInAStillEndsPaused) {
+  Clips clips;
+  PreviewPlayer player(silent());
+  expectOk(awaitOnMainLoop(player.loadPlaylist({{clips.first, 0, 200, 1.0, 300}})));
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return player.stillPositionMs().state().has_value(); }, 10000));
+  EXPECT_TRUE(player.isPlaying().state());
+  // The end pauses a media player that the still paused already.
+  ASSERT_TRUE(runMainLoopUntil([&] { return !player.currentEntry().state(); }, 10000));
+  EXPECT_TRUE(runMainLoopUntil([&] { return !player.isPlaying().state(); }, 5000));
+}
+
+TEST(PreviewPlayerTest, PausingAPausedPlayerReportsNotPlaying) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  MpvMediaPlayer player(mainLoopTimerClock(), {.audioOutput = "null"});
+  expectOk(awaitOnMainLoop(openPausedAndWait(player, clip.string())));
+  std::vector<bool> heard;
   auto subscription =
-      player.currentIndex().listen([&] { seen.push_back(player.currentIndex().state()); });
-  player.setCurrentIndex(1);
-  player.setCurrentIndex(1);
-  EXPECT_EQ(seen, std::vector<std::size_t>{1});
-  EXPECT_THROW(player.setCurrentIndex(2), std::out_of_range);
+      player.playing().listen([&](const bool& playing) { heard.push_back(playing); });
+  expectOk(awaitOnMainLoop(player.pause()));
+  EXPECT_EQ(heard, std::vector<bool>{false});
+}
+
+TEST(PreviewPlayerTest, RawPropertiesRateAndVolumeReachTheCore) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  MpvMediaPlayer player(mainLoopTimerClock(), {.audioOutput = "null"});
+  expectOk(awaitOnMainLoop(openPausedAndWait(player, clip.string())));
+  expectOk(awaitOnMainLoop(player.setProperty("af", "lavfi=[volume=0.5]")));
+  expectOk(awaitOnMainLoop(player.setRate(2)));
+  expectOk(awaitOnMainLoop(player.setVolume(140)));
+  std::string af;
+  std::string speed;
+  std::string volume;
+  expectOk(awaitOnMainLoop([](MediaPlayer& player, std::string& af, std::string& speed,
+                              std::string& volume) -> Task<void> {
+    af = co_await player.getProperty("af");
+    speed = co_await player.getProperty("speed");
+    volume = co_await player.getProperty("volume");
+  }(player, af, speed, volume)));
+  EXPECT_NE(af.find("volume=0.5"), std::string::npos) << af;
+  EXPECT_EQ(speed, "2.000000");
+  EXPECT_EQ(volume, "100.000000") << "volumes are limited to 0..100";
+  EXPECT_EQ(player.state().rate, 2);
+  const auto failure = awaitOnMainLoop([](MediaPlayer& player) -> Task<void> {
+    co_await player.getProperty("no-such-property");
+  }(player));
+  EXPECT_NE(failure, nullptr);
+}
+
+TEST(PreviewPlayerTest, OpensOnlyLocalMediaFilesAndFetchesNothing) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  httplib::Server server;
+  std::atomic<int> requests = 0;
+  server.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content(testing::readFile(clip), "video/mp4");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/clip.mp4";
+  testing::writeFile(dir / "list.m3u", "#EXTM3U\n" + url + "\n");
+  testing::writeFile(dir / "list.m3u8", "#EXTM3U\n#EXTINF:1,\n" + url + "\n");
+  testing::writeFile(dir / "list.edl", "# mpv EDL v0\n" + url + ",0,1\n");
+  std::filesystem::create_directory(dir / "folder");
+
+  for (const std::string& path :
+       {url, std::string("av://lavfi:testsrc"), (dir / "list.m3u").string(),
+        (dir / "list.m3u8").string(), (dir / "list.edl").string(), std::string("clip.mp4"),
+        (dir / "folder").string(), (dir / "missing.mp4").string()}) {
+    SCOPED_TRACE(path);
+    PreviewPlayer player(silent());
+    const auto failure = awaitOnMainLoop(player.openSource(path), 10000);
+    EXPECT_NE(failure, nullptr);
+    EXPECT_EQ(player.loadedSources()[0], std::nullopt) << "a failed open is tried again";
+  }
+  PreviewPlayer player(silent());
+  expectOk(awaitOnMainLoop(player.openSource(clip.string())));
+  server.stop();
+  serving.join();
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST(PreviewPlayerTest, DisposingFreesTheVideoOutputsFirst) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  PreviewPlayer player(silent());
+  expectOk(awaitOnMainLoop(player.openSource(clip.string())));
+  auto& output = player.currentVideoOutput();
+  int lost = 0;
+  int holder = 0;
+  output.claimSoftware(&holder, [&] { ++lost; });
+  // libmpv allows one render context per core: a new claim replaces the old.
+  int second = 0;
+  output.claimSoftware(&second, [&] { output.release(&second); });
+  EXPECT_EQ(lost, 1);
+  EXPECT_TRUE(output.claimedBy(&second));
+  expectOk(awaitOnMainLoop(player.dispose()));
+  EXPECT_FALSE(output.claimedBy(&second));
+  EXPECT_THROW(output.claimSoftware(&holder, nullptr), std::runtime_error);
+  EXPECT_NE(awaitOnMainLoop(player.play()), nullptr) << "a disposed player refuses";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/ui/preview_transport_bar.h"
 #include "preview/ui/mpv_video_area.h"
+#include "preview/video_output.h"
 
 namespace tandrel {
 
@@ -21,12 +22,12 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
   if (overlay) area->add_overlay(*overlay);
   pack_start(*area, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*transport_, Gtk::PACK_SHRINK);
-  slotChanges_ = player_->currentIndex().listen([this] { followCurrentSlot(); });
+  slotChanges_ = player_->playerSwitches().listen([this] { followCurrentSlot(); });
   followCurrentSlot();
 }
 
 void PlayerVideoView::followCurrentSlot() {
-  auto& rect = player_->currentSlot().videoRect();
+  auto& rect = player_->currentVideoOutput().videoRect();
   contentSize_ = rect.state();
   rectChanges_ = rect.listen([this, &rect] { contentSize_ = rect.state(); });
 }

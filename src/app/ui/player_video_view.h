@@ -8,6 +8,7 @@
 
 #include "app/listener_list.h"
 #include "preview/preview_player.h"
+#include "preview/video_output.h"
 
 namespace tandrel {
 
@@ -23,7 +24,7 @@ class PlayerVideoView : public Gtk::Box {
   PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Widget* overlay = nullptr,
                   const std::vector<Gtk::Widget*>& actions = {});
 
-  // The size of the current slot's video, absent until known: the content
+  // The size of the current output's video, absent until known: the content
   // size of the picture shown.
   std::optional<VideoRect> contentSize() const { return contentSize_; }
   MpvVideoArea& videoArea() { return *video_; }

@@ -19,11 +19,14 @@ PreviewTransportBar::PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
   set_direction(Gtk::TEXT_DIR_LTR);
   const auto& texts = currentTexts();
   auto* back = iconButton("skip_previous", texts.playerBackOneFrame(), nullptr);
-  back->signal_clicked().connect([this] { runGuarded([&] { player_->stepFrame(false); }); });
+  back->signal_clicked().connect([this] { runGuarded([&] { detach(player_->stepFrames(-1)); }); });
   play_ = iconButton("play_arrow", texts.playerPlayPause(), &playIcon_);
-  play_->signal_clicked().connect([this] { runGuarded([&] { player_->togglePlay(); }); });
+  play_->signal_clicked().connect([this] {
+    runGuarded([&] { detach(player_->isPlaying().state() ? player_->pause() : player_->play()); });
+  });
   auto* forward = iconButton("skip_next", texts.playerForwardOneFrame(), nullptr);
-  forward->signal_clicked().connect([this] { runGuarded([&] { player_->stepFrame(true); }); });
+  forward->signal_clicked().connect(
+      [this] { runGuarded([&] { detach(player_->stepFrames(1)); }); });
 
   position_ = Gtk::manage(new Gtk::Label());
   position_->get_style_context()->add_class("transport-position");
@@ -33,7 +36,7 @@ PreviewTransportBar::PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
   pack_start(*gap, Gtk::PACK_EXPAND_WIDGET);
   for (auto* extra : extras) pack_start(*extra, Gtk::PACK_SHRINK);
 
-  playing_ = player_->playing().listen([this] { showPlaying(); });
+  playing_ = player_->isPlaying().listen([this] { showPlaying(); });
   positionChanges_ = player_->positionMs().listen([this] { showPosition(); });
   showPlaying();
   showPosition();
@@ -52,7 +55,7 @@ Gtk::Button* PreviewTransportBar::iconButton(const char* icon, const std::string
 }
 
 void PreviewTransportBar::showPlaying() {
-  playIcon_->setName(player_->playing().state() ? "pause" : "play_arrow");
+  playIcon_->setName(player_->isPlaying().state() ? "pause" : "play_arrow");
 }
 
 void PreviewTransportBar::showPosition() {

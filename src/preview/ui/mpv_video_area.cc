@@ -10,6 +10,7 @@
 #include "core/main_loop.h"
 #include "preview/mpv_render_context.h"
 #include "preview/preview_player.h"
+#include "preview/video_output.h"
 
 namespace tandrel {
 namespace {
@@ -31,30 +32,48 @@ MpvVideoArea::MpvVideoArea(std::shared_ptr<PreviewPlayer> player) : player_(std:
   set_auto_render(false);
   set_hexpand(true);
   set_vexpand(true);
-  slotChanges_ = player_->currentIndex().listen([this] {
-    if (get_realized()) attach();
+  switches_ = player_->playerSwitches().listen([this] {
+    if (!get_realized()) return;
+    claimCurrent();
+    queue_render();
   });
 }
 
 MpvVideoArea::~MpvVideoArea() {
-  if (render_ && get_realized()) make_current();
-  render_.reset();
+  if (!claims_.empty() && get_realized()) letGoAll();
+}
+
+MpvRenderContext* MpvVideoArea::current() const {
+  const auto* output = &player_->currentVideoOutput();
+  for (const auto& claim : claims_) {
+    if (claim.output == output) return claim.render;
+  }
+  return nullptr;
+}
+
+void MpvVideoArea::letGo(VideoOutput* output) {
+  make_current();
+  std::erase_if(claims_, [&](const Claim& claim) { return claim.output == output; });
+  output->release(this);
+}
+
+void MpvVideoArea::letGoAll() {
+  while (!claims_.empty()) letGo(claims_.back().output);
 }
 
 void MpvVideoArea::on_realize() {
   Gtk::GLArea::on_realize();
-  attach();
+  claimCurrent();
 }
 
 void MpvVideoArea::on_unrealize() {
-  make_current();
-  render_.reset();
+  letGoAll();
   Gtk::GLArea::on_unrealize();
 }
 
-void MpvVideoArea::attach() {
+void MpvVideoArea::claimCurrent() {
+  if (current()) return;
   make_current();
-  render_.reset();
   try {
     throw_if_error();
   } catch (const Glib::Error& error) {
@@ -66,14 +85,19 @@ void MpvVideoArea::attach() {
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
+  auto* output = &player_->currentVideoOutput();
+  MpvRenderContext* render = nullptr;
   try {
-    render_ = std::make_unique<MpvRenderContext>(player_->currentSlot().core(), params);
+    render = &output->claim(this, params, [this, output] { letGo(output); });
   } catch (const std::exception& error) {
     logger("Preview").warning(std::string("no video output: ") + error.what());
     return;
   }
-  render_->setFrameHandler([this] {
-    if (render_ && render_->frameWanted()) queue_render();
+  claims_.push_back({output, render});
+  // mpv asks for every frame through its update callback: render whenever
+  // it does, for the output on screen.
+  render->setFrameHandler([this, render] {
+    if (render->frameWanted() && render == current()) queue_render();
   });
   queue_render();
 }
@@ -81,7 +105,8 @@ void MpvVideoArea::attach() {
 bool MpvVideoArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (!render_) return true;
+  auto* render = current();
+  if (!render) return true;
   GLint framebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
   const int scale = get_scale_factor();
@@ -91,7 +116,7 @@ bool MpvVideoArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
   mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  render_->render(params);
+  render->render(params);
   ++framesRendered_;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtkmm/glarea.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/listener_list.h"
 
@@ -10,11 +11,13 @@ namespace tandrel {
 
 class MpvRenderContext;
 class PreviewPlayer;
+class VideoOutput;
 
-// The video output of a player's current media slot, drawn by libmpv's
-// OpenGL renderer into this area: fitted inside it (contain) on black. The
-// render context lives while the area is realized and follows the current
-// slot; it is freed before the player's cores, which the area keeps alive.
+// The current video output of a player, drawn by libmpv's OpenGL renderer
+// into this area: fitted inside it (contain) on black. While realized the
+// area holds the render context of every output of the player it has shown,
+// so that a switch between the player's media players draws at once; it
+// lets go of an output that is claimed elsewhere or closed.
 class MpvVideoArea : public Gtk::GLArea {
  public:
   explicit MpvVideoArea(std::shared_ptr<PreviewPlayer> player);
@@ -22,7 +25,7 @@ class MpvVideoArea : public Gtk::GLArea {
 
   // Frames drawn with a render context (for tests and diagnostics).
   int framesRendered() const { return framesRendered_; }
-  bool hasRenderContext() const { return render_ != nullptr; }
+  bool hasRenderContext() const { return current() != nullptr; }
 
  protected:
   void on_realize() override;
@@ -30,11 +33,20 @@ class MpvVideoArea : public Gtk::GLArea {
   bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
 
  private:
-  void attach();
+  struct Claim {
+    VideoOutput* output;
+    // Owned by the output.
+    MpvRenderContext* render;
+  };
+
+  void claimCurrent();
+  void letGo(VideoOutput* output);
+  void letGoAll();
+  MpvRenderContext* current() const;
 
   std::shared_ptr<PreviewPlayer> player_;
-  std::unique_ptr<MpvRenderContext> render_;
-  Subscription slotChanges_;
+  std::vector<Claim> claims_;
+  Subscription switches_;
   int framesRendered_ = 0;
 };
 

@@ -1,0 +1,262 @@
+// Seeks and preloaded cuts of the preview player, timed to the frame in an
+// offscreen OpenGL texture (EGL without a window; llvmpipe on machines
+// without a GPU). 1080p H.264 with a keyframe every second, made by ffmpeg.
+#include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <mpv/render_gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/main_loop.h"
+#include "preview/media_player.h"
+#include "preview/mpv_media_player.h"
+#include "preview/mpv_render_context.h"
+#include "preview/preview_player.h"
+#include "preview/video_output.h"
+
+namespace tandrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A surfaceless EGL context with an OpenGL 3.2 core profile and a 1080p
+// texture behind a framebuffer.
+class OffscreenGl {
+ public:
+  OffscreenGl() {
+    display_ =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
+      throw std::runtime_error("no EGL display");
+    }
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display_, configAttributes, &config, 1, &count);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                        3,
+                                        EGL_CONTEXT_MINOR_VERSION,
+                                        2,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                        EGL_NONE};
+    context_ = eglCreateContext(display_, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+                                contextAttributes);
+    if (context_ == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+      throw std::runtime_error("no EGL context");
+    }
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+  }
+  ~OffscreenGl() {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+  }
+
+  static void* procAddress(void*, const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+  }
+
+  // Claims the output and renders each frame mpv offers into the texture,
+  // finished before onFrame hears of it.
+  void show(VideoOutput& output, std::function<void()> onFrame) {
+    mpv_opengl_init_params gl{&procAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    auto& render = output.claim(this, params, [this, &output] { output.release(this); });
+    shown_[&output] = {&render, std::move(onFrame)};
+    render.setFrameHandler([this, &render, &output] {
+      if (render.frameWanted()) redraw(output);
+    });
+  }
+
+  // Renders the output's current frame, as a view does when it switches.
+  void redraw(VideoOutput& output) {
+    auto& [render, onFrame] = shown_.at(&output);
+    mpv_opengl_fbo target{static_cast<int>(framebuffer_), kWidth, kHeight, 0};
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    render->render(params);
+    glFinish();
+    onFrame();
+  }
+
+ private:
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  GLuint texture_ = 0;
+  GLuint framebuffer_ = 0;
+  std::map<VideoOutput*, std::pair<MpvRenderContext*, std::function<void()>>> shown_;
+};
+
+std::string makeClip(const std::filesystem::path& file, const char* pattern) {
+  if (std::filesystem::exists(file)) return file.string();
+  const std::string command =
+      std::string("ffmpeg -v error -y -f lavfi -i ") + pattern +
+      "=size=1920x1080:rate=30:duration=10 -c:v libx264 -preset ultrafast -g 30 "
+      "-pix_fmt yuv420p " +
+      file.string();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+  return file.string();
+}
+
+const std::filesystem::path& mediaFolder() {
+  static const auto folder = [] {
+    auto path = std::filesystem::temp_directory_path() / "tandrel-bench-preview";
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+PreviewPlayerOptions silent(bool preload) {
+  auto clock = mainLoopEditClock();
+  return {.preload = preload,
+          .clock = clock,
+          .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
+}
+
+void wait(Task<void> task) {
+  bool done = false;
+  auto watcher = [](Task<void> task, bool& done) -> Task<void> {
+    try {
+      co_await task;
+    } catch (...) {
+    }
+    done = true;
+  }(std::move(task), done);
+  if (!runMainLoopUntil([&] { return done; }, 20000)) throw std::runtime_error("timed out");
+}
+
+void report(benchmark::State& state, std::vector<double> samples) {
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["p90_ms"] = samples[std::min(samples.size() - 1, samples.size() * 9 / 10)];
+}
+
+// Seeks through the file, each timed until the frame at its target is in
+// the texture: positions come from the media player, frames from the output.
+void measureSeeks(benchmark::State& state, MediaPlayer& player, const int& frames,
+                  const std::function<Task<void>(int64_t)>& seek) {
+  std::vector<double> samples;
+  int step = 0;
+  for (auto _ : state) {
+    const int64_t target = 500 + (int64_t{1370} * ++step) % 9000;
+    const auto start = Clock::now();
+    int framesAtPosition = -1;
+    auto positions = player.positions().listen([&](const int64_t& us) {
+      if (std::abs(us / 1000 - target) <= 40 && framesAtPosition < 0) framesAtPosition = frames;
+    });
+    detach(seek(target));
+    runMainLoopUntil([&] { return framesAtPosition >= 0 && frames > framesAtPosition; }, 5000);
+    samples.push_back(msSince(start));
+    state.SetIterationTime(samples.back() / 1000);
+  }
+  report(state, samples);
+}
+
+void BM_SeekToFrameInTexture(benchmark::State& state) {
+  const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
+  OffscreenGl gl;
+  PreviewPlayer player(silent(false));
+  int frames = 0;
+  gl.show(player.currentVideoOutput(), [&] { ++frames; });
+  wait(player.openSource(clip));
+  measureSeeks(state, player.currentPlayer(), frames,
+               [&](int64_t target) { return player.seekTo(target); });
+}
+BENCHMARK(BM_SeekToFrameInTexture)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The anchor: the same seeks on a bare media player, without the engine.
+void BM_SeekAnchorMediaPlayer(benchmark::State& state) {
+  const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
+  OffscreenGl gl;
+  MpvMediaPlayer player(mainLoopEditClock(), {.audioOutput = "null"});
+  int frames = 0;
+  gl.show(player.videoOutput(), [&] { ++frames; });
+  wait(openPausedAndWait(player, clip));
+  measureSeeks(state, player, frames, [&](int64_t target) { return player.seek(target * 1000); });
+}
+BENCHMARK(BM_SeekAnchorMediaPlayer)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the position that reaches an entry's bound to the next entry's first
+// frame in the texture, with that entry preloaded on the spare player. As a
+// view does, the switch of players draws the new player's frame at once.
+void BM_CutToPreloadedEntry(benchmark::State& state) {
+  const auto first = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
+  const auto second = makeClip(mediaFolder() / "gop1s_b.mp4", "smptehdbars");
+  OffscreenGl gl;
+  PreviewPlayer player(silent(true));
+  std::vector<int> frames(2, 0);
+  gl.show(player.videoOutput(0), [&] { ++frames[0]; });
+  std::vector<double> samples;
+  std::optional<Clock::time_point> bound;
+  std::size_t next = 0;
+  int framesAtBound = 0;
+  // The engine hears the position that reaches the bound before this
+  // benchmark's listener does, and switches players inside it.
+  const auto reachBound = [&] {
+    if (bound) return;
+    bound = Clock::now();
+    framesAtBound = frames[next];
+  };
+  auto switches = player.playerSwitches().listen([&] {
+    reachBound();
+    auto& output = player.currentVideoOutput();
+    if (output.claimedBy(&gl)) gl.redraw(output);
+  });
+  for (auto _ : state) {
+    wait(player.loadPlaylist({{first, 1000, 2500, 1.0, 0}, {second, 5000, 5300, 1.0, 0}}));
+    if (player.slotCount() < 2) {
+      state.SkipWithError("no preload");
+      return;
+    }
+    if (!player.videoOutput(1).claimedBy(&gl)) {
+      gl.show(player.videoOutput(1), [&] { ++frames[1]; });
+    }
+    next = 1 - player.currentSlot();
+    bound.reset();
+    auto positions = player.player(player.currentSlot()).positions().listen([&](const int64_t& us) {
+      if (us / 1000 >= 2500) reachBound();
+    });
+    runMainLoopUntil([&] { return bound && frames[next] > framesAtBound; }, 10000);
+    if (bound) {
+      samples.push_back(msSince(*bound));
+      state.SetIterationTime(samples.back() / 1000);
+    }
+    wait(player.stop());
+  }
+  report(state, samples);
+}
+BENCHMARK(BM_CutToPreloadedEntry)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tandrel
+
+BENCHMARK_MAIN();

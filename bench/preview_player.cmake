@@ -1,0 +1,1 @@
+tandrel_bench(preview_player LIBS tandrel_preview PkgConfig::EPOXY)

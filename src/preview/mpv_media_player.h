@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "preview/media_player.h"
+
+struct mpv_event;
+
+namespace tandrel {
+
+class MpvCore;
+class VideoOutput;
+
+struct MpvMediaPlayerConfig {
+  // mpv's audio output; "null" plays silently (tests).
+  std::string audioOutput = "auto";
+};
+
+// A media player on its own libmpv core. The core loads nothing but the
+// local files it is given: no scripts, no URL resolvers, no references out
+// of the opened file (playlists, EDL), no hardware decoding.
+class MpvMediaPlayer final : public MediaPlayer {
+ public:
+  MpvMediaPlayer(std::shared_ptr<TimerClock> clock, const MpvMediaPlayerConfig& config = {});
+  ~MpvMediaPlayer() override;
+
+  Task<void> open(std::string path, bool play) override;
+  Task<void> play() override;
+  Task<void> pause() override;
+  Task<void> seek(int64_t positionUs) override;
+  Task<void> setRate(double rate) override;
+  Task<void> setVolume(double volume) override;
+  Task<void> setProperty(std::string name, std::string value) override;
+  Task<std::string> getProperty(std::string name) override;
+  Task<void> dispose() override;
+
+  VideoOutput& videoOutput() override { return *output_; }
+  std::vector<std::string> errors() const override;
+
+ private:
+  MpvCore& core();
+  void handleEvent(const mpv_event& event);
+  Task<void> reportLoadedDuration();
+  void shutDown();
+
+  std::unique_ptr<MpvCore> core_;
+  std::unique_ptr<VideoOutput> output_;
+  std::vector<std::string> errorsAtDispose_;
+  std::optional<int64_t> width_;
+  std::optional<int64_t> height_;
+  // The playlist entry of the media opened last, and an entry that failed
+  // before its open was answered.
+  int64_t entry_ = 0;
+  int64_t failedEntry_ = 0;
+  std::exception_ptr failedEntryError_;
+};
+
+// Makes MpvMediaPlayers on the clock.
+std::function<std::unique_ptr<MediaPlayer>()> mpvMediaPlayers(std::shared_ptr<TimerClock> clock,
+                                                              MpvMediaPlayerConfig config = {});
+
+}  // namespace tandrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/notifier.h"
+
+struct mpv_render_param;
+
+namespace tandrel {
+
+class MpvCore;
+class MpvRenderContext;
+
+// The size of a video in pixels, as displayed (after its aspect ratio).
+struct VideoRect {
+  int width = 0;
+  int height = 0;
+  bool operator==(const VideoRect&) const = default;
+};
+
+// The picture of one media player. The output is the only owner of its
+// core's render context (libmpv allows one per core, and a core without one
+// drops the video of what it opens), which one view at a time holds: a view
+// claims it with its creation parameters, and a later claim, or the player's
+// end, first asks the holder to let go (its onLost runs and must call
+// release() with its own OpenGL context current). While no view holds it the
+// output keeps a context that renders into memory. libmpv drops the video
+// of the open media when a context goes, so each change of context reloads
+// it. videoRect() is the size of the current media's video, absent until
+// known. Main thread only.
+class VideoOutput {
+ public:
+  // core: the player's core; null for an output that never has a picture.
+  explicit VideoOutput(MpvCore* core);
+  ~VideoOutput();
+  VideoOutput(const VideoOutput&) = delete;
+  VideoOutput& operator=(const VideoOutput&) = delete;
+
+  ValueNotifier<std::optional<VideoRect>>& videoRect() { return videoRect_; }
+
+  // params: mpv's creation parameters, ending with the invalid parameter.
+  // Throws std::runtime_error when mpv refuses them or the output has no
+  // core.
+  MpvRenderContext& claim(const void* holder, mpv_render_param* params,
+                          std::function<void()> onLost);
+  // A render context into memory (tests, snapshots).
+  MpvRenderContext& claimSoftware(const void* holder, std::function<void()> onLost);
+  // Frees the render context when holder holds it.
+  void release(const void* holder);
+  bool claimedBy(const void* holder) const { return holder_ == holder && render_; }
+
+  // Ends the holder's claim and frees the render context; called before the
+  // core goes. Later claims fail.
+  void close();
+
+ private:
+  MpvRenderContext& claimWith(const void* holder,
+                              const std::function<std::unique_ptr<MpvRenderContext>()>& make,
+                              std::function<void()> onLost);
+  // Keeps the context while no view holds the output.
+  void park(std::unique_ptr<MpvRenderContext> render);
+  // Asks the holder to let go; what comes next is the caller's business.
+  void handOver();
+  // Replaces the render context and brings the media's video back.
+  MpvRenderContext& install(std::unique_ptr<MpvRenderContext> next);
+
+  MpvCore* core_;
+  std::unique_ptr<MpvRenderContext> render_;
+  const void* holder_ = nullptr;
+  bool handingOver_ = false;
+  std::function<void()> onLost_;
+  ValueNotifier<std::optional<VideoRect>> videoRect_;
+};
+
+}  // namespace tandrel
