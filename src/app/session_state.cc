@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/trim_white_space.h"
+#include "core/trim_white_space.h"
 #include "core/logging.h"
 
 namespace tandrel {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/async_value.h"
@@ -15,6 +16,8 @@
 namespace tandrel {
 
 struct FfmpegInfo;
+class FfmpegService;
+class DeleteRetries;
 
 // The readiness of the external programs.
 struct SetupStatus {
@@ -37,5 +40,13 @@ extern const Provider<ToolLocator> toolLocatorProvider;
 // FFmpeg's probe, run on a worker.
 extern const FutureProvider<FfmpegInfo> ffmpegInfoProvider;
 extern const Provider<SetupStatus> setupStatusProvider;
+// The FFmpeg service over the current locator (re-created when it changes).
+extern const Provider<std::shared_ptr<const FfmpegService>> ffmpegServiceProvider;
+// The encoders a render or proxy encode tries before its own fallback: the
+// probe's working encoders (none while it runs or after it failed) with the
+// encoder chosen in the settings first, even when the probe did not find it.
+extern const Provider<std::vector<VideoEncoder>> videoEncodersProvider;
+// The program's one set of pending delete retries.
+extern const Provider<std::shared_ptr<DeleteRetries>> deleteRetriesProvider;
 
 }  // namespace tandrel

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/message_bar_state.h"
-#include "app/trim_white_space.h"
+#include "core/trim_white_space.h"
 #include "core/app_failure.h"
 
 namespace tandrel {
