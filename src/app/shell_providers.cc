@@ -9,6 +9,7 @@
 #include "core/export_repository.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/project_repository.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 
@@ -69,6 +70,11 @@ const Provider<std::shared_ptr<JobQueue>> jobQueueProvider{
 const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider{
     "exportRepositoryProvider", [](ProviderRef& ref) {
       return std::make_shared<ExportRepository>(ref.watch(databaseProvider));
+    }};
+
+const Provider<std::shared_ptr<ProjectRepository>> projectRepositoryProvider{
+    "projectRepositoryProvider", [](ProviderRef& ref) {
+      return std::make_shared<ProjectRepository>(ref.watch(databaseProvider));
     }};
 
 // The session's "last_route.txt", so an unclean exit can offer the route again.
