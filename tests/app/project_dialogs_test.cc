@@ -12,24 +12,18 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "support/test_support.h"
+#include "dialog_context_test.h"
 #include "ui_harness.h"
 
 namespace tandrel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestWindow;
 
-class ProjectDialogsTest : public ::testing::Test {
+class ProjectDialogsTest : public testing::DialogContextTest {
  protected:
   void SetUp() override {
-    testing::ensureThemedGtk();
-    window_ = std::make_unique<TestWindow>(480, 320);
-    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
-    host_ = Gtk::manage(new MessageBarHost());
-    context_ = Gtk::manage(new Gtk::Button("context"));
-    host_->add(*context_);
-    window_->show(*host_);
+    DialogContextTest::SetUp();
     project_ = repository_->createProject("Trip", (dir_ / "work").string());
   }
 
@@ -44,9 +38,6 @@ class ProjectDialogsTest : public ::testing::Test {
   std::shared_ptr<ProjectRepository> repository_ =
       std::make_shared<ProjectRepository>(AppDatabase::open(dir_ / "tandrel.sqlite"));
   Project project_;
-  std::unique_ptr<TestWindow> window_;
-  MessageBarHost* host_ = nullptr;
-  Gtk::Button* context_ = nullptr;
 };
 
 TEST_F(ProjectDialogsTest, RenameStoresTheTrimmedNameAndIgnoresCancelAndEmpty) {
