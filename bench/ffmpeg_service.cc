@@ -26,9 +26,8 @@ std::filesystem::path workFolder() {
 }
 
 std::vector<std::string> encodeArguments() {
-  return {"-f",       "lavfi",   "-i",       "testsrc2=size=1080x1920:rate=30:duration=2",
-          "-c:v",     "libx264", "-pix_fmt", "yuv420p",
-          (workFolder() / "encode.mp4").string()};
+  return {"-f",      "lavfi",    "-i",      "testsrc2=size=1080x1920:rate=30:duration=2", "-c:v",
+          "libx264", "-pix_fmt", "yuv420p", (workFolder() / "encode.mp4").string()};
 }
 
 // A 10-second 1080x1920 clip with sound, made once.

@@ -66,8 +66,7 @@ std::string uniqueFilePath(const std::string& desired, const std::set<std::strin
   const auto stem = path.stem().string();
   const auto extension = path.extension().string();
   for (int n = 2;; ++n) {
-    const auto candidate =
-        (folder / (stem + " (" + std::to_string(n) + ")" + extension)).string();
+    const auto candidate = (folder / (stem + " (" + std::to_string(n) + ")" + extension)).string();
     if (!claimed.contains(candidate) && !occupied(candidate)) return candidate;
   }
 }

@@ -40,7 +40,8 @@ void renameInto(const std::filesystem::path& part, const std::filesystem::path& 
   }
   if (result != 0) {
     throw std::filesystem::filesystem_error("cannot move the finished file into place", part,
-                                            target, std::error_code(errno, std::generic_category()));
+                                            target,
+                                            std::error_code(errno, std::generic_category()));
   }
 }
 

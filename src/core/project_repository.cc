@@ -59,8 +59,8 @@ DbCall<void> ProjectRepository::touchProject(std::string projectId) const {
 }
 
 DbCall<void> ProjectRepository::renameProject(std::string projectId, std::string newName) const {
-  return {db_, [id = std::move(projectId), name = trimWhiteSpace(newName), now = clock_()](
-                   DbSession& s) {
+  return {db_, [id = std::move(projectId), name = trimWhiteSpace(newName),
+                now = clock_()](DbSession& s) {
             ProjectsCompanion values;
             values.set(&Project::name, name).set(&Project::updatedAt, now);
             s.update(values, kById, {id});

@@ -9,10 +9,10 @@
 #include "app/ui/text_input_dialog.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
+#include "dialog_context_test.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "support/test_support.h"
-#include "dialog_context_test.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -49,7 +49,8 @@ TEST_F(ProjectDialogsTest, RenameStoresTheTrimmedNameAndIgnoresCancelAndEmpty) {
        }}};
   for (const auto& [name, close] : ignored) {
     bool called = false;
-    auto* dialog = promptRenameProject(*context_, repository_, project_, [&](bool) { called = true; });
+    auto* dialog =
+        promptRenameProject(*context_, repository_, project_, [&](bool) { called = true; });
     EXPECT_EQ(dialog->field().get_text(), "Trip");
     close(*dialog);
     testing::pumpFor(50);

@@ -76,7 +76,8 @@ TEST(Routes, TableHoldsThirteenRoutesInDeclarationOrderAndPathBuildersMatchIt) {
   const auto asset = matchRoute(assetRoute("p", "a"));
   ASSERT_TRUE(asset);
   EXPECT_EQ(asset->page, RoutePage::asset);
-  EXPECT_EQ(asset->params, (std::map<std::string, std::string>{{"projectId", "p"}, {"assetId", "a"}}));
+  EXPECT_EQ(asset->params,
+            (std::map<std::string, std::string>{{"projectId", "p"}, {"assetId", "a"}}));
   EXPECT_EQ(matchRoute(kInitialLocation)->page, RoutePage::projects);
 }
 

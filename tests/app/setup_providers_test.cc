@@ -114,8 +114,8 @@ TEST_F(SetupStatusTest, VideoEncodersPutTheChosenOneFirst) {
   container_.reset();
   auto& failing = start({});
   failing.notifier(settingsProvider)->settings().setValue("video_encoder", "h264_qsv");
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
   EXPECT_TRUE(testing::waitUntil(
       [&] { return failing.read(videoEncodersProvider) == std::vector{E::qsv}; }));
 }

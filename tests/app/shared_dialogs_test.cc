@@ -12,14 +12,13 @@
 #include "app/ui/text_input_dialog.h"
 #include "core/app_failure.h"
 #include "core/main_loop.h"
+#include "dialog_context_test.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
-#include "dialog_context_test.h"
 #include "ui_harness.h"
 
 namespace tandrel {
 namespace {
-
 
 TextInputOptions options(std::string label, std::string initialText,
                          std::optional<std::string> confirmLabel = std::nullopt) {

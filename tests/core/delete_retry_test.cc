@@ -49,7 +49,7 @@ TEST(DeleteRetries, RetriesAfterEachDelayThenGivesUp) {
   retries->scheduleDeleteRetry(path, {seconds(9)});  // one chain per path
   for (int i = 0; i < 5; ++i) timers.fireLast();
   EXPECT_EQ(timers.delays(), (std::vector<milliseconds>{seconds(1), seconds(5), seconds(30),
-                                                          seconds(120), seconds(600)}));
+                                                        seconds(120), seconds(600)}));
   EXPECT_TRUE(retries->pendingDeleteRetries().empty());
   EXPECT_TRUE(std::filesystem::exists(path));
 }

@@ -45,7 +45,8 @@ TEST(DiskSpace, MissingOrSilentDfGivesNone) {
     EXPECT_EQ(freeDiskSpace(dir.path().string()), std::nullopt);
   }
   const auto fake = dir / "df";
-  testing::writeFile(fake, "#!/bin/sh\necho 'Filesystem 1024-blocks Used Available Capacity Mounted on'\n");
+  testing::writeFile(
+      fake, "#!/bin/sh\necho 'Filesystem 1024-blocks Used Available Capacity Mounted on'\n");
   ::chmod(fake.c_str(), 0755);
   const testing::ScopedEnv path("PATH", dir.path().string());
   EXPECT_EQ(freeDiskSpace(dir.path().string()), std::nullopt);

@@ -87,8 +87,14 @@ bool waitUntil(const std::function<bool()>& condition) {
 
 // Seconds of picture at its own pace ("-re"), thrown away.
 std::vector<std::string> slowRun(int seconds) {
-  return {"-re",   "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=" + std::to_string(seconds),
-          "-f", "null", "-"};
+  return {"-re",
+          "-f",
+          "lavfi",
+          "-i",
+          "testsrc2=size=160x90:rate=25:duration=" + std::to_string(seconds),
+          "-f",
+          "null",
+          "-"};
 }
 
 TEST(FfmpegService, RunPassesTheBaseArgumentsAndReportsEachProgressBlock) {

@@ -61,7 +61,8 @@ TEST(MediaProbe, ReadsFfprobeJson) {
        probeWith([](MediaProbe& p) { p.fps = 30000.0 / 1001.0; })},
       {"plain rate", R"({"streams":[{"codec_type":"video","avg_frame_rate":"25"}]})",
        probeWith([](MediaProbe& p) { p.fps = 25.0; })},
-      {"unreadable rates", R"({"streams":[{"codec_type":"video","avg_frame_rate":"1/2/3","r_frame_rate":30}]})",
+      {"unreadable rates",
+       R"({"streams":[{"codec_type":"video","avg_frame_rate":"1/2/3","r_frame_rate":30}]})",
        {}},
       {"rotate tag -90", R"({"streams":[{"codec_type":"video","tags":{"rotate":"-90"}}]})",
        probeWith([](MediaProbe& p) { p.rotation = 270; })},
@@ -75,7 +76,8 @@ TEST(MediaProbe, ReadsFfprobeJson) {
       {"side data 90", R"({"streams":[{"codec_type":"video","side_data_list":[{"rotation":90}]}]})",
        probeWith([](MediaProbe& p) { p.rotation = 270; })},
       {"side data rotation as text is not numeric",
-       R"({"streams":[{"codec_type":"video","side_data_list":[{"rotation":"90"}]}]})", {}},
+       R"({"streams":[{"codec_type":"video","side_data_list":[{"rotation":"90"}]}]})",
+       {}},
       {"inf and nan fall through to the next duration",
        R"({"format":{"duration":"inf","size":"nan"},"streams":[
            {"codec_type":"video","duration":"nan"},{"codec_type":"audio","duration":"0.5"}]})",
@@ -87,14 +89,14 @@ TEST(MediaProbe, ReadsFfprobeJson) {
        R"({"format":{"duration":"1e30","size":"1e30"},"streams":[
            {"codec_type":"video","width":1e12,"height":"720","duration":"1e300"}]})",
        probeWith([](MediaProbe& p) { p.height = 720; })},
-      {"numbers as JSON numbers, size truncated",
-       R"({"format":{"duration":0.5625,"size":1999.9}})",
+      {"numbers as JSON numbers, size truncated", R"({"format":{"duration":0.5625,"size":1999.9}})",
        probeWith([](MediaProbe& p) {
          p.durationMs = 563;
          p.sizeBytes = 1999;
        })},
       {"values of other types count as missing",
-       R"({"format":[],"streams":{"codec_type":"video"}})", {}},
+       R"({"format":[],"streams":{"codec_type":"video"}})",
+       {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseMediaProbe(c.json), c.expected) << c.name;
@@ -111,8 +113,12 @@ TEST(MediaProbe, HdrIsHlgOrPq) {
 }
 
 TEST(MediaProbe, OutputThatIsNoObjectFailsAsUnreadable) {
-  for (const auto& [text, withDetails] : std::vector<std::pair<std::string, bool>>{
-           {"[]", false}, {"42", false}, {"Input #0, mov", true}, {"", true}, {"{\"format\":", true}}) {
+  for (const auto& [text, withDetails] :
+       std::vector<std::pair<std::string, bool>>{{"[]", false},
+                                                 {"42", false},
+                                                 {"Input #0, mov", true},
+                                                 {"", true},
+                                                 {"{\"format\":", true}}) {
     try {
       parseMediaProbe(text);
       ADD_FAILURE() << text;

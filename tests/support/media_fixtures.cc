@@ -35,18 +35,36 @@ std::filesystem::path makeTestClip(const std::filesystem::path& folder) {
 
 std::filesystem::path makeCoverArtMp3(const std::filesystem::path& folder) {
   const auto file = folder / "cover.mp3";
-  runTestFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.5", "-f", "lavfi", "-i",
-                 "color=red:size=64x64:duration=0.04", "-map", "0:a", "-map", "1:v", "-c:a",
-                 "libmp3lame", "-c:v", "mjpeg", "-frames:v", "1", "-disposition:v:0",
-                 "attached_pic", "-id3v2_version", "3", file.string()});
+  runTestFfmpeg({"-f",
+                 "lavfi",
+                 "-i",
+                 "sine=duration=0.5",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "color=red:size=64x64:duration=0.04",
+                 "-map",
+                 "0:a",
+                 "-map",
+                 "1:v",
+                 "-c:a",
+                 "libmp3lame",
+                 "-c:v",
+                 "mjpeg",
+                 "-frames:v",
+                 "1",
+                 "-disposition:v:0",
+                 "attached_pic",
+                 "-id3v2_version",
+                 "3",
+                 file.string()});
   return file;
 }
 
 std::filesystem::path makeRotatedCopy(const std::filesystem::path& clip) {
   auto file = clip;
   file.replace_filename("rotated" + clip.extension().string());
-  runTestFfmpeg(
-      {"-i", clip.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", file.string()});
+  runTestFfmpeg({"-i", clip.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", file.string()});
   return file;
 }
 

@@ -33,7 +33,8 @@ DeleteProjectDialog::DeleteProjectDialog(Gtk::Widget& context, const Project& pr
                    AppLocalizations::of(context).deleteProjectWithFiles(), true),
       keepFiles_(&addSecondaryButton(AppLocalizations::of(context).deleteProjectKeepFiles())),
       onResult_(std::move(onResult)) {
-  auto* text = Gtk::manage(new Gtk::Label(AppLocalizations::of(context).deleteProjectDescription()));
+  auto* text =
+      Gtk::manage(new Gtk::Label(AppLocalizations::of(context).deleteProjectDescription()));
   text->get_style_context()->add_class("dialog-body");
   text->set_xalign(0);
   text->set_line_wrap(true);
@@ -83,8 +84,7 @@ DeleteProjectDialog* confirmDeleteProject(Gtk::Widget& context,
       [weak = WeakWidget(context), repository, id = project.id,
        onDone = std::move(onDone)](std::optional<bool> deleteFolder) {
         if (!deleteFolder) return;
-        runAnswered(weak,
-                    backgroundAction([repository, id, flag = *deleteFolder] {
+        runAnswered(weak, backgroundAction([repository, id, flag = *deleteFolder] {
                       repository->deleteProject(id, flag);
                     }),
                     onDone);

@@ -37,8 +37,7 @@ class DeleteProjectDialog : public SharedDialog {
 // not called when nothing was renamed. Main thread only.
 TextInputDialog* promptRenameProject(Gtk::Widget& context,
                                      std::shared_ptr<const ProjectRepository> repository,
-                                     const Project& project,
-                                     std::function<void(bool)> onDone = {});
+                                     const Project& project, std::function<void(bool)> onDone = {});
 
 // Asks how to delete the project and deletes it that way (the folder on a
 // worker thread). Errors show in the context's message bar. onDone follows a
