@@ -48,7 +48,7 @@ void closeFd(int& fd) {
 
 // Between fork and exec only async-signal-safe calls are made.
 [[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, const char* folder,
-                            int devNull, int out, int err, int errorPipe) {
+                            int devNull, int out, int err, int errorPipe, bool startStopped) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -60,9 +60,12 @@ void closeFd(int& fd) {
   if (::dup2(devNull, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) error = errno;
   if (!error && folder && ::chdir(folder) != 0) error = errno;
   if (!error) {
+    if (startStopped) ::raise(SIGSTOP);
     ::execve(path, argv, environ);
     error = errno;
   }
+  // A parent that saw us stopped no longer reads the pipe.
+  ::signal(SIGPIPE, SIG_IGN);
   [[maybe_unused]] auto written = ::write(errorPipe, &error, sizeof error);
   ::_exit(127);
 }
@@ -70,7 +73,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 ChildProcess spawnChild(const std::vector<std::string>& command,
-                        const std::optional<std::string>& workingDirectory) {
+                        const std::optional<std::string>& workingDirectory, bool startStopped) {
   const std::string path = resolveProgram(command.empty() ? std::string() : command.front());
   std::vector<char*> argv;
   for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
@@ -90,7 +93,7 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   if (pid == 0) {
     execChild(parent, path.c_str(), argv.data(),
               workingDirectory ? workingDirectory->c_str() : nullptr, devNull, out[1], err[1],
-              errorPipe[1]);
+              errorPipe[1], startStopped);
   }
   const int forkError = errno;
   for (int* fd : {&devNull, &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
@@ -100,17 +103,33 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   }
   ::setpgid(pid, pid);  // also here, so the group exists before we signal it
 
+  bool reaped = false;
+  if (startStopped) {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(pid, &status, WUNTRACED);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == pid && WIFSTOPPED(status)) {
+      closeFd(errorPipe[0]);
+      return ChildProcess{pid, out[0], err[0]};
+    }
+    reaped = waited == pid;  // it ended before stopping; the pipe says why
+  }
+
   int childError = 0;
   ssize_t n;
   do {
     n = ::read(errorPipe[0], &childError, sizeof childError);
   } while (n < 0 && errno == EINTR);
   closeFd(errorPipe[0]);
-  if (n == sizeof childError) {
-    ::waitpid(pid, nullptr, 0);
+  if (n == sizeof childError || reaped) {
+    if (!reaped) ::waitpid(pid, nullptr, 0);
     closeFd(out[0]);
     closeFd(err[0]);
-    throw SpawnError("Failed to start \"" + command.front() + "\": " + std::strerror(childError));
+    const std::string reason =
+        n == sizeof childError ? std::strerror(childError) : "it ended before it could start";
+    throw SpawnError("Failed to start \"" + command.front() + "\": " + reason);
   }
   return ChildProcess{pid, out[0], err[0]};
 }

@@ -25,7 +25,11 @@ struct ChildProcess {
 
 // Starts command[0] (a path, or a name looked up in PATH) with the rest as
 // arguments, without a shell, inheriting the environment. Throws SpawnError.
+// With startStopped the child stops itself (SIGSTOP) just before it executes
+// the program, so none of the program runs before a SIGCONT; a failing exec
+// then shows as exit status 127 rather than as SpawnError.
 ChildProcess spawnChild(const std::vector<std::string>& command,
-                        const std::optional<std::string>& workingDirectory);
+                        const std::optional<std::string>& workingDirectory,
+                        bool startStopped = false);
 
 }  // namespace tandrel

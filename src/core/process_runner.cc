@@ -135,8 +135,10 @@ std::optional<int> peekExit(pid_t pid) {
 // The state of one started child until its result is known.
 class Run {
  public:
-  Run(ChildProcess child, RunControl& control, const ProcessRunOptions& options)
-      : child_(child), control_(control), options_(options) {}
+  // startedSuspended: the child was started stopped (a pause set before it).
+  Run(ChildProcess child, RunControl& control, const ProcessRunOptions& options,
+      bool startedSuspended)
+      : child_(child), control_(control), options_(options), suspended_(startedSuspended) {}
 
   ~Run() {
     for (int fd : {child_.stdoutFd, child_.stderrFd, pidfd_})
@@ -257,9 +259,9 @@ class Run {
   ChildProcess child_;
   RunControl& control_;
   const ProcessRunOptions& options_;
+  bool suspended_;
   int pidfd_ = -1;
   std::optional<int> exitCode_;
-  bool suspended_ = false;
   bool cancelled_ = false;
   bool timedOut_ = false;
   unsigned pauseChangesSeen_ = 0;
@@ -286,11 +288,28 @@ ProcessOutput ProcessRunner::run(const std::string& executable,
   auto control = std::make_shared<RunControl>();
   const RegisteredRun registered(control);
 
+  // Subscribed before the start, so a pause set at any time is seen; a pause
+  // already set starts the child stopped before the program runs.
+  struct PauseSubscription {
+    const std::optional<PauseSignal>& signal;
+    int id = 0;
+    ~PauseSubscription() {
+      if (signal) signal->unsubscribe(id);
+    }
+  } pause{options.pauseSignal};
+  bool startPaused = false;
+  if (options.pauseSignal) {
+    pause.id =
+        options.pauseSignal->subscribe([control](bool paused) { control->setPauseWanted(paused); });
+    startPaused = options.pauseSignal->value();
+    if (startPaused) control->setPauseWanted(true);
+  }
+
   auto command = wrapForPriority(executable, arguments, options.priority);
   bool wrapped = options.priority == ProcessPriority::low;
   ChildProcess child;
   try {
-    child = spawnChild(command, options.workingDirectory);
+    child = spawnChild(command, options.workingDirectory, startPaused);
   } catch (const SpawnError& error) {
     if (!wrapped) throw cannotRun(executable, error.what());
     logger("ProcessRunner")
@@ -298,33 +317,25 @@ ProcessOutput ProcessRunner::run(const std::string& executable,
     wrapped = false;
     command = wrapForPriority(executable, arguments, ProcessPriority::normal);
     try {
-      child = spawnChild(command, options.workingDirectory);
+      child = spawnChild(command, options.workingDirectory, startPaused);
     } catch (const SpawnError& direct) {
       throw cannotRun(executable, direct.what());
     }
   }
   control->pid = child.pid;
 
-  Run run(child, *control, options);
+  Run run(child, *control, options, startPaused);
   std::optional<std::stop_callback<std::function<void()>>> onCancel;
   if (options.cancelToken) {
     onCancel.emplace(options.cancelToken->whenCancelled(),
                      std::function<void()>([control] { control->requestCancel(kCancelGrace); }));
   }
-  int pauseSubscription = 0;
-  if (options.pauseSignal) {
-    pauseSubscription =
-        options.pauseSignal->subscribe([control](bool paused) { control->setPauseWanted(paused); });
-    if (options.pauseSignal->value()) control->setPauseWanted(true);
-  }
   try {
     run.waitForEnd();
   } catch (...) {
     ::kill(-child.pid, SIGKILL);
-    if (options.pauseSignal) options.pauseSignal->unsubscribe(pauseSubscription);
     throw;
   }
-  if (options.pauseSignal) options.pauseSignal->unsubscribe(pauseSubscription);
   onCancel.reset();
 
   if (run.cancelled()) throw CancelledFailure(currentTexts().cancelled());

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
@@ -38,9 +39,15 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= content.size() ? '\0' : content[close + 2];
 }
 
+// A killed process closes its files (ending the run) a moment before it
+// becomes a zombie, so this waits up to a second for that.
 bool gone(pid_t pid) {
-  const char state = processState(pid);
-  return state == 0 || state == 'Z';
+  for (int i = 0; i < 100; ++i) {
+    const char state = processState(pid);
+    if (state == 0 || state == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Collects lines written by a run on its thread; waitFor blocks the test.
@@ -298,6 +305,30 @@ TEST(ProcessRunner, PauseSetBeforeTheRunHoldsItFromTheStart) {
   ASSERT_TRUE(run.lines.waitFor(1));
   run.result.get();
   EXPECT_THAT(run.lines.all(), ElementsAre("hello"));
+}
+
+TEST(ProcessRunner, ProgramThatCannotRunFailsAlsoWhenStartedPaused) {
+  testing::TempDir dir;
+  const auto garbage = dir / "garbage";
+  testing::writeFile(garbage, "not a program\n");
+  ::chmod(garbage.c_str(), 0755);
+  EXPECT_EQ(failureOf<ProcessFailure>([&] { runner.run(garbage.string(), {}); }).message(),
+            currentTexts().couldNotRun("garbage"));
+
+  PauseSignal pause;
+  pause.set(true);
+  ProcessRunOptions options;
+  options.pauseSignal = pause;
+  auto result =
+      std::async(std::launch::async, [&] { return runner.run(garbage.string(), {}, options); });
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  pause.set(false);
+  try {
+    result.get();
+    ADD_FAILURE() << "no failure";
+  } catch (const ProcessFailure& failure) {
+    EXPECT_EQ(failure.exitCode(), 127);
+  }
 }
 
 TEST(ProcessRunner, LowPriorityRunsThroughNice) {
