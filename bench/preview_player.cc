@@ -135,7 +135,7 @@ const std::filesystem::path& mediaFolder() {
 }
 
 PreviewPlayerOptions silent(bool preload) {
-  auto clock = mainLoopEditClock();
+  auto clock = mainLoopTimerClock();
   return {.preload = preload,
           .clock = clock,
           .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
@@ -197,7 +197,7 @@ BENCHMARK(BM_SeekToFrameInTexture)->Iterations(30)->UseManualTime()->Unit(benchm
 void BM_SeekAnchorMediaPlayer(benchmark::State& state) {
   const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
   OffscreenGl gl;
-  MpvMediaPlayer player(mainLoopEditClock(), {.audioOutput = "null"});
+  MpvMediaPlayer player(mainLoopTimerClock(), {.audioOutput = "null"});
   int frames = 0;
   gl.show(player.videoOutput(), [&] { ++frames; });
   wait(openPausedAndWait(player, clip));

@@ -132,4 +132,8 @@ std::string reelEditRoute(std::string_view projectId, std::string_view reelId) {
   return reelRoute(projectId, reelId) + "/edit";
 }
 
+std::string assetRoute(std::string_view projectId, std::string_view assetId) {
+  return projectRoutePath(projectId) + "/assets/" + std::string(assetId);
+}
+
 }  // namespace tandrel

@@ -57,5 +57,6 @@ inline constexpr std::string_view kInitialLocation = "/projects";
 std::string projectRoutePath(std::string_view projectId);
 std::string reelRoute(std::string_view projectId, std::string_view reelId);
 std::string reelEditRoute(std::string_view projectId, std::string_view reelId);
+std::string assetRoute(std::string_view projectId, std::string_view assetId);
 
 }  // namespace tandrel

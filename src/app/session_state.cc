@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/trim_white_space.h"
 #include "core/logging.h"
+#include "core/trim_white_space.h"
 
 namespace tandrel {
 namespace {

@@ -4,6 +4,8 @@
 #include "app/container.h"
 #include "app/download_providers.h"
 #include "app/shell_providers.h"
+#include "core/delete_retry.h"
+#include "core/ffmpeg_service.h"
 #include "core/tool_probes.h"
 #include "transcribe/whisper_model_store.h"
 
@@ -51,5 +53,23 @@ const Provider<SetupStatus> setupStatusProvider{
       }
       return status;
     }};
+
+const Provider<std::shared_ptr<const FfmpegService>> ffmpegServiceProvider{
+    "ffmpegServiceProvider", [](ProviderRef& ref) {
+      return std::make_shared<const FfmpegService>(ref.watch(toolLocatorProvider));
+    }};
+
+const Provider<std::vector<VideoEncoder>> videoEncodersProvider{
+    "videoEncodersProvider", [](ProviderRef& ref) {
+      const auto chosen = ref.watch(
+          settingsProvider, [](const AppSettings& settings) { return settings.videoEncoder; });
+      const auto info = ref.watch(ffmpegInfoProvider);
+      std::vector<VideoEncoder> working;
+      if (info.hasValue()) working = info.value().hardwareEncoders;
+      return preferEncoderFirst(chosen, working);
+    }};
+
+const Provider<std::shared_ptr<DeleteRetries>> deleteRetriesProvider{
+    "deleteRetriesProvider", [](ProviderRef&) { return DeleteRetries::create(); }};
 
 }  // namespace tandrel

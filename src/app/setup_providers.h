@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "app/async_value.h"
@@ -17,6 +18,8 @@
 namespace tandrel {
 
 struct FfmpegInfo;
+class FfmpegService;
+class DeleteRetries;
 
 // The readiness of the external programs.
 struct SetupStatus {
@@ -38,5 +41,13 @@ extern const ProviderFamily<Tool, FutureProvider<std::optional<std::string>>> to
 // FFmpeg's probe, run on a worker.
 extern const FutureProvider<FfmpegInfo> ffmpegInfoProvider;
 extern const Provider<SetupStatus> setupStatusProvider;
+// The FFmpeg service over the current locator (re-created when it changes).
+extern const Provider<std::shared_ptr<const FfmpegService>> ffmpegServiceProvider;
+// The encoders a render or proxy encode tries before its own fallback: the
+// probe's working encoders (none while it runs or after it failed) with the
+// encoder chosen in the settings first, even when the probe did not find it.
+extern const Provider<std::vector<VideoEncoder>> videoEncodersProvider;
+// The program's one set of pending delete retries.
+extern const Provider<std::shared_ptr<DeleteRetries>> deleteRetriesProvider;
 
 }  // namespace tandrel

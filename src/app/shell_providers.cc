@@ -10,6 +10,7 @@
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
+#include "core/project_repository.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 
@@ -75,6 +76,10 @@ const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider{
 const Provider<std::shared_ptr<ReelRepository>> reelRepositoryProvider{
     "reelRepositoryProvider",
     [](ProviderRef& ref) { return std::make_shared<ReelRepository>(ref.watch(databaseProvider)); }};
+const Provider<std::shared_ptr<ProjectRepository>> projectRepositoryProvider{
+    "projectRepositoryProvider", [](ProviderRef& ref) {
+      return std::make_shared<ProjectRepository>(ref.watch(databaseProvider));
+    }};
 
 // The session's "last_route.txt", so an unclean exit can offer the route again.
 const Provider<LastRouteWriter> lastRouteWriterProvider{

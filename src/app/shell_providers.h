@@ -18,6 +18,7 @@ class SettingsNotifier;
 class SettingsRepository;
 class ExportRepository;
 class ReelRepository;
+class ProjectRepository;
 
 // Presents a SettingsNotifier as a container notifier: its state is the
 // typed settings; settings() gives the operations.
@@ -46,6 +47,7 @@ extern const NotifierProvider<AppSettingsNotifier> settingsProvider;
 extern const Provider<std::shared_ptr<JobQueue>> jobQueueProvider;
 extern const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider;
 extern const Provider<std::shared_ptr<ReelRepository>> reelRepositoryProvider;
+extern const Provider<std::shared_ptr<ProjectRepository>> projectRepositoryProvider;
 // Writes the location the home shell moved to for crash recovery; does
 // nothing unless the start-up overrides it with the session's writer.
 using LastRouteWriter = std::function<void(const std::string& location)>;

@@ -20,6 +20,11 @@ std::string formatTimecode(int64_t ms, bool withMillis) {
   return text;
 }
 
+std::string formatSecondsArg(int64_t ms) {
+  const uint64_t m = ms < 0 ? uint64_t(0) - uint64_t(ms) : uint64_t(ms);
+  return fmt::format("{}{}.{:03}", ms < 0 ? "-" : "", m / 1000, m % 1000);
+}
+
 std::string fileNameOf(std::string_view path) {
   const auto at = path.find_last_of("/\\");
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));

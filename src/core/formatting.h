@@ -11,6 +11,10 @@ namespace tandrel {
 // [-][H:]MM:SS[.mmm]; hours only when non-zero; no rounding.
 std::string formatTimecode(int64_t ms, bool withMillis = true);
 
+// A time as FFmpeg's seconds argument: whole seconds, a point and three
+// digits of milliseconds ("12.034" for 12034 ms; "-0.500" for -500 ms).
+std::string formatSecondsArg(int64_t ms);
+
 // Last path component, splitting at "/" and "\"; "" for a trailing separator.
 std::string fileNameOf(std::string_view path);
 

@@ -1,13 +1,106 @@
 #include "core/project_repository.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/db/schema.h"
+#include "core/file_names.h"
+#include "core/project_folders.h"
+#include "core/trim_white_space.h"
+#include "core/uuid.h"
+
 namespace tandrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kById = "\"id\" = ?";
 constexpr const char* kByProject = "\"project_id\" = ?";
 constexpr const char* kOldestFirst = "\"created_at\" ASC";
 
+// Any entry counts as taken, not only folders: a plain file of that name
+// would make creating the folder fail.
+bool taken(const fs::path& path) {
+  return fs::symlink_status(path).type() != fs::file_type::not_found;
+}
+
+fs::path freeProjectFolder(const fs::path& workFolder, const std::string& folderName) {
+  auto candidate = workFolder / folderName;
+  for (int n = 2; taken(candidate); ++n) {
+    candidate = workFolder / (folderName + " (" + std::to_string(n) + ")");
+  }
+  return candidate;
+}
+
 }  // namespace
+
+Project ProjectRepository::createProject(const std::string& name,
+                                         const std::string& workFolder) const {
+  const auto root = freeProjectFolder(workFolder, sanitizeFileName(name));
+  ProjectFolders(root).ensure();
+  Project project;
+  project.id = newUuidV4();
+  project.name = trimWhiteSpace(name);
+  if (project.name.empty()) project.name = "Untitled";
+  project.rootPath = root.string();
+  project.storageTarget = "local";
+  project.createdAt = clock_();
+  project.updatedAt = project.createdAt;
+  db_->run([project](DbSession& s) { s.insert(project); });
+  return project;
+}
+
+DbCall<void> ProjectRepository::touchProject(std::string projectId) const {
+  return {db_, [id = std::move(projectId), now = clock_()](DbSession& s) {
+            ProjectsCompanion values;
+            values.set(&Project::updatedAt, now);
+            s.update(values, kById, {id});
+          }};
+}
+
+DbCall<void> ProjectRepository::renameProject(std::string projectId, std::string newName) const {
+  return {db_, [id = std::move(projectId), name = trimWhiteSpace(newName),
+                now = clock_()](DbSession& s) {
+            ProjectsCompanion values;
+            values.set(&Project::name, name).set(&Project::updatedAt, now);
+            s.update(values, kById, {id});
+          }};
+}
+
+void ProjectRepository::deleteProject(const std::string& projectId, bool deleteFolder) const {
+  const auto project = db_->run([&projectId](DbSession& s) {
+    auto row = s.firstRowOrNull<Project>(kById, {projectId});
+    s.deleteWhere(projectsTable(), kById, {projectId});
+    return row;
+  });
+  if (!deleteFolder || !project) return;
+  if (fs::is_directory(fs::symlink_status(project->rootPath))) fs::remove_all(project->rootPath);
+}
+
+int64_t ProjectRepository::clearCache(const std::string& projectId) const {
+  const auto project = findProject(projectId).get();
+  if (!project) return 0;
+  int64_t freed = 0;
+  const auto cache = ProjectFolders(project->rootPath).cache();
+  if (fs::is_directory(cache)) {
+    for (const auto& entry : fs::recursive_directory_iterator(cache)) {
+      if (!entry.is_regular_file() || entry.is_symlink()) continue;
+      const auto size = static_cast<int64_t>(entry.file_size());
+      fs::remove(entry.path());
+      freed += size;
+    }
+  }
+  db_->run([&projectId](DbSession& s) {
+    MediaAssetsCompanion values;
+    const std::optional<std::string> none;
+    values.set(&MediaAsset::thumbnailPath, none)
+        .set(&MediaAsset::waveformPath, none)
+        .set(&MediaAsset::stripPath, none)
+        .set(&MediaAsset::proxyPath, none);
+    s.update(values, kByProject, {projectId});
+  });
+  return freed;
+}
 
 DbCall<std::optional<Project>> ProjectRepository::findProject(std::string projectId) const {
   return {db_, [id = std::move(projectId)](DbSession& s) {

@@ -10,12 +10,35 @@
 
 namespace tandrel {
 
-// Lookups and watched views of projects and their media assets.
+// Projects with their folders, and lookups and watched views of projects and
+// their media assets. createProject, deleteProject and clearCache work on
+// files and block: call them from a worker (runInBackground) or a job body.
+// Their file-system errors throw std::filesystem::filesystem_error.
 class ProjectRepository {
  public:
   using Clock = std::function<DateTime()>;
   explicit ProjectRepository(std::shared_ptr<AppDatabase> db, Clock clock = DateTime::now)
       : db_(std::move(db)), clock_(std::move(clock)) {}
+
+  // Creates the project's root folder in workFolder, named after the
+  // project (sanitizeFileName, then " (2)", " (3)", ... while the name is
+  // taken), with its four sub-folders, and inserts the row. The display name
+  // is the given name trimmed, "Untitled" when that is empty. A failed insert
+  // leaves the new empty folder behind.
+  Project createProject(const std::string& name, const std::string& workFolder) const;
+  // Sets updated_at to now.
+  DbCall<void> touchProject(std::string projectId) const;
+  // Sets the name (trimmed; an empty name is the caller's to refuse) and
+  // updated_at. The folder keeps its name.
+  DbCall<void> renameProject(std::string projectId, std::string newName) const;
+  // Deletes the row (its dependants go by cascade); with deleteFolder, then
+  // the root folder with everything in it when it still exists.
+  void deleteProject(const std::string& projectId, bool deleteFolder) const;
+  // Deletes every file under the project's "cache" folder and clears the
+  // derived paths (thumbnail, waveform, strip, proxy) of its assets, so the
+  // next analysis rebuilds them. Answers the bytes freed; 0 for an unknown
+  // project. Stops at the first file that cannot be measured or deleted.
+  int64_t clearCache(const std::string& projectId) const;
 
   DbCall<std::optional<Project>> findProject(std::string projectId) const;
   // Oldest first.

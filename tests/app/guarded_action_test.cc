@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/message_bar_state.h"
-#include "app/trim_white_space.h"
 #include "core/app_failure.h"
+#include "core/trim_white_space.h"
 
 namespace tandrel {
 namespace {

@@ -73,6 +73,11 @@ TEST(Routes, TableHoldsThirteenRoutesInDeclarationOrderAndPathBuildersMatchIt) {
   EXPECT_EQ(matchRoute(projectRoutePath("p"))->page, RoutePage::project);
   EXPECT_EQ(reelRoute("p", "r"), "/projects/p/reels/r");
   EXPECT_EQ(reelEditRoute("p", "r"), "/projects/p/reels/r/edit");
+  const auto asset = matchRoute(assetRoute("p", "a"));
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(asset->page, RoutePage::asset);
+  EXPECT_EQ(asset->params,
+            (std::map<std::string, std::string>{{"projectId", "p"}, {"assetId", "a"}}));
   EXPECT_EQ(matchRoute(kInitialLocation)->page, RoutePage::projects);
 }
 

@@ -100,5 +100,31 @@ TEST_F(SetupStatusTest, EncodersFollowTheFfmpegProbeState) {
       testing::waitUntil([&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
 }
 
+TEST_F(SetupStatusTest, VideoEncodersPutTheChosenOneFirst) {
+  using E = VideoEncoder;
+  FfmpegInfo info;
+  info.hardwareEncoders = {E::nvenc, E::openh264};
+  auto& container = start({}, {ffmpegInfoProvider.overrideWithValue(info)});
+  auto& settings = container.notifier(settingsProvider)->settings();
+  const auto encoders = [&] { return container.read(videoEncodersProvider); };
+  EXPECT_TRUE(encoders().empty()) << "nothing while the probe runs";
+  ASSERT_TRUE(testing::waitUntil([&] { return encoders().size() == 2; }));
+  EXPECT_EQ(encoders(), (std::vector{E::nvenc, E::openh264}));
+  settings.setValue("video_encoder", "h264_qsv");
+  ASSERT_TRUE(testing::waitUntil([&] { return encoders().size() == 3; }));
+  EXPECT_EQ(encoders(), (std::vector{E::qsv, E::nvenc, E::openh264}));
+  settings.setValue("video_encoder", "libopenh264");
+  ASSERT_TRUE(testing::waitUntil([&] { return encoders().front() == E::openh264; }));
+  EXPECT_EQ(encoders(), (std::vector{E::openh264, E::nvenc}));
+
+  container_.reset();
+  auto& failing = start({});
+  failing.notifier(settingsProvider)->settings().setValue("video_encoder", "h264_qsv");
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
+  EXPECT_TRUE(testing::waitUntil(
+      [&] { return failing.read(videoEncodersProvider) == std::vector{E::qsv}; }));
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -12,14 +12,13 @@
 #include "app/ui/text_input_dialog.h"
 #include "core/app_failure.h"
 #include "core/main_loop.h"
+#include "dialog_context_test.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "ui_harness.h"
 
 namespace tandrel {
 namespace {
-
-using testing::TestWindow;
 
 TextInputOptions options(std::string label, std::string initialText,
                          std::optional<std::string> confirmLabel = std::nullopt) {
@@ -30,24 +29,7 @@ TextInputOptions options(std::string label, std::string initialText,
   return result;
 }
 
-// A window with a message bar host around a button that serves as the
-// context of the calls.
-class SharedDialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::ensureThemedGtk();
-    window_ = std::make_unique<TestWindow>(480, 320);
-    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
-    host_ = Gtk::manage(new MessageBarHost());
-    context_ = Gtk::manage(new Gtk::Button("context"));
-    host_->add(*context_);
-    window_->show(*host_);
-  }
-
-  std::unique_ptr<TestWindow> window_;
-  MessageBarHost* host_ = nullptr;
-  Gtk::Button* context_ = nullptr;
-};
+class SharedDialogsTest : public testing::DialogContextTest {};
 
 TEST_F(SharedDialogsTest, SecondMessageReplacesFirstAtOnce) {
   showMessageSnackBar(*context_, "Project saved");

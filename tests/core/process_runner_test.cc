@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -40,9 +41,15 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= content.size() ? '\0' : content[close + 2];
 }
 
+// A killed process closes its files (ending the run) a moment before it
+// becomes a zombie, so this waits up to a second for that.
 bool gone(pid_t pid) {
-  const char state = processState(pid);
-  return state == 0 || state == 'Z';
+  for (int i = 0; i < 100; ++i) {
+    const char state = processState(pid);
+    if (state == 0 || state == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Polls until the condition holds; false when it still fails at the deadline.
@@ -429,6 +436,30 @@ TEST(ProcessRunner, TheTimeOutEndsWithTheProgramAndStragglersGetAShortGrace) {
   lenient.throwOnError = false;
   lenient.timeout = std::chrono::seconds(1);
   EXPECT_EQ(sh("(sleep 3; echo late) & exit 5", lenient), (ProcessOutput{5, "", ""}));
+}
+
+TEST(ProcessRunner, ProgramThatCannotRunFailsAlsoWhenStartedPaused) {
+  testing::TempDir dir;
+  const auto garbage = dir / "garbage";
+  testing::writeFile(garbage, "not a program\n");
+  ::chmod(garbage.c_str(), 0755);
+  EXPECT_EQ(failureOf<ProcessFailure>([&] { runner.run(garbage.string(), {}); }).message(),
+            currentTexts().couldNotRun("garbage"));
+
+  PauseSignal pause;
+  pause.set(true);
+  ProcessRunOptions options;
+  options.pauseSignal = pause;
+  auto result =
+      std::async(std::launch::async, [&] { return runner.run(garbage.string(), {}, options); });
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  pause.set(false);
+  try {
+    result.get();
+    ADD_FAILURE() << "no failure";
+  } catch (const ProcessFailure& failure) {
+    EXPECT_EQ(failure.exitCode(), 127);
+  }
 }
 
 TEST(ProcessRunner, LowPriorityRunsThroughNice) {

@@ -9,6 +9,7 @@
 #include "core/tool_locator.h"
 #include "l10n/current_texts.h"
 #include "support/test_support.h"
+#include "tool_test_support.h"
 
 namespace tandrel {
 namespace {
@@ -17,22 +18,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// A locator that finds the real ffmpeg and ffprobe on the system and the
-// given programs through their overrides.
-ToolLocator locatorWith(std::map<Tool, std::string> overrides) {
-  ToolLocator locator;
-  locator.environment = {{"PATH", "/usr/bin:/bin"}};
-  locator.executablePath = "/nonexistent/tandrel";
-  locator.overrides = std::move(overrides);
-  return locator;
-}
-
-std::string script(const testing::TempDir& dir, const std::string& name, const std::string& body) {
-  const auto path = dir / name;
-  testing::writeFile(path, "#!/bin/sh\n" + body + "\n");
-  ::chmod(path.c_str(), 0755);
-  return path.string();
-}
+using testing::locatorWith;
+using testing::script;
 
 TEST(ToolVersionProbe, AnswersPerTool) {
   testing::TempDir dir;

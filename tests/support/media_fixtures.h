@@ -1,11 +1,24 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tandrel::testing {
 
 // Makes a 0.6-second 160x90 H.264 clip at 25 fps with an AAC tone in the
 // folder with ffmpeg (testsrc2 and sine) and returns its file.
 std::filesystem::path makeTestClip(const std::filesystem::path& folder);
+
+// A half-second mp3 tone with a 64x64 JPEG cover as attached picture.
+std::filesystem::path makeCoverArtMp3(const std::filesystem::path& folder);
+
+// A stream copy of the clip whose video carries the display rotation that
+// "-metadata:s:v:0 rotate=90" gives (FFmpeg 5.1 writes it as a display
+// matrix; a re-encode would drop it).
+std::filesystem::path makeRotatedCopy(const std::filesystem::path& clip);
+
+// Runs ffmpeg with "-v error -y" and the arguments; throws when it fails.
+void runTestFfmpeg(const std::vector<std::string>& arguments);
 
 }  // namespace tandrel::testing

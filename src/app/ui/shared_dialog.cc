@@ -6,6 +6,11 @@
 #include "l10n/app_localizations.h"
 
 namespace tandrel {
+namespace {
+
+constexpr int kSecondaryResponse = 1;
+
+}  // namespace
 
 SharedDialog::SharedDialog(Gtk::Widget& context, const std::string& title,
                            const std::string& confirmLabel, bool destructive)
@@ -48,6 +53,13 @@ void SharedDialog::accept() { response(Gtk::RESPONSE_ACCEPT); }
 
 void SharedDialog::dismiss() { response(Gtk::RESPONSE_CANCEL); }
 
+Gtk::Button& SharedDialog::addSecondaryButton(const std::string& label) {
+  auto* button = add_button(label, kSecondaryResponse);
+  button->get_style_context()->add_class("flat");
+  if (auto* actions = get_action_area()) actions->reorder_child(*button, 1);
+  return *button;
+}
+
 void SharedDialog::answerIfOpen() {
   if (!open_) return;
   open_ = false;
@@ -57,6 +69,7 @@ void SharedDialog::answerIfOpen() {
 void SharedDialog::onResponse(int response) {
   if (!open_) return;
   open_ = false;
+  secondaryChosen_ = response == kSecondaryResponse;
   hide();
   answered(response == Gtk::RESPONSE_ACCEPT);
   // Deleted from the main loop, outside the signal that runs now.

@@ -32,6 +32,10 @@ class SharedDialog : public Gtk::Dialog {
 
  protected:
   Gtk::Box& body() { return *body_; }
+  // A text button between cancel and confirm for a third answer: it answers
+  // "no", and secondaryChosen() tells it apart from a cancel.
+  Gtk::Button& addSecondaryButton(const std::string& label);
+  bool secondaryChosen() const { return secondaryChosen_; }
   // Called once with the answer; the dialog is deleted after it returns.
   virtual void answered(bool confirmed) = 0;
   // Subclasses call this in their destructor when the dialog may be
@@ -45,6 +49,7 @@ class SharedDialog : public Gtk::Dialog {
   Gtk::Button* cancel_;
   Gtk::Button* confirm_;
   bool open_ = true;
+  bool secondaryChosen_ = false;
 };
 
 }  // namespace tandrel

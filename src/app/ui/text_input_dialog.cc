@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include "app/trim_white_space.h"
+#include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

@@ -1,4 +1,4 @@
-#include "app/trim_white_space.h"
+#include "core/trim_white_space.h"
 
 #include <glib.h>
 

@@ -1,0 +1,1 @@
+tandrel_bench(ffmpeg_service LIBS tandrel_core)

@@ -1,0 +1,76 @@
+#include "core/ffmpeg_service.h"
+
+#include "core/app_failure.h"
+#include "core/ffmpeg_progress.h"
+#include "core/formatting.h"
+#include "core/logging.h"
+#include "core/media_probe.h"
+#include "core/part_file.h"
+
+namespace tandrel {
+namespace {
+
+const Logger& serviceLog() { return logger("FfmpegService"); }
+
+}  // namespace
+
+std::string FfmpegService::ffmpegPath() const { return locator_.require(Tool::ffmpeg); }
+
+void FfmpegService::run(const std::vector<std::string>& arguments,
+                        const std::optional<CancelToken>& cancelToken, int64_t durationMs,
+                        const std::function<void(double)>& onProgress,
+                        const FfmpegRunOptions& options) const {
+  const auto program = ffmpegPath();
+  std::vector<std::string> command{"-hide_banner", "-nostdin", "-y",
+                                   "-progress",    "pipe:1",   "-nostats"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+
+  FfmpegProgress progress{durationMs, 0};
+  ProcessRunOptions run;
+  run.priority = options.priority;
+  run.workingDirectory = options.workingDirectory;
+  run.cancelToken = cancelToken;
+  run.pauseSignal = options.pauseSignal;
+  run.captureStdout = false;
+  run.onStdoutLine = [&](const std::string& line) {
+    const auto fraction = parseFfmpegProgressLine(progress, line);
+    if (fraction && onProgress) onProgress(*fraction);
+  };
+  const std::string tag = options.logTag.value_or("ffmpeg");
+  serviceLog().fine(tag + ": started");
+  try {
+    runner_.run(program, command, run);
+  } catch (const CancelledFailure&) {
+    serviceLog().info(tag + ": cancelled");
+    throw;
+  } catch (const AppFailure& failure) {
+    serviceLog().warning(tag + ": " + failure.toString());
+    throw;
+  }
+  serviceLog().fine(tag + ": finished");
+}
+
+MediaProbe FfmpegService::probe(const std::string& path) const {
+  const auto program = locator_.require(Tool::ffprobe);
+  ProcessRunOptions run;
+  run.timeout = mediaToolTimeout_;
+  const auto output = runner_.run(
+      program, {"-v", "error", "-show_format", "-show_streams", "-of", "json", path}, run);
+  return parseMediaProbe(output.stdout);
+}
+
+void FfmpegService::extractFrame(const std::string& input, const std::string& output, int64_t atMs,
+                                 int height) const {
+  const auto program = ffmpegPath();
+  writeThroughPartFile(output, ffmpegPartPath(output), [&](const std::filesystem::path& part) {
+    ProcessRunOptions run;
+    run.timeout = mediaToolTimeout_;
+    runner_.run(program,
+                {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
+                 formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
+                 "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
+                run);
+  });
+}
+
+}  // namespace tandrel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cancel_token.h"
+#include "core/pause_signal.h"
+#include "core/process_priority.h"
+#include "core/process_runner.h"
+#include "core/tool_locator.h"
+
+namespace tandrel {
+
+struct MediaProbe;
+
+// Probes and frame grabs end after this long; renders have no limit.
+inline constexpr std::chrono::seconds kMediaToolTimeout{120};
+
+struct FfmpegRunOptions {
+  ProcessPriority priority = ProcessPriority::normal;
+  // FFmpeg's working folder, where relative names of the arguments resolve;
+  // none keeps the application's own.
+  std::optional<std::string> workingDirectory;
+  // The job's pause signal: FFmpeg is suspended while it is set.
+  std::optional<PauseSignal> pauseSignal;
+  // Names the run in the log ("render <reel id>", ...).
+  std::optional<std::string> logTag;
+};
+
+// The one way the application starts ffmpeg and ffprobe. Each call finds the
+// program anew through the locator. Every operation blocks its calling
+// (worker) thread; the service is immutable and thread-safe.
+//
+// FFmpeg runs with "-y": it truncates an existing output before it knows
+// whether it can encode, so callers write into ffmpegPartPath (part_file.h)
+// and rename on success.
+class FfmpegService {
+ public:
+  explicit FfmpegService(ToolLocator locator, ProcessRunner runner = {},
+                         std::chrono::milliseconds mediaToolTimeout = kMediaToolTimeout)
+      : locator_(std::move(locator)), runner_(runner), mediaToolTimeout_(mediaToolTimeout) {}
+
+  const ToolLocator& locator() const { return locator_; }
+  // Throws BinaryNotFoundFailure when ffmpeg cannot be found.
+  std::string ffmpegPath() const;
+
+  // Runs ffmpeg with the base arguments "-hide_banner" "-nostdin" "-y"
+  // "-progress" "pipe:1" "-nostats" before `arguments`, without a time-out.
+  // onProgress gets each fraction 0..1 of the progress output (1.0 at the
+  // end), on the calling thread. durationMs is the expected output length
+  // (0 or below when unknown). Throws BinaryNotFoundFailure, CancelledFailure
+  // or ProcessFailure (exit status and standard-error tail).
+  void run(const std::vector<std::string>& arguments, const std::optional<CancelToken>& cancelToken,
+           int64_t durationMs, const std::function<void(double)>& onProgress,
+           const FfmpegRunOptions& options = {}) const;
+
+  // ffprobe's format and streams of a media file. Throws as run does, and
+  // ProcessFailure for output that cannot be read or a time-out.
+  MediaProbe probe(const std::string& path) const;
+
+  // Writes the frame at atMs of input to the image file output (format from
+  // its extension), `height` pixels high with an even width that keeps the
+  // aspect ratio. The image goes through a part file, so a failed grab
+  // leaves an existing output as it was.
+  void extractFrame(const std::string& input, const std::string& output, int64_t atMs,
+                    int height = 360) const;
+
+ private:
+  ToolLocator locator_;
+  ProcessRunner runner_;
+  std::chrono::milliseconds mediaToolTimeout_;
+};
+
+}  // namespace tandrel
