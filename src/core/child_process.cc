@@ -63,8 +63,6 @@ void closeFd(int& fd) {
     ::execve(path, argv, environ);
     error = errno;
   }
-  // A parent that saw us stopped no longer reads the pipe.
-  ::signal(SIGPIPE, SIG_IGN);
   [[maybe_unused]] auto written = ::write(errorPipe, &error, sizeof error);
   ::_exit(127);
 }
@@ -130,8 +128,8 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
     n = ::read(errorPipe[0], &childError, sizeof childError);
   } while (n < 0 && errno == EINTR);
   closeFd(errorPipe[0]);
-  if (n == sizeof childError || reaped) {
-    if (!reaped) ::waitpid(pid, nullptr, 0);
+  if (n == sizeof childError) {
+    ::waitpid(pid, nullptr, 0);
     closeFd(out[0]);
     closeFd(err[0]);
     throw SpawnError(spawnErrorText(command.front(), childError));

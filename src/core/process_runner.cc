@@ -297,7 +297,6 @@ class Run {
   ChildProcess child_;
   RunControl& control_;
   const ProcessRunOptions& options_;
-  bool suspended_;
   int pidfd_ = -1;
   std::optional<int> exitCode_;
   std::optional<int> execError_;

@@ -454,12 +454,8 @@ TEST(ProcessRunner, ProgramThatCannotRunFailsAlsoWhenStartedPaused) {
       std::async(std::launch::async, [&] { return runner.run(garbage.string(), {}, options); });
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   pause.set(false);
-  try {
-    result.get();
-    ADD_FAILURE() << "no failure";
-  } catch (const ProcessFailure& failure) {
-    EXPECT_EQ(failure.exitCode(), 127);
-  }
+  EXPECT_EQ(failureOf<ProcessFailure>([&] { result.get(); }).message(),
+            currentTexts().couldNotRun("garbage"));
 }
 
 TEST(ProcessRunner, LowPriorityRunsThroughNice) {
