@@ -20,34 +20,9 @@
 namespace tandrel {
 namespace {
 
+using testing::sendKey;
+using testing::tapKey;
 using testing::TestWindow;
-
-// Delivers a key event as the X server would: the key code of the key value
-// in the current keymap, the produced key value and the modifier state.
-void sendKey(Gtk::Window& window, guint keyval, guint state, bool press = true) {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                                &count));
-  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.state = state;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  event->key.group = static_cast<guint8>(keys[0].group);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  g_free(keys);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
-void tapKey(Gtk::Window& window, guint keyval, guint state = 0) {
-  sendKey(window, keyval, state, true);
-  sendKey(window, keyval, state, false);
-}
 
 template <class T>
 T* openWindow() {
@@ -190,6 +165,22 @@ TEST_F(KeyDispatch, KeysReachTheCommandsTheFocusAllows) {
     EXPECT_EQ(entry.get_text(), c.entryText);
     EXPECT_EQ(openWindow<CommandPalette>(), nullptr);
   }
+}
+
+TEST_F(KeyDispatch, TabMovesThroughTheContentOfTheScopes) {
+  testing::activateWindow(window.window());
+  outer->grab_focus();
+  tapKey(window.window(), GDK_KEY_Tab);
+  EXPECT_TRUE(entry.is_focus());
+  tapKey(window.window(), GDK_KEY_Tab);
+  EXPECT_TRUE(button.is_focus());
+  // The inner scope's content takes no focus: the scope holds it itself.
+  tapKey(window.window(), GDK_KEY_Tab);
+  EXPECT_TRUE(inner->is_focus());
+  tapKey(window.window(), GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(button.is_focus());
+  tapKey(window.window(), GDK_KEY_space);
+  EXPECT_EQ(fired, std::vector<std::string>{"button clicked"});
 }
 
 TEST_F(KeyDispatch, DisabledCommandsAreConsumedRepeatsFireReleasesDoNot) {

@@ -144,6 +144,17 @@ bool AppShortcutsScope::on_key_release_event(GdkEventKey* event) {
   return Gtk::EventBox::on_key_release_event(event);
 }
 
+bool AppShortcutsScope::on_focus(Gtk::DirectionType direction) {
+  // GTK moves the focus past a focusable container without entering it, so
+  // Tab and the arrows move through the content first; the scope holds the
+  // focus itself only when the content has nothing that takes it.
+  const bool inside = is_focus() || get_focus_child() != nullptr;
+  if (auto* child = get_child(); child && child->child_focus(direction)) return true;
+  if (inside) return false;
+  grab_focus();
+  return true;
+}
+
 void AppShortcutsScope::on_map() {
   Gtk::EventBox::on_map();
   if (mappedOnce_) return;

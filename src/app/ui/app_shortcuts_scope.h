@@ -55,6 +55,7 @@ class AppShortcutsScope : public Gtk::EventBox {
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_key_release_event(GdkEventKey* event) override;
+  bool on_focus(Gtk::DirectionType direction) override;
   void on_map() override;
   void on_unmap() override;
 

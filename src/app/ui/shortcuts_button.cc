@@ -13,15 +13,13 @@ namespace tandrel {
 ShortcutsButton::ShortcutsButton() {
   set_name("shortcuts-button");
   set_relief(Gtk::RELIEF_NONE);
-  get_style_context()->add_class("icon-button");
   add(*Gtk::make_managed<MaterialIcon>("keyboard", 20));
   // The texts depend on where the button is placed.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     const auto texts = AppLocalizations::of(*this);
     const std::string label = texts.shortcutsButtonTooltip(
         shortcutCommandById("app.palette")->keyLabels(kMacKeyboard).front());
-    set_tooltip_text(label);
-    get_accessible()->set_name(label);
+    nameIconButton(*this, label);
   });
   signal_clicked().connect([this] { runGuarded([&] { openCommandPalette(*this); }); });
 }
