@@ -13,7 +13,9 @@ namespace tandrel {
 ShortcutsButton::ShortcutsButton() {
   set_name("shortcuts-button");
   set_relief(Gtk::RELIEF_NONE);
-  add(*Gtk::make_managed<MaterialIcon>("keyboard", 20));
+  auto* icon = Gtk::make_managed<MaterialIcon>("keyboard", 20);
+  icon->setOutlined(true);
+  add(*icon);
   // The texts depend on where the button is placed.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     const auto texts = AppLocalizations::of(*this);
