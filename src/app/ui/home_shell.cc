@@ -13,6 +13,7 @@
 #include "app/ui/route_pages.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
+#include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -78,32 +79,43 @@ void HomeShell::show(const std::string& location, Gtk::Widget* page) {
 }
 
 void HomeShell::buildRail() {
+  using L = AppLocalizations;
   auto* logo = Gtk::make_managed<BrandLogo>(36, false);
   logo->set_margin_top(18);
   logo->set_margin_bottom(22);
   logo->set_halign(Gtk::ALIGN_CENTER);
   rail_.pack_start(*logo, Gtk::PACK_SHRINK);
-  auto add = [this](const std::string& path, const std::string& icon, bool selectable) {
-    auto* item = Gtk::make_managed<RailItem>("rail" + path, icon);
-    entries_.push_back({path, item, selectable});
-    return item;
+  struct Destination {
+    const char* path;
+    const char* icon;
+    const std::string& (L::*label)() const;
   };
-  const std::pair<const char*, const char*> destinations[] = {
-      {"/projects", "video_library"}, {"/schedule", "event"}, {"/exports", "share"},
-      {"/jobs", "downloading"},       {"/news", "campaign"},  {"/settings", "settings"},
+  const Destination destinations[] = {
+      {"/projects", "video_library", &L::navProjects},
+      {"/schedule", "event", &L::navSchedule},
+      {"/exports", "share", &L::exports},
+      {"/jobs", "downloading", &L::queue},
+      {"/news", "campaign", &L::navNews},
+      {"/settings", "settings", &L::settings},
+      {"/about", "info", &L::navAbout},
+      {"/account", "account_circle", &L::account},
   };
-  for (const auto& [path, icon] : destinations) {
-    auto* item = add(path, icon, true);
-    item->signal_clicked().connect([this, path = std::string(path)] { go_(path); });
-    rail_.pack_start(*item, Gtk::PACK_SHRINK);
+  for (const auto& destination : destinations) {
+    const std::string path = destination.path;
+    auto* item = Gtk::make_managed<RailItem>("rail" + path, destination.icon);
+    item->signal_clicked().connect([this, path] { go_(path); });
+    entries_.push_back({path, item, true, destination.label});
   }
-  auto* about = add("/about", "info", true);
-  about->signal_clicked().connect([this] { go_("/about"); });
-  auto* feedback = add("/feedback", "forum", false);
+  auto* feedback = Gtk::make_managed<RailItem>("rail/feedback", "forum");
   feedback->signal_clicked().connect(
       [this] { runGuarded([this] { showFeedbackPlaceholder(*this); }); });
-  auto* account = add("/account", "account_circle", true);
-  account->signal_clicked().connect([this] { go_("/account"); });
+  entries_.push_back({"/feedback", feedback, false, &L::navFeedback});
+
+  // The six destinations at the top; About, Feedback and the account button
+  // at the bottom.
+  for (std::size_t i = 0; i < 6; ++i) rail_.pack_start(*entries_[i].item, Gtk::PACK_SHRINK);
+  RailItem* about = entries_[6].item;
+  RailItem* account = entries_[7].item;
   account->set_margin_top(10);
   account->set_margin_bottom(16);
   rail_.pack_end(*account, Gtk::PACK_SHRINK);
@@ -116,16 +128,7 @@ void HomeShell::buildRail() {
 void HomeShell::updateRail() {
   const auto& texts = currentTexts();
   for (const auto& entry : entries_) {
-    const std::string& label = entry.path == "/projects"   ? texts.navProjects()
-                               : entry.path == "/schedule" ? texts.navSchedule()
-                               : entry.path == "/exports"  ? texts.exports()
-                               : entry.path == "/jobs"     ? texts.queue()
-                               : entry.path == "/news"     ? texts.navNews()
-                               : entry.path == "/settings" ? texts.settings()
-                               : entry.path == "/about"    ? texts.navAbout()
-                               : entry.path == "/feedback" ? texts.navFeedback()
-                                                           : texts.account();
-    entry.item->setLabel(label);
+    entry.item->setLabel((texts.*entry.label)());
     entry.item->setSelected(entry.selectable && location_.starts_with(entry.path));
     if (entry.path == "/jobs") entry.item->setBadge(activeJobs_);
   }

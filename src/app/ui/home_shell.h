@@ -11,6 +11,7 @@
 
 namespace tandrel {
 
+class AppLocalizations;
 class Container;
 class RailItem;
 
@@ -37,6 +38,7 @@ class HomeShell : public Gtk::Box {
     RailItem* item;
     // Whether the location selects the entry.
     bool selectable;
+    const std::string& (AppLocalizations::*label)() const;
   };
 
   void buildRail();
