@@ -276,5 +276,11 @@ TEST_F(AppRootTest, AsksNothingWithoutARestoredRoute) {
   EXPECT_TRUE(openConfirmDialogs().empty());
 }
 
+TEST_F(AppRootTest, AsksNothingForARouteThatNoLongerExists) {
+  start("/gone/42");
+  testing::pumpFor(150);
+  EXPECT_TRUE(openConfirmDialogs().empty());
+}
+
 }  // namespace
 }  // namespace tandrel
