@@ -8,7 +8,8 @@
 namespace tandrel {
 
 // The state of a value created asynchronously: loading, a value, or the error
-// its creation failed with.
+// its creation failed with. While it is created again, the previous value or
+// error stays, marked as refreshing.
 template <class T>
 class AsyncValue {
  public:
@@ -16,7 +17,18 @@ class AsyncValue {
   static AsyncValue data(T value) { return AsyncValue(std::move(value)); }
   static AsyncValue failure(std::exception_ptr error) { return AsyncValue(std::move(error)); }
 
+  // The same value or error, marked as being created again; loading stays
+  // loading.
+  AsyncValue refreshing() const {
+    AsyncValue copy = *this;
+    copy.refreshing_ = !isLoading();
+    return copy;
+  }
+
+  // Neither a value nor an error yet.
   bool isLoading() const { return std::holds_alternative<Loading>(state_); }
+  // A previous value or error is shown while the value is created again.
+  bool isRefreshing() const { return refreshing_; }
   bool hasValue() const { return std::holds_alternative<T>(state_); }
   bool hasError() const { return std::holds_alternative<std::exception_ptr>(state_); }
 
@@ -38,6 +50,7 @@ class AsyncValue {
   template <class V>
   explicit AsyncValue(V state) : state_(std::move(state)) {}
   std::variant<Loading, T, std::exception_ptr> state_;
+  bool refreshing_ = false;
 };
 
 }  // namespace tandrel

@@ -66,6 +66,11 @@ detail::Entry& Container::builtEntry(const detail::ProviderBase& provider) {
 }
 
 void Container::build(detail::Entry& entry) {
+  if (entry.stale) {
+    entry.stale = false;
+    tearDown(entry);
+    entry.unannounced = true;
+  }
   if (entry.built) return;
   if (entry.building) {
     throw std::logic_error(fmt::format("{} depends on itself", entry.name));
@@ -84,7 +89,7 @@ void Container::build(detail::Entry& entry) {
   entry.builtOrder = impl_->nextBuiltOrder++;
 }
 
-void Container::invalidate(detail::Entry& entry) {
+void Container::tearDown(detail::Entry& entry) {
   if (!entry.built) return;
   entry.dependencies.clear();
   runCleanups(entry);
@@ -92,9 +97,29 @@ void Container::invalidate(detail::Entry& entry) {
   entry.discard();
   entry.error = nullptr;
   entry.built = false;
-  if (entry.changed.empty()) return;
+}
+
+void Container::markStale(detail::Entry& entry) {
+  if (!entry.built || entry.stale) return;
+  entry.stale = true;
+  entry.staleSignal.notify();
+}
+
+void Container::settle(detail::Entry& entry) {
+  if (entry.stale && entry.changed.empty()) {
+    entry.stale = false;
+    tearDown(entry);
+    return;
+  }
   build(entry);
+  if (!entry.unannounced) return;
+  entry.unannounced = false;
   entry.changed.notify();
+}
+
+void Container::invalidate(detail::Entry& entry) {
+  markStale(entry);
+  settle(entry);
 }
 
 void Container::refresh(const detail::ProviderBase& provider) {

@@ -13,8 +13,9 @@ namespace tandrel {
 
 // Holds the state of every provider for one run (tests make their own).
 // A value is created on first read or watch and cached; when a provider it
-// watches changes, its clean-ups run, it is re-created (at once when anything
-// listens to it, else on the next read) and its listeners are told. Overrides
+// watches changes, every value created from it is marked stale first, then
+// each is re-created once (at once when anything listens to it, else on the
+// next read; its clean-ups run first) and its listeners are told. Overrides
 // are fixed at construction. Main thread only: every method, every creation
 // function and every listener runs on the GLib main thread.
 class Container {
@@ -74,7 +75,15 @@ class Container {
   detail::Entry& entryFor(const detail::ProviderBase& provider);
   // The entry with its value created; a failed creation is kept in its error.
   detail::Entry& builtEntry(const detail::ProviderBase& provider);
+  // Creates the value when it is missing or stale.
   void build(detail::Entry& entry);
+  // Drops the value: watches, clean-ups, completions of its work.
+  void tearDown(detail::Entry& entry);
+  // Marks the value and everything created from it with plain watches stale.
+  void markStale(detail::Entry& entry);
+  // After a change upstream: creates a stale value again (at once when it is
+  // listened to, else on the next read) and tells its listeners.
+  void settle(detail::Entry& entry);
   void invalidate(detail::Entry& entry);
 
   // Calls onChange with the new selection (none for an error) when it
@@ -125,8 +134,10 @@ class ProviderRef {
   template <class P>
   typename P::Value watch(const P& provider) {
     auto& upstream = container_.builtEntry(provider);
+    entry_.dependencies.push_back(upstream.staleSignal.add(
+        [&container = container_, &entry = entry_] { container.markStale(entry); }));
     entry_.dependencies.push_back(upstream.changed.add(
-        [&container = container_, &entry = entry_] { container.invalidate(entry); }));
+        [&container = container_, &entry = entry_] { container.settle(entry); }));
     return container_.read(provider);
   }
 

@@ -46,8 +46,17 @@ class Entry {
   // without being re-created; does nothing once the value was discarded.
   std::function<void()> changeSignal() {
     return [alive = std::weak_ptr<char>(aliveToken), this] {
-      if (alive.lock()) changed.notify();
+      if (alive.lock()) notifyChanged();
     };
+  }
+
+  // The value changed in place: values created from it are marked stale
+  // first (all of them, transitively), then the listeners are told; so a
+  // value that depends on this one along two paths is created again once,
+  // from new values only.
+  void notifyChanged() {
+    staleSignal.notify();
+    changed.notify();
   }
 
   // Fields kept by the container.
@@ -58,6 +67,12 @@ class Entry {
   std::exception_ptr error;
   std::vector<Subscription> dependencies;
   std::vector<std::function<void()>> cleanups;
+  // Marked by a change upstream; created again before it is next read.
+  bool stale = false;
+  // Created again after a change upstream; its listeners are still to be told.
+  bool unannounced = false;
+  // Values created from this one with a plain watch: marked stale first.
+  ListenerList staleSignal;
   ListenerList changed;
   // Exists while the current value does; completions hold it weakly.
   std::shared_ptr<char> aliveToken;
@@ -105,16 +120,18 @@ class FutureEntry : public Entry {
       value_ = AsyncValue<T>::failure(std::current_exception());
       return;
     }
-    value_ = AsyncValue<T>::loading();
+    // The previous value or error stays visible until the new one arrives.
+    value_ = value_.refreshing();
     runInBackground(std::move(work),
                     [alive = std::weak_ptr<char>(aliveToken), this](Result<T> result) mutable {
                       if (!alive.lock()) return;
                       value_ = result.ok() ? AsyncValue<T>::data(std::move(result).value())
                                            : AsyncValue<T>::failure(result.error());
-                      changed.notify();
+                      notifyChanged();
                     });
   }
-  void discard() override { value_ = AsyncValue<T>::loading(); }
+  // The value is kept for the refresh that follows.
+  void discard() override {}
   const AsyncValue<T>& exposed() const { return value_; }
 
  private:

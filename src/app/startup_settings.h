@@ -17,8 +17,4 @@ class AppPaths;
 std::map<std::string, std::string> openDatabaseAndLoadSettings(
     const AppPaths& paths, std::shared_ptr<AppDatabase>& database);
 
-// "close_to_tray" as stored now; the default when it cannot be read.
-bool closeToTrayNow(const std::shared_ptr<AppDatabase>& database,
-                    const std::string& defaultWorkDir);
-
 }  // namespace tandrel

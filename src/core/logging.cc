@@ -232,8 +232,10 @@ void setUpFileLogging(const std::filesystem::path& logsDir) {
     {
       std::lock_guard lock(st.mutex);
       if (!st.file) return;
+      // Flushed per record: a run ended by a crash or a kill keeps every
+      // line logged before it.
       *st.file << formatLogLine(record);
-      if (record.level >= log_level::kWarning) st.file->flush();
+      st.file->flush();
       dir = st.logsDir;
     }
     writeLastErrorFile(dir, record);

@@ -81,9 +81,9 @@ std::string logFileNameFor(std::chrono::system_clock::time_point time);
 
 // Sets up the daily log file in logsDir: creates the folder, keeps only the
 // seven newest earlier log files, sets the root level to INFO and routes every
-// record into the file (flushed at WARNING and above and at exit) and into
-// "last_error.txt". Also routes GLib/GTK warnings to the logger "GTK".
-// Throws std::filesystem::filesystem_error when the folder cannot be made.
+// record into the file (flushed after each record) and into "last_error.txt". Also routes GLib/GTK
+// warnings to the logger "GTK". Throws std::filesystem::filesystem_error when the folder cannot be
+// made.
 void setUpFileLogging(const std::filesystem::path& logsDir);
 // Stops file logging and closes the file (flushing it). Safe to call twice.
 void shutDownFileLogging();

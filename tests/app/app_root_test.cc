@@ -11,6 +11,8 @@
 #include "app/container.h"
 #include "app/shell_providers.h"
 #include "app/ui/confirm_dialog.h"
+#include "app/ui/material_icon.h"
+#include "app/ui/message_bar.h"
 #include "core/db/app_database.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
@@ -121,10 +123,55 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
     EXPECT_TRUE(hasLabel(*page, c.shows));
     EXPECT_EQ(selectedRailItems(root), c.selected);
   }
-  // Every move but a repeat is recorded; the first location is not.
+  // Every move to a route but a repeat is recorded; the first location and
+  // a location no route matches are not.
   root.go("/nowhere?x=1");
-  EXPECT_EQ(written_.size(), std::size(cases));
+  EXPECT_EQ(written_.size(), std::size(cases) - 1);
   EXPECT_EQ(written_.front(), "/projects/p1/reels/r1?asset=a1");
+  EXPECT_EQ(written_.back(), "/account");
+}
+
+TEST_F(AppRootTest, MessagesShowInTheMessageBarOfTheRunningProgram) {
+  auto& root = start();
+  for (const char* from : {"placeholder-page", "rail/jobs"}) {
+    SCOPED_TRACE(from);
+    auto* context = findWidgetByName(root, from);
+    ASSERT_NE(context, nullptr);
+    showMessageSnackBar(*context, std::string("Shown from ") + from, true);
+    auto* host = MessageBarHost::nearest(*context);
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->shownMessage());
+    EXPECT_EQ(host->shownMessage()->text, std::string("Shown from ") + from);
+    EXPECT_TRUE(host->bar().get_visible());
+  }
+  window_.screenshot("home_shell_message");
+}
+
+TEST_F(AppRootTest, RailIconsFollowTheSelectionAndFeedbackShowsItsPlaceholder) {
+  auto& root = start();
+  auto iconOf = [&](const std::string& name) {
+    return findWidgets<MaterialIcon>(*findWidgetByName(root, name)).front();
+  };
+  EXPECT_FALSE(iconOf("rail/projects")->outlined());
+  EXPECT_TRUE(iconOf("rail/jobs")->outlined());
+  auto* projectsItem = findWidgetByName(root, "rail/projects");
+  root.go("/jobs");
+  EXPECT_EQ(findWidgetByName(root, "rail/projects"), projectsItem) << "updated in place";
+  EXPECT_TRUE(iconOf("rail/projects")->outlined());
+  EXPECT_FALSE(iconOf("rail/jobs")->outlined());
+
+  static_cast<Gtk::Button*>(findWidgetByName(root, "rail/feedback"))->clicked();
+  Gtk::Window* placeholder = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* w : testing::toplevelWindows()) {
+      if (w->get_name() == "feedback-placeholder" && w->get_visible()) placeholder = w;
+    }
+    return placeholder != nullptr;
+  }));
+  EXPECT_TRUE(hasLabel(*placeholder, "[placeholder]"));
+  EXPECT_EQ(root.location(), "/jobs");
+  static_cast<Gtk::Dialog*>(placeholder)->response(Gtk::RESPONSE_CLOSE);
+  testing::settle();
 }
 
 TEST_F(AppRootTest, ArabicSwitchesTextsAndDirectionAndKeepsTheRoute) {
@@ -139,6 +186,15 @@ TEST_F(AppRootTest, ArabicSwitchesTextsAndDirectionAndKeepsTheRoute) {
   EXPECT_EQ(currentTexts().queue(), arabic.queue());
   testing::settle();
   window_.screenshot("home_shell_ar");
+  // The selected label keeps one line: the entries below do not move.
+  auto newsTop = [&] {
+    testing::settle();
+    return findWidgetByName(root, "rail/news")->get_allocation().get_y();
+  };
+  const int selectedQueueTop = newsTop();
+  root.go("/projects");
+  EXPECT_EQ(newsTop(), selectedQueueTop);
+  root.go("/jobs");
 
   container_->notifier(settingsProvider)->settings().setValue("locale", "en");
   ASSERT_TRUE(waitUntil([&] { return hasLabel(root, "The queue is empty"); }));
@@ -216,6 +272,12 @@ TEST_F(AppRootTest, OffersToReopenTheLastRouteOnceAfterAnUncleanExit) {
 
 TEST_F(AppRootTest, AsksNothingWithoutARestoredRoute) {
   start();
+  testing::pumpFor(150);
+  EXPECT_TRUE(openConfirmDialogs().empty());
+}
+
+TEST_F(AppRootTest, AsksNothingForARouteThatNoLongerExists) {
+  start("/gone/42");
   testing::pumpFor(150);
   EXPECT_TRUE(openConfirmDialogs().empty());
 }

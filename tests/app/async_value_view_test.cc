@@ -66,6 +66,14 @@ TEST(AsyncValueViewTest, ShowsWhatTheBuilderMakesOfTheValue) {
   EXPECT_EQ(labelTexts(*view), std::vector<std::string>{"3 reels"});
   view->setValue(AsyncValue<int>::data(4));
   EXPECT_EQ(labelTexts(*view), std::vector<std::string>{"4 reels"});
+  // A refresh keeps the value on screen, marked.
+  view->setValue(AsyncValue<int>::data(4).refreshing());
+  EXPECT_EQ(view->display(), Display::kData);
+  EXPECT_EQ(labelTexts(*view), std::vector<std::string>{"4 reels"});
+  EXPECT_TRUE(view->refreshing());
+  view->setValue(AsyncValue<int>::data(5));
+  EXPECT_EQ(labelTexts(*view), std::vector<std::string>{"5 reels"});
+  EXPECT_FALSE(view->refreshing());
 }
 
 }  // namespace

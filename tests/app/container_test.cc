@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -199,6 +201,42 @@ TEST_F(ContainerTest, ChangeSignalTellsListenersWithoutRecreating) {
   container.notifier(countsProvider)->setJobs(5);
   EXPECT_EQ(told, 2);
   EXPECT_EQ(events, (std::vector<std::string>{"create in place"}));
+}
+
+const Provider<int> leftProvider{
+    "leftProvider", [](ProviderRef& ref) { return ref.watch(countsProvider).jobs + 1; }};
+const Provider<int> rightProvider{
+    "rightProvider", [](ProviderRef& ref) { return ref.watch(countsProvider).jobs * 2; }};
+// Depends on the counts along two paths.
+const Provider<int> bothSidesProvider{"bothSidesProvider", [](ProviderRef& ref) {
+                                        const int left = ref.watch(leftProvider);
+                                        const int right = ref.watch(rightProvider);
+                                        events.push_back(fmt::format("both {} {}", left, right));
+                                        return left + right;
+                                      }};
+
+TEST_F(ContainerTest, DiamondIsRecreatedOnceFromNewValuesOnly) {
+  Container container;
+  std::vector<int> told;
+  auto subscription = container.listen(bothSidesProvider,
+                                       [&] { told.push_back(container.read(bothSidesProvider)); });
+  auto left = container.listen(leftProvider, [&] { events.push_back("left told"); });
+  container.notifier(countsProvider)->setJobs(10);
+  container.notifier(countsProvider)->setJobs(3);
+  auto created = [] {
+    std::vector<std::string> both;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(both),
+                 [](const std::string& event) { return event.starts_with("both"); });
+    return both;
+  };
+  EXPECT_EQ(created(), (std::vector<std::string>{"both 1 0", "both 11 20", "both 4 6"}));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "left told"), 2);
+  EXPECT_EQ(told, (std::vector<int>{31, 10}));
+  // A refresh of one side re-creates what depends on it once as well.
+  container.refresh(rightProvider);
+  EXPECT_EQ(created().size(), 4u);
+  EXPECT_EQ(events.back(), "both 4 6");
+  EXPECT_EQ(told.size(), 3u);
 }
 
 const ProviderFamily<std::string, Provider<std::string>> greetingProvider{

@@ -49,7 +49,10 @@ class FutureProviderTest : public ::testing::Test {
     nextGate = nullptr;
     attempts = 0;
   }
-  static bool settled(Container& container) { return !container.read(squareProvider).isLoading(); }
+  static bool settled(Container& container) {
+    const auto value = container.read(squareProvider);
+    return !value.isLoading() && !value.isRefreshing();
+  }
   // Lets a completion that the worker is about to post reach the main loop.
   static void drainLateCompletions(const Gate& gate) {
     ASSERT_TRUE(runMainLoopUntil([&] { return gate.finished.load(); }, 5000));
@@ -70,8 +73,10 @@ TEST_F(FutureProviderTest, LoadsOnWorkerThenDeliversValueOnMainLoop) {
   EXPECT_NE(workThread.load(), std::this_thread::get_id());
   EXPECT_EQ(told, 1);
 
+  // The previous value stays, marked as refreshing, until the new one is in.
   container.notifier(inputProvider)->set(3);
-  EXPECT_TRUE(container.read(squareProvider).isLoading());
+  EXPECT_TRUE(container.read(squareProvider).isRefreshing());
+  EXPECT_EQ(container.read(squareProvider).value(), 1);
   ASSERT_TRUE(runMainLoopUntil([&] { return settled(container); }, 5000));
   EXPECT_EQ(container.read(squareProvider).value(), 9);
   EXPECT_EQ(told, 3);

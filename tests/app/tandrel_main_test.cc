@@ -12,6 +12,7 @@
 #include "platform/ui/tandrel_view.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"
+#include "ui_harness.h"
 
 namespace tandrel {
 namespace {
@@ -76,6 +77,26 @@ TEST_F(TandrelMainTest, PreparesTheDataFolderAndLogsTheStart) {
       log.find(" INFO    main: Quorvel starting, data dir " + paths.dataDir().string() + "\n"),
       std::string::npos)
       << log;
+}
+
+TEST_F(TandrelMainTest, TheKeyboardReachesTheRailOnTheThemeBackground) {
+  tandrelMain(*view, {});
+  window.show_all();
+  ASSERT_TRUE(testing::waitUntil([&] { return testing::findWidgetByName(*view, "home-shell"); }));
+  settle();
+  auto focused = [&](const std::string& name) {
+    auto* widget = testing::findWidgetByName(*view, name);
+    return widget && widget->is_focus();
+  };
+  EXPECT_TRUE(focused("rail/projects"));
+  testing::activateWindow(window);
+  testing::tapKey(window, GDK_KEY_Down);
+  EXPECT_TRUE(focused("rail/schedule"));
+  testing::tapKey(window, GDK_KEY_Tab);
+  EXPECT_TRUE(focused("rail/exports"));
+  const auto background = view->backgroundColor();
+  EXPECT_EQ(background.get_red_u() >> 8, 0x0Eu);
+  EXPECT_EQ(background.get_blue_u() >> 8, 0x11u);
 }
 
 // A hidden start needs the tray to bring the window back; without one the

@@ -15,6 +15,16 @@ namespace tandrel::testing {
 // points the assets at the source tree and applies the application theme.
 void ensureThemedGtk();
 
+// Delivers a key event to the window as the X server would: the key code
+// of the key value in the current keymap, the produced key value and the
+// modifier state (GdkModifierType bits).
+void sendKey(Gtk::Window& window, unsigned keyval, unsigned state, bool press = true);
+// Tells the window it has the keyboard focus of the display, as a window
+// manager would (Xvfb has none): GTK moves the focus only in such a window.
+void activateWindow(Gtk::Window& window);
+// A press and its release.
+void tapKey(Gtk::Window& window, unsigned keyval, unsigned state = 0);
+
 // Iterates the main loop for about the given time.
 void pumpFor(int ms);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "support/test_support.h"
@@ -80,6 +84,25 @@ TEST_F(FileLogging, WritesRecordsAndLastErrorOnlyForSevereWithStack) {
   EXPECT_NE(log.find("SEVERE  Uncaught: crash\n  E2\n#0 f\n"), std::string::npos);
   const std::string last = readFile(dir / "last_error.txt");
   EXPECT_TRUE(std::regex_match(last, std::regex(R"(\S+ Uncaught: crash\nE2\n#0 f\n)"))) << last;
+}
+
+TEST_F(FileLogging, ARunKilledAfterLoggingKeepsEveryLine) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setUpFileLogging(dir.path());
+    logger("main").info("before the kill");
+    logger("Session").fine("below the level");
+    logger("Editor").info("last line");
+    kill(getpid(), SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string log = readFile(dir / logFileNameFor(std::chrono::system_clock::now()));
+  EXPECT_NE(log.find("INFO    main: before the kill\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("INFO    Editor: last line\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
       gdk_pixbuf_get_pixels(image) +
       std::ptrdiff_t(gdk_pixbuf_get_height(image) / 2) * gdk_pixbuf_get_rowstride(image) +
       std::ptrdiff_t(gdk_pixbuf_get_width(image) / 2) * gdk_pixbuf_get_n_channels(image);
-  EXPECT_EQ(centre[0] + centre[1] + centre[2], 0) << "the view is not black";
+  // The theme's page background, #0E0E11.
+  EXPECT_EQ(centre[0], 0x0E);
+  EXPECT_EQ(centre[1], 0x0E);
+  EXPECT_EQ(centre[2], 0x11);
   g_object_unref(image);
 
   EXPECT_EQ(runner->terminate(), 0) << "a termination request did not end the run cleanly";

@@ -5,6 +5,7 @@
 #include "app/shell_providers.h"
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
+#include "app/ui/text_language.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
@@ -49,6 +50,7 @@ AppRoot::AppRoot(tandrel::Container& container)
 void AppRoot::applyLanguage(const std::string& locale) {
   const auto texts = AppLocalizations::forLocale(locale);
   setCurrentTexts(texts);
+  applyTextLanguage(texts.localeName());
   Gtk::Widget::set_default_direction(locale == "ar" ? Gtk::TEXT_DIR_RTL : Gtk::TEXT_DIR_LTR);
   setScopeTexts(*this, texts);
   if (auto* top = get_toplevel(); top && top->get_is_toplevel()) setScopeTexts(*top, texts);

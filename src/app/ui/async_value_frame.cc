@@ -28,6 +28,17 @@ void AsyncValueFrame::showError(const std::exception_ptr& error) {
 
 void AsyncValueFrame::showData(Gtk::Widget* view) { replace(view, Display::kData); }
 
+void AsyncValueFrame::setRefreshing(bool refreshing) {
+  if (refreshing == refreshing_) return;
+  refreshing_ = refreshing;
+  auto style = get_style_context();
+  if (refreshing) {
+    style->add_class("refreshing");
+  } else {
+    style->remove_class("refreshing");
+  }
+}
+
 void AsyncValueFrame::replace(Gtk::Widget* view, Display display) {
   // Children are managed: destroying one also takes it out of the frame.
   if (auto* old = get_child()) gtk_widget_destroy(old->gobj());

@@ -25,15 +25,21 @@ class AsyncValueFrame : public Gtk::Bin {
   // The data view (managed; the frame owns it).
   void showData(Gtk::Widget* view);
   Display display() const { return display_; }
+  // Marks what is shown as being created again (dimmed, style class
+  // "refreshing").
+  void setRefreshing(bool refreshing);
+  bool refreshing() const { return refreshing_; }
 
  private:
   void replace(Gtk::Widget* view, Display display);
   Display display_ = Display::kNone;
+  bool refreshing_ = false;
 };
 
 // Shows an asynchronous value: a spinner while loading with neither data
 // nor error, the error state for an error, else what `data` builds from the
-// value. It follows the provider it watches for as long as it lives.
+// value; while the value is created again the previous display stays,
+// marked as refreshing. It follows the provider it watches for as long as it lives.
 template <class T>
 class AsyncValueView : public AsyncValueFrame {
  public:
@@ -50,6 +56,9 @@ class AsyncValueView : public AsyncValueFrame {
   }
 
   void setValue(const AsyncValue<T>& value) {
+    setRefreshing(value.isRefreshing());
+    // A refresh keeps the shown value or error until the new one arrives.
+    if (value.isRefreshing() && display() != Display::kNone) return;
     if (value.hasError()) {
       showError(value.error());
     } else if (const T* data = value.valueOrNull()) {

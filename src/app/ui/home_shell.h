@@ -4,16 +4,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/listener_list.h"
+#include "app/ui/message_bar.h"
 
 namespace tandrel {
 
+class AppLocalizations;
 class Container;
+class RailItem;
 
-// The frame around every routed page: the navigation rail and the page.
-// One shell lives for the whole run; each navigation hands it the new
-// location and page.
+// The frame around every routed page: the navigation rail and the page,
+// under the message bar of the running program. One shell lives for the
+// whole run; each navigation hands it the new location and page.
 class HomeShell : public Gtk::Box {
  public:
   using Navigate = std::function<void(const std::string& location)>;
@@ -22,13 +26,25 @@ class HomeShell : public Gtk::Box {
   ~HomeShell() override;
 
   // Shows the page (managed; the shell owns it) for the location. A location
-  // other than the previous one is written as the last route, except the
-  // first one shown.
+  // other than the previous one is written as the last route when a route
+  // matches it, except the first one shown.
   void show(const std::string& location, Gtk::Widget* page);
   const std::string& location() const { return location_; }
+  MessageBarHost& messageBarHost() { return host_; }
 
  private:
+  struct Entry {
+    std::string path;
+    RailItem* item;
+    // Whether the location selects the entry.
+    bool selectable;
+    const std::string& (AppLocalizations::*label)() const;
+  };
+
   void buildRail();
+  // Labels, selection and the badge for the current location, texts and
+  // job count; the rail's widgets stay.
+  void updateRail();
   void routeRequested();
   void offerRestoredRoute();
 
@@ -38,8 +54,11 @@ class HomeShell : public Gtk::Box {
   bool shownOnce_ = false;
   bool restoredOffered_ = false;
   int activeJobs_ = 0;
+  MessageBarHost host_;
+  Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box pageSlot_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<Entry> entries_;
   Subscription activeJobsChanged_;
   Subscription pendingRoute_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

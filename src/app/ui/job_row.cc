@@ -52,7 +52,7 @@ Gtk::Button* iconButton(const std::string& icon, const std::string& tooltip,
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->add(*Gtk::make_managed<MaterialIcon>(icon, 20));
   button->set_relief(Gtk::RELIEF_NONE);
-  button->set_tooltip_text(tooltip);
+  nameIconButton(*button, tooltip);
   button->set_valign(Gtk::ALIGN_CENTER);
   if (!name.empty()) button->set_name(name);
   button->signal_clicked().connect(std::move(action));

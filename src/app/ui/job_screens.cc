@@ -77,7 +77,7 @@ void JobsScreen::rebuild() {
   clear->set_name("clear-finished");
   clear->add(*Gtk::make_managed<MaterialIcon>("clear_all", 20));
   clear->set_relief(Gtk::RELIEF_NONE);
-  clear->set_tooltip_text(texts.clearFinished());
+  nameIconButton(*clear, texts.clearFinished());
   clear->set_sensitive(std::any_of(jobs.begin(), jobs.end(), isJobFinished));
   clear->signal_clicked().connect([queue] { queue->clearFinished(); });
   header->pack_start(*clear, Gtk::PACK_SHRINK);

@@ -2,10 +2,13 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 namespace tandrel {
 
 void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
-                      const std::string& name, double size, double x, double y, const Rgba& color) {
+                      const std::string& name, double size, double x, double y, const Rgba& color,
+                      bool outlined) {
   if (name.empty() || size <= 0) return;
   auto layout = widget.create_pango_layout(name);
   Pango::FontDescription font("Material Icons");
@@ -21,8 +24,21 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
   cr->save();
   cr->set_source_rgba(color.r, color.g, color.b, color.a);
   cr->move_to(dx, dy);
-  layout->show_in_cairo_context(cr);
+  if (outlined) {
+    layout->add_to_cairo_context(cr);
+    cr->set_line_width(std::max(1.0, size / 14.0));
+    cr->set_line_join(Cairo::LINE_JOIN_ROUND);
+    cr->stroke();
+  } else {
+    layout->show_in_cairo_context(cr);
+  }
   cr->restore();
+}
+
+void nameIconButton(Gtk::Widget& button, const std::string& label) {
+  button.set_tooltip_text(label);
+  button.get_accessible()->set_name(label);
+  button.get_style_context()->add_class("icon-button");
 }
 
 MaterialIcon::MaterialIcon(std::string name, int size, std::optional<Rgba> color)
@@ -37,6 +53,12 @@ void MaterialIcon::setName(std::string name) {
   queue_draw();
 }
 
+void MaterialIcon::setOutlined(bool outlined) {
+  if (outlined == outlined_) return;
+  outlined_ = outlined;
+  queue_draw();
+}
+
 bool MaterialIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   Rgba color;
   if (color_) {
@@ -47,7 +69,7 @@ bool MaterialIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   const double x = (get_allocated_width() - size_) / 2.0;
   const double y = (get_allocated_height() - size_) / 2.0;
-  drawMaterialIcon(cr, *this, name_, size_, x, y, color);
+  drawMaterialIcon(cr, *this, name_, size_, x, y, color, outlined_);
   return true;
 }
 

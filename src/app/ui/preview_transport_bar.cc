@@ -48,7 +48,7 @@ Gtk::Button* PreviewTransportBar::iconButton(const char* icon, const std::string
   button->get_style_context()->add_class("flat");
   auto* iconView = Gtk::manage(new MaterialIcon(icon, 22));
   button->add(*iconView);
-  button->set_tooltip_text(tooltip);
+  nameIconButton(*button, tooltip);
   pack_start(*button, Gtk::PACK_SHRINK);
   if (iconOut) *iconOut = iconView;
   return button;

@@ -15,6 +15,7 @@
 #include "app/licence_registry.h"
 #include "app/root_view.h"
 #include "app/session_state.h"
+#include "app/shell_providers.h"
 #include "app/startup_providers.h"
 #include "app/startup_settings.h"
 #include "app/ui/player_library.h"
@@ -173,9 +174,15 @@ void startApplication(TandrelView& view, const Startup& startup) {
             terminateAllChildProcesses(std::chrono::seconds(2));
             flushLogFile();
           },
+      // The settings in memory: a close never waits for the database.
       .closeToTray =
-          [database = startup.database, workDir = startup.paths->defaultWorkDir().string()] {
-            return closeToTrayNow(database, workDir);
+          [&container] {
+            try {
+              return container.read(settingsProvider).closeToTray;
+            } catch (...) {
+              logger("Desktop").warning("cannot read close_to_tray", std::current_exception());
+              return AppSettings{}.closeToTray;
+            }
           },
       .openSchedule = [&container] { container.read(pendingRouteProvider)->set(std::string()); },
   };

@@ -1,0 +1,1 @@
+tandrel_bench(palette LIBS tandrel_shell_ui)

@@ -1,0 +1,29 @@
+#include "app/ui/shortcuts_button.h"
+
+#include <gtkmm.h>
+
+#include "app/shortcut_commands.h"
+#include "app/ui/command_palette.h"
+#include "app/ui/material_icon.h"
+#include "core/main_loop.h"
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+
+ShortcutsButton::ShortcutsButton() {
+  set_name("shortcuts-button");
+  set_relief(Gtk::RELIEF_NONE);
+  auto* icon = Gtk::make_managed<MaterialIcon>("keyboard", 20);
+  icon->setOutlined(true);
+  add(*icon);
+  // The texts depend on where the button is placed.
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+    const auto texts = AppLocalizations::of(*this);
+    const std::string label = texts.shortcutsButtonTooltip(
+        shortcutCommandById("app.palette")->keyLabels(kMacKeyboard).front());
+    nameIconButton(*this, label);
+  });
+  signal_clicked().connect([this] { runGuarded([&] { openCommandPalette(*this); }); });
+}
+
+}  // namespace tandrel
