@@ -32,6 +32,13 @@ double srgbEncode(double c) {
 }  // namespace
 
 double positiveMod(double a, double m) {
+  // Most callers pass values already within one period; fmod would give
+  // the same result, slower.
+  if (a >= 0 && a < m) return a;
+  if (a < 0 && a >= -m) {
+    const double r = a + m;
+    return r < m ? r : 0;
+  }
   const double r = std::fmod(a, m);
   return r < 0 ? r + m : r;
 }

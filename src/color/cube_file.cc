@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,25 +14,28 @@ namespace tandrel {
 
 namespace {
 
-constexpr std::string_view kSpace = " \t\r\n\v\f";
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+  size_t first = 0;
+  size_t end = s.size();
+  while (first < end && isSpace(s[first])) ++first;
+  while (end > first && isSpace(s[end - 1])) --end;
+  return s.substr(first, end - first);
 }
 
-// The first `limit` white-space separated tokens of a line.
+// The first N white-space separated tokens of a line; gives how many there
+// were.
 template <size_t N>
 size_t splitTokens(std::string_view line, std::array<std::string_view, N>& tokens) {
   size_t count = 0;
   size_t at = 0;
   while (count < N) {
-    at = line.find_first_not_of(kSpace, at);
-    if (at == std::string_view::npos) break;
-    const auto end = std::min(line.find_first_of(kSpace, at), line.size());
-    tokens[count++] = line.substr(at, end - at);
-    at = end;
+    while (at < line.size() && isSpace(line[at])) ++at;
+    if (at == line.size()) break;
+    const size_t start = at;
+    while (at < line.size() && !isSpace(line[at])) ++at;
+    tokens[count++] = line.substr(start, at - start);
   }
   return count;
 }
@@ -56,6 +60,10 @@ std::optional<int64_t> wholeNumber(std::string_view token) {
   return value;
 }
 
+// Entries are stored as floats; a value beyond their range would become an
+// infinity.
+bool fitsFloat(double v) { return std::abs(v) <= std::numeric_limits<float>::max(); }
+
 double readNumber(std::string_view token) {
   const auto value = finiteNumber(token);
   if (!value) throw CubeFormatError("Not a finite number in .cube text: " + std::string(token));
@@ -67,7 +75,34 @@ std::array<double, 3> readDomain(std::string_view line) {
   if (splitTokens(line, tokens) < 4) {
     throw CubeFormatError("A .cube domain line needs three numbers");
   }
-  return {readNumber(tokens[1]), readNumber(tokens[2]), readNumber(tokens[3])};
+  const std::array<double, 3> domain{readNumber(tokens[1]), readNumber(tokens[2]),
+                                    readNumber(tokens[3])};
+  for (double v : domain) {
+    if (!fitsFloat(v)) throw CubeFormatError("A .cube domain beyond the float range");
+  }
+  return domain;
+}
+
+// The usual data line, three plain numbers: read straight from the text.
+// False when the line needs the general reading (a sign, a word, too few
+// tokens, a value that is not finite).
+bool readPlainTriple(std::string_view line, std::vector<float>& values) {
+  const char* at = line.data();
+  const char* end = line.data() + line.size();
+  float triple[3];
+  for (float& value : triple) {
+    while (at < end && isSpace(*at)) ++at;
+    double number = 0;
+    const auto [next, ec] = std::from_chars(at, end, number, std::chars_format::general);
+    if (ec != std::errc() || next == at || (next < end && !isSpace(*next)) ||
+        !fitsFloat(number)) {
+      return false;
+    }
+    value = static_cast<float>(number);
+    at = next;
+  }
+  values.insert(values.end(), triple, triple + 3);
+  return true;
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
@@ -122,8 +157,8 @@ void appendDomainLine(std::string& out, std::string_view keyword,
 
 Lut3D Lut3D::parseCube(std::string_view text) {
   int64_t size = 0;
-  std::vector<double> values;
   Lut3D lut;
+  std::vector<float>& values = lut.data;
   size_t at = 0;
   while (at <= text.size()) {
     const auto newline = std::min(text.find('\n', at), text.size());
@@ -139,10 +174,16 @@ Lut3D Lut3D::parseCube(std::string_view text) {
       lut.domainMin = readDomain(line);
     } else if (startsWith(line, "DOMAIN_MAX")) {
       lut.domainMax = readDomain(line);
-    } else if (isDataStart(line[0])) {
+    } else if (isDataStart(line[0]) && !readPlainTriple(line, values)) {
       std::array<std::string_view, 3> tokens;
       if (splitTokens(line, tokens) < 3) continue;
-      for (const auto token : tokens) values.push_back(readNumber(token));
+      for (const auto token : tokens) {
+        const double number = readNumber(token);
+        if (!fitsFloat(number)) {
+          throw CubeFormatError("A .cube value beyond the float range: " + std::string(token));
+        }
+        values.push_back(static_cast<float>(number));
+      }
     }
   }
   // Sizes up to 256 keep size³ × 3 far inside the integer range, and match
@@ -157,7 +198,6 @@ Lut3D Lut3D::parseCube(std::string_view text) {
     }
   }
   lut.size = static_cast<int>(size);
-  lut.data.assign(values.begin(), values.end());
   return lut;
 }
 

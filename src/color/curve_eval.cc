@@ -13,22 +13,22 @@ namespace tandrel {
 namespace {
 
 // Curves are evaluated per pixel from their points: lists of the usual size
-// are worked on in stack storage, so an evaluation allocates nothing.
+// are worked on in stack storage, so an evaluation allocates nothing. The
+// storage is left uninitialised: every element read is written first.
 constexpr size_t kInlinePoints = 32;
 
-template <class T>
 class ScratchArray {
  public:
   explicit ScratchArray(size_t n) {
     if (n > kInlinePoints) heap_.resize(n);
     data_ = n > kInlinePoints ? heap_.data() : inline_.data();
   }
-  T& operator[](size_t i) { return data_[i]; }
+  double& operator[](size_t i) { return data_[i]; }
 
  private:
-  std::array<T, kInlinePoints> inline_{};
-  std::vector<T> heap_;
-  T* data_ = nullptr;
+  std::array<double, kInlinePoints> inline_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::vector<double> heap_;
+  double* data_ = nullptr;
 };
 
 bool byX(const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; }
@@ -56,27 +56,40 @@ double evalToneCurve(const CurvePoints& points, double x) {
   const bool leadIn = points.front().x > 0;
   const bool leadOut = points.back().x < 1;
   const size_t n = points.size() + (leadIn ? 1 : 0) + (leadOut ? 1 : 0);
-  ScratchArray<CurvePoint> knots(n);
+  ScratchArray kx(n);
+  ScratchArray ky(n);
   size_t at = 0;
-  if (leadIn) knots[at++] = {0, 0};
-  for (const auto& p : points) knots[at++] = p;
-  if (leadOut) knots[at++] = {1, 1};
+  const auto push = [&](double px, double py) {
+    kx[at] = px;
+    ky[at] = py;
+    ++at;
+  };
+  if (leadIn) push(0, 0);
+  for (const auto& p : points) push(p.x, p.y);
+  if (leadOut) push(1, 1);
 
-  if (x <= knots[0].x || n < 2) return clamp01(knots[0].y);
-  if (x >= knots[n - 1].x) return clamp01(knots[n - 1].y);
+  if (x <= kx[0] || n < 2) return clamp01(ky[0]);
+  if (x >= kx[n - 1]) return clamp01(ky[n - 1]);
 
-  ScratchArray<double> slope(n);
-  ScratchArray<double> tangent(n);
-  for (size_t k = 0; k + 1 < n; ++k) {
-    const double h = knots[k + 1].x - knots[k].x;
-    slope[k] = h == 0 ? 0 : (knots[k + 1].y - knots[k].y) / h;
+  // The segment holding x; tangents past its right knot's neighbour do not
+  // reach it, so the Fritsch-Carlson sweep stops there.
+  size_t j = 0;
+  while (j + 2 < n && !(x <= kx[j + 1])) ++j;
+  const size_t last = std::min(j + 2, n - 1);  // last tangent needed
+
+  ScratchArray slope(n);
+  ScratchArray tangent(n);
+  for (size_t k = 0; k <= std::min(j + 2, n - 2); ++k) {
+    const double h = kx[k + 1] - kx[k];
+    slope[k] = h == 0 ? 0 : (ky[k + 1] - ky[k]) / h;
   }
   tangent[0] = slope[0];
-  tangent[n - 1] = slope[n - 2];
-  for (size_t k = 1; k + 1 < n; ++k) {
-    tangent[k] = slope[k - 1] * slope[k] > 0 ? (slope[k - 1] + slope[k]) / 2 : 0;
+  for (size_t k = 1; k <= last; ++k) {
+    tangent[k] = k == n - 1                        ? slope[n - 2]
+                 : slope[k - 1] * slope[k] > 0 ? (slope[k - 1] + slope[k]) / 2
+                                                   : 0;
   }
-  for (size_t k = 0; k + 1 < n; ++k) {
+  for (size_t k = 0; k < last; ++k) {
     if (slope[k] == 0) {
       tangent[k] = 0;
       tangent[k + 1] = 0;
@@ -92,14 +105,12 @@ double evalToneCurve(const CurvePoints& points, double x) {
     }
   }
 
-  size_t j = 0;
-  while (j + 2 < n && !(x <= knots[j + 1].x)) ++j;
-  const double h = knots[j + 1].x - knots[j].x;
-  const double t = (x - knots[j].x) / h;
+  const double h = kx[j + 1] - kx[j];
+  const double t = (x - kx[j]) / h;
   const double t2 = t * t;
   const double t3 = t2 * t;
-  const double y = (2 * t3 - 3 * t2 + 1) * knots[j].y + (t3 - 2 * t2 + t) * h * tangent[j] +
-                   (-2 * t3 + 3 * t2) * knots[j + 1].y + (t3 - t2) * h * tangent[j + 1];
+  const double y = (2 * t3 - 3 * t2 + 1) * ky[j] + (t3 - 2 * t2 + t) * h * tangent[j] +
+                   (-2 * t3 + 3 * t2) * ky[j + 1] + (t3 - t2) * h * tangent[j + 1];
   return clamp01(y);
 }
 

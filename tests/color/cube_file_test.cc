@@ -89,6 +89,7 @@ TEST(CubeFile, RejectsWhatIsNoUsableLut) {
       {"inf", size2 + "0 0 inf\n" + kEightLines.substr(6), ""},
       {"-infinity", size2 + "-infinity 0 0\n" + kEightLines.substr(6), ""},
       {"beyond double range", size2 + "1e999 0 0\n" + kEightLines.substr(6), ""},
+      {"beyond float range", size2 + "0 3.5e38 0\n" + kEightLines.substr(6), ""},
       {"a NaN line is no data line", size2 + "NaN 0 0\n" + kEightLines.substr(6), countFails},
       {"domain max not above min", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 0 1\n" + size2 + kEightLines,
        ""},
