@@ -17,9 +17,12 @@ namespace {
 // RGB factors (1.402, 0.344, 0.714, 1.772).
 double chromaWeight(const ColorTriple& t, int channel) {
   switch (channel) {
-    case 0: return 0.4206 * t.y;
-    case 1: return 0.3 * (-0.344 * t.x - 0.714 * t.y);
-    default: return 0.5316 * t.x;
+    case 0:
+      return 0.4206 * t.y;
+    case 1:
+      return 0.3 * (-0.344 * t.x - 0.714 * t.y);
+    default:
+      return 0.5316 * t.x;
   }
 }
 
@@ -84,8 +87,8 @@ Rgb applyHslRanges(const HslShifts& shifts, const Rgb& c) {
     ds += weight * shift.saturation;
     dl += weight * shift.lightness;
   }
-  return hslToRgb({positiveMod(hsl.h + dh, 360), clamp01(hsl.s * (1 + ds)),
-                   clamp01(hsl.l + 0.25 * dl)});
+  return hslToRgb(
+      {positiveMod(hsl.h + dh, 360), clamp01(hsl.s * (1 + ds)), clamp01(hsl.l + 0.25 * dl)});
 }
 
 Rgb ColorAdjustments::apply(const Rgb& c) const {

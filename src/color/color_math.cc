@@ -71,12 +71,24 @@ Rgb hslToRgb(const Hsl& hsl) {
   const double m = hsl.l - chroma / 2;
   Rgb c;
   switch (static_cast<int>(std::floor(h / 60))) {
-    case 0: c = {chroma, x, 0}; break;
-    case 1: c = {x, chroma, 0}; break;
-    case 2: c = {0, chroma, x}; break;
-    case 3: c = {0, x, chroma}; break;
-    case 4: c = {x, 0, chroma}; break;
-    default: c = {chroma, 0, x}; break;
+    case 0:
+      c = {chroma, x, 0};
+      break;
+    case 1:
+      c = {x, chroma, 0};
+      break;
+    case 2:
+      c = {0, chroma, x};
+      break;
+    case 3:
+      c = {0, x, chroma};
+      break;
+    case 4:
+      c = {x, 0, chroma};
+      break;
+    default:
+      c = {chroma, 0, x};
+      break;
   }
   return {clamp01(c.r + m), clamp01(c.g + m), clamp01(c.b + m)};
 }

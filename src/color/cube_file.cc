@@ -1,8 +1,9 @@
 // The .cube text form of Lut3D.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -76,7 +77,7 @@ std::array<double, 3> readDomain(std::string_view line) {
     throw CubeFormatError("A .cube domain line needs three numbers");
   }
   const std::array<double, 3> domain{readNumber(tokens[1]), readNumber(tokens[2]),
-                                    readNumber(tokens[3])};
+                                     readNumber(tokens[3])};
   for (double v : domain) {
     if (!fitsFloat(v)) throw CubeFormatError("A .cube domain beyond the float range");
   }
@@ -94,8 +95,7 @@ bool readPlainTriple(std::string_view line, std::vector<float>& values) {
     while (at < end && isSpace(*at)) ++at;
     double number = 0;
     const auto [next, ec] = std::from_chars(at, end, number, std::chars_format::general);
-    if (ec != std::errc() || next == at || (next < end && !isSpace(*next)) ||
-        !fitsFloat(number)) {
+    if (ec != std::errc() || next == at || (next < end && !isSpace(*next)) || !fitsFloat(number)) {
       return false;
     }
     value = static_cast<float>(number);
@@ -115,7 +115,7 @@ bool readsBackAs(std::string_view text, float value) {
   double back = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
   const float narrowed = static_cast<float>(back);
-  return ec == std::errc() && std::memcmp(&narrowed, &value, sizeof value) == 0;
+  return ec == std::errc() && std::bit_cast<uint32_t>(narrowed) == std::bit_cast<uint32_t>(value);
 }
 
 // Appends a finite value: fixed with 12 decimals, which is what every .cube
@@ -127,8 +127,8 @@ void appendValue(std::string& out, float value) {
   const double wide = value;
   const double magnitude = std::abs(wide);
   if (magnitude < 1e21) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, wide,
-                                   std::chars_format::fixed, 12).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, wide, std::chars_format::fixed, 12).ptr;
     const std::string_view text(buffer, end - buffer);
     if (magnitude == 0 || magnitude >= 0x1p-14 || readsBackAs(text, value)) {
       out.append(text);

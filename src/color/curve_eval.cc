@@ -35,8 +35,7 @@ bool byX(const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; }
 
 // The points in x order: the list itself when already sorted (as read from
 // JSON), else a sorted copy kept in `copy`.
-std::span<const CurvePoint> sortedPoints(const CurvePoints& points,
-                                         std::vector<CurvePoint>& copy) {
+std::span<const CurvePoint> sortedPoints(const CurvePoints& points, std::vector<CurvePoint>& copy) {
   if (std::is_sorted(points.begin(), points.end(), byX)) {
     return points.items();
   }
@@ -85,9 +84,9 @@ double evalToneCurve(const CurvePoints& points, double x) {
   }
   tangent[0] = slope[0];
   for (size_t k = 1; k <= last; ++k) {
-    tangent[k] = k == n - 1                        ? slope[n - 2]
+    tangent[k] = k == n - 1                    ? slope[n - 2]
                  : slope[k - 1] * slope[k] > 0 ? (slope[k - 1] + slope[k]) / 2
-                                                   : 0;
+                                               : 0;
   }
   for (size_t k = 0; k < last; ++k) {
     if (slope[k] == 0) {

@@ -14,8 +14,7 @@ namespace tandrel {
 namespace {
 
 Rgb mixTowards(const Rgb& from, const Rgb& to, double k) {
-  return {from.r + (to.r - from.r) * k, from.g + (to.g - from.g) * k,
-          from.b + (to.b - from.b) * k};
+  return {from.r + (to.r - from.r) * k, from.g + (to.g - from.g) * k, from.b + (to.b - from.b) * k};
 }
 
 // ITU-R BT.709 transfer function.
@@ -59,8 +58,7 @@ Rgb CurvesGrade::apply(const Rgb& c) const {
   const Hsl hsl = rgbToHsl(toned);
   const double y = luma(toned);
   const double h =
-      hueFlat ? hsl.h
-              : positiveMod(hsl.h + (evalHueCurve(hueVsHue, hsl.h / 360) - 0.5) * 360, 360);
+      hueFlat ? hsl.h : positiveMod(hsl.h + (evalHueCurve(hueVsHue, hsl.h / 360) - 0.5) * 360, 360);
   double e = satFlat ? 1 : evalHueCurve(hueVsSat, hsl.h / 360) * 2;
   if (!lumFlat) e *= evalLinearCurve(lumVsSat, y) * 2;
   return hslToRgb({h, clamp01(hsl.s * e), hsl.l});

@@ -10,8 +10,8 @@ namespace tandrel {
 ColorTransform gradedFrameTransform(const GraphAnalysisRequest& request) {
   return [matrix = request.matrix, shadows = request.shadows, highlights = request.highlights,
           clipRuns = lutRunsTransform(request.clipGraph.withLoadedLuts(request.luts)),
-          timelineRuns = lutRunsTransform(request.timelineGraph.withLoadedLuts(request.luts))](
-             const Rgb& c) {
+          timelineRuns =
+              lutRunsTransform(request.timelineGraph.withLoadedLuts(request.luts))](const Rgb& c) {
     return timelineRuns(clipRuns(clipPreGrade(c, matrix, shadows, highlights, nullptr)));
   };
 }

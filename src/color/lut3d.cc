@@ -32,8 +32,7 @@ uint8_t toByte(float v) {
 }  // namespace
 
 bool Lut3D::hasDefaultDomain() const {
-  return domainMin == std::array<double, 3>{0, 0, 0} &&
-         domainMax == std::array<double, 3>{1, 1, 1};
+  return domainMin == std::array<double, 3>{0, 0, 0} && domainMax == std::array<double, 3>{1, 1, 1};
 }
 
 Rgb Lut3D::lookup(const Rgb& c) const {
@@ -76,9 +75,7 @@ Rgb Lut3D::lookup(const Rgb& c) const {
     p1 = corner(0, 1, 0), p2 = corner(0, 1, 1);
   }
   const float* p3 = corner(1, 1, 1);
-  const auto mix = [&](int ch) {
-    return w0 * c000[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch];
-  };
+  const auto mix = [&](int ch) { return w0 * c000[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch]; };
   return {mix(0), mix(1), mix(2)};
 }
 

@@ -55,8 +55,6 @@ struct Lut3D {
 
 // The grid input of entry `index` (0..size-1) of a channel of a LUT of
 // `size` points over 0..1.
-inline double lutGridValue(int index, int size) {
-  return static_cast<double>(index) / (size - 1);
-}
+inline double lutGridValue(int index, int size) { return static_cast<double>(index) / (size - 1); }
 
 }  // namespace tandrel

@@ -29,12 +29,12 @@ LutMap loadLutFiles(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
     if (luts.contains(path) || !std::filesystem::exists(path)) continue;
     if (std::filesystem::is_directory(path)) {
-      throw std::filesystem::filesystem_error(
-          "not a LUT file", path, std::make_error_code(std::errc::is_a_directory));
+      throw std::filesystem::filesystem_error("not a LUT file", path,
+                                              std::make_error_code(std::errc::is_a_directory));
     }
     try {
-      luts.emplace(path, std::make_shared<const Lut3D>(
-                             Lut3D::parseCube(toValidUtf8(readBytes(path)))));
+      luts.emplace(path,
+                   std::make_shared<const Lut3D>(Lut3D::parseCube(toValidUtf8(readBytes(path)))));
     } catch (const CubeFormatError& error) {
       logger("color").fine(std::string("LUT file skipped: ") + error.what());
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "color/detail/value_or_null.h"
 #include "color/color_math.h"
+#include "color/detail/value_or_null.h"
 #include "core/json_read.h"
 
 namespace tandrel {

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,7 +72,8 @@ TEST(ColorMath, DocumentedValues) {
   const CurvePoints hueCurve{{0.2, 0.7}, {0.8, 0.3}};
   const Lut3D identity = identityLut(5);
   Lut3D shuffled = identityLut(3);
-  for (size_t i = 0; i < shuffled.data.size(); ++i) shuffled.data[i] = 0.01f * i;
+  for (size_t i = 0; i < shuffled.data.size(); ++i)
+    shuffled.data[i] = static_cast<float>(0.01 * static_cast<double>(i));
   ColorSpaceTransform slog3;
   LutGrade halfLut;
   halfLut.strength = 0.5;
@@ -99,7 +102,8 @@ TEST(ColorMath, DocumentedValues) {
       {"rgb of saturation 0", hslToRgb({77, 0, 0.3}), grey(0.3)},
       {"rgb of hue 720", hslToRgb({720, 1, 0.5}), {1, 0, 0}},
       {"neutral adjustments clamp", ColorAdjustments{}.apply({1.2, -0.1, 0.5}), {1, 0, 0.5}},
-      {"gamma master", gamma.apply({0.2, 0.5, 0.8}),
+      {"gamma master",
+       gamma.apply({0.2, 0.5, 0.8}),
        {std::pow(0.2, wheelPower), std::pow(0.5, wheelPower), std::pow(0.8, wheelPower)}},
       {"gain to the right", gain.apply({0.5, 0.5, 0.5}), {0.5, 0.5 * 0.8968, 0.5 * 1.5316}},
       {"gain clamps after", gain.apply({0.5, 0.5, 0.8}), {0.5, 0.5 * 0.8968, 1}},
@@ -109,22 +113,29 @@ TEST(ColorMath, DocumentedValues) {
       {"hue 15 takes 0.75 of red and orange", applyHslRanges(redAndOrange.hsl, hue15),
        hslToRgb({15 + 0.75 * 10 + 0.75 * 4, 0.5, 0.5}), 1e-9},
       {"one-point curve", {evalToneCurve(single, 0.5), evalToneCurve(single, 0), 0}, {0.6, 0, 0}},
-      {"diagonal curve", {evalToneCurve(diagonal, 0.3), evalToneCurve(diagonal, 0.77), 0},
+      {"diagonal curve",
+       {evalToneCurve(diagonal, 0.3), evalToneCurve(diagonal, 0.77), 0},
        {0.3, 0.77, 0}},
-      {"hue curve wraps", {evalHueCurve(hueCurve, 0.9), evalHueCurve(hueCurve, 0.1), 0},
-       {0.4, 0.6, 0}, 1e-12},
+      {"hue curve wraps",
+       {evalHueCurve(hueCurve, 0.9), evalHueCurve(hueCurve, 0.1), 0},
+       {0.4, 0.6, 0},
+       1e-12},
       {"empty curves", {evalHueCurve({}, 0.3), evalLinearCurve({}, 0.3), 0}, {0.5, 0.5, 0}},
       {"identity lookup clamps", identity.lookup({-0.5, 0.37, 1.5}), {0, 0.37, 1}, 1e-7},
-      {"lookup at a grid point", shuffled.lookup({0.5, 1, 0}),
-       {0.01 * 21, 0.01 * 22, 0.01 * 23}, 1e-7},
+      {"lookup at a grid point",
+       shuffled.lookup({0.5, 1, 0}),
+       {0.01 * 21, 0.01 * 22, 0.01 * 23},
+       1e-7},
       {"lookup of white", shuffled.lookup(grey(1)), {0.78, 0.79, 0.80}, 1e-7},
-      {"soft clip", {softClipHighlights(0.8, 0.9), softClipHighlights(0.8, 0.8),
-                     softClipHighlights(0.05, 0.5)},
+      {"soft clip",
+       {softClipHighlights(0.8, 0.9), softClipHighlights(0.8, 0.8), softClipHighlights(0.05, 0.5)},
        {0.8 + 0.2 * (1 - std::exp(-0.5)), 0.8, softClipHighlights(0.1, 0.5)}},
       {"S-Log3 grey to BT.709", slog3.apply(grey(420.0 / 1023)),
        grey(1.099 * std::pow(0.18, 0.45) - 0.099), 1e-9},
-      {"lut node half strength, unclamped", halfLut.apply({0.25, 0.5, 1}),
-       {0.25 + (1.5 - 0.25) / 2, 0.5 + (1 - 0.5) / 2, 0.5}, 1e-7},
+      {"lut node half strength, unclamped",
+       halfLut.apply({0.25, 0.5, 1}),
+       {0.25 + (1.5 - 0.25) / 2, 0.5 + (1 - 0.5) / 2, 0.5},
+       1e-7},
       {"film look off only clamps", noLook.apply({1.3, -0.2, 0.4}), {1, 0, 0.4}},
       {"mono is grey", tinted, grey(tinted.r)},
   };
@@ -142,13 +153,15 @@ TEST(ColorMath, DocumentedValues) {
 TEST(ColorMath, PhotoMatchStrength) {
   const Rgb colour{0.8, 0.3, 0.25};
   const Rgb same = someMatch(0).apply(colour);
-  EXPECT_EQ(std::memcmp(&same, &colour, sizeof colour), 0);
+  for (const auto& [a, b] : {std::pair{same.r, colour.r}, {same.g, colour.g}, {same.b, colour.b}}) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(b));
+  }
   EXPECT_EQ(PhotoMatchGrade{someMatch(0)}.apply(colour), colour);
   EXPECT_EQ(someMatch(3).apply(colour), someMatch(1).apply(colour));
   EXPECT_NE(someMatch(1).apply(colour), colour);
   const PhotoMatch match = someMatch(1);
-  EXPECT_DOUBLE_EQ(match.mapLightness(5), 9);     // below the first quantile
-  EXPECT_DOUBLE_EQ(match.mapLightness(95), 91);  // above the last: 95 + 86 - 90
+  EXPECT_DOUBLE_EQ(match.mapLightness(5), 9);      // below the first quantile
+  EXPECT_DOUBLE_EQ(match.mapLightness(95), 91);    // above the last: 95 + 86 - 90
   EXPECT_DOUBLE_EQ(match.mapLightness(25), 27.5);  // halfway from 20 to 30 -> 23..32
   EXPECT_DOUBLE_EQ(match.mapLightness(99.9), 95.9);
 }
@@ -213,8 +226,7 @@ TEST(ColorMath, NonFiniteInputsStayDefined) {
   LutGrade lutNode;
   lutNode.lut = std::make_shared<Lut3D>(lut);
   const std::vector<GradeOperation> operations = {
-      primary, curves, hsl, ColorSpaceTransform{}, lutNode,
-      PhotoMatchGrade{someMatch(1)}, teal};
+      primary, curves, hsl, ColorSpaceTransform{}, lutNode, PhotoMatchGrade{someMatch(1)}, teal};
   for (const auto& input : inputs) {
     for (const auto& op : operations) (void)applyGradeOperation(op, input);
     (void)lut.lookup(input);

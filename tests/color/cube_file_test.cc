@@ -16,8 +16,7 @@ namespace tandrel {
 namespace {
 
 // Eight entries of a 2-point LUT, red fastest: the corners of the cube.
-const std::string kEightLines =
-    "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+const std::string kEightLines = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 
 std::optional<std::string> errorOf(const std::string& text) {
   try {
@@ -46,15 +45,13 @@ TEST(CubeFile, ReadsWhatFilesHold) {
   EXPECT_EQ(Lut3D::parseCube("# made by \xA9 Studio \xE9t\xE9\nLUT_3D_SIZE 2\n" + kEightLines),
             plain);
   EXPECT_EQ(Lut3D::parseCube("LUT_3D_SIZE 2\n0 0 0 7\n" + kEightLines.substr(6)), plain);
-  EXPECT_EQ(Lut3D::parseCube("LUT_3D_SIZE 2\n+0 .0 -0\n" + kEightLines.substr(6)).data[2],
-            -0.0f);
+  EXPECT_EQ(Lut3D::parseCube("LUT_3D_SIZE 2\n+0 .0 -0\n" + kEightLines.substr(6)).data[2], -0.0f);
   EXPECT_EQ(Lut3D::parseCube("LUT_3D_SIZE 9\n" + kEightLines + "LUT_3D_SIZE 2\n"), plain);
 
   // The domain scales lookups wherever its lines stand; this table maps
   // 0xC08040 as the render's LUT filter does, to 96, 64, 31 (of 255).
-  for (const std::string& text :
-       {"DOMAIN_MAX 2 2 2\nLUT_3D_SIZE 2\n" + kEightLines,
-        "LUT_3D_SIZE 2\n" + kEightLines + "DOMAIN_MAX 2 2 2\n"}) {
+  for (const std::string& text : {"DOMAIN_MAX 2 2 2\nLUT_3D_SIZE 2\n" + kEightLines,
+                                  "LUT_3D_SIZE 2\n" + kEightLines + "DOMAIN_MAX 2 2 2\n"}) {
     const Lut3D lut = Lut3D::parseCube(text);
     EXPECT_EQ(lut.domainMax, (std::array<double, 3>{2, 2, 2}));
     const Rgb out = lut.lookup({192 / 255.0, 128 / 255.0, 64 / 255.0});

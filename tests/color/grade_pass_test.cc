@@ -62,8 +62,8 @@ TEST(GradePasses, PlansAndKeys) {
   GradeNode transparent = gradeNode("clear", SharpenEffect{});
   transparent.opacity = 0;
   const auto chain = [&](GradeNode hsl, GradeNode glow) {
-    return GradeGraph{{gradeNode("primary", brighterPrimary()), gradeNode("curves", bentCurves()), std::move(glow),
-                       std::move(hsl), gradeNode("lut", lutAt("/luts/a.cube")),
+    return GradeGraph{{gradeNode("primary", brighterPrimary()), gradeNode("curves", bentCurves()),
+                       std::move(glow), std::move(hsl), gradeNode("lut", lutAt("/luts/a.cube")),
                        gradeNode("sharpen", SharpenEffect{})}};
   };
   struct Case {
@@ -73,10 +73,12 @@ TEST(GradePasses, PlansAndKeys) {
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"window on hsl", chain(masked(gradeNode("hsl", warmerReds()), window, {}), gradeNode("glow", GlowEffect{})),
+      {"window on hsl",
+       chain(masked(gradeNode("hsl", warmerReds()), window, {}), gradeNode("glow", GlowEffect{})),
        "L(primary,curves) N(glow) N(hsl) L(lut) N(sharpen)", "tl_0 tl_2 tl_3"},
       {"qualifier on hsl",
-       chain(masked(gradeNode("hsl", warmerReds()), {}, qualifier), gradeNode("glow", GlowEffect{})),
+       chain(masked(gradeNode("hsl", warmerReds()), {}, qualifier),
+             gradeNode("glow", GlowEffect{})),
        "L(primary,curves) N(glow) N(hsl) L(lut) N(sharpen)", "tl_0 tl_2 tl_q2 tl_3"},
       {"qualifier on an effect",
        GradeGraph{{gradeNode("primary", brighterPrimary()),
@@ -87,7 +89,8 @@ TEST(GradePasses, PlansAndKeys) {
                    gradeNode("neutral", PrimaryGrade{}), gradeNode("curves", bentCurves())}},
        "L(primary,curves)", "tl_0"},
       {"an empty mask is no mask",
-       GradeGraph{{gradeNode("primary", brighterPrimary()), masked(gradeNode("hsl", warmerReds()), {}, {})}},
+       GradeGraph{{gradeNode("primary", brighterPrimary()),
+                   masked(gradeNode("hsl", warmerReds()), {}, {})}},
        "L(primary,hsl)", "tl_0"},
       {"empty graph", GradeGraph{}, "", ""},
   };
@@ -158,8 +161,8 @@ TEST(GradePasses, LegacySettingsAndLuts) {
   for (const auto& n : GradeGraph::fromLegacy(everything, std::nullopt).nodes) {
     kinds.push_back(kindOf(n.op));
   }
-  EXPECT_EQ(kinds, (std::vector{GradeNodeKind::match, GradeNodeKind::primary,
-                                GradeNodeKind::curves, GradeNodeKind::hsl}));
+  EXPECT_EQ(kinds, (std::vector{GradeNodeKind::match, GradeNodeKind::primary, GradeNodeKind::curves,
+                                GradeNodeKind::hsl}));
   ColorAdjustments diagonal;
   diagonal.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0.5, 0.5}}}});
   diagonal.hsl = HslShifts({{HueRange::red, HslShift{}}});
@@ -188,7 +191,7 @@ TEST(GradePasses, BakedLayouts) {
   for (int b = 0; b < 33; b += 4) {
     for (int g = 0; g < 33; g += 3) {
       for (int r = 0; r < 33; r += 2) {
-        const size_t at = 3 * (r + 33 * g + 1089 * b);
+        const size_t at = 3 * static_cast<size_t>(r + 33 * g + 1089 * b);
         ASSERT_EQ(identity.data[at], static_cast<float>(r / 32.0));
         ASSERT_EQ(identity.data[at + 1], static_cast<float>(g / 32.0));
         ASSERT_EQ(identity.data[at + 2], static_cast<float>(b / 32.0));
@@ -208,7 +211,8 @@ TEST(GradePasses, BakedLayouts) {
   ASSERT_EQ(bytes.size(), 32u);
   for (int i = 0; i < 8; ++i) {
     const int r = i & 1, g = i >> 1 & 1, b = i >> 2;  // NOLINT(readability-isolate-declaration)
-    const uint8_t* pixel = bytes.data() + 4 * ((2 * b + r) + 4 * g);  // x = 2b + r, y = g
+    const uint8_t* pixel =
+        bytes.data() + 4 * static_cast<size_t>((2 * b + r) + 4 * g);  // x = 2b + r, y = g
     SCOPED_TRACE(i);
     EXPECT_EQ(pixel[0], static_cast<uint8_t>(std::lround(((i & 1) * 0.25 + 0.1 * i) * 255)));
     EXPECT_EQ(pixel[1], 0);  // green is below 0 everywhere

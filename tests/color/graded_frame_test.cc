@@ -54,7 +54,7 @@ TEST(ClipPreGrade, LegacyLut) {
   const Lut3D seventeen = [] {
     Lut3D lut;
     lut.size = 17;
-    lut.data.assign(17 * 17 * 17 * 3, 0.25f);
+    lut.data.assign(size_t{17} * 17 * 17 * 3, 0.25f);
     return lut;
   }();
   EXPECT_EQ(legacyAdjustmentsLut(neutral, seventeen.toCube()), seventeen);
@@ -91,8 +91,7 @@ TEST(ClipPreGrade, GradedFrameTransforms) {
   legacy.adjustments.gain = {0, 0, 0.2};
   legacy.highlights = 0.5;
   const Lut3D lut = *legacyAdjustmentsLut(legacy.adjustments, std::nullopt);
-  EXPECT_EQ(legacyGradedFrameTransform(legacy)(in),
-            clipPreGrade(in, std::nullopt, 0, 0.5, &lut));
+  EXPECT_EQ(legacyGradedFrameTransform(legacy)(in), clipPreGrade(in, std::nullopt, 0, 0.5, &lut));
 }
 
 TEST(LutFiles, SkipsMissingAndMalformedFilesAndReadsLatin1) {

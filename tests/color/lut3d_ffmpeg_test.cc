@@ -28,23 +28,23 @@ std::string runLut3d(const std::string& cubePath, const std::string& outPath) {
   for (size_t i = 0; i < kColours.size(); ++i) {
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06X", kColours[i]);
-    graph += std::string("color=c=") + colour + ":s=16x16:d=1,format=rgb24[c" +
-             std::to_string(i) + "];";
+    graph +=
+        std::string("color=c=") + colour + ":s=16x16:d=1,format=rgb24[c" + std::to_string(i) + "];";
     inputs += "[c" + std::to_string(i) + "]";
   }
-  graph += inputs + "hstack=inputs=" + std::to_string(kColours.size()) + ",lut3d=file=" +
-           cubePath + "[out0]";
-  std::vector<std::string> args{"ffmpeg",    "-v", "error", "-y",       "-f",       "lavfi",
-                                "-i",        graph, "-frames:v", "1", "-f", "rawvideo",
-                                "-pix_fmt", "rgb24", outPath};
+  graph += inputs + "hstack=inputs=" + std::to_string(kColours.size()) + ",lut3d=file=" + cubePath +
+           "[out0]";
+  std::vector<std::string> args{"ffmpeg", "-v",       "error",    "-y",        "-f",
+                                "lavfi",  "-i",       graph,      "-frames:v", "1",
+                                "-f",     "rawvideo", "-pix_fmt", "rgb24",     outPath};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   gchar* err = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                    nullptr, &err, &status, &error) ||
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                    &err, &status, &error) ||
       !g_spawn_check_wait_status(status, &error)) {
     ADD_FAILURE() << (error ? error->message : "ffmpeg failed") << " " << (err ? err : "");
     g_clear_error(&error);

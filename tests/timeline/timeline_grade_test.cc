@@ -55,10 +55,12 @@ TEST(TimelineGrade, EffectiveGradeAndRenderKeys) {
   ReelComposition composition;
   composition.gradeGraph = GradeGraph{{gradeNode("t", brighterPrimary())}};
   composition = withClipGraph(composition, "a", GradeGraph{{disabled}});
-  composition = withClipGraph(composition, "b",
-                              GradeGraph{{gradeNode("p", brighterPrimary()), gradeNode("g", GlowEffect{}),
-                                          gradeNode("c", bentCurves())}});
-  composition = withClipGraph(composition, "c", GradeGraph{{gradeNode("l", lutAt("/luts/c.cube"))}});
+  composition =
+      withClipGraph(composition, "b",
+                    GradeGraph{{gradeNode("p", brighterPrimary()), gradeNode("g", GlowEffect{}),
+                                gradeNode("c", bentCurves())}});
+  composition =
+      withClipGraph(composition, "c", GradeGraph{{gradeNode("l", lutAt("/luts/c.cube"))}});
   const auto table = std::make_shared<const Lut3D>(Lut3D::parseCube(kTwoPointCube));
   const TransformMap map = buildGradeTransforms(reel, composition, {{"/luts/c.cube", table}});
   EXPECT_EQ(keysOf(map), "tl_0 c1_0 c1_2 c2_0");
@@ -79,8 +81,10 @@ TEST(TimelineGrade, LoadsEveryNamedLutOnce) {
   GradeNode disabled = gradeNode("off", lutAt(off));
   disabled.enabled = false;
   ReelComposition composition;
-  composition.gradeGraph = GradeGraph{{gradeNode("t1", lutAt(shared)), gradeNode("t2", lutAt(shared))}};
-  composition = withClipGraph(composition, "a", GradeGraph{{gradeNode("l", lutAt(shared)), disabled}});
+  composition.gradeGraph =
+      GradeGraph{{gradeNode("t1", lutAt(shared)), gradeNode("t2", lutAt(shared))}};
+  composition =
+      withClipGraph(composition, "a", GradeGraph{{gradeNode("l", lutAt(shared)), disabled}});
   composition = withClipGraph(composition, "b", GradeGraph{{gradeNode("l", lutAt(clipOnly))}});
   const LutMap luts = loadLutsForComposition(composition);
   EXPECT_EQ(luts.size(), 2u);
@@ -127,20 +131,19 @@ TEST(TimelineGrade, TimelineLut) {
                 gradeNode("c", bentCurves())}),
        "/l/old.cube", "/l/new.cube", "p lut1=/l/new.cube@0.5 c"},
       {"new node takes a free id",
-       graphOf({gradeNode("p", brighterPrimary()), gradeNode("lut1", brighterPrimary())}), std::nullopt, "/l/a.cube",
-       "lut2=/l/a.cube@1.0 p lut1"},
+       graphOf({gradeNode("p", brighterPrimary()), gradeNode("lut1", brighterPrimary())}),
+       std::nullopt, "/l/a.cube", "lut2=/l/a.cube@1.0 p lut1"},
       {"the pathless first node is not the shown one",
        graphOf({pathless, gradeNode("lut2", lutAt("/l/b.cube", 0.4))}), "/l/b.cube", "/l/c.cube",
        "lut1=-@0.7 lut2=/l/c.cube@0.4"},
       {"removing leaves no LUT shown when the first has no path",
        graphOf({pathless, gradeNode("lut2", lutAt("/l/b.cube", 0.4))}), "/l/b.cube", std::nullopt,
        "lut1=-@0.7"},
-      {"a path fills a pathless LUT node",
-       graphOf({gradeNode("p", brighterPrimary()), pathless}), std::nullopt, "/l/a.cube",
-       "p lut1=/l/a.cube@0.7"},
+      {"a path fills a pathless LUT node", graphOf({gradeNode("p", brighterPrimary()), pathless}),
+       std::nullopt, "/l/a.cube", "p lut1=/l/a.cube@0.7"},
       {"remove takes only the first of two",
-       graphOf({gradeNode("a", lutAt("/l/a.cube")), gradeNode("b", lutAt("/l/b.cube"))}), "/l/a.cube",
-       std::nullopt, "b=/l/b.cube@1.0"},
+       graphOf({gradeNode("a", lutAt("/l/a.cube")), gradeNode("b", lutAt("/l/b.cube"))}),
+       "/l/a.cube", std::nullopt, "b=/l/b.cube@1.0"},
       {"remove without a LUT node", graphOf({gradeNode("p", brighterPrimary())}), std::nullopt,
        std::nullopt, "p"},
   };
@@ -158,19 +161,22 @@ TEST(TimelineGrade, TimelineLut) {
   legacyOnly.gradeGraph = GradeGraph{};
   EXPECT_EQ(timelineLutPath(legacyOnly), std::nullopt);
   // The second LUT shows once the first is removed.
-  const auto twoLuts = graphOf({gradeNode("a", lutAt("/l/a.cube")), gradeNode("b", lutAt("/l/b.cube"))});
+  const auto twoLuts =
+      graphOf({gradeNode("a", lutAt("/l/a.cube")), gradeNode("b", lutAt("/l/b.cube"))});
   EXPECT_EQ(timelineLutPath(withTimelineLut(twoLuts, std::nullopt)), "/l/b.cube");
 }
 
 TEST(TimelineGrade, ClipColorMatrix) {
-  const auto rowsOf = [](const ClipColorMatrix& m) { return std::vector<double>(m.begin(), m.end()); };
+  const auto rowsOf = [](const ClipColorMatrix& m) {
+    return std::vector<double>(m.begin(), m.end());
+  };
   EXPECT_EQ(rowsOf(buildClipColorMatrix(SegmentSettings{})),
             (std::vector<double>{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}));
 
   SegmentSettings mono;
   mono.filter = FilterPreset::mono;
   const ClipColorMatrix m = buildClipColorMatrix(mono);
-  for (int row = 0; row < 3; ++row) {
+  for (size_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
     EXPECT_NEAR(m[5 * row], 0.3289, 1e-12);
     EXPECT_NEAR(m[5 * row + 1], 0.6457, 1e-12);
