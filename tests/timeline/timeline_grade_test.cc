@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,8 @@ TEST(TimelineGrade, LoadsEveryNamedLutOnce) {
   const auto clipOnly = (dir / "clip.cube").string();
   const auto off = (dir / "off.cube").string();
   for (const auto& path : {shared, clipOnly}) testing::writeFile(path, kTwoPointCube);
-  testing::writeFile(off, "LUT_3D_SIZE 2\n");  // would be skipped, is not even read
+  // Reading a folder fails the load: the disabled node must not be read.
+  std::filesystem::create_directory(off);
   GradeNode disabled = gradeNode("off", lutAt(off));
   disabled.enabled = false;
   ReelComposition composition;
@@ -94,6 +96,9 @@ TEST(TimelineGrade, LoadsEveryNamedLutOnce) {
   ReelComposition legacy;
   legacy.lutPath = shared;
   EXPECT_TRUE(loadLutsForComposition(legacy).contains(shared));
+  ReelComposition enabled;
+  enabled.gradeGraph = GradeGraph{{gradeNode("on", lutAt(off))}};
+  EXPECT_THROW(loadLutsForComposition(enabled), std::filesystem::filesystem_error);
 }
 
 TEST(TimelineGrade, TimelineLut) {
