@@ -140,6 +140,9 @@ TEST(CubeFile, WrittenLutsReadBackBitForBit) {
       lut.data[i] = i % 7 == 0 ? std::ldexp(unit(random), exponent(random)) : unit(random);
     }
     const std::string text = lut.toCube();
+    // Below the two header lines: digits, signs, points, exponents only.
+    const auto data = text.substr(text.find('\n', text.find('\n') + 1));
+    EXPECT_EQ(data.find_first_not_of("0123456789+-.e \n"), std::string::npos);
     const Lut3D back = Lut3D::parseCube(text);
     EXPECT_EQ(back.size, size);
     EXPECT_TRUE(sameBits(back.data, lut.data));
