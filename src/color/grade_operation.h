@@ -9,6 +9,7 @@
 #include "color/color_enums.h"
 #include "color/color_values.h"
 #include "color/photo_match.h"
+#include "color/rgb.h"
 #include "core/json_fwd.h"
 
 namespace tandrel {
@@ -26,6 +27,8 @@ struct PrimaryGrade {
   double saturation = 1;
   double temperature = 0;
   double tint = 0;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const PrimaryGrade&) const = default;
 };
 
@@ -34,11 +37,15 @@ struct CurvesGrade {
   CurvePoints hueVsHue;  // neutral at y 0.5
   CurvePoints hueVsSat;
   CurvePoints lumVsSat;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const CurvesGrade&) const = default;
 };
 
 struct HslGrade {
   HslShifts hsl;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const HslGrade&) const = default;
 };
 
@@ -46,6 +53,8 @@ struct ColorSpaceTransform {
   CameraLog from = CameraLog::slog3;
   double exposure = 0;
   double rollOff = 0.8;  // highlight roll-off
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const ColorSpaceTransform&) const = default;
 };
 
@@ -54,11 +63,15 @@ struct LutGrade {
   double strength = 1;
   // The loaded table; run-time only, never stored.
   std::shared_ptr<const Lut3D> lut;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const LutGrade&) const = default;
 };
 
 struct PhotoMatchGrade {
   std::optional<PhotoMatch> match;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const PhotoMatchGrade&) const = default;
 };
 
@@ -70,6 +83,8 @@ struct FilmLook {
   double shadowSat = 0;
   double highlightHue = 35;  // degrees
   double highlightSat = 0;
+
+  Rgb apply(const Rgb& c) const;
   bool operator==(const FilmLook&) const = default;
 };
 
@@ -128,6 +143,9 @@ bool isNeutral(const GradeOperation& op);
 
 // {"t": kind key, then the kind's parameters, defaults left out}.
 Json toJson(const GradeOperation& op);
+// The colour through a per-pixel operation; an effect kind leaves it as it is.
+Rgb applyGradeOperation(const GradeOperation& op, const Rgb& c);
+
 // Nothing for a value that is not an object or an unknown "t"; a parameter of
 // another type throws JsonReadError.
 std::optional<GradeOperation> gradeOperationFromJson(const Json& json);

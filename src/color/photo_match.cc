@@ -2,10 +2,44 @@
 
 #include <algorithm>
 
+#include "color/color_math.h"
 #include "color/detail/value_or_null.h"
 #include "core/json_read.h"
 
 namespace tandrel {
+
+Rgb PhotoMatch::apply(const Rgb& c) const {
+  if (strength <= 0) return c;
+  const Lab lab = srgbToLab(c);
+  const double t = clamp01(strength);
+  const auto moved = [&](double value, int index) {
+    const double ratio = source.spreads[index] >= 0.001
+                             ? std::clamp(target.spreads[index] / source.spreads[index], 0.4, 2.5)
+                             : 1.0;
+    return value + ((value - source.means[index]) * ratio + target.means[index] - value) * t;
+  };
+  return labToSrgb({lab.l + (mapLightness(lab.l) - lab.l) * t, moved(lab.a, 1), moved(lab.b, 2)});
+}
+
+double PhotoMatch::mapLightness(double l) const {
+  const auto& from = source.quantiles;
+  const auto& to = target.quantiles;
+  const size_t last = from.size() - 1;
+  double mapped = 0;
+  if (l <= from[0]) {
+    mapped = l + to[0] - from[0];
+  } else if (l >= from[last]) {
+    mapped = l + to[last] - from[last];
+  } else {
+    size_t j = 0;
+    while (j + 1 < last && !(l <= from[j + 1])) ++j;
+    const double lo = from[j];
+    const double hi = from[j + 1];
+    const double u = hi - lo >= 1e-6 ? (l - lo) / (hi - lo) : 0.5;
+    mapped = to[j] + (to[j + 1] - to[j]) * u;
+  }
+  return std::clamp(mapped, 0.0, 100.0);
+}
 
 namespace {
 

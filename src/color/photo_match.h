@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "color/rgb.h"
 #include "core/json_fwd.h"
 
 namespace tandrel {
@@ -25,6 +26,12 @@ struct PhotoMatch {
   ColorStats target;
   double strength = 1;  // 0..1
 
+  // Moves the colour's CIELAB lightness along the quantile map and its a and
+  // b statistics from source to target, by the strength (above 1 acts as 1).
+  Rgb apply(const Rgb& c) const;
+  // Lightness L (0..100) through the piecewise-linear map of the source
+  // quantiles onto the target quantiles, clamped to 0..100.
+  double mapLightness(double l) const;
   bool operator==(const PhotoMatch&) const = default;
 };
 

@@ -1,0 +1,74 @@
+// Colour grade work of a render and of the preview: baking a grade pass
+// into a 33-point LUT, writing it as .cube text and reading such a file.
+#include <benchmark/benchmark.h>
+
+#include "color/grade_pass.h"
+#include "color/lut3d.h"
+#include "color/lut_bake.h"
+
+namespace tandrel {
+namespace {
+
+GradeNode nodeOf(std::string id, GradeOperation op) {
+  GradeNode node;
+  node.id = std::move(id);
+  node.op = std::move(op);
+  return node;
+}
+
+// A typical clip grade: primary correction, a tone curve and HSL ranges.
+LutPass typicalPass() {
+  PrimaryGrade primary;
+  primary.exposure = 0.2;
+  primary.lift = {0.05, -0.02, 0.01};
+  primary.gamma = {0.03, 0.05, -0.04};
+  primary.gain = {0.1, 0.05, 0.02};
+  primary.contrast = 1.15;
+  primary.saturation = 1.2;
+  primary.temperature = 0.1;
+  CurvesGrade curves;
+  curves.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0.25, 0.2}, {0.75, 0.82}}},
+                              {CurveChannel::blue, CurvePoints{{0.5, 0.47}}}});
+  HslGrade hsl;
+  hsl.hsl = HslShifts({{HueRange::orange, {-4, 0.1, 0.05}},
+                       {HueRange::green, {8, -0.2, 0}},
+                       {HueRange::blue, {6, 0.25, -0.1}}});
+  return LutPass{{nodeOf("n1", primary), nodeOf("n2", curves), nodeOf("n3", hsl)}};
+}
+
+void BM_BakeLut33(benchmark::State& state) {
+  const LutPass pass = typicalPass();
+  const ColorTransform transform = [pass](const Rgb& c) { return pass.apply(c); };
+  for (auto _ : state) benchmark::DoNotOptimize(bakeLut33(transform));
+}
+BENCHMARK(BM_BakeLut33)->Unit(benchmark::kMillisecond);
+
+void BM_ToCube(benchmark::State& state) {
+  const LutPass pass = typicalPass();
+  const Lut3D lut = bakeLut33([&pass](const Rgb& c) { return pass.apply(c); });
+  for (auto _ : state) benchmark::DoNotOptimize(lut.toCube());
+}
+BENCHMARK(BM_ToCube)->Unit(benchmark::kMillisecond);
+
+void BM_ParseCube(benchmark::State& state) {
+  const LutPass pass = typicalPass();
+  const std::string text = bakeLut33([&pass](const Rgb& c) { return pass.apply(c); }).toCube();
+  for (auto _ : state) benchmark::DoNotOptimize(Lut3D::parseCube(text));
+}
+BENCHMARK(BM_ParseCube)->Unit(benchmark::kMillisecond);
+
+void BM_Lookup(benchmark::State& state) {
+  const LutPass pass = typicalPass();
+  const Lut3D lut = bakeLut33([&pass](const Rgb& c) { return pass.apply(c); });
+  double v = 0;
+  for (auto _ : state) {
+    v = v > 1 ? 0 : v + 0.0137;
+    benchmark::DoNotOptimize(lut.lookup({v, 1 - v, v * 0.5}));
+  }
+}
+BENCHMARK(BM_Lookup);
+
+}  // namespace
+}  // namespace tandrel
+
+BENCHMARK_MAIN();

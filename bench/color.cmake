@@ -1,0 +1,1 @@
+tandrel_bench(color LIBS tandrel_color)

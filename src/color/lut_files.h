@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "color/grade_graph.h"
+
+namespace tandrel {
+
+// Reads and parses the .cube files at the paths (blocking file reads: run it
+// off the UI loop for many or large files). A path with no file, or whose
+// text is no usable LUT, is left out of the map; other read failures throw
+// (std::filesystem::filesystem_error, std::system_error). Bytes that are not
+// UTF-8 are read leniently, since only comments can hold them.
+LutMap loadLutFiles(const std::vector<std::string>& paths);
+
+}  // namespace tandrel
