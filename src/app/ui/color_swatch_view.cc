@@ -74,7 +74,7 @@ void ColorSwatchTile::setSelected(bool selected) {
 ColorSwatchPicker::ColorSwatchPicker(std::optional<ArgbColor> value,
                                      std::function<void(std::optional<ArgbColor>)> onChanged,
                                      bool allowNone)
-    : value_(value), onChanged_(std::move(onChanged)), swatch_(value, 22), menu_(*this) {
+    : value_(value), onChanged_(std::move(onChanged)), swatch_(value, 22) {
   get_style_context()->add_class("swatch-picker");
   set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -87,12 +87,15 @@ ColorSwatchPicker::ColorSwatchPicker(std::optional<ArgbColor> value,
                   Gtk::PACK_SHRINK);
   add(*row);
 
-  wrap_.set_size_request(210, -1);
-  wrap_.set_selection_mode(Gtk::SELECTION_NONE);
-  wrap_.set_column_spacing(6);
-  wrap_.set_row_spacing(6);
-  wrap_.set_max_children_per_line(64);
-  wrap_.set_homogeneous(false);
+  // The button owns its popover, which owns the wrap.
+  menu_ = Gtk::manage(new Gtk::Popover(*this));
+  auto* wrap = Gtk::manage(new Gtk::FlowBox());
+  wrap->set_size_request(210, -1);
+  wrap->set_selection_mode(Gtk::SELECTION_NONE);
+  wrap->set_column_spacing(6);
+  wrap->set_row_spacing(6);
+  wrap->set_max_children_per_line(64);
+  wrap->set_homogeneous(false);
   std::vector<std::optional<ArgbColor>> choices;
   if (allowNone) choices.push_back(std::nullopt);
   choices.insert(choices.end(), swatchPalette.begin(), swatchPalette.end());
@@ -101,13 +104,13 @@ ColorSwatchPicker::ColorSwatchPicker(std::optional<ArgbColor> value,
       if (onChanged_) onChanged_(choice);
     }));
     tiles_.push_back(tile);
-    wrap_.add(*tile);
+    wrap->add(*tile);
   }
-  wrap_.show_all();
-  menu_.get_style_context()->add_class("swatch-menu");
-  menu_.set_position(Gtk::POS_BOTTOM);
-  menu_.add(wrap_);
-  set_popover(menu_);
+  wrap->show_all();
+  menu_->get_style_context()->add_class("swatch-menu");
+  menu_->set_position(Gtk::POS_BOTTOM);
+  menu_->add(*wrap);
+  set_popover(*menu_);
   setValue(value);
 }
 

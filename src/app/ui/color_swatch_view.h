@@ -64,15 +64,14 @@ class ColorSwatchPicker : public Gtk::MenuButton {
   void setOnChanged(std::function<void(std::optional<ArgbColor>)> onChanged);
   std::optional<ArgbColor> value() const { return value_; }
   const std::vector<ColorSwatchTile*>& tiles() const { return tiles_; }
-  Gtk::Popover& menu() { return menu_; }
+  Gtk::Popover& menu() { return *menu_; }
 
  private:
   std::optional<ArgbColor> value_;
   std::function<void(std::optional<ArgbColor>)> onChanged_;
   ColorSwatch swatch_;
   Gtk::Label label_;
-  Gtk::Popover menu_;
-  Gtk::FlowBox wrap_;
+  Gtk::Popover* menu_;
   std::vector<ColorSwatchTile*> tiles_;
 };
 

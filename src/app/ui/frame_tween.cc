@@ -58,10 +58,12 @@ int FrameTween::onTick(void*, void* clock, void* data) {
 }
 
 void FrameTween::stop() {
-  if (tickId_ != 0) {
+  // The C widget may already be gone while its wrapper is being deleted;
+  // its tick callbacks went with it.
+  if (tickId_ != 0 && widget_.gobj() != nullptr) {
     gtk_widget_remove_tick_callback(widget_.gobj(), tickId_);
-    tickId_ = 0;
   }
+  tickId_ = 0;
 }
 
 void FrameTween::setValue(double value) {

@@ -55,8 +55,9 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
   get_style_context()->add_class("inspector-section");
   pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), Gtk::PACK_SHRINK);
 
-  header_.set_relief(Gtk::RELIEF_NONE);
   header_.get_style_context()->add_class("inspector-section-header");
+  header_.set_can_focus(true);
+  header_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
   header_.set_size_request(-1, 40);
   chevron_ = Gtk::manage(new Chevron(isExpanded()));
   headerRow_.pack_start(*chevron_, Gtk::PACK_SHRINK);
@@ -75,8 +76,20 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
     resetButton_->signal_clicked().connect([this] { onReset_(); });
     headerRow_.pack_start(*resetButton_, Gtk::PACK_SHRINK);
   }
+  headerRow_.set_margin_start(8);
+  headerRow_.set_margin_end(8);
   header_.add(headerRow_);
-  header_.signal_clicked().connect(sigc::mem_fun(*this, &InspectorSection::toggle));
+  // A gesture, not the release signal: a click that the reset button claims
+  // denies the header's gesture, while its release still bubbles up.
+  headerClicks_ = Gtk::GestureMultiPress::create(header_);
+  headerClicks_->set_button(GDK_BUTTON_PRIMARY);
+  headerClicks_->signal_released().connect([this](int, double, double) { toggle(); });
+  header_.signal_key_press_event().connect([this](GdkEventKey* event) {
+    const bool activates = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+                           event->keyval == GDK_KEY_space;
+    if (activates) toggle();
+    return activates;
+  });
   pack_start(header_, Gtk::PACK_SHRINK);
 
   children_.set_hexpand(true);

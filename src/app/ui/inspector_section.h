@@ -2,6 +2,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 
 #include <functional>
@@ -28,7 +30,7 @@ class InspectorSection : public Gtk::Box {
   void add(Gtk::Widget& child);
   bool isExpanded() const;
   const std::string& title() const { return title_; }
-  Gtk::Button& header() { return header_; }
+  Gtk::EventBox& header() { return header_; }
   // Absent without onReset.
   Gtk::Button* resetButton() { return resetButton_; }
 
@@ -40,7 +42,10 @@ class InspectorSection : public Gtk::Box {
   std::string title_;
   bool initiallyExpanded_;
   std::function<void()> onReset_;
-  Gtk::Button header_;
+  // An event box rather than a button, so that the reset button inside it
+  // gets its own clicks.
+  Gtk::EventBox header_;
+  Glib::RefPtr<Gtk::GestureMultiPress> headerClicks_;
   Gtk::Box headerRow_;
   Gtk::Label titleLabel_;
   Gtk::Box children_;
