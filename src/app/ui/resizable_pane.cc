@@ -1,7 +1,7 @@
 #include "app/ui/resizable_pane.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/window.h>
 
 #include <cmath>
 
@@ -60,20 +60,16 @@ ResizablePane::ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::
 ResizablePane::~ResizablePane() { windowResized_.disconnect(); }
 
 void ResizablePane::windowSize(double& width, double& height) const {
-  const auto* top = const_cast<ResizablePane*>(this)->get_toplevel();
-  if (top && top->get_is_toplevel()) {
-    width = top->get_allocated_width();
-    height = top->get_allocated_height();
-    if (auto* window = dynamic_cast<const Gtk::Window*>(top)) {
-      int w = 0;
-      int h = 0;
-      window->get_size(w, h);
-      width = w;
-      height = h;
-    }
-    return;
-  }
   width = height = 0;
+  // The toplevel's window, never Gtk::Window::get_size, which measures the
+  // window (and so this pane) again. Before the window exists the pane asks
+  // for its minimum; it is measured again once the window is allocated.
+  auto* top = const_cast<ResizablePane*>(this)->get_toplevel();
+  if (!top || !top->get_is_toplevel()) return;
+  if (auto window = top->get_window()) {
+    width = window->get_width();
+    height = window->get_height();
+  }
 }
 
 double ResizablePane::shownSize() const {
@@ -130,7 +126,11 @@ void ResizablePane::on_hierarchy_changed(Gtk::Widget* previous) {
     // Re-clamped to the new window size on every resize.
     windowResized_ = top->signal_size_allocate().connect(
         [this](Gtk::Allocation&) {
-          if (shownSize() != lastShown_) queue_resize();
+          // Measured again after this allocation: a resize queued inside
+          // one is lost.
+          if (shownSize() != lastShown_) {
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ResizablePane::queue_resize));
+          }
         });
   }
 }
