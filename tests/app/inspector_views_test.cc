@@ -11,7 +11,12 @@
 #include "app/ui/inspector_action_row.h"
 #include "app/ui/inspector_section.h"
 #include "app/ui/labeled_dropdown.h"
+#include "app/ui/compact_value_field.h"
+#include "app/ui/inspector_header.h"
+#include "app/ui/inspector_hint.h"
 #include "app/ui/labeled_field_row.h"
+#include "app/ui/labeled_slider.h"
+#include "app/ui/value_entry.h"
 #include "app/ui/toggle_row.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
@@ -186,6 +191,53 @@ TEST(InspectorRowsTest, DropdownAndActionsUpdateInPlace) {
   ASSERT_EQ(buttons.size(), 1u);
   buttons[0]->clicked();
   EXPECT_EQ(applied, 10);
+}
+
+TEST(InspectorRowsTest, APanelKeepsTheRowMeasures) {
+  testing::ensureThemedGtk();
+  Container container;
+  TestWindow window(340, 760);
+  auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  panel->pack_start(*Gtk::manage(new InspectorHeader("movie", "Clip", "interview.mp4")),
+                    Gtk::PACK_SHRINK);
+  auto* transform = Gtk::manage(new InspectorSection(container, "Transform", true, [] {}));
+  auto* scale = Gtk::manage(new LabeledSlider(
+      "Scale", {.value = 1.2, .min = 0.5, .max = 2, .onChanged = [](double) {},
+                .format = [](double v) { return std::to_string(std::lround(v * 100)) + "%"; }}));
+  transform->add(*scale);
+  auto* position = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  position->pack_start(*Gtk::manage(new CompactValueField(540, [](double) {}, "X", "px")));
+  position->pack_start(*Gtk::manage(new CompactValueField(960, [](double) {}, "Y", "px")));
+  transform->add(*Gtk::manage(new LabeledFieldRow("Position", position)));
+  transform->add(*Gtk::manage(
+      new LabeledDropdown<int>("Fit", 1, {{1, "Fill"}, {2, "Fit"}}, [](int) {})));
+  transform->add(*Gtk::manage(new ToggleRow("Flip", std::string("Mirror the picture"), true,
+                                            [](bool) {}, "flip")));
+  transform->add(*Gtk::manage(new InspectorHint("Drag the preview to move the clip.")));
+  panel->pack_start(*transform, Gtk::PACK_SHRINK);
+  auto* color = Gtk::manage(new InspectorSection(container, "Colour", true));
+  auto* wheels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+  for (const char* name : {"Lift", "Gamma", "Gain"}) {
+    wheels->pack_start(*Gtk::manage(new ColorWheelControl(name, {0.2, -0.3, 0.1}, {})));
+  }
+  color->add(*wheels);
+  color->add(*Gtk::manage(new ColorSwatchField("Tint", 0xCC000000, {}, true)));
+  color->add(*Gtk::manage(new InspectorActionRow({{"Auto", [] {}}, {"Match", nullptr}})));
+  panel->pack_start(*color, Gtk::PACK_SHRINK);
+  panel->pack_start(*Gtk::manage(new InspectorSection(container, "Audio", false)),
+                    Gtk::PACK_SHRINK);
+  window.show(*panel);
+  window.screenshot("inspector_panel");
+
+  EXPECT_EQ(scale->numberBox().get_allocated_width(), 52);
+  EXPECT_EQ(scale->numberBox().get_text(), "120%");
+  EXPECT_GE(scale->get_allocated_height(), 36);
+  EXPECT_EQ(transform->header().get_allocated_height(), 40);
+  EXPECT_EQ(scale->label().get_allocated_width(), 84);
+  for (auto* wheel : findWidgets<ColorWheelControl>(*panel)) {
+    EXPECT_EQ(wheel->get_allocated_width(), 96);
+    EXPECT_EQ(wheel->pad().get_allocated_width(), 84);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ InspectorActionRow::InspectorActionRow(const std::vector<Action>& actions) {
   get_style_context()->add_class("inspector-action-row");
   set_selection_mode(Gtk::SELECTION_NONE);
   set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
   set_column_spacing(6);
   set_row_spacing(6);
   set_homogeneous(false);
@@ -42,7 +42,9 @@ void InspectorActionRow::setActions(const std::vector<Action>& actions) {
         if (i < actions_.size() && actions_[i]) actions_[i]();
       });
       button->show_all();
+      button->set_halign(Gtk::ALIGN_START);
       add(*button);
+      static_cast<Gtk::Widget*>(button->get_parent())->set_halign(Gtk::ALIGN_START);
     }
     static_cast<Gtk::Label*>(button->get_child())->set_text(actions[i].first);
     button->set_sensitive(static_cast<bool>(actions[i].second));
