@@ -37,9 +37,10 @@ class Panel {
     build();
     window_.show_all();
     settle();
-    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj())), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, gpointer paints) { ++*static_cast<int*>(paints); }),
-                     &paints_);
+    g_signal_connect(
+        gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj())), "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer paints) { ++*static_cast<int*>(paints); }),
+        &paints_);
   }
 
   // The floor of a frame: the first row repainted without any change.
@@ -111,11 +112,17 @@ void BM_RepaintOneRowUnchanged(benchmark::State& state) {
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
-BENCHMARK(BM_RepaintOneRowUnchanged)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_RepaintOneRowUnchanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CommitUpdatingOneRowInPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_CommitUpdatingOneRowInPlace)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CommitRebuildingTheRows)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_CommitRebuildingTheRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -6,8 +6,7 @@
 namespace tandrel {
 
 const Provider<std::shared_ptr<SectionExpansion>> sectionExpansionProvider{
-    "sectionExpansionProvider",
-    [](ProviderRef&) { return std::make_shared<SectionExpansion>(); }};
+    "sectionExpansionProvider", [](ProviderRef&) { return std::make_shared<SectionExpansion>(); }};
 
 const Provider<std::shared_ptr<PaneSizes>> paneSizesProvider{
     "paneSizesProvider", [](ProviderRef&) { return std::make_shared<PaneSizes>(); }};

@@ -17,12 +17,25 @@ namespace {
 
 TEST(CompactValueTest, AcceptsOnlyWholeFiniteDecimals) {
   const std::vector<std::pair<std::string, std::optional<double>>> cases{
-      {"12,5", 12.5},  {" 7 ", 7},         {"-3", -3},           {"+.5", 0.5},
-      {"5.", 5},       {"0012", 12},       {"nan", std::nullopt}, {"inf", std::nullopt},
-      {"Infinity", std::nullopt},          {"1e999", std::nullopt}, {"1e3", std::nullopt},
-      {"12abc", std::nullopt},             {"", std::nullopt},      {"-", std::nullopt},
-      {".", std::nullopt},                 {"1.2.3", std::nullopt}, {"1,2,3", std::nullopt},
-      {"1 2", std::nullopt},               {std::string(400, '9'), std::nullopt},
+      {"12,5", 12.5},
+      {" 7 ", 7},
+      {"-3", -3},
+      {"+.5", 0.5},
+      {"5.", 5},
+      {"0012", 12},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"Infinity", std::nullopt},
+      {"1e999", std::nullopt},
+      {"1e3", std::nullopt},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1,2,3", std::nullopt},
+      {"1 2", std::nullopt},
+      {std::string(400, '9'), std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(parseDecimalInput(text), expected) << text;
@@ -38,12 +51,8 @@ TEST(CompactValueTest, ShowsWholeNumbersRoundedAwayFromZero) {
 TEST(ColorSwatchTest, LabelsNamesTheColourAndItsOpacity) {
   const auto texts = AppLocalizations::forLocale("en");
   const std::vector<std::pair<std::optional<ArgbColor>, std::string>> cases{
-      {std::nullopt, texts.none()},
-      {0xFFFF4D6D, "#FF4D6D"},
-      {0xCC000000, "#000000 80%"},
-      {0x99FFFFFF, "#FFFFFF 60%"},
-      {0x0A0B0C0D, "#0B0C0D 4%"},
-      {0x00000001, "#000001 0%"},
+      {std::nullopt, texts.none()}, {0xFFFF4D6D, "#FF4D6D"},    {0xCC000000, "#000000 80%"},
+      {0x99FFFFFF, "#FFFFFF 60%"},  {0x0A0B0C0D, "#0B0C0D 4%"}, {0x00000001, "#000001 0%"},
   };
   for (const auto& [color, label] : cases) EXPECT_EQ(colorSwatchLabel(color, texts), label);
 }
@@ -57,10 +66,8 @@ TEST(PaneLayoutTest, TheWindowLimitsThePaneButNeverBelowItsMinimum) {
     double max;
   };
   const std::vector<Case> cases{
-      {panes::editorLibrary, 1100, 800, 660},
-      {panes::editorLibrary, 300, 800, 220},
-      {panes::editorLibrary, 2000, 800, 720},
-      {panes::editorTimeline, 300, 1000, 600},
+      {panes::editorLibrary, 1100, 800, 660},  {panes::editorLibrary, 300, 800, 220},
+      {panes::editorLibrary, 2000, 800, 720},  {panes::editorTimeline, 300, 1000, 600},
       {panes::editorTimeline, 3000, 200, 160},
   };
   for (const auto& c : cases) {
@@ -125,8 +132,8 @@ TEST(WheelPadTest, PointsBeyondTheRimStayOnItInTheSameDirection) {
   };
   const double d = 1 / std::sqrt(2.0);
   const std::vector<Case> cases{
-      {42, 42, 0, 0}, {84, 42, 1, 0}, {42, 0, 0, 1}, {63, 63, 0.5, -0.5},
-      {400, 42, 1, 0}, {0, 0, -d, d}, {42, -500, 0, 1},
+      {42, 42, 0, 0},  {84, 42, 1, 0}, {42, 0, 0, 1},    {63, 63, 0.5, -0.5},
+      {400, 42, 1, 0}, {0, 0, -d, d},  {42, -500, 0, 1},
   };
   for (const auto& c : cases) {
     const auto point = wheelPadPoint(c.px, c.py, 84);

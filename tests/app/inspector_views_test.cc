@@ -8,16 +8,16 @@
 #include "app/container.h"
 #include "app/ui/color_swatch_view.h"
 #include "app/ui/color_wheel_control.h"
-#include "app/ui/inspector_action_row.h"
-#include "app/ui/inspector_section.h"
-#include "app/ui/labeled_dropdown.h"
 #include "app/ui/compact_value_field.h"
+#include "app/ui/inspector_action_row.h"
 #include "app/ui/inspector_header.h"
 #include "app/ui/inspector_hint.h"
+#include "app/ui/inspector_section.h"
+#include "app/ui/labeled_dropdown.h"
 #include "app/ui/labeled_field_row.h"
 #include "app/ui/labeled_slider.h"
-#include "app/ui/value_entry.h"
 #include "app/ui/toggle_row.h"
+#include "app/ui/value_entry.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"
@@ -42,7 +42,7 @@ TEST(InspectorSectionTest, SectionsWithOneTitleShareTheirStateUntilRestart) {
   TestWindow window(360, 400);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   auto* first = Gtk::manage(new InspectorSection(container, "Transform", true, [&] { ++resets; }));
-  first->add(*Gtk::manage(new Gtk::Label("content")));
+  first->addChild(*Gtk::manage(new Gtk::Label("content")));
   auto* other = Gtk::manage(new InspectorSection(container, "Audio", true));
   column->pack_start(*first, Gtk::PACK_SHRINK);
   column->pack_start(*other, Gtk::PACK_SHRINK);
@@ -75,8 +75,9 @@ TEST(ToggleRowTest, ClicksReportOneChangeAndNoneWithoutACallback) {
   std::vector<bool> changes;
   TestWindow window(360, 160);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  auto* live = Gtk::manage(new ToggleRow("Mute", std::string("Silences the clip"), false,
-                                         [&](bool v) { changes.push_back(v); }, "volume_off"));
+  auto* live = Gtk::manage(new ToggleRow(
+      "Mute", std::string("Silences the clip"), false, [&](bool v) { changes.push_back(v); },
+      "volume_off"));
   auto* inert = Gtk::manage(new ToggleRow("Locked", std::nullopt, true, {}));
   column->pack_start(*live, Gtk::PACK_SHRINK);
   column->pack_start(*inert, Gtk::PACK_SHRINK);
@@ -111,7 +112,8 @@ TEST(ColorSwatchPickerTest, MenuHoldsThePaletteAndReportsTheChoice) {
     auto& picker = field->picker();
     const auto& tiles = picker.tiles();
     ASSERT_EQ(tiles.size(), allowNone ? 15u : 14u);
-    EXPECT_EQ(tiles.front()->color(), allowNone ? std::nullopt : std::optional<ArgbColor>(0xFFFFFFFF));
+    EXPECT_EQ(tiles.front()->color(),
+              allowNone ? std::nullopt : std::optional<ArgbColor>(0xFFFFFFFF));
     std::vector<std::size_t> selected;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       if (tiles[i]->selected()) selected.push_back(i);
@@ -132,8 +134,8 @@ TEST(ColorWheelControlTest, PadPositionsStayOnTheWheelAndKeepTheLevel) {
   testing::ensureThemedGtk();
   std::vector<ColorTriple> reports;
   TestWindow window(200, 200);
-  auto* wheel = Gtk::manage(new ColorWheelControl("Lift", {0.3, 0.3, 0.2},
-                                                  [&](ColorTriple t) { reports.push_back(t); }));
+  auto* wheel = Gtk::manage(
+      new ColorWheelControl("Lift", {0.3, 0.3, 0.2}, [&](ColorTriple t) { reports.push_back(t); }));
   window.show(*wheel);
   testing::PointerEvents pad(wheel->pad());
   pad.press(42, 42, 1000);
@@ -162,11 +164,11 @@ TEST(InspectorRowsTest, DropdownAndActionsUpdateInPlace) {
   int applied = 0;
   TestWindow window(360, 160);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  auto* labelled = Gtk::manage(new LabeledDropdown<int>(
-      "Blend", 2, {{1, "Normal"}, {2, "Screen"}}, [&](int v) { chosen.push_back(v); }));
+  auto* labelled = Gtk::manage(new LabeledDropdown<int>("Blend", 2, {{1, "Normal"}, {2, "Screen"}},
+                                                        [&](int v) { chosen.push_back(v); }));
   auto* bare = Gtk::manage(new LabeledDropdown<int>("", 1, {{1, "One"}}, {}));
-  auto* actions = Gtk::manage(
-      new InspectorActionRow({{"Apply", [&] { ++applied; }}, {"Later", nullptr}}));
+  auto* actions =
+      Gtk::manage(new InspectorActionRow({{"Apply", [&] { ++applied; }}, {"Later", nullptr}}));
   column->pack_start(*labelled, Gtk::PACK_SHRINK);
   column->pack_start(*bare, Gtk::PACK_SHRINK);
   column->pack_start(*actions, Gtk::PACK_SHRINK);
@@ -202,27 +204,32 @@ TEST(InspectorRowsTest, APanelKeepsTheRowMeasures) {
                     Gtk::PACK_SHRINK);
   auto* transform = Gtk::manage(new InspectorSection(container, "Transform", true, [] {}));
   auto* scale = Gtk::manage(new LabeledSlider(
-      "Scale", {.value = 1.2, .min = 0.5, .max = 2, .onChanged = [](double) {},
+      "Scale", {.value = 1.2,
+                .min = 0.5,
+                .max = 2,
+                .onChanged = [](double) {},
                 .format = [](double v) { return std::to_string(std::lround(v * 100)) + "%"; }}));
-  transform->add(*scale);
+  transform->addChild(*scale);
   auto* position = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  position->pack_start(*Gtk::manage(new CompactValueField(540, [](double) {}, "X", "px")));
-  position->pack_start(*Gtk::manage(new CompactValueField(960, [](double) {}, "Y", "px")));
-  transform->add(*Gtk::manage(new LabeledFieldRow("Position", position)));
-  transform->add(*Gtk::manage(
-      new LabeledDropdown<int>("Fit", 1, {{1, "Fill"}, {2, "Fit"}}, [](int) {})));
-  transform->add(*Gtk::manage(new ToggleRow("Flip", std::string("Mirror the picture"), true,
-                                            [](bool) {}, "flip")));
-  transform->add(*Gtk::manage(new InspectorHint("Drag the preview to move the clip.")));
+  position->pack_start(*Gtk::manage(new CompactValueField(
+      540, [](double) {}, "X", "px")));
+  position->pack_start(*Gtk::manage(new CompactValueField(
+      960, [](double) {}, "Y", "px")));
+  transform->addChild(*Gtk::manage(new LabeledFieldRow("Position", position)));
+  transform->addChild(
+      *Gtk::manage(new LabeledDropdown<int>("Fit", 1, {{1, "Fill"}, {2, "Fit"}}, [](int) {})));
+  transform->addChild(*Gtk::manage(new ToggleRow(
+      "Flip", std::string("Mirror the picture"), true, [](bool) {}, "flip")));
+  transform->addChild(*Gtk::manage(new InspectorHint("Drag the preview to move the clip.")));
   panel->pack_start(*transform, Gtk::PACK_SHRINK);
   auto* color = Gtk::manage(new InspectorSection(container, "Colour", true));
   auto* wheels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   for (const char* name : {"Lift", "Gamma", "Gain"}) {
     wheels->pack_start(*Gtk::manage(new ColorWheelControl(name, {0.2, -0.3, 0.1}, {})));
   }
-  color->add(*wheels);
-  color->add(*Gtk::manage(new ColorSwatchField("Tint", 0xCC000000, {}, true)));
-  color->add(*Gtk::manage(new InspectorActionRow({{"Auto", [] {}}, {"Match", nullptr}})));
+  color->addChild(*wheels);
+  color->addChild(*Gtk::manage(new ColorSwatchField("Tint", 0xCC000000, {}, true)));
+  color->addChild(*Gtk::manage(new InspectorActionRow({{"Auto", [] {}}, {"Match", nullptr}})));
   panel->pack_start(*color, Gtk::PACK_SHRINK);
   panel->pack_start(*Gtk::manage(new InspectorSection(container, "Audio", false)),
                     Gtk::PACK_SHRINK);

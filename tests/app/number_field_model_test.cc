@@ -24,7 +24,9 @@ TEST(NumberFormatTest, FirstNumberOfAText) {
       {"75", 75},
       {"75%", 75},
       {"+75", 75},
-      {"\xE2\x88\x92" "12,5 s", -12.5},
+      {"\xE2\x88\x92"
+       "12,5 s",
+       -12.5},
       {"x-3.25y", -3.25},
       {".5", 0.5},
       {"-,25", -0.25},
@@ -95,18 +97,12 @@ TEST(NumberFieldModelTest, CommitsTypedTextInTheDisplayUnit) {
     bool accepted = true;
   };
   const std::vector<Case> cases{
-      {0.5, "75", {}, {}, {0.75}},
-      {0.5, "75%", {}, {}, {0.75}},
-      {0.5, "+75", {}, {}, {0.75}},
-      {0.5, "0,5", {}, {}, {0.005}},
-      {0.5, "250", {}, {}, {2}},
-      {0.5, "-5", {}, {}, {0}},
-      {0.5, "500", 0.25, 4, {4}},
-      {0.5, "10", 0.25, 4, {0.25}},
-      {0.75, "75", {}, {}, {}},
-      {0.75, "75.000000000001", {}, {}, {}},
-      {0.75, "abc", {}, {}, {}, false},
-      {0.75, "", {}, {}, {}, false},
+      {0.5, "75", {}, {}, {0.75}},      {0.5, "75%", {}, {}, {0.75}},
+      {0.5, "+75", {}, {}, {0.75}},     {0.5, "0,5", {}, {}, {0.005}},
+      {0.5, "250", {}, {}, {2}},        {0.5, "-5", {}, {}, {0}},
+      {0.5, "500", 0.25, 4, {4}},       {0.5, "10", 0.25, 4, {0.25}},
+      {0.75, "75", {}, {}, {}},         {0.75, "75.000000000001", {}, {}, {}},
+      {0.75, "abc", {}, {}, {}, false}, {0.75, "", {}, {}, {}, false},
   };
   for (const auto& c : cases) {
     Reports reports;
@@ -135,13 +131,19 @@ TEST(NumberFieldModelTest, FormatsStepsAndParsesWithoutAFit) {
 
   // A format that cannot be fitted: typed numbers are stored values and the
   // step is a hundredth of the range.
-  NumberFieldModel flat({.value = 0.5, .min = 0, .max = 2, .onChanged = reports.sink(),
-                         .format = [](double) { return std::string("5"); }});
+  NumberFieldModel flat(
+      {.value = 0.5, .min = 0, .max = 2, .onChanged = reports.sink(), .format = [](double) {
+         return std::string("5");
+       }});
   EXPECT_EQ(flat.parseInput("1.5"), 1.5);
   EXPECT_DOUBLE_EQ(flat.stepSize(), 0.02);
 
-  NumberFieldModel divided({.value = 0.5, .min = 0, .max = 2, .onChanged = reports.sink(),
-                            .format = percent, .divisions = 4});
+  NumberFieldModel divided({.value = 0.5,
+                            .min = 0,
+                            .max = 2,
+                            .onChanged = reports.sink(),
+                            .format = percent,
+                            .divisions = 4});
   EXPECT_DOUBLE_EQ(divided.stepSize(), 0.5);
 }
 

@@ -72,7 +72,6 @@ struct ThemedGtk {
 
 class NumberBoxTest : public ::testing::Test {
  protected:
-
   void showInWindow(Gtk::Widget& row) {
     window_.show(row);
     testing::activateWindow(window_.window());

@@ -20,8 +20,8 @@ struct PaneScreen {
   PaneScreen(Container& container, const PaneSpec& spec, int width, int height)
       : window(width, height) {
     const bool top = spec.edge == PaneEdge::top;
-    auto* box = Gtk::manage(new Gtk::Box(top ? Gtk::ORIENTATION_VERTICAL
-                                             : Gtk::ORIENTATION_HORIZONTAL));
+    auto* box =
+        Gtk::manage(new Gtk::Box(top ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL));
     auto* filler = Gtk::manage(new Gtk::Label("content"));
     filler->set_size_request(10, 10);
     pane = Gtk::manage(new ResizablePane(container, spec, *Gtk::manage(new Gtk::Label(spec.id))));

@@ -29,7 +29,8 @@ class Canvas {
   const Cairo::RefPtr<Cairo::Context>& cr() { return cr_; }
   Pixel at(int x, int y) {
     surface_->flush();
-    const auto* row = surface_->get_data() + y * surface_->get_stride();
+    const auto* row =
+        surface_->get_data() + static_cast<std::ptrdiff_t>(y) * surface_->get_stride();
     const auto value = reinterpret_cast<const std::uint32_t*>(row)[x];
     return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
             static_cast<int>(value & 0xFF)};
@@ -96,9 +97,9 @@ TEST(ColorWheelPainterTest, RepaintsWhenAnOffsetDiffersOrIsNotANumber) {
     bool repaint;
   };
   const std::vector<Case> cases{
-      {{0.2, 0.3}, {0.2, 0.3}, false}, {{0.2, 0.3}, {0.25, 0.3}, true},
-      {{0.2, 0.3}, {0.2, -0.3}, true}, {{nan, 0.3}, {nan, 0.3}, true},
-      {{0.2, nan}, {0.2, 0.3}, true},  {{0.2, 0.3}, {0.2, nan}, true},
+      {{0.2, 0.3}, {0.2, 0.3}, false},   {{0.2, 0.3}, {0.25, 0.3}, true},
+      {{0.2, 0.3}, {0.2, -0.3}, true},   {{nan, 0.3}, {nan, 0.3}, true},
+      {{0.2, nan}, {0.2, 0.3}, true},    {{0.2, 0.3}, {0.2, nan}, true},
       {{0.0, -0.0}, {-0.0, 0.0}, false},
   };
   for (const auto& c : cases) {

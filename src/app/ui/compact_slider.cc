@@ -23,8 +23,7 @@ void CompactSlider::setRange(double min, double max, std::optional<int> division
   divisions_ = divisions;
   if (!(min < max)) max = min + 1;
   set_range(min, max);
-  const double step =
-      divisions && *divisions >= 1 ? (max - min) / *divisions : (max - min) / 100;
+  const double step = divisions && *divisions >= 1 ? (max - min) / *divisions : (max - min) / 100;
   set_increments(step, step * 10);
 }
 

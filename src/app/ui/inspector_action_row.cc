@@ -30,7 +30,8 @@ void InspectorActionRow::setActions(const std::vector<Action>& actions) {
     actions_[i] = actions[i].second;
     Gtk::Button* button = nullptr;
     if (i < children.size()) {
-      button = dynamic_cast<Gtk::Button*>(static_cast<Gtk::FlowBoxChild*>(children[i])->get_child());
+      button =
+          dynamic_cast<Gtk::Button*>(static_cast<Gtk::FlowBoxChild*>(children[i])->get_child());
     } else {
       button = Gtk::manage(new Gtk::Button());
       button->get_style_context()->add_class("outlined-button");

@@ -100,7 +100,7 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
 
 InspectorSection::~InspectorSection() = default;
 
-void InspectorSection::add(Gtk::Widget& child) {
+void InspectorSection::addChild(Gtk::Widget& child) {
   child.show_all();
   children_.pack_start(*Gtk::manage(&child), Gtk::PACK_SHRINK);
 }

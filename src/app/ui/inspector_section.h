@@ -27,7 +27,7 @@ class InspectorSection : public Gtk::Box {
   ~InspectorSection() override;
 
   // Adds a managed child to the section's column.
-  void add(Gtk::Widget& child);
+  void addChild(Gtk::Widget& child);
   bool isExpanded() const;
   const std::string& title() const { return title_; }
   Gtk::EventBox& header() { return header_; }

@@ -36,8 +36,8 @@ LabeledSlider::LabeledSlider(const std::string& label, NumberFieldConfig config)
         return false;
       },
       false);
-  slider_->signal_button_press_event().connect(
-      sigc::mem_fun(*this, &LabeledSlider::onSliderPress), false);
+  slider_->signal_button_press_event().connect(sigc::mem_fun(*this, &LabeledSlider::onSliderPress),
+                                               false);
   slider_->signal_button_release_event().connect(
       sigc::mem_fun(*this, &LabeledSlider::onSliderRelease), false);
 }

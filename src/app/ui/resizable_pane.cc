@@ -15,8 +15,7 @@ constexpr int kHandle = 7;
 }  // namespace
 
 ResizablePane::ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::Widget& child)
-    : Gtk::Box(spec.edge == PaneEdge::top ? Gtk::ORIENTATION_VERTICAL
-                                          : Gtk::ORIENTATION_HORIZONTAL,
+    : Gtk::Box(spec.edge == PaneEdge::top ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL,
                0),
       sizes_(container.read(paneSizesProvider)),
       layout_(std::move(spec), *sizes_) {
@@ -31,7 +30,8 @@ ResizablePane::ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::
   handle_.add(*line);
   handle_.signal_realize().connect([this, across] {
     auto window = handle_.get_window();
-    window->set_cursor(Gdk::Cursor::create(window->get_display(), across ? "col-resize" : "row-resize"));
+    window->set_cursor(
+        Gdk::Cursor::create(window->get_display(), across ? "col-resize" : "row-resize"));
   });
 
   child.set_hexpand(true);
@@ -124,14 +124,13 @@ void ResizablePane::on_hierarchy_changed(Gtk::Widget* previous) {
   auto* top = get_toplevel();
   if (top && top->get_is_toplevel()) {
     // Re-clamped to the new window size on every resize.
-    windowResized_ = top->signal_size_allocate().connect(
-        [this](Gtk::Allocation&) {
-          // Measured again after this allocation: a resize queued inside
-          // one is lost.
-          if (shownSize() != lastShown_) {
-            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ResizablePane::queue_resize));
-          }
-        });
+    windowResized_ = top->signal_size_allocate().connect([this](Gtk::Allocation&) {
+      // Measured again after this allocation: a resize queued inside
+      // one is lost.
+      if (shownSize() != lastShown_) {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ResizablePane::queue_resize));
+      }
+    });
   }
 }
 

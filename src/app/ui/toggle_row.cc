@@ -13,7 +13,8 @@ ToggleRow::ToggleRow(const std::string& title, std::optional<std::string> subtit
     : value_(value) {
   get_style_context()->add_class("toggle-row");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-  if (icon) row->pack_start(*Gtk::manage(new MaterialIcon(*icon, 18, kSecondaryColor)), Gtk::PACK_SHRINK);
+  if (icon)
+    row->pack_start(*Gtk::manage(new MaterialIcon(*icon, 18, kSecondaryColor)), Gtk::PACK_SHRINK);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
   column->set_valign(Gtk::ALIGN_CENTER);
   auto line = [column](const std::string& text, std::optional<Rgba> color) {

@@ -12,8 +12,8 @@ Cairo::RefPtr<Cairo::Pattern> sweepGradient(double cx, double cy, double radius,
   // Control distance of a cubic Bézier that follows a circular arc of span.
   const double k = 4.0 / 3.0 * std::tan(span / 4) * radius;
   auto corner = [&](int index, const Gdk::RGBA& c) {
-    cairo_mesh_pattern_set_corner_color_rgba(mesh, index, c.get_red(), c.get_green(),
-                                             c.get_blue(), c.get_alpha());
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, index, c.get_red(), c.get_green(), c.get_blue(),
+                                             c.get_alpha());
   };
   for (std::size_t i = 0; i < patches; ++i) {
     const double a0 = span * static_cast<double>(i);

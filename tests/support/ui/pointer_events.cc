@@ -33,8 +33,8 @@ GdkDevice* pointer() {
 
 }  // namespace
 
-GdkWindow* PointerEvents::target(double x, double y, double& localX, double& localY,
-                                 double& rootX, double& rootY) {
+GdkWindow* PointerEvents::target(double x, double y, double& localX, double& localY, double& rootX,
+                                 double& rootY) {
   auto* top = widget_.get_toplevel();
   int tx = 0;
   int ty = 0;
@@ -117,8 +117,8 @@ void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state) {
   event->key.time = GDK_CURRENT_TIME;
   event->key.keyval = keyval;
   event->key.state = state;
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(
-                                  gdk_display_get_default())));
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
@@ -128,8 +128,8 @@ void activateWindow(Gtk::Window& window) {
   event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
   event->focus_change.send_event = TRUE;
   event->focus_change.in = TRUE;
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(
-                                  gdk_display_get_default())));
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
