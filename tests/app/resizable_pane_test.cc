@@ -65,6 +65,12 @@ TEST(ResizablePaneTest, TheWindowLimitsThePane) {
   wide.dragHandle(400, 0);
   EXPECT_EQ(wide.size(), 660);
 
+  // Re-clamped whenever the window is resized.
+  wide.window.window().resize(700, 700);
+  ASSERT_TRUE(testing::waitUntil([&] { return wide.size() == 420; }, 2000)) << wide.size();
+  wide.window.window().resize(1100, 700);
+  ASSERT_TRUE(testing::waitUntil([&] { return wide.size() == 660; }, 2000)) << wide.size();
+
   PaneScreen narrow(container, panes::editorLibrary, 300, 700);
   EXPECT_EQ(narrow.size(), 220);
 }
