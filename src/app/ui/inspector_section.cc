@@ -57,7 +57,17 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
 
   header_.get_style_context()->add_class("inspector-section-header");
   header_.set_can_focus(true);
-  header_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  header_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
+                     Gdk::LEAVE_NOTIFY_MASK);
+  // The whole header lights up under the pointer, like a button.
+  header_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+    header_.set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    return false;
+  });
+  header_.signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
+    if (event->detail != GDK_NOTIFY_INFERIOR) header_.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+    return false;
+  });
   header_.set_size_request(-1, 40);
   chevron_ = Gtk::manage(new Chevron(isExpanded()));
   headerRow_.pack_start(*chevron_, Gtk::PACK_SHRINK);
