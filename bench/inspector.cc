@@ -1,0 +1,138 @@
+// One committed value on an inspector panel of 40 numeric rows, on the
+// current X display (make bench runs it under Xvfb). Each iteration is one
+// commit: the owner gets the value and updates the row in place, or builds
+// the 40 rows again; then the main loop runs until the next frame is painted
+// and nothing else is pending. The CPU column is the cost of the commit; the
+// wall time also holds the wait for the frame clock's next frame.
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/app_theme.h"
+#include "app/ui/labeled_slider.h"
+
+namespace {
+
+using tandrel::LabeledSlider;
+using tandrel::NumberFieldConfig;
+
+constexpr int kRows = 40;
+
+void settle() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+std::string percent(double v) { return std::to_string(std::lround(v * 100)) + "%"; }
+
+// A panel of 40 sliders whose owner keeps the values.
+class Panel {
+ public:
+  explicit Panel(bool rebuild) : rebuild_(rebuild), values_(kRows, 0.5) {
+    window_.set_default_size(340, 900);
+    window_.add(scroller_);
+    build();
+    window_.show_all();
+    settle();
+    g_signal_connect(
+        gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj())), "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer paints) { ++*static_cast<int*>(paints); }),
+        &paints_);
+  }
+
+  // The floor of a frame: the first row repainted without any change.
+  void repaintOnly() { rows_[0]->queue_draw(); }
+
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+
+  // One drag step on the first row: the value is committed and the panel
+  // follows it.
+  void commit(double value) {
+    values_[0] = value;
+    if (rebuild_) {
+      build();
+      column_->show_all();
+    } else {
+      rows_[0]->setValue(value);
+    }
+  }
+
+ private:
+  void build() {
+    if (column_) scroller_.remove();
+    column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    rows_.clear();
+    for (int i = 0; i < kRows; ++i) {
+      NumberFieldConfig config{.value = values_[i],
+                               .min = 0,
+                               .max = 2,
+                               .onChanged = [this, i](double v) { values_[i] = v; },
+                               .format = percent,
+                               .defaultValue = 1};
+      auto* row = Gtk::manage(new LabeledSlider("Row " + std::to_string(i), config));
+      rows_.push_back(row);
+      column_->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    scroller_.add(*column_);
+  }
+
+  int paints_ = 0;
+  bool rebuild_;
+  std::vector<double> values_;
+  Gtk::Window window_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box* column_ = nullptr;
+  std::vector<LabeledSlider*> rows_;
+};
+
+void commitOnPanel(benchmark::State& state, bool rebuild) {
+  Panel panel(rebuild);
+  int step = 0;
+  for (auto _ : state) {
+    panel.commit(0.5 + 0.01 * (++step % 100));
+    panel.waitForPaint();
+  }
+}
+
+void BM_RepaintOneRowUnchanged(benchmark::State& state) {
+  Panel panel(false);
+  for (auto _ : state) {
+    panel.repaintOnly();
+    panel.waitForPaint();
+  }
+}
+
+void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
+void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
+
+BENCHMARK(BM_RepaintOneRowUnchanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CommitUpdatingOneRowInPlace)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CommitRebuildingTheRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
+  auto kit = Gtk::Main(argc, argv);
+  tandrel::applyAppTheme();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

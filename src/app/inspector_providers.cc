@@ -1,0 +1,14 @@
+#include "app/inspector_providers.h"
+
+#include "app/pane_layout.h"
+#include "app/section_expansion.h"
+
+namespace tandrel {
+
+const Provider<std::shared_ptr<SectionExpansion>> sectionExpansionProvider{
+    "sectionExpansionProvider", [](ProviderRef&) { return std::make_shared<SectionExpansion>(); }};
+
+const Provider<std::shared_ptr<PaneSizes>> paneSizesProvider{
+    "paneSizesProvider", [](ProviderRef&) { return std::make_shared<PaneSizes>(); }};
+
+}  // namespace tandrel
