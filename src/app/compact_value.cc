@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/trim_white_space.h"
+#include "core/trim_white_space.h"
 
 namespace tandrel {
 

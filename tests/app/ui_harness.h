@@ -2,6 +2,7 @@
 
 #include <gtkmm/window.h>
 
+#include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 
 #include <filesystem>
@@ -19,9 +20,6 @@ void ensureThemedGtk();
 // of the key value in the current keymap, the produced key value and the
 // modifier state (GdkModifierType bits).
 void sendKey(Gtk::Window& window, unsigned keyval, unsigned state, bool press = true);
-// Tells the window it has the keyboard focus of the display, as a window
-// manager would (Xvfb has none): GTK moves the focus only in such a window.
-void activateWindow(Gtk::Window& window);
 // A press and its release.
 void tapKey(Gtk::Window& window, unsigned keyval, unsigned state = 0);
 
