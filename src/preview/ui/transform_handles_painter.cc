@@ -20,8 +20,11 @@ constexpr double kLabelGap = 18;
 constexpr double kLabelPadX = 16;
 constexpr double kLabelPadY = 8;
 constexpr double kLabelRadius = 6;
-// The rotate glyph of the Material Icons font.
-constexpr const char* kRotateGlyph = "\uE62F";
+// The rotate icon of the Material Icons font, by its ligature: the icon
+// font installed with the program keeps another icon at the code point
+// other editions give this symbol.
+constexpr const char* kRotateGlyph = "rotate_right";
+constexpr const char* kLabelFamily = "Sans";
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
@@ -49,7 +52,7 @@ Glib::RefPtr<Pango::Layout> textLayout(const Cairo::RefPtr<Cairo::Context>& cr,
                                        Pango::Weight weight) {
   auto layout = Pango::Layout::create(cr);
   Pango::FontDescription font;
-  if (family) font.set_family(family);
+  font.set_family(family);
   font.set_absolute_size(size * PANGO_SCALE);
   font.set_weight(weight);
   layout->set_font_description(font);
@@ -125,7 +128,7 @@ void TransformHandlesPainter::paintFrame(const Cairo::RefPtr<Cairo::Context>& cr
 void TransformHandlesPainter::paintLabel(const Cairo::RefPtr<Cairo::Context>& cr,
                                          const CanvasItemFrame& frame,
                                          const std::string& text) const {
-  auto layout = textLayout(cr, text, nullptr, kLabelSize, Pango::Weight(600));
+  auto layout = textLayout(cr, text, kLabelFamily, kLabelSize, Pango::Weight(600));
   int textWidth = 0, textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);
   const CanvasRect b = frame.bounds();
