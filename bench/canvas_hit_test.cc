@@ -34,8 +34,11 @@ std::unique_ptr<TimelineController> busyReel() {
   c.tracks = tracks;
   std::vector<TextOverlay> texts;
   for (int i = 0; i < 50; ++i) {
-    TextOverlay text{.id = "t" + std::to_string(i), .text = "Title number " + std::to_string(i),
-                     .trackId = "t", .start = 0, .end = 5000};
+    TextOverlay text{.id = "t" + std::to_string(i),
+                     .text = "Title number " + std::to_string(i),
+                     .trackId = "t",
+                     .start = 0,
+                     .end = 5000};
     text.x = 0.2 + 0.01 * (i % 10);
     text.y = 0.05 + 0.004 * i;
     text.rotation = i % 30;
@@ -46,10 +49,20 @@ std::unique_ptr<TimelineController> busyReel() {
   std::vector<VideoClip> videos;
   for (int i = 0; i < 100; ++i) {
     const std::string track = "v" + std::to_string(i % 4);
-    images.push_back({.id = "i" + std::to_string(i), .trackId = track, .start = 0, .end = 5000,
-                      .x = 0.1 + 0.002 * i, .y = 0.35, .width = 0.05});
-    videos.push_back({.id = "c" + std::to_string(i), .trackId = track, .start = 0,
-                      .duration = 5000, .x = 0.9 - 0.002 * i, .y = 0.35, .width = 0.05,
+    images.push_back({.id = "i" + std::to_string(i),
+                      .trackId = track,
+                      .start = 0,
+                      .end = 5000,
+                      .x = 0.1 + 0.002 * i,
+                      .y = 0.35,
+                      .width = 0.05});
+    videos.push_back({.id = "c" + std::to_string(i),
+                      .trackId = track,
+                      .start = 0,
+                      .duration = 5000,
+                      .x = 0.9 - 0.002 * i,
+                      .y = 0.35,
+                      .width = 0.05,
                       .assetId = "asset"});
   }
   c.images = images;

@@ -34,7 +34,8 @@ void addSpanAttributes(PangoAttrList* list, const TextSpan& span, guint start, g
   pango_font_description_set_family(font, span.style.family.c_str());
   pango_font_description_set_absolute_size(font, span.style.fontSize * PANGO_SCALE);
   pango_font_description_set_weight(font, PangoWeight(span.style.weight));
-  pango_font_description_set_style(font, span.style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_style(font,
+                                   span.style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   const int64_t color = span.style.color;
   PangoAttribute* attributes[] = {
       pango_attr_font_desc_new(font),
@@ -83,7 +84,8 @@ TextExtent measureTextParagraph(const TextSpan& span) {
   const PangoLayoutPtr layout = layoutTextParagraph(sharedContext(), {span});
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
-  const TextExtent extent{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+  const TextExtent extent{double(logical.width) / PANGO_SCALE,
+                          double(logical.height) / PANGO_SCALE};
   if (measured.size() >= kMaxMeasured) measured.clear();
   measured.emplace(std::move(key), extent);
   return extent;

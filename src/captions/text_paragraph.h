@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "captions/caption_text_style.h"
+#include <pango/pango.h>
 
-using PangoContext = struct _PangoContext;
-using PangoLayout = struct _PangoLayout;
+#include "captions/caption_text_style.h"
 
 namespace tandrel {
 

@@ -9,12 +9,12 @@
 #include "preview/canvas_geometry.h"
 #include "timeline/caption_line_layout.h"
 #include "timeline/item_lookup.h"
-#include "timeline/timed_clips.h"
 #include "timeline/ops/caption_lines.h"
 #include "timeline/ops/item_updates.h"
 #include "timeline/ops/selection.h"
 #include "timeline/ops/transforms.h"
 #include "timeline/reel_composition.h"
+#include "timeline/timed_clips.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
@@ -34,7 +34,8 @@ double distance(CanvasPoint a, CanvasPoint b) { return std::hypot(a.x - b.x, a.y
 
 double fontSizeClamped(double size) { return std::clamp(size, kMinFontSize, kMaxFontSize); }
 
-std::optional<CanvasEditTarget> captionTarget(const CanvasGeometry& g, TimelineController& controller,
+std::optional<CanvasEditTarget> captionTarget(const CanvasGeometry& g,
+                                              TimelineController& controller,
                                               const SelectedItem& selection, bool shiftHeld) {
   for (const CaptionLineLayout& layout : captionLinesAt(controller, g.timeMs)) {
     if (layout.line.id != *selection.id) continue;
@@ -64,20 +65,22 @@ std::optional<CanvasEditTarget> captionTarget(const CanvasGeometry& g, TimelineC
       };
     }
     const bool reel916 = controller.reel().aspectRatio == ReelAspect::portrait9x16;
-    return CanvasEditTarget{.selection = selection,
-                            .frame = captionLineFrame(g, layout),
-                            .value = startSize,
-                            .min = kMinFontSize,
-                            .max = kMaxFontSize,
-                            .format = integerReadout,
-                            .apply = std::move(apply),
-                            .rotatable = false,
-                            .safeZone = reel916 ? std::optional(kReelCaptionSafeZone) : std::nullopt};
+    return CanvasEditTarget{
+        .selection = selection,
+        .frame = captionLineFrame(g, layout),
+        .value = startSize,
+        .min = kMinFontSize,
+        .max = kMaxFontSize,
+        .format = integerReadout,
+        .apply = std::move(apply),
+        .rotatable = false,
+        .safeZone = reel916 ? std::optional(kReelCaptionSafeZone) : std::nullopt};
   }
   return std::nullopt;
 }
 
-std::optional<CanvasEditTarget> segmentTarget(const CanvasGeometry& g, TimelineController& controller,
+std::optional<CanvasEditTarget> segmentTarget(const CanvasGeometry& g,
+                                              TimelineController& controller,
                                               const SelectedItem& selection) {
   const PlacedSegment* placement = placedSegmentAt(controller, g.timeMs);
   if (!placement || placement->segment.id != *selection.id ||
@@ -180,10 +183,14 @@ std::optional<CanvasEditTarget> itemTarget(const CanvasGeometry& g, TimelineCont
 
 std::string_view nameOf(CanvasDragMode mode) {
   switch (mode) {
-    case CanvasDragMode::move: return "move";
-    case CanvasDragMode::scale: return "scale";
-    case CanvasDragMode::rotate: return "rotate";
-    case CanvasDragMode::crop: return "crop";
+    case CanvasDragMode::move:
+      return "move";
+    case CanvasDragMode::scale:
+      return "scale";
+    case CanvasDragMode::rotate:
+      return "rotate";
+    case CanvasDragMode::crop:
+      return "crop";
   }
   return "";
 }
@@ -198,13 +205,17 @@ std::optional<CanvasEditTarget> editTargetFor(const CanvasGeometry& geometry,
                                               bool shiftHeld) {
   if (!selection || !selection->id) return std::nullopt;
   switch (selection->kind) {
-    case SelectionKind::captions: return captionTarget(geometry, controller, *selection, shiftHeld);
-    case SelectionKind::segment: return segmentTarget(geometry, controller, *selection);
+    case SelectionKind::captions:
+      return captionTarget(geometry, controller, *selection, shiftHeld);
+    case SelectionKind::segment:
+      return segmentTarget(geometry, controller, *selection);
     case SelectionKind::text:
     case SelectionKind::image:
-    case SelectionKind::video: return itemTarget(geometry, controller, *selection);
+    case SelectionKind::video:
+      return itemTarget(geometry, controller, *selection);
     case SelectionKind::audio:
-    case SelectionKind::effect: return std::nullopt;
+    case SelectionKind::effect:
+      return std::nullopt;
   }
   return std::nullopt;
 }

@@ -50,8 +50,10 @@ void CanvasEditing::setInputs(Inputs inputs) { inputs_ = std::move(inputs); }
 int64_t CanvasEditing::dragCount() { return dragCounter; }
 
 CanvasGeometry CanvasEditing::geometry() const {
-  return CanvasGeometry{*inputs_.controller, inputs_.timeMs,
-                        {inputs_.canvasRect.width, inputs_.canvasRect.height}, inputs_.assets};
+  return CanvasGeometry{*inputs_.controller,
+                        inputs_.timeMs,
+                        {inputs_.canvasRect.width, inputs_.canvasRect.height},
+                        inputs_.assets};
 }
 
 CanvasPoint CanvasEditing::toCanvas(CanvasPoint layerPoint) const {
@@ -211,8 +213,9 @@ void CanvasEditing::updateDrag(CanvasPoint point) {
   const CanvasPoint cf{c0.x / W, c0.y / H};
   switch (*dragMode_) {
     case CanvasDragMode::rotate: {
-      const double angle = snapRotation(f.rotation + degrees(std::atan2(p.y - c0.y, p.x - c0.x)) -
-                                        degrees(std::atan2(dragStart_.y - c0.y, dragStart_.x - c0.x)));
+      const double angle =
+          snapRotation(f.rotation + degrees(std::atan2(p.y - c0.y, p.x - c0.x)) -
+                       degrees(std::atan2(dragStart_.y - c0.y, dragStart_.x - c0.x)));
       target.apply(cf, target.value, angle, dragKey_);
       readout_ = fmt::format("{}°", std::lround(angle));
       break;
@@ -234,7 +237,8 @@ void CanvasEditing::updateDrag(CanvasPoint point) {
       horizontalGuides_ = std::move(snapped.horizontalGuides);
       break;
     }
-    case CanvasDragMode::crop: break;
+    case CanvasDragMode::crop:
+      break;
   }
 }
 

@@ -42,7 +42,9 @@ template <class Item>
 bool showsAt(const Item& item, int64_t t) {
   return item.start <= t && t < item.end;
 }
-bool showsAt(const VideoClip& clip, int64_t t) { return clip.start <= t && t < clip.start + clip.duration; }
+bool showsAt(const VideoClip& clip, int64_t t) {
+  return clip.start <= t && t < clip.start + clip.duration;
+}
 
 }  // namespace
 
@@ -75,15 +77,16 @@ double segmentZoomAt(const SegmentSettings& settings, int64_t offset, int64_t du
 }
 
 CanvasItemFrame videoClipFrame(const CanvasGeometry& g, const VideoClip& clip) {
-  const CanvasRect rect = overlayVideoRect(clip, assetOf(g.assets, clip.assetId), g.timeMs, g.canvas);
+  const CanvasRect rect =
+      overlayVideoRect(clip, assetOf(g.assets, clip.assetId), g.timeMs, g.canvas);
   return {rect.centre(), {rect.width, rect.height}, clip.transformAt(g.timeMs).rotation};
 }
 
 CanvasItemFrame imageFrame(const CanvasGeometry& g, const ImageOverlay& image) {
   const TransformSample tr = image.transformAt(g.timeMs);
   const double width = tr.scale * g.canvas.width;
-  return {{tr.x * g.canvas.width, tr.y * g.canvas.height}, {width, image.scaleY * width},
-          tr.rotation};
+  return {
+      {tr.x * g.canvas.width, tr.y * g.canvas.height}, {width, image.scaleY * width}, tr.rotation};
 }
 
 CanvasItemFrame textFrame(const CanvasGeometry& g, const TextOverlay& text) {
@@ -199,10 +202,9 @@ CanvasPoint rotationHandlePosition(const CanvasItemFrame& frame, const CanvasRec
                                    CanvasSize layerSize) {
   const CanvasRect visible{-canvasRect.left, -canvasRect.top, layerSize.width, layerSize.height};
   const CanvasPoint below = frame.toCanvas({0, frame.size.height / 2 + kHandleOffset});
-  const bool fits = below.x >= visible.left + kHandleMargin &&
-                    below.x <= visible.right() - kHandleMargin &&
-                    below.y >= visible.top + kHandleMargin &&
-                    below.y <= visible.bottom() - kHandleMargin;
+  const bool fits =
+      below.x >= visible.left + kHandleMargin && below.x <= visible.right() - kHandleMargin &&
+      below.y >= visible.top + kHandleMargin && below.y <= visible.bottom() - kHandleMargin;
   if (fits) return below;
   return frame.toCanvas({0, frame.size.height / 2 - kHandleOffset});
 }

@@ -32,7 +32,7 @@ AxisSnap snapAxis(double c, double h, double length, std::optional<double> s,
 GuideSnap snapToGuides(const CanvasItemFrame& frame, CanvasPoint centre, CanvasSize canvas,
                        const std::optional<CanvasSafeZone>& safe) {
   const CanvasRect bounds = frame.bounds();
-  const auto pick = [&](double CanvasSafeZone::* field) -> std::optional<double> {
+  const auto pick = [&](double CanvasSafeZone::*field) -> std::optional<double> {
     if (!safe) return std::nullopt;
     return (*safe).*field;
   };

@@ -29,9 +29,7 @@ TEST(TextParagraph, LaysSpansOutCentredOnOneLinePerBreak) {
   EXPECT_GT(logical.height, measureTextParagraph({"small ", styleOf(10)}).height * 2);
 }
 
-TEST(TextParagraph, UpperCasesByUnicodeRules) {
-  EXPECT_EQ(upperCased("straße ça"), "STRASSE ÇA");
-}
+TEST(TextParagraph, UpperCasesByUnicodeRules) { EXPECT_EQ(upperCased("straße ça"), "STRASSE ÇA"); }
 
 }  // namespace
 }  // namespace tandrel

@@ -22,7 +22,8 @@ constexpr double H = CanvasReel::kHeight;
 void sendPointer(Gtk::Widget& widget, GdkEventType type, double x, double y, guint state) {
   GdkWindow* window = widget.get_window()->gobj();
   GdkEvent* event = gdk_event_new(type);
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   gdk_event_set_device(event, pointer);
   static guint32 time = 1;
   time += 20;

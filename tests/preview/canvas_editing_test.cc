@@ -208,8 +208,8 @@ TEST(CanvasEditing, RotationSnapsToQuarterTurns) {
     ASSERT_EQ(bench.editing->dragMode(), CanvasDragMode::rotate);
     // The handle lies straight below the centre; turn the pointer around it.
     const double angle = (90 + c.turn) * std::numbers::pi / 180;
-    bench.editing->updateDrag(layer(frame.centre.x + 80 * std::cos(angle),
-                                    frame.centre.y + 80 * std::sin(angle)));
+    bench.editing->updateDrag(
+        layer(frame.centre.x + 80 * std::cos(angle), frame.centre.y + 80 * std::sin(angle)));
     EXPECT_NEAR(bench.composition().images[0].rotation, c.result, 1e-9);
     EXPECT_EQ(bench.editing->readout(), std::to_string(int(c.result)) + "°");
     bench.editing->endDrag();
@@ -256,7 +256,7 @@ TEST(CanvasEditing, AnAltDragOnMediaNoWiderThanTheCanvasIsAPlainPress) {
   bench.reel.addAsset("tall", 1080, 1920);
   bench.editing->setInputs(bench.inputs());
   bench.select(SelectionKind::segment, "s1");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*alt=*/true));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*altHeld=*/true));
   EXPECT_EQ(bench.editing->dragMode(), CanvasDragMode::move);
   EXPECT_TRUE(bench.editing->dragKey().starts_with("canvas-move-s1-"));
   bench.editing->endDrag();
@@ -267,7 +267,7 @@ TEST(CanvasEditing, ACropFollowsThePointerOneToOne) {
   bench.reel.addAsset("wide", 1920, 1080);
   bench.editing->setInputs(bench.inputs());
   bench.select(SelectionKind::segment, "s1");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*alt=*/true));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*altHeld=*/true));
   EXPECT_EQ(bench.editing->dragMode(), CanvasDragMode::crop);
   EXPECT_TRUE(bench.editing->dragKey().starts_with("canvas-crop-s1-"));
   bench.editing->updateDrag(layer(W / 2 + 10, H / 2));

@@ -21,18 +21,33 @@ void CanvasReel::addAsset(const std::string& id, int64_t width, int64_t height) 
 }
 
 ImageOverlay imageAt(std::string id, std::string track, double x, double y, double width) {
-  return ImageOverlay{.id = std::move(id), .trackId = std::move(track), .start = 0, .end = 5000,
-                      .x = x, .y = y, .width = width};
+  return ImageOverlay{.id = std::move(id),
+                      .trackId = std::move(track),
+                      .start = 0,
+                      .end = 5000,
+                      .x = x,
+                      .y = y,
+                      .width = width};
 }
 
 VideoClip videoAt(std::string id, std::string track, double x, double y, double width) {
-  return VideoClip{.id = std::move(id), .trackId = std::move(track), .start = 0, .duration = 5000,
-                   .x = x, .y = y, .width = width};
+  return VideoClip{.id = std::move(id),
+                   .trackId = std::move(track),
+                   .start = 0,
+                   .duration = 5000,
+                   .x = x,
+                   .y = y,
+                   .width = width};
 }
 
 TextOverlay textAt(std::string id, std::string text, double x, double y, double size) {
-  TextOverlay overlay{.id = std::move(id), .text = std::move(text), .trackId = "t1", .start = 0,
-                      .end = 5000, .x = x, .y = y};
+  TextOverlay overlay{.id = std::move(id),
+                      .text = std::move(text),
+                      .trackId = "t1",
+                      .start = 0,
+                      .end = 5000,
+                      .x = x,
+                      .y = y};
   overlay.style.size = size;
   return overlay;
 }

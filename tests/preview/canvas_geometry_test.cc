@@ -56,9 +56,11 @@ TEST(CanvasGeometry, FramesOfTheEdgeCases) {
   };
   const std::vector<Case> cases = {
       {"an image with sy 1 is square", imageFrame(g, composition.images[0]), {180, 180}},
-      {"a clip without media size is 16:9", videoClipFrame(g, composition.videos[0]),
+      {"a clip without media size is 16:9",
+       videoClipFrame(g, composition.videos[0]),
        {180, 180 / (16.0 / 9.0)}},
-      {"a reframe aspect of 0.5625 makes 9:16", videoClipFrame(g, composition.videos[1]),
+      {"a reframe aspect of 0.5625 makes 9:16",
+       videoClipFrame(g, composition.videos[1]),
        {180, 320}},
   };
   for (const Case& c : cases) {
@@ -127,11 +129,12 @@ TEST(CanvasGeometry, UpperCaseLetteringIsMeasuredAsDrawn) {
 
 TEST(HitTestCanvas, FindsTheTopmostItemWithItsSlack) {
   ReelComposition composition = trackedComposition();
-  composition.tracks = std::vector<Track>{{.id = "v1", .kind = TrackKind::video},
-                                          {.id = "v2", .kind = TrackKind::video},
-                                          {.id = "hidden", .kind = TrackKind::video, .hidden = true},
-                                          {.id = "locked", .kind = TrackKind::video, .locked = true},
-                                          {.id = "t1", .kind = TrackKind::text, .locked = true}};
+  composition.tracks =
+      std::vector<Track>{{.id = "v1", .kind = TrackKind::video},
+                         {.id = "v2", .kind = TrackKind::video},
+                         {.id = "hidden", .kind = TrackKind::video, .hidden = true},
+                         {.id = "locked", .kind = TrackKind::video, .locked = true},
+                         {.id = "t1", .kind = TrackKind::text, .locked = true}};
   composition.images = std::vector<ImageOverlay>{
       imageAt("low", "v1", 0.5, 0.5, 0.5), imageAt("high", "v1", 0.5, 0.5, 0.2),
       imageAt("on-hidden", "hidden", 0.5, 0.5, 0.8), imageAt("on-locked", "locked", 0.5, 0.5, 0.8)};
@@ -148,16 +151,27 @@ TEST(HitTestCanvas, FindsTheTopmostItemWithItsSlack) {
     std::optional<SelectedItem> hit;
   };
   const std::vector<Case> cases = {
-      {"the later of overlapping images", {W / 2, H / 2}, SelectedItem{SelectionKind::image, "high"}},
-      {"the earlier one where only it lies", {W / 2 + 60, H / 2}, SelectedItem{SelectionKind::image, "low"}},
-      {"an image has no slack", {high.bounds().right() + 1, H / 2}, SelectedItem{SelectionKind::image, "low"}},
+      {"the later of overlapping images",
+       {W / 2, H / 2},
+       SelectedItem{SelectionKind::image, "high"}},
+      {"the earlier one where only it lies",
+       {W / 2 + 60, H / 2},
+       SelectedItem{SelectionKind::image, "low"}},
+      {"an image has no slack",
+       {high.bounds().right() + 1, H / 2},
+       SelectedItem{SelectionKind::image, "low"}},
       {"a text on a locked track, 3 px outside",
        {text.centre.x, text.bounds().bottom() + 3},
        SelectedItem{SelectionKind::text, "txt"}},
-      {"5 px outside the text is the segment", {text.centre.x, text.bounds().bottom() + 5},
+      {"5 px outside the text is the segment",
+       {text.centre.x, text.bounds().bottom() + 5},
        SelectedItem{SelectionKind::segment, "s1"}},
-      {"a video on the upper track", {0.2 * W, 0.2 * H}, SelectedItem{SelectionKind::video, "clip"}},
-      {"hidden and locked tracks are skipped", {W / 2 + 120, H / 2}, SelectedItem{SelectionKind::segment, "s1"}},
+      {"a video on the upper track",
+       {0.2 * W, 0.2 * H},
+       SelectedItem{SelectionKind::video, "clip"}},
+      {"hidden and locked tracks are skipped",
+       {W / 2 + 120, H / 2},
+       SelectedItem{SelectionKind::segment, "s1"}},
       {"the left edge belongs to the canvas", {0, 10}, SelectedItem{SelectionKind::segment, "s1"}},
       {"the right edge does not", {W, 10}, std::nullopt},
       {"nor the bottom edge", {10, H}, std::nullopt},

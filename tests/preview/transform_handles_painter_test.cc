@@ -6,6 +6,7 @@
 #include <pangomm.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "support/ui/widgets.h"
 
@@ -29,7 +30,8 @@ struct Canvas {
   }
   Pixel at(double x, double y) const {
     const unsigned char* data = surface->get_data();
-    const unsigned char* p = data + int(y) * surface->get_stride() + int(x) * 4;
+    const unsigned char* p =
+        data + std::ptrdiff_t(y) * surface->get_stride() + std::ptrdiff_t(x) * 4;
     return {p[2], p[1], p[0], p[3]};  // premultiplied BGRA in memory
   }
   bool anyPaint() const {

@@ -15,8 +15,13 @@ TEST(PanPositionAt, InterpolatesAndClampsTheCropPath) {
     int64_t t;
     double x;
   };
-  for (const Case& c : std::vector<Case>{{0, 0.2}, {1000, 0.2}, {1500, 0.4}, {2000, 0.6},
-                                         {2250, 0.8}, {2500, 1.0}, {9000, 1.0}}) {
+  for (const Case& c : std::vector<Case>{{0, 0.2},
+                                         {1000, 0.2},
+                                         {1500, 0.4},
+                                         {2000, 0.6},
+                                         {2250, 0.8},
+                                         {2500, 1.0},
+                                         {9000, 1.0}}) {
     SCOPED_TRACE(c.t);
     EXPECT_NEAR(panPositionAt(reframe, c.t), c.x, 1e-12);
   }

@@ -150,9 +150,9 @@ TEST(CaptionEdits, UpdatingALinesOwnLook) {
   });
   CaptionStyle big;
   big.size = 120;
-  EXPECT_TRUE(updateCaptionLine(*controller, "one",
-                                {.style = big, .y = 0.3, .animation = std::optional<TextAnimation>()},
-                                "look"));
+  EXPECT_TRUE(updateCaptionLine(
+      *controller, "one", {.style = big, .y = 0.3, .animation = std::optional<TextAnimation>()},
+      "look"));
   const CaptionLine& line = (*controller->composition().captions.lines)[0];
   EXPECT_EQ(line.style, big);
   EXPECT_EQ(line.y, 0.3);

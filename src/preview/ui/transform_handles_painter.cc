@@ -135,8 +135,8 @@ void TransformHandlesPainter::paintLabel(const Cairo::RefPtr<Cairo::Context>& cr
   const double above = b.top - textHeight - kLabelGap;
   // Above the frame while that stays inside the layer, else just inside
   // the top of the frame.
-  const double centreY = above >= -view_.canvasRect.top ? above + textHeight / 2.0
-                                                        : b.top + textHeight;
+  const double centreY =
+      above >= -view_.canvasRect.top ? above + textHeight / 2.0 : b.top + textHeight;
   const double boxWidth = textWidth + kLabelPadX;
   const double boxHeight = textHeight + kLabelPadY;
   const CanvasPoint centre{b.centre().x, centreY};
