@@ -65,6 +65,12 @@ int64_t PlacedSegment::placementTime(int64_t timelineMs) const {
   return clampTo<int64_t>(timelineMs - startMs, 0, playingMs());
 }
 
+TransformSample PlacedSegment::transformAt(int64_t timelineMs) const {
+  if (settings.keyframes.empty()) return settings.staticSample();
+  return interpolateKeyframes(keyframesInPlacement().items(), placementTime(timelineMs),
+                              settings.staticSample());
+}
+
 KeyframeList PlacedSegment::keyframesInPlacement() const {
   std::vector<Keyframe> keys;
   for (const Keyframe& key : settings.keyframes) {

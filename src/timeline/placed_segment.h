@@ -48,6 +48,9 @@ struct PlacedSegment {
 
   // A timeline time as a time within the placement, 0..playing length.
   int64_t placementTime(int64_t timelineMs) const;
+  // The transform at a timeline time: the keyframes on the placement's clock,
+  // else the static values; x and y are offsets from the canvas centre.
+  TransformSample transformAt(int64_t timelineMs) const;
   // The keyframes inside the source span, on the placement's clock, by time.
   KeyframeList keyframesInPlacement() const;
   // The keyframes outside the source span, plus the given placement-clock

@@ -105,8 +105,8 @@ void TimelineController::setAudioMix(const AudioMixSettings& mix) {
 
 void TimelineController::commitSnapshot(EditorSnapshot nextValue, Key key) {
   const auto now = clock_->now();
-  const bool merges =
-      key && key == lastCoalesceKey_ && lastCommitTime_ && now - *lastCommitTime_ < kCoalesceWindow;
+  const bool merges = key && key == lastCoalesceKey_ && lastCommitTime_ &&
+                      (key == gestureKey_ || now - *lastCommitTime_ < kCoalesceWindow);
   if (!merges) {
     undoStack_.push_back(current_);
     if (undoStack_.size() > kUndoDepth) undoStack_.erase(undoStack_.begin());

@@ -68,12 +68,17 @@ class TimelineController {
   // override's or the current composition; computed once per source.
   const ReelComposition& effectiveComposition() const;
 
-  // ---- commits. A key equal to the previous commit's, less than 800 ms
-  // (monotonic) after it, merges into the previous undo step.
+  // ---- commits. A key equal to the previous commit's merges into the
+  // previous undo step when it is the gesture key or less than 800 ms
+  // (monotonic) passed since that commit.
   void commit(ReelComposition composition, Key key = std::nullopt);
   void commitReel(Reel reel, Key key = std::nullopt);
   void commitSnapshot(EditorSnapshot next, Key key = std::nullopt);
   void setAudioMix(const AudioMixSettings& mix);
+  // The coalescing key of the pointer drag in progress: while it is set,
+  // every commit under it joins one undo step however long the drag lasts.
+  const Key& gestureKey() const { return gestureKey_; }
+  void setGestureKey(Key key) { gestureKey_ = std::move(key); }
 
   // ---- history
   void undo();
@@ -158,6 +163,7 @@ class TimelineController {
   std::vector<SelectedItem> selectionSet_;
   mutable std::shared_ptr<const TimelineLayout> cachedLayout_;
   Key lastCoalesceKey_;
+  Key gestureKey_;
   std::optional<TimerClock::TimePoint> lastCommitTime_;
   bool mainMagnet_ = true;
   bool linkage_ = true;

@@ -142,6 +142,29 @@ TEST(CaptionEdits, LineToTextPlacesItOrRefuses) {
             std::tuple(std::string("mot"), 0.3, 0.5));
 }
 
+TEST(CaptionEdits, UpdatingALinesOwnLook) {
+  auto controller = openCaptions([](ReelComposition& c) {
+    auto lines = c.captions.lines->toVector();
+    lines[0].animation = TextAnimation::fade;
+    c.captions.lines = lines;
+  });
+  CaptionStyle big;
+  big.size = 120;
+  EXPECT_TRUE(updateCaptionLine(
+      *controller, "one", {.style = big, .y = 0.3, .animation = std::optional<TextAnimation>()},
+      "look"));
+  const CaptionLine& line = (*controller->composition().captions.lines)[0];
+  EXPECT_EQ(line.style, big);
+  EXPECT_EQ(line.y, 0.3);
+  EXPECT_FALSE(line.x);
+  EXPECT_FALSE(line.animation) << "given as none, the line's own animation is cleared";
+  EXPECT_TRUE(controller->composition().captions.edited);
+  EXPECT_EQ(controller->undoCount(), 1u);
+
+  EXPECT_FALSE(updateCaptionLine(*controller, "missing", {.y = 0.5}, "look"));
+  EXPECT_EQ(controller->undoCount(), 1u);
+}
+
 TEST(CaptionEdits, MovingLinesInTimeAndBetweenLanes) {
   auto editor = openCaptions();
   EXPECT_TRUE(moveCaptionLine(*editor, "one", -200, "drag"));

@@ -78,6 +78,20 @@ TEST_F(ControllerTest, ALongDragIsOneStepAndUndoesToItsStart) {
   EXPECT_EQ(controller->redoCount(), 1u);
 }
 
+TEST_F(ControllerTest, TheGestureKeyHoldsCommitsTogetherPastTheWindow) {
+  controller->setGestureKey("canvas-move-a-1");
+  commitColour(1, "canvas-move-a-1");
+  clock->advance(5000);
+  commitColour(2, "canvas-move-a-1");
+  clock->advance(5000);
+  commitColour(3, "other");  // another key still starts a step
+  EXPECT_EQ(controller->undoCount(), 2u);
+  controller->setGestureKey(std::nullopt);
+  clock->advance(5000);
+  commitColour(4, "other");
+  EXPECT_EQ(controller->undoCount(), 3u);
+}
+
 TEST_F(ControllerTest, HistoryKeepsTheLastHundredSteps) {
   for (int i = 1; i <= 101; ++i) commitColour(i);
   EXPECT_EQ(controller->undoCount(), 100u);

@@ -121,6 +121,21 @@ TEST(SetSegmentTransformAt, KeysGoOnTheSourceClockWithinThePlacement) {
   }
 }
 
+TEST(SegmentTransformAt, ReadsTheKeysOnThePlacementsClock) {
+  ReelComposition board = testing::withSettings(itemBoard(), "s1", [](SegmentSettings& s) {
+    s.keyframes = {{.time = 1000, .x = 0.1}, {.time = 3000, .x = 0.3}};
+    s.scale = 2;
+  });
+  auto controller = openBoard(board, {seg("s1", 1000, 3000), seg("s2", 0, 2000)});
+  EXPECT_NEAR(segmentTransformAt(*controller, "s1", 0).x, 0.1, 1e-12);
+  EXPECT_NEAR(segmentTransformAt(*controller, "s1", 1000).x, 0.2, 1e-12);
+  setSegmentTransformAt(*controller, "s1", kSample, 700, "seg-move");
+  EXPECT_EQ(segmentTransformAt(*controller, "s1", 700), kSample);
+  // Unkeyed: the static values, offsets from the centre.
+  EXPECT_EQ(segmentTransformAt(*controller, "s2", 2500),
+            controller->composition().segmentSettings("s2").staticSample());
+}
+
 TEST(SetSegmentTransformAt, AStaticSegmentTakesTheSampleAsItsValues) {
   auto controller = openBoard();
   setSegmentTransformAt(*controller, "s2", kSample, 2500, "seg-move");

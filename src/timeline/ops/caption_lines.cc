@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "timeline/ops/caption_edits.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 
@@ -29,6 +30,18 @@ void updateCaptionTrack(TimelineController& controller, CaptionTrack track,
   ReelComposition next = controller.composition();
   next.captions = std::move(track);
   controller.commit(std::move(next), std::move(key));
+}
+
+bool updateCaptionLine(TimelineController& controller, const std::string& lineId,
+                       const CaptionLineLook& look, std::optional<std::string> key) {
+  auto line = captionLine(controller, lineId);
+  if (!line) return false;
+  if (look.style) line->style = *look.style;
+  if (look.y) line->y = *look.y;
+  if (look.x) line->x = *look.x;
+  if (look.animation) line->animation = *look.animation;
+  updateCaptionLines(controller, {{lineId, *line}}, std::move(key));
+  return true;
 }
 
 bool replaceCaptionLine(TimelineController& controller, const std::string& lineId,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captions/caption_style.h"
 #include "timeline/caption_line_layout.h"
 
 namespace tandrel {
@@ -22,6 +23,20 @@ std::optional<CaptionLineLayout> captionLayoutFor(const TimelineController& cont
 // Commits the composition with the caption track replaced.
 void updateCaptionTrack(TimelineController& controller, CaptionTrack track,
                         std::optional<std::string> key = std::nullopt);
+
+// The parts of a caption line's own look to replace; a part given as none
+// clears the line's own value, so the track's look shows again.
+struct CaptionLineLook {
+  std::optional<std::optional<CaptionStyle>> style;
+  std::optional<std::optional<double>> y;
+  std::optional<std::optional<double>> x;
+  std::optional<std::optional<TextAnimation>> animation;
+};
+// Replaces the given parts of the line's own look and stores the one line
+// through updateCaptionLines under the key. False, committing nothing,
+// without such a line.
+bool updateCaptionLine(TimelineController& controller, const std::string& lineId,
+                       const CaptionLineLook& look, std::optional<std::string> key = std::nullopt);
 
 using CaptionLineBuilder = std::function<std::vector<CaptionLine>(const CaptionLine&)>;
 // Replaces one line by the builder's lines (given the line with its laid-out

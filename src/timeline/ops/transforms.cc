@@ -32,6 +32,14 @@ Item transformedAt(Item item, const TransformSample& sample, int64_t timeMs) {
 
 }  // namespace
 
+TransformSample segmentTransformAt(const TimelineController& controller,
+                                   const std::string& segmentId, int64_t timeMs) {
+  if (const PlacedSegment* placement = controller.layout().placementOf(segmentId)) {
+    return placement->transformAt(timeMs);
+  }
+  return controller.composition().segmentSettings(segmentId).staticSample();
+}
+
 void setSegmentTransformAt(TimelineController& controller, const std::string& segmentId,
                            const TransformSample& sample, int64_t timeMs,
                            const std::optional<std::string>& key) {

@@ -9,6 +9,11 @@ namespace tandrel {
 class TimelineController;
 struct TransformSample;
 
+// A segment's transform at a timeline time: through its keyframes when it
+// has keyframes and is laid out, else its static values.
+TransformSample segmentTransformAt(const TimelineController& controller,
+                                   const std::string& segmentId, int64_t timeMs);
+
 // Sets a segment's transform at a timeline time: as a keyframe (replacing
 // keys within 40 ms) when the segment is animated and laid out, else as its
 // static values. Always commits with the key.

@@ -1,0 +1,1 @@
+tandrel_bench(canvas_hit_test LIBS tandrel_preview)
