@@ -30,7 +30,8 @@ constexpr std::string_view kBoldTag = "\\b800";
 
 std::string oneDecimal(double value) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  // A negated zero rotation is written as 0.0.
+  std::snprintf(text, sizeof text, "%.1f", value + 0.0);
   return text;
 }
 
