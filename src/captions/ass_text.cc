@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tandrel {
@@ -59,17 +60,35 @@ std::string assOverrideColour(int64_t argb) {
   return text;
 }
 
+void appendAssTime(std::string& out, int64_t ms) {
+  // Half away from zero; a script holds no negative times.
+  const int64_t c = std::max<int64_t>(0, (ms + 5) / 10);
+  out += std::to_string(c / 360000);
+  const auto two = [&](int64_t v) {
+    out += char('0' + v / 10);
+    out += char('0' + v % 10);
+  };
+  out += ':';
+  two(c / 6000 % 60);
+  out += ':';
+  two(c / 100 % 60);
+  out += '.';
+  two(c % 100);
+}
+
 std::string formatAssTime(int64_t ms) {
-  // Half away from zero; times are never negative in a script.
-  const int64_t c = ms >= 0 ? (ms + 5) / 10 : -((-ms + 5) / 10);
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(c / 360000),
-                static_cast<long long>(c / 6000 % 60), static_cast<long long>(c / 100 % 60),
-                static_cast<long long>(c % 100));
+  std::string text;
+  appendAssTime(text, ms);
   return text;
 }
 
 std::string escapeAssText(std::string_view text) {
+  // Plain printable ASCII needs neither escaping nor a fallback family.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+      })) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -145,8 +164,24 @@ std::string upperCased(std::string_view text) {
 }
 
 std::string keywordWordKey(std::string_view word) {
-  gchar* lower = g_utf8_strdown(word.data(), gssize(word.size()));
   std::string key;
+  keywordWordKey(word, key);
+  return key;
+}
+
+void keywordWordKey(std::string_view word, std::string& key) {
+  key.clear();
+  if (std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; })) {
+    for (char c : word) {
+      if (c >= 'A' && c <= 'Z') {
+        key += char(c - 'A' + 'a');
+      } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        key += c;
+      }
+    }
+    return;
+  }
+  gchar* lower = g_utf8_strdown(word.data(), gssize(word.size()));
   eachCodePoint(lower, [&](gunichar c, std::string_view bytes) {
     switch (g_unichar_type(c)) {
       case G_UNICODE_LOWERCASE_LETTER:
@@ -164,7 +199,6 @@ std::string keywordWordKey(std::string_view word) {
     }
   });
   g_free(lower);
-  return key;
 }
 
 }  // namespace tandrel

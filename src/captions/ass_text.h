@@ -12,6 +12,7 @@ std::string assColour(int64_t argb);
 std::string assOverrideColour(int64_t argb);
 // H:MM:SS.cc, centiseconds rounded half away from zero.
 std::string formatAssTime(int64_t ms);
+void appendAssTime(std::string& out, int64_t ms);
 
 // Text safe inside an event: backslash and braces become their full-width
 // forms (no override block can open), LF, CR LF and CR become "\N", a tab a
@@ -31,5 +32,7 @@ std::string upperCased(std::string_view text);
 // The comparison key of a word against keywords: lower case with every
 // character that is not a letter or digit removed.
 std::string keywordWordKey(std::string_view word);
+// The same into a buffer that is reused between words.
+void keywordWordKey(std::string_view word, std::string& key);
 
 }  // namespace tandrel

@@ -1,6 +1,7 @@
 #include "timeline/ass_subtitle_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -42,19 +43,33 @@ std::string alphaTag(double transparency) {
   return text;
 }
 
-void appendDialogue(std::string& out, int layer, int64_t start, int64_t end, std::string_view style,
-                    std::string_view text) {
+// "Dialogue: " up to the text field.
+void appendDialogueStart(std::string& out, int layer, int64_t start, int64_t end,
+                         std::string_view style) {
   out += "Dialogue: ";
-  out += std::to_string(layer);
+  out += char('0' + layer);
   out += ',';
-  out += formatAssTime(start);
+  appendAssTime(out, start);
   out += ',';
-  out += formatAssTime(end);
+  appendAssTime(out, end);
   out += ',';
   out += style;
   out += ",,0,0,0,,";
+}
+
+void appendDialogue(std::string& out, int layer, int64_t start, int64_t end, std::string_view style,
+                    std::string_view text) {
+  appendDialogueStart(out, layer, start, end, style);
   out += text;
   out += '\n';
+}
+
+void appendTag(std::string& out, std::string_view open, int64_t value, std::string_view close) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out += open;
+  out.append(digits, end);
+  out += close;
 }
 
 TextAnimation lineAnimationOf(TextAnimation animation) {
@@ -207,102 +222,134 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
   for (const std::string& k : track.keywords) keywords.insert(keywordKey(k));
   const std::string safeStyleName = assFieldText(styleName);
   std::vector<std::string> texts;
+  std::string opening;
+  std::string key;
   for (std::size_t i = 0; i < cues.size(); ++i) {
     const CaptionCue& cue = cues[i];
     const CaptionCue* next = i + 1 < cues.size() ? &cues[i + 1] : nullptr;
-    const CaptionTrack look = withLook(track, cue.animation, cue.x, cue.y, cue.style);
-    const CaptionStyle& style = look.style;
-    const TextAnimation animation = lineAnimationOf(look.lineAnimation);
+    const bool ownLook = cue.animation || cue.x || cue.y || cue.style;
+    const CaptionTrack look =
+        ownLook ? withLook(track, cue.animation, cue.x, cue.y, cue.style) : CaptionTrack{};
+    const CaptionTrack& effective = ownLook ? look : track;
+    const CaptionStyle& style = effective.style;
+    const TextAnimation animation = lineAnimationOf(effective.lineAnimation);
     const std::string name = cue.style ? safeStyleName + "L" + std::to_string(i) : safeStyleName;
-    const bool karaoke = look.highlight == CaptionHighlight::karaoke;
+    const bool karaoke = effective.highlight == CaptionHighlight::karaoke;
     const std::string highlight = assOverrideColour(style.highlightColor);
     const std::string textColour = assOverrideColour(style.color);
-    // In karaoke a word shows the secondary colour until reached, so a
-    // keyword also sets that one.
-    const std::string keywordOpen =
-        karaoke ? "{\\c" + highlight + "\\2c" + highlight + "}" : "{\\c" + highlight + "}";
-    const std::string keywordClose =
-        karaoke ? "{\\c" + highlight + "\\2c" + textColour + "}" : "{\\c" + textColour + "}";
 
     texts.clear();
     for (const TimedWord& word : cue.words) {
       std::string text = captionText(word, style);
-      if (!keywords.empty() && keywords.contains(keywordWordKey(word.text))) {
-        text = keywordOpen + text + keywordClose;
+      if (!keywords.empty()) {
+        keywordWordKey(word.text, key);
+        if (keywords.contains(key)) {
+          // In karaoke a word shows the secondary colour until reached, so a
+          // keyword sets that one too.
+          std::string wrapped = "{\\c" + highlight;
+          if (karaoke) wrapped += "\\2c" + highlight;
+          wrapped += '}';
+          wrapped += text;
+          wrapped += "{\\c";
+          wrapped += karaoke ? highlight + "\\2c" + textColour : textColour;
+          wrapped += '}';
+          text = std::move(wrapped);
+        }
       }
       texts.push_back(std::move(text));
     }
-    const std::string boldTag = style.bold ? std::string(kBoldTag) : std::string();
-    const auto opening = [&](bool entrance, bool exit, std::optional<int64_t> continuedAt = {}) {
-      std::string block = "{\\an5";
+    const auto makeOpening = [&](bool entrance, bool exit,
+                                 std::optional<int64_t> continuedAt = {}) {
+      opening = "{\\an5";
       if (continuedAt && animation == TextAnimation::slideUp) {
-        block += continuedEntrance(animation, look.x, look.y, *continuedAt);
+        opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt);
       } else {
-        block += positionTag(animation, look.x, look.y, entrance);
-        if (continuedAt) block += continuedEntrance(animation, look.x, look.y, *continuedAt);
+        opening += positionTag(animation, effective.x, effective.y, entrance);
+        if (continuedAt) {
+          opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt);
+        }
       }
-      return block + boldTag + entranceTags(animation, entrance, exit) + "}";
+      if (style.bold) opening += kBoldTag;
+      opening += entranceTags(animation, entrance, exit);
+      opening += '}';
     };
     const int64_t start = cueStart(cue);
     const int64_t displayEnd = cueDisplayEnd(cue, next);
 
-    switch (look.highlight) {
+    switch (effective.highlight) {
       case CaptionHighlight::karaoke: {
-        std::string text = opening(true, true);
+        makeOpening(true, true);
+        appendDialogueStart(out, 0, start, displayEnd, name);
+        out += opening;
         // \k counts from the event's start: a late first word waits.
         const int64_t lead = roundMs(double(cue.words.front().start - start) / 10.0);
-        if (lead > 0) text += "{\\k" + std::to_string(lead) + "}";
+        if (lead > 0) appendTag(out, "{\\k", lead, "}");
         for (std::size_t w = 0; w < cue.words.size(); ++w) {
           const int64_t t = w + 1 < cue.words.size() ? cue.words[w + 1].start : cue.words[w].end;
           const int64_t d = std::max<int64_t>(1, roundMs(double(t - cue.words[w].start) / 10.0));
-          if (w > 0) text += ' ';
-          text += "{\\k" + std::to_string(d) + "}";
-          text += texts[w];
+          if (w > 0) out += ' ';
+          appendTag(out, "{\\k", d, "}");
+          out += texts[w];
         }
-        appendDialogue(out, 0, start, displayEnd, name, text);
+        out += '\n';
         break;
       }
       case CaptionHighlight::activeWord:
       case CaptionHighlight::popWord: {
-        const bool pop = look.highlight == CaptionHighlight::popWord;
+        const bool pop = effective.highlight == CaptionHighlight::popWord;
         const int64_t entranceStart = cue.words.front().start;
         const int64_t entranceLength = animationEntranceDuration(animation, 0, 0);
+        std::string middleOpening;
         for (std::size_t w = 0; w < cue.words.size(); ++w) {
           const bool first = w == 0;
           const bool last = w + 1 == cue.words.size();
           const int64_t from = cue.words[w].start;
           const int64_t to = last ? displayEnd : cue.words[w + 1].start;
-          // A later event that starts inside the entrance carries it on
-          // from where it stands, so the line does not jump to its end state.
+          // A later event that starts inside the entrance carries it on from
+          // where it stands, so the line does not jump to its end state.
           const int64_t elapsed = from - entranceStart;
-          std::string text = !first && elapsed >= 0 && elapsed < entranceLength
-                                 ? opening(false, last, elapsed)
-                                 : opening(first, last);
+          if (!first && elapsed >= 0 && elapsed < entranceLength) {
+            makeOpening(false, last, elapsed);
+          } else if (first || last) {
+            makeOpening(first, last);
+          } else {
+            if (middleOpening.empty()) {
+              makeOpening(false, false);
+              middleOpening = opening;
+            }
+            opening = middleOpening;
+          }
+          appendDialogueStart(out, 0, from, to, name);
+          out += opening;
           for (std::size_t k = 0; k < cue.words.size(); ++k) {
-            if (k > 0) text += ' ';
+            if (k > 0) out += ' ';
             if (k != w) {
-              text += texts[k];
+              out += texts[k];
               continue;
             }
-            text += "{\\c" + highlight;
-            if (pop) text += "\\fscx125\\fscy125\\t(0,150,\\fscx100\\fscy100)";
-            text += '}';
-            text += captionText(cue.words[k], style);
-            text += "{\\c" + textColour;
-            if (pop) text += "\\fscx100\\fscy100";
-            text += '}';
+            out += "{\\c";
+            out += highlight;
+            if (pop) out += "\\fscx125\\fscy125\\t(0,150,\\fscx100\\fscy100)";
+            out += '}';
+            out += captionText(cue.words[k], style);
+            out += "{\\c";
+            out += textColour;
+            if (pop) out += "\\fscx100\\fscy100";
+            out += '}';
           }
-          appendDialogue(out, 0, from, to, name, text);
+          out += '\n';
         }
         break;
       }
       case CaptionHighlight::none: {
-        std::string text = opening(true, true);
+        makeOpening(true, true);
+        appendDialogueStart(out, 0, start, displayEnd, name);
+        out += opening;
         for (std::size_t w = 0; w < texts.size(); ++w) {
-          if (w > 0) text += ' ';
-          text += texts[w];
+          if (w > 0) out += ' ';
+          out += texts[w];
         }
-        appendDialogue(out, 0, start, displayEnd, name, text);
+        out += '\n';
         break;
       }
     }
