@@ -26,7 +26,7 @@ std::vector<CaptionCue> manyCues() {
   for (int i = 0; i < 2000; ++i) {
     CaptionCue cue;
     const int64_t start = int64_t(i) * 2000;
-    for (int w = 0; w < 8; ++w) {
+    for (int64_t w = 0; w < 8; ++w) {
       cue.words.push_back({start + w * 200, start + w * 200 + 180, words[w]});
     }
     cues.push_back(std::move(cue));
