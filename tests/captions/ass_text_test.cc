@@ -15,7 +15,7 @@ TEST(AssText, ColoursAndTimes) {
     int64_t ms;
     const char* text;
   };
-  const Case times[] = {{12345, "0:00:12.35"}, {5, "0:00:00.01"},     {4, "0:00:00.00"},
+  const Case times[] = {{12345, "0:00:12.35"}, {5, "0:00:00.01"},       {4, "0:00:00.00"},
                         {65300, "0:01:05.30"}, {3600000, "1:00:00.00"}, {0, "0:00:00.00"}};
   for (const Case& c : times) EXPECT_EQ(formatAssTime(c.ms), c.text) << c.ms;
 }

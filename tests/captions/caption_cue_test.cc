@@ -23,11 +23,10 @@ TEST(CaptionCue, DisplayEndBridgesShortGapsOfDerivedCuesOnly) {
     int64_t displayEnd;
   };
   const Case cases[] = {
-      {2250, false, 2250},  // 250 ms gap: stays until the next cue
-      {2299, false, 2299},
-      {2300, false, 2000},  // 300 ms: ends on its own
-      {1500, false, 1500},  // overlap: ends where the next starts
-      {2100, true, 2000},   // a stored line keeps its end
+      {2250, false, 2250},                       // 250 ms gap: stays until the next cue
+      {2299, false, 2299}, {2300, false, 2000},  // 300 ms: ends on its own
+      {1500, false, 1500},                       // overlap: ends where the next starts
+      {2100, true, 2000},                        // a stored line keeps its end
   };
   for (const Case& c : cases) {
     const CaptionCue cue = cueOf({{1000, 2000}}, c.stored);

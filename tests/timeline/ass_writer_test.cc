@@ -58,7 +58,8 @@ TEST(AssWriter, ScriptLayoutAndDefaultStyleLine) {
   // A comma in a family or an id would shift every later field.
   CaptionStyle comma;
   comma.font = "Open Sans, Bold";
-  EXPECT_EQ(kWriter.styleLine("T a,b", comma, false).substr(0, 30), "Style: T a b,Open Sans  Bold,7");
+  EXPECT_EQ(kWriter.styleLine("T a,b", comma, false).substr(0, 30),
+            "Style: T a b,Open Sans  Bold,7");
 
   const std::string empty = kWriter.build(CaptionTrack{}, {}, std::nullopt, {}, {});
   EXPECT_EQ(empty,
@@ -81,8 +82,8 @@ TEST(AssWriter, ScriptLayoutAndDefaultStyleLine) {
   const std::string script =
       kWriter.build(track, cues, second, std::vector<CaptionCue>{cueOf({{0, 500, "x"}})},
                     std::vector<TextOverlay>{overlay});
-  for (const char* style : {"Style: Caption,", "Style: CaptionL1,Serif", "Style: Caption2,",
-                            "Style: Tt1,"}) {
+  for (const char* style :
+       {"Style: Caption,", "Style: CaptionL1,Serif", "Style: Caption2,", "Style: Tt1,"}) {
     EXPECT_NE(script.find(style), std::string::npos) << style;
   }
   const auto events = dialogues(script);
@@ -98,7 +99,8 @@ TEST(AssWriter, KaraokeTimingLeadInAndKeywords) {
   CaptionCue cue = cueOf({{1000, 1300, "buy"}, {1350, 1400, "promo!"}, {1400, 1900, "now"}});
   cue.start = 500;
   cue.lineId = "cap1";
-  const auto events = dialogues(kWriter.captionEvents(track, std::vector<CaptionCue>{cue}, "Caption"));
+  const auto events =
+      dialogues(kWriter.captionEvents(track, std::vector<CaptionCue>{cue}, "Caption"));
   ASSERT_EQ(events.size(), 1u);
   // The event starts at the cue; the first word waits 50 cs for its turn.
   EXPECT_EQ(events[0],
@@ -110,8 +112,8 @@ TEST(AssWriter, KaraokeTimingLeadInAndKeywords) {
 TEST(AssWriter, WordModesGiveOneEventPerWord) {
   CaptionTrack track = trackWith(CaptionHighlight::popWord, TextAnimation::fade);
   track.style.bold = false;
-  CaptionCue cue = cueOf({{0, 400, "one"}, {400, 800, "two"}, {800, 1200, "three"},
-                          {1200, 1600, "four"}});
+  CaptionCue cue =
+      cueOf({{0, 400, "one"}, {400, 800, "two"}, {800, 1200, "three"}, {1200, 1600, "four"}});
   cue.start = 0;
   cue.end = 1700;
   const auto events = dialogues(kWriter.captionEvents(track, std::vector<CaptionCue>{cue}, "C"));
@@ -133,7 +135,8 @@ TEST(AssWriter, LaterWordEventsContinueTheEntrance) {
   };
   const Case cases[] = {
       {TextAnimation::fade, "{\\an5\\pos(540,1382)\\alpha&H85&\\t(0,130,\\alpha&H00&)\\b800}"},
-      {TextAnimation::pop, "{\\an5\\pos(540,1382)\\fscx86.7\\fscy86.7\\t(0,60,\\fscx100\\fscy100)\\b800}"},
+      {TextAnimation::pop,
+       "{\\an5\\pos(540,1382)\\fscx86.7\\fscy86.7\\t(0,60,\\fscx100\\fscy100)\\b800}"},
       {TextAnimation::slideUp, "{\\an5\\move(540,1440,540,1382,0,180)\\b800}"},
       {TextAnimation::none, "{\\an5\\pos(540,1382)\\b800}"},
   };
@@ -158,7 +161,8 @@ TEST(AssWriter, OverlaysPositionsLoopsAndReveals) {
   overlay.animation = TextAnimation::slideUp;
   overlay.y = 0.5;
   overlay.style.bold = false;
-  EXPECT_EQ(kWriter.positionTag(TextAnimation::slideUp, 0.5, 0.5), "\\move(540,1056,540,960,0,300)");
+  EXPECT_EQ(kWriter.positionTag(TextAnimation::slideUp, 0.5, 0.5),
+            "\\move(540,1056,540,960,0,300)");
   EXPECT_EQ(kWriter.staticTextOverlayEvent(overlay),
             "Dialogue: 1,0:00:01.00,0:00:02.00,To,,0,0,0,,{\\an5\\move(540,1056,540,960,0,300)"
             "\\fad(200,200)}Go \uFF5Bnow\uFF5D\n");
@@ -213,10 +217,11 @@ TEST(AssWriter, KeyframedOverlaysMoveBetweenKeys) {
   overlay.keyframes = {a, b};
   const auto events = dialogues(kWriter.textOverlayEvents(overlay));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0],
-            "Dialogue: 1,0:00:00.00,0:00:01.00,Tk,,0,0,0,,{\\an5\\move(270,960,810,960)\\fscx100.0"
-            "\\fscy100.0\\frz0.0\\alpha&H00&\\t(0,1000,\\fscx200.0\\fscy200.0\\frz-90.0\\alpha&H80&)"
-            "\\b800\\fad(250,0)}line\\None");
+  EXPECT_EQ(
+      events[0],
+      "Dialogue: 1,0:00:00.00,0:00:01.00,Tk,,0,0,0,,{\\an5\\move(270,960,810,960)\\fscx100.0"
+      "\\fscy100.0\\frz0.0\\alpha&H00&\\t(0,1000,\\fscx200.0\\fscy200.0\\frz-90.0\\alpha&H80&)"
+      "\\b800\\fad(250,0)}line\\None");
   EXPECT_NE(events[1].find("\\move(810,960,810,960)"), std::string::npos);
   EXPECT_NE(events[1].find("\\fad(0,250)"), std::string::npos);
 }

@@ -22,9 +22,11 @@ using testing::seg;
 std::shared_ptr<const Transcript> speech(std::vector<std::tuple<int64_t, int64_t, std::string>> w) {
   std::vector<TranscriptWord> words;
   for (auto& [s, e, t] : w) words.push_back({s, e, t, {}});
-  return std::make_shared<const Transcript>(Transcript{
-      TranscriptSource::whisper, {}, SharedList<TranscriptSegment>{TranscriptSegment{
-                                         words.front().start, words.back().end, words}}});
+  return std::make_shared<const Transcript>(
+      Transcript{TranscriptSource::whisper,
+                 {},
+                 SharedList<TranscriptSegment>{
+                     TranscriptSegment{words.front().start, words.back().end, words}}});
 }
 
 // A synced line of the asset's speech: words at the given source spans.
@@ -68,7 +70,7 @@ TEST(CaptionLayout, SyncedLinesFollowTheirSpeech) {
     std::optional<std::pair<int64_t, int64_t>> span;
   };
   const Case cases[] = {
-      {1000, 3000, std::pair<int64_t, int64_t>{0, 1100}},    // 200 → start 0 (not -... 200-200)
+      {1000, 3000, std::pair<int64_t, int64_t>{0, 1100}},   // 200 → start 0 (not -... 200-200)
       {0, 3000, std::pair<int64_t, int64_t>{1000, 2100}},   // offsets apply
       {2000, 3000, std::nullopt},                           // speech trimmed away
       {100, 3000, std::pair<int64_t, int64_t>{900, 2000}},  // back again
@@ -95,16 +97,16 @@ TEST(CaptionLayout, SyncedLinesFollowTheirSpeech) {
 TEST(CaptionLayout, ASegmentUsedTwicePlacesTheLineInItsOwnUse) {
   CaptionLine line = syncedLine("l", 0, {{200, 500}});
   line.segmentId = "second";
-  const auto layout = TimelineLayout::compute(
-      testing::reelOf({seg("first", 0, 1000), seg("second", 0, 1000)}), {});
+  const auto layout =
+      TimelineLayout::compute(testing::reelOf({seg("first", 0, 1000), seg("second", 0, 1000)}), {});
   EXPECT_EQ(layoutCaptionLine(layout, line, true)->start, 1200);
   line.segmentId.reset();
   EXPECT_EQ(layoutCaptionLine(layout, line, true)->start, 200);
 }
 
 TEST(CaptionLayout, TheCacheIsKeptUntilTheLayoutChanges) {
-  auto controller = makeController({seg("a", 0, 3000)},
-                                   withLines({syncedLine("l", 0, {{1000, 1300}})}, true));
+  auto controller =
+      makeController({seg("a", 0, 3000)}, withLines({syncedLine("l", 0, {{1000, 1300}})}, true));
   const auto* first = &controller->captionLayouts();
   EXPECT_EQ(&controller->captionLayouts(), first);
   ASSERT_EQ(first->size(), 1u);
@@ -165,7 +167,8 @@ TEST(CaptionEditing, RegenerateKeepsExtraLanesAndMarksThemEdited) {
   EXPECT_TRUE(track.synced);
   EXPECT_EQ(track.wordsPerLine, 1);
 
-  auto plain = makeController({seg("a", 0, 3000)}, withLines({syncedLine("old", 0, {{0, 200}})}, true));
+  auto plain =
+      makeController({seg("a", 0, 3000)}, withLines({syncedLine("old", 0, {{0, 200}})}, true));
   plain->setTranscripts({{"asset", speech({{0, 400, "new"}})}});
   EXPECT_TRUE(regenerateCaptions(*plain));
   EXPECT_FALSE(plain->composition().captions.edited);
@@ -173,11 +176,10 @@ TEST(CaptionEditing, RegenerateKeepsExtraLanesAndMarksThemEdited) {
 
 TEST(CaptionEditing, UncoveredSegmentsGetLinesUnderFreshIds) {
   // "cap2" is taken, so the new line skips to "cap3".
-  auto controller = makeController(
-      {seg("a", 0, 1000), seg("b", 5000, 6000), seg("again", 200, 600)},
-      withLines({syncedLine("cap2", 0, {{100, 400}})}, true));
-  controller->setTranscripts(
-      {{"asset", speech({{100, 400, "first"}, {5100, 5400, "second"}})}});
+  auto controller =
+      makeController({seg("a", 0, 1000), seg("b", 5000, 6000), seg("again", 200, 600)},
+                     withLines({syncedLine("cap2", 0, {{100, 400}})}, true));
+  controller->setTranscripts({{"asset", speech({{100, 400, "first"}, {5100, 5400, "second"}})}});
   EXPECT_EQ(addCaptionsForUncoveredSegments(*controller), 1);
   EXPECT_EQ(lineIds(*controller), (std::vector<std::string>{"cap2", "cap3"}));
   EXPECT_EQ((*controller->composition().captions.lines)[1].segmentId, "b");
@@ -273,9 +275,8 @@ TEST(CaptionText, WideScriptIsCutIntoWords) {
 }
 
 TEST(CompoundClips, SyncedCaptionsFollowSegmentsIntoTheCompoundClip) {
-  auto controller = makeController(
-      {seg("a", 0, 1000), seg("b", 2000, 3000)},
-      withLines({syncedLine("l", 0, {{2200, 2500}})}, true));
+  auto controller = makeController({seg("a", 0, 1000), seg("b", 2000, 3000)},
+                                   withLines({syncedLine("l", 0, {{2200, 2500}})}, true));
   ASSERT_EQ(captionLayoutFor(*controller, "l")->start, 1200);
   ASSERT_TRUE(makeCompoundClip(*controller, {"a", "b"}, "merged", 2000, "compound"));
   const CaptionLine& line = (*controller->composition().captions.lines)[0];

@@ -49,10 +49,8 @@ TEST(CaptionWords, ShortWordsAreLengthenedTowardsTheNextWord) {
 }
 
 TEST(CaptionWords, PlacementRespectsSourceBoundsAndWindows) {
-  const auto transcript = transcriptOf({{900, 1000, "before"},
-                                        {1000, 1300, "inside"},
-                                        {1970, 2000, "edge"},
-                                        {2000, 2300, "after"}});
+  const auto transcript = transcriptOf(
+      {{900, 1000, "before"}, {1000, 1300, "inside"}, {1970, 2000, "edge"}, {2000, 2300, "after"}});
   const TranscriptsByAsset transcripts{{"asset", transcript}};
   // Source 1000..2000: the word ending at the in point and the one starting
   // at the out point are not placed.
@@ -97,11 +95,12 @@ TEST(CaptionWords, GroupingBreaksAtSentencesGapsCountsAndSegments) {
     }
     return out;
   };
-  const auto words = [](std::vector<std::pair<std::string, int64_t>> starts, std::size_t seg2 = 99) {
+  const auto words = [](std::vector<std::pair<std::string, int64_t>> starts,
+                        std::size_t seg2 = 99) {
     std::vector<TimedWord> list;
     for (std::size_t i = 0; i < starts.size(); ++i) {
-      list.push_back({starts[i].second, starts[i].second + 200, starts[i].first,
-                      i >= seg2 ? 1u : 0u});
+      list.push_back(
+          {starts[i].second, starts[i].second + 200, starts[i].first, i >= seg2 ? 1u : 0u});
     }
     return list;
   };
@@ -163,7 +162,8 @@ TEST(CaptionWords, TranslatedWordsGoToTheNearestLinesWithinReach) {
   // 10500 inside l1.
   translation.segments = std::map<std::string, SharedList<TranscriptSegment>>{
       {"A", SharedList<TranscriptSegment>{TranscriptSegment{
-                10000, 23000,
+                10000,
+                23000,
                 {{12400, 12600, "far"}, {22401, 22601, "gone"}, {10400, 10600, "hier"}}}}}};
   const auto result = attachTranslation(lines, translation);
   ASSERT_EQ(result[0].translatedWords.size(), 2u);
@@ -222,10 +222,10 @@ TEST(CaptionWords, EnsureCaptionLinesFillsOnlyAnEnabledTrackWithoutLines) {
 }
 
 TEST(CaptionWords, MergedVideoTranscriptUsesTimelineTimes) {
-  const TranscriptsByAsset transcripts{{"asset", transcriptOf({{1200, 1500, "hello"},
-                                                              {1600, 1900, "there"}})}};
-  const auto merged = transcriptFromCaptionWords(testing::reelOf({seg("a", 1000, 3000)}), {},
-                                                 transcripts);
+  const TranscriptsByAsset transcripts{
+      {"asset", transcriptOf({{1200, 1500, "hello"}, {1600, 1900, "there"}})}};
+  const auto merged =
+      transcriptFromCaptionWords(testing::reelOf({seg("a", 1000, 3000)}), {}, transcripts);
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->source, TranscriptSource::imported);
   EXPECT_FALSE(merged->language);
@@ -233,8 +233,8 @@ TEST(CaptionWords, MergedVideoTranscriptUsesTimelineTimes) {
   EXPECT_EQ(merged->segments[0].start, 200);
   EXPECT_EQ(merged->segments[0].end, 900);
   EXPECT_FALSE(merged->segments[0].words[0].confidence);
-  EXPECT_FALSE(transcriptFromCaptionWords(testing::reelOf({seg("a", 5000, 6000)}), {},
-                                          transcripts));
+  EXPECT_FALSE(
+      transcriptFromCaptionWords(testing::reelOf({seg("a", 5000, 6000)}), {}, transcripts));
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ std::string run(const std::vector<std::string>& args, const TempDir* folder = nu
   int status = 0;
   GError* error = nullptr;
   const std::string cwd = folder ? folder->path().string() : std::string();
-  const bool ok = g_spawn_sync(folder ? cwd.c_str() : nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                               nullptr, &out, &err, &status, &error) &&
-                  g_spawn_check_wait_status(status, &error);
+  const bool ok =
+      g_spawn_sync(folder ? cwd.c_str() : nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH,
+                   nullptr, nullptr, &out, &err, &status, &error) &&
+      g_spawn_check_wait_status(status, &error);
   std::string text = out ? out : "";
   const std::string message = error ? error->message + std::string(": ") + (err ? err : "") : "";
   g_free(out);
@@ -132,8 +133,8 @@ TEST(SubtitleFiles, FfprobeReadsTheCueTimes) {
 
   writeFile(dir / "w.ass", captionScript(shownTrack(CaptionHighlight::activeWord), cues));
   EXPECT_EQ(packetTimes((dir / "w.ass").string()),
-            (std::vector<std::pair<int64_t, int64_t>>{{500, 900}, {900, 1600}, {1600, 2000},
-                                                      {3000, 3500}}));
+            (std::vector<std::pair<int64_t, int64_t>>{
+                {500, 900}, {900, 1600}, {1600, 2000}, {3000, 3500}}));
 
   writeFile(dir / "c.srt", writeSrt(cues));
   EXPECT_EQ(packetTimes((dir / "c.srt").string()), expected);
@@ -152,8 +153,8 @@ TEST(SubtitleBurn, KaraokeHighlightsOnlyFromEachWordsTime) {
 
   // A keyword shows its colour before its time too, like in the preview.
   const CaptionCue cue = cueOf({{0, 1000, "HELLO"}, {1000, 2000, "WORLD"}});
-  EXPECT_EQ(burn(dir, captionScript(track, {cue}), 200).yellow() > 0, true);  // HELLO reached
   const int plain = burn(dir, captionScript(track, {cue}), 200).yellow();
+  EXPECT_GT(plain, 0);  // HELLO is reached
   track.keywords = {"world"};
   EXPECT_GT(burn(dir, captionScript(track, {cue}), 200).yellow(), plain + 1000);
 }
@@ -167,7 +168,9 @@ TEST(SubtitleBurn, NamesAndBreaksCannotBreakTheScript) {
   overlay.animation = TextAnimation::none;
   overlay.style.font = "Open Sans, Condensed";
   overlay.text = "HELLO";
-  const auto script = [&] { return kWriter.build(CaptionTrack{}, {}, std::nullopt, {}, std::vector<TextOverlay>{overlay}); };
+  const auto script = [&] {
+    return kWriter.build(CaptionTrack{}, {}, std::nullopt, {}, std::vector<TextOverlay>{overlay});
+  };
   EXPECT_GT(burn(dir, script(), 500).lit(), 1000);
 
   overlay.style.font = "Open Sans";
