@@ -5,13 +5,14 @@
 
 #include "media/waveform_data.h"
 #include "timeline/reel_composition.h"
+#include "timeline/time_math.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
 namespace {
 
 constexpr int64_t kRemixCrossfadeMs = 120;
-constexpr double kVoiceWindowMs = 420;
+constexpr int64_t kVoiceWindowMs = 420;
 constexpr int64_t kVoiceLeadMs = 190;
 constexpr double kVoiceThreshold = 0.015;
 
@@ -22,7 +23,7 @@ double speechEnergy(const WaveformLookup& waveformOf, const std::string& path, i
   const WaveformData* waveform = waveformOf(path);
   if (!waveform) return 0;
   const double level =
-      waveformLevelAround(*waveform, double(sourceMs - kVoiceLeadMs), kVoiceWindowMs) * gain;
+      waveformLevelAround(*waveform, sourceMs - kVoiceLeadMs, kVoiceWindowMs) * gain;
   return level * level;
 }
 
@@ -36,7 +37,7 @@ double gainAt(const AudioClip& clip, int64_t t, const AudioMixSettings& mix, boo
   if (clip.fadeIn > 0 && in < clip.fadeIn) g *= double(in) / double(clip.fadeIn);
   if (clip.fadeOut > 0 && left < clip.fadeOut) g *= double(left) / double(clip.fadeOut);
   if (clip.role == AudioRole::music && mix.ducking && speechActive) g *= mix.duckingGain();
-  return std::clamp(g, 0.0, 2.0);
+  return clampTo(g, 0.0, 2.0);
 }
 
 double volumeEnvelopeAt(const AudioClip& clip, int64_t u) {
@@ -56,7 +57,7 @@ double volumeEnvelopeAt(const AudioClip& clip, int64_t u) {
 }
 
 int64_t sourceTimeAt(const AudioClip& clip, int64_t t) {
-  const int64_t e = std::clamp<int64_t>(t - clip.start, 0, std::max<int64_t>(clip.duration, 0));
+  const int64_t e = clampTo<int64_t>(t - clip.start, 0, std::max<int64_t>(clip.duration, 0));
   if (clip.remixPieces.empty()) return clip.sourceOffset + e;
   int64_t acc = 0;
   for (size_t i = 0; i < clip.remixPieces.size(); ++i) {
@@ -113,11 +114,13 @@ bool isVoiceActiveAt(const ReelComposition& composition, const AssetPathLookup& 
   return std::sqrt(sum) > kVoiceThreshold;
 }
 
-double waveformLevelAround(const WaveformData& waveform, double c, double w) {
+double waveformLevelAround(const WaveformData& waveform, int64_t c, int64_t w) {
   if (waveform.peaks.empty()) return 0;
-  const double perMs = waveform.peaksPerSecond / 1000.0;
-  const int64_t first = int64_t(std::floor((c - w / 2) * perMs));
-  const int64_t last = int64_t(std::ceil((c + w / 2) * perMs));
+  // (c ∓ w/2) × pps / 1000 as (2c ∓ w) × pps / 2000, floored and ceiled
+  // exactly: a double product is off by one peak for many rates.
+  const int64_t pps = waveform.peaksPerSecond;
+  const int64_t first = floorDiv((2 * c - w) * pps, 2000);
+  const int64_t last = ceilDiv((2 * c + w) * pps, 2000);
   const int64_t end = std::min<int64_t>(last, int64_t(waveform.peaks.size()));
   double sum = 0;
   int64_t count = 0;

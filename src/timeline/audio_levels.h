@@ -59,6 +59,6 @@ bool isVoiceActiveAt(const ReelComposition& composition, const AssetPathLookup& 
 
 // The RMS of the peaks in a window around a centre time, scaled by 1/√2
 // (0 .. about 0.71); 0 for a window without peaks.
-double waveformLevelAround(const WaveformData& waveform, double centreMs, double windowMs);
+double waveformLevelAround(const WaveformData& waveform, int64_t centreMs, int64_t windowMs);
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json_read.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -25,10 +26,10 @@ AudioMixSettings audioMixFromJson(const Json& json) {
   mix.mainVolume = readOr<double>(json, "ov", 1);
   mix.muteMain = readOr<bool>(json, "mute", false);
   mix.ducking = readOr<bool>(json, "duck", false);
-  mix.duckDepth = std::clamp(readOr<double>(json, "dd", -9), -24.0, -1.0);
+  mix.duckDepth = clampTo(readOr<double>(json, "dd", -9), -24.0, -1.0);
   mix.normalize = readOr<bool>(json, "norm", true);
   mix.denoise = readOr<bool>(json, "dn", false);
-  mix.speechEnhance = std::clamp(readOr<double>(json, "sp", 0), 0.0, 1.0);
+  mix.speechEnhance = clampTo(readOr<double>(json, "sp", 0), 0.0, 1.0);
   mix.cutFades = readOr<bool>(json, "cf", false);
   return mix;
 }

@@ -4,6 +4,7 @@
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -17,7 +18,7 @@ std::optional<CanvasBackground> canvasBackgroundFromJson(const Json* json) {
   if (!json || !json->is_object()) return std::nullopt;
   CanvasBackground background;
   background.fill = tolerantEnum(*json, "f", CanvasFill::color);
-  background.blurAmount = std::clamp(readOr<double>(*json, "b", 45), 0.0, 100.0);
+  background.blurAmount = clampTo(readOr<double>(*json, "b", 45), 0.0, 100.0);
   background.imagePath = readOptional<std::string>(*json, "img");
   return background;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "timeline/caption_words.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_layout.h"
 
@@ -9,7 +10,6 @@ namespace tandrel {
 namespace {
 
 constexpr int64_t kMinLineMs = 100;
-constexpr int64_t kMinPlacedWordMs = 30;
 constexpr int64_t kEarlyToleranceMs = 50;
 constexpr int64_t kFollowWithinMs = 1000;
 
@@ -17,16 +17,8 @@ struct PlacedWord {
   std::size_t index;
   int64_t start;
   int64_t end;
+  std::size_t segmentIndex;
 };
-
-// The span of the timeline placement i owns for captions: half of each
-// transition overlap goes to either side.
-std::pair<int64_t, int64_t> visibleWindow(const TimelineLayout& layout, std::size_t i) {
-  const PlacedSegment& p = layout.placements[i];
-  const int64_t nextOverlap =
-      i + 1 < layout.placements.size() ? layout.placements[i + 1].overlapMs : 0;
-  return {p.startMs + p.overlapMs / 2, p.startMs + p.durationMs - nextOverlap / 2};
-}
 
 bool overlapsSource(const PlacedSegment& p, const CaptionLine& line, const CaptionWord& word) {
   return line.assetId && p.segment.assetId == *line.assetId &&
@@ -35,14 +27,7 @@ bool overlapsSource(const PlacedSegment& p, const CaptionLine& line, const Capti
 
 std::optional<std::pair<int64_t, int64_t>> placeIn(const TimelineLayout& layout, std::size_t i,
                                                    const CaptionWord& word) {
-  const PlacedSegment& p = layout.placements[i];
-  const int64_t a = p.sourceToTimeline(*word.sourceStart);
-  const int64_t b = p.sourceToTimeline(*word.sourceEnd);
-  const auto [windowStart, windowEnd] = visibleWindow(layout, i);
-  const int64_t start = std::max(std::min(a, b), windowStart);
-  const int64_t end = std::min(std::max(a, b), windowEnd);
-  if (end - start < kMinPlacedWordMs) return std::nullopt;
-  return std::pair{start, end};
+  return placeSourceSpan(layout, i, *word.sourceStart, *word.sourceEnd);
 }
 
 // The line's words placed where their speech plays, following one use of the
@@ -85,7 +70,7 @@ std::vector<PlacedWord> placeLineWords(const TimelineLayout& layout, const Capti
       }
     }
     if (!spot) continue;
-    placed.push_back({w, spot->first, spot->second});
+    placed.push_back({w, spot->first, spot->second, *where});
     current = where;
     lastEnd = spot->second;
   }
@@ -130,8 +115,11 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
     result.start = std::max<int64_t>(0, line.startOffset + first);
     result.end = std::max(result.start + kMinLineMs, line.endOffset + last);
     for (const PlacedWord& p : placed) {
+      const CaptionWord& w = line.words[p.index];
       const int64_t start = clampTo(p.start + line.shift, result.start, result.end);
-      result.words.push_back({p.index, start, clampTo(p.end + line.shift, start, result.end)});
+      result.words.push_back({start, clampTo(p.end + line.shift, start, result.end), w.text,
+                              p.segmentIndex, w.sourceStart, w.sourceEnd});
+      result.wordIndices.push_back(p.index);
     }
   } else {
     result.start = line.start;
@@ -139,7 +127,9 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
     for (std::size_t i = 0; i < line.words.size(); ++i) {
       const CaptionWord& w = line.words[i];
       const int64_t start = clampTo(line.start + w.start, result.start, result.end);
-      result.words.push_back({i, start, clampTo(line.start + w.end, start, result.end)});
+      result.words.push_back({start, clampTo(line.start + w.end, start, result.end), w.text, 0,
+                              w.sourceStart, w.sourceEnd});
+      result.wordIndices.push_back(i);
     }
   }
   const int64_t stored = line.end - line.start;
@@ -149,7 +139,8 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
     const int64_t start =
         clampTo(result.start + roundMs(double(w.start) * factor), result.start, result.end);
     const int64_t end = clampTo(result.start + roundMs(double(w.end) * factor), start, result.end);
-    result.translated.push_back({i, start, end});
+    result.translated.push_back({start, end, w.text, 0, w.sourceStart, w.sourceEnd});
+    if (!w.untranslated) result.secondary.push_back(result.translated.back());
   }
   return result;
 }
@@ -162,9 +153,9 @@ CaptionLine CaptionLineLayout::toLine(bool placedOnly) const {
   std::vector<CaptionWord> words;
   for (std::size_t i = 0; i < line.words.size(); ++i) {
     CaptionWord word = line.words[i];
-    const auto placed = std::find_if(this->words.begin(), this->words.end(),
-                                     [i](const LaidOutWord& w) { return w.index == i; });
-    if (placed != this->words.end()) {
+    const auto at = std::find(wordIndices.begin(), wordIndices.end(), i);
+    if (at != wordIndices.end()) {
+      const TimedWord* placed = &this->words[std::size_t(at - wordIndices.begin())];
       word.start = placed->start - start;
       word.end = placed->end - start;
       word.untranslated = false;
@@ -178,8 +169,9 @@ CaptionLine CaptionLineLayout::toLine(bool placedOnly) const {
   }
   out.words = std::move(words);
   std::vector<CaptionWord> translatedWords;
-  for (const LaidOutWord& t : translated) {
-    CaptionWord word = line.translatedWords[t.index];
+  for (std::size_t i = 0; i < translated.size(); ++i) {
+    const TimedWord& t = translated[i];
+    CaptionWord word = line.translatedWords[i];
     word.start = t.start - start;
     word.end = t.end - start;
     translatedWords.push_back(std::move(word));
@@ -190,14 +182,31 @@ CaptionLine CaptionLineLayout::toLine(bool placedOnly) const {
 
 std::vector<std::string> CaptionLineLayout::wordTexts() const {
   std::vector<std::string> texts;
-  for (const LaidOutWord& w : words) texts.push_back(line.words[w.index].text);
+  for (const TimedWord& w : words) texts.push_back(w.text);
   return texts;
 }
 
 std::vector<std::string> CaptionLineLayout::translatedTexts() const {
   std::vector<std::string> texts;
-  for (const LaidOutWord& w : translated) texts.push_back(line.translatedWords[w.index].text);
+  for (const TimedWord& w : translated) texts.push_back(w.text);
   return texts;
+}
+
+std::vector<CaptionLineLayout> layoutCaptionLines(const TimelineLayout& layout,
+                                                  const SharedList<CaptionLine>& lines,
+                                                  bool synced) {
+  std::vector<CaptionLineLayout> layouts;
+  layouts.reserve(lines.size());
+  for (const CaptionLine& line : lines) {
+    if (auto laidOut = layoutCaptionLine(layout, line, synced)) {
+      layouts.push_back(std::move(*laidOut));
+    }
+  }
+  std::stable_sort(layouts.begin(), layouts.end(),
+                   [](const CaptionLineLayout& a, const CaptionLineLayout& b) {
+                     return a.start != b.start ? a.start < b.start : a.end < b.end;
+                   });
+  return layouts;
 }
 
 CaptionLine retimeCaptionLine(const TimelineLayout& layout, const CaptionLine& line) {

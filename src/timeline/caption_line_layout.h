@@ -6,28 +6,26 @@
 #include <vector>
 
 #include "captions/caption_line.h"
+#include "captions/timed_word.h"
 
 namespace tandrel {
 
 struct TimelineLayout;
 
-// A word of a caption line as laid out: its position in the line's word
-// list and its timeline start and end.
-struct LaidOutWord {
-  std::size_t index = 0;
-  int64_t start = 0;
-  int64_t end = 0;
-};
-
 // A caption line on the timeline. A synced line that can follow its speech
 // is placed where its words' source times play; any other line keeps its
 // own times (at least 100 ms long).
 struct CaptionLineLayout {
-  CaptionLine line;
+  CaptionLine line{};
   int64_t start = 0;
   int64_t end = 0;
-  std::vector<LaidOutWord> words;       // the placed words of `line.words`
-  std::vector<LaidOutWord> translated;  // every word of `line.translatedWords`
+  std::vector<TimedWord> words{};  // the placed words of `line.words`, in order
+  // For each placed word, its position in `line.words`.
+  std::vector<std::size_t> wordIndices{};
+  std::vector<TimedWord> translated{};  // every word of `line.translatedWords`
+  // The translated words that are not untranslated: the bilingual second
+  // track's words.
+  std::vector<TimedWord> secondary{};
 
   // The stored line with the laid-out times; words relative to the start.
   // With placedOnly, words that found no place are dropped, else kept
@@ -44,6 +42,11 @@ bool captionLineCanSync(const CaptionLine& line);
 // its speech is on the timeline.
 std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
                                                    const CaptionLine& line, bool synced);
+
+// The layouts of the lines that can be laid out, by start, then end.
+std::vector<CaptionLineLayout> layoutCaptionLines(const TimelineLayout& layout,
+                                                  const SharedList<CaptionLine>& lines,
+                                                  bool synced);
 
 // A line's start, end and shift offsets set so that, laid out synced in the
 // layout, it keeps its present times. Unchanged when it cannot follow its

@@ -5,6 +5,7 @@
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -45,7 +46,7 @@ Json toJson(const BeautySettings& beauty) {
 BeautySettings beautySettingsFromJson(const Json* json) {
   if (!json || !json->is_object()) return {};
   const auto level = [json](std::string_view key) {
-    return int(std::clamp(std::round(readOr<double>(*json, key, 0)), 0.0, 100.0));
+    return int(clampTo(std::round(readOr<double>(*json, key, 0)), 0.0, 100.0));
   };
   return {level("s"), level("b"), level("h")};
 }

@@ -32,6 +32,18 @@ std::optional<ItemRef> findItemById(const ReelComposition& c, const std::string&
   return std::nullopt;
 }
 
+std::vector<ItemRef> allItems(const ReelComposition& c) {
+  std::vector<ItemRef> items;
+  items.reserve(c.videos.size() + c.images.size() + c.texts.size() + c.audioClips.size() +
+                c.effects.size());
+  for (const auto& v : c.videos) items.emplace_back(&v);
+  for (const auto& i : c.images) items.emplace_back(&i);
+  for (const auto& t : c.texts) items.emplace_back(&t);
+  for (const auto& a : c.audioClips) items.emplace_back(&a);
+  for (const auto& e : c.effects) items.emplace_back(&e);
+  return items;
+}
+
 SelectionKind selectionKindOf(const ItemRef& item) {
   static constexpr SelectionKind kKinds[] = {SelectionKind::video, SelectionKind::image,
                                              SelectionKind::text, SelectionKind::audio,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/shared_list.h"
 #include "timeline/selected_item.h"
@@ -24,6 +25,8 @@ using ItemRef = std::variant<const VideoClip*, const ImageOverlay*, const TextOv
 // and effects in that order.
 std::optional<ItemRef> findItemById(const ReelComposition& composition, const std::string& id);
 
+// Every item: videos, images, texts, audio clips, then effects.
+std::vector<ItemRef> allItems(const ReelComposition& composition);
 SelectionKind selectionKindOf(const ItemRef& item);
 const std::string& idOf(const ItemRef& item);
 // The track id of the item ("" when on none).

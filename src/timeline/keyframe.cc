@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "core/json_read.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
 Easing Easing::custom(double x1, double y1, double x2, double y2) {
-  return {EasePreset::custom, std::clamp(x1, 0.0, 1.0), std::clamp(y1, -0.5, 1.5),
-          std::clamp(x2, 0.0, 1.0), std::clamp(y2, -0.5, 1.5)};
+  return {EasePreset::custom, clampTo(x1, 0.0, 1.0), clampTo(y1, -0.5, 1.5), clampTo(x2, 0.0, 1.0),
+          clampTo(y2, -0.5, 1.5)};
 }
 
 Easing Easing::forPreset(EasePreset preset) {
@@ -112,7 +113,7 @@ KeyframeList bakeKeyframeEasing(const KeyframeList& keyframes) {
     if (i + 1 == keys.size() || key.easing.isLinearEquivalent()) continue;
     const int64_t gap = keys[i + 1].time - key.time;
     if (gap <= 1) continue;
-    const int64_t n = std::clamp<int64_t>((gap + 65) / 66, 4, 24);
+    const int64_t n = clampTo<int64_t>((gap + 65) / 66, 4, 24);
     for (int64_t l = 1; l < n; ++l) {
       const int64_t time = key.time + std::llround(double(gap) * double(l) / double(n));
       if (time <= baked.back().time || time >= keys[i + 1].time) continue;

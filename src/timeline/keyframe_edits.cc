@@ -13,11 +13,6 @@ namespace {
 constexpr int64_t kMinClipMs = 200;
 constexpr int64_t kSameKeyMs = 40;
 
-// Linear, or a curve whose two control points coincide.
-bool isPlain(const Easing& e) {
-  return e.preset == EasePreset::linear || (e.x1 == e.x2 && e.y1 == e.y2);
-}
-
 template <class Clip>
 Clip retimedSpan(const Clip& clip, int64_t startDelta, int64_t endDelta) {
   Clip result = clip;
@@ -40,11 +35,11 @@ KeyframeList insertKeyframe(const KeyframeList& keyframes, Keyframe key) {
   for (const Keyframe& k : keyframes) {
     if (std::llabs(k.time - key.time) > kSameKeyMs) {
       keys.push_back(k);
-    } else if (!isPlain(k.easing)) {
+    } else if (!k.easing.isLinearEquivalent()) {
       shaped = &k.easing;
     }
   }
-  if (isPlain(key.easing) && shaped) key.easing = *shaped;
+  if (key.easing.isLinearEquivalent() && shaped) key.easing = *shaped;
   keys.push_back(key);
   std::stable_sort(keys.begin(), keys.end(),
                    [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });

@@ -5,6 +5,7 @@
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -76,7 +77,7 @@ VideoClip videoClipFromJson(const Json& json) {
   clip.start = requireTruncated(json, "s");
   clip.duration = requireTruncated(json, "d");
   clip.sourceIn = truncatedOr(json, "in", 0);
-  clip.speed = std::clamp(readOr<double>(json, "spd", 1), 0.25, 4.0);
+  clip.speed = clampTo(readOr<double>(json, "spd", 1), 0.25, 4.0);
   clip.filter = tolerantEnum(json, "flt", FilterPreset::none);
   clip.animationIn = tolerantEnum(json, "ain", OverlayAnimation::none);
   clip.animationOut = tolerantEnum(json, "aout", OverlayAnimation::none);

@@ -6,11 +6,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "timeline/reel.h"
+#include "timeline/reel_segment.h"
 
 namespace tandrel {
 namespace {
-
-constexpr int64_t kMinSegmentMs = 300;
 
 ReelIssue reelIssue(IssueLevel level, std::string message) {
   return {level, std::move(message), std::nullopt};

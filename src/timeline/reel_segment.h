@@ -10,6 +10,9 @@
 namespace tandrel {
 
 // One span of source media in a reel's main sequence: a hook or a clip.
+// The shortest a segment may become through trims and cuts (ms).
+inline constexpr int64_t kMinSegmentMs = 300;
+
 struct ReelSegment {
   std::string id{};
   std::string assetId{};

@@ -9,6 +9,7 @@
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -20,7 +21,7 @@ int ReframeSettings::keyframeIndexNear(int64_t time) const {
 }
 
 ReframeSettings ReframeSettings::setKeyframe(int64_t time, double x) const {
-  const double value = std::clamp(x, 0.0, 1.0);
+  const double value = clampTo(x, 0.0, 1.0);
   std::vector<CropKeyframe> path = keyframes.toVector();
   if (int index = keyframeIndexNear(time); index >= 0) {
     path[std::size_t(index)].x = value;

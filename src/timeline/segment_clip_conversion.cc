@@ -39,7 +39,7 @@ VideoClip segmentToVideoClip(const Reel& reel, const ReelComposition& compositio
                              const ReelSegment& segment, const MediaFacts& media,
                              const std::string& trackId, int64_t start) {
   const SegmentSettings& settings = composition.segmentSettings(segment.id);
-  const double speed = std::clamp(settings.speed, 0.25, 4.0);
+  const double speed = clampTo(settings.speed, 0.25, 4.0);
   const double w = sourceWidthInFrame(reel, media);
   const bool cropPlaced = reel.reframe == ReframeMode::manual || segment.manualCrop;
   const double shift = w > 1 && cropPlaced ? (0.5 - segment.cropX) * (w - 1) : 0.0;
@@ -56,7 +56,7 @@ VideoClip segmentToVideoClip(const Reel& reel, const ReelComposition& compositio
   clip.width = settings.scale * w;
   clip.rotation = settings.rotation;
   clip.opacity = settings.opacity;
-  clip.volume = std::clamp(settings.volume, 0.0, 2.0);
+  clip.volume = clampTo(settings.volume, 0.0, 2.0);
   clip.keepAudio = media.hasAudio;
   clip.assetId = media.id;
   clip.clipEffects = settings.effects;

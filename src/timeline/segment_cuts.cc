@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "timeline/reel_segment.h"
 #include "timeline/time_math.h"
 
 namespace tandrel {
 namespace {
-
-constexpr int64_t kMinSegmentMs = 300;
 
 // A copy of the segment over another source span and id, with the fields a
 // new piece takes over.

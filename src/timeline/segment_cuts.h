@@ -18,7 +18,8 @@ struct ReframeSettings;
 // the first piece keeps the id. The segment itself when no piece is left.
 std::vector<ReelSegment> cutSilencesFromSegment(const ReelSegment& segment,
                                                 const std::vector<MsRange>& ranges,
-                                                int64_t minLengthMs = 300, int64_t marginMs = 120);
+                                                int64_t minLengthMs = kMinSegmentMs,
+                                                int64_t marginMs = 120);
 
 // A segment's keyframes (source clock) split at a source time: before ends
 // and after starts with the key at the cut (the existing one, or a linear key

@@ -1,4 +1,5 @@
 #include "timeline/speed_curve.h"
+#include "timeline/time_math.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ std::span<const Point> speedCurvePoints(SpeedCurve curve) {
 double speedCurveValueAt(SpeedCurve curve, double progress) {
   const auto points = speedCurvePoints(curve);
   if (points.empty()) return 1;
-  const double p = std::clamp(progress, 0.0, 1.0);
+  const double p = clampTo(progress, 0.0, 1.0);
   for (size_t j = 1; j < points.size(); ++j) {
     const auto [p1, s1] = points[j];
     if (p1 < p) continue;

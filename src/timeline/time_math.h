@@ -17,4 +17,8 @@ T clampTo(T value, T lo, T hi) {
   return std::max(lo, std::min(value, hi));
 }
 
+// Integer division rounded down and up (b > 0), for negative a too.
+constexpr int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
+constexpr int64_t ceilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && a > 0 ? 1 : 0); }
+
 }  // namespace tandrel

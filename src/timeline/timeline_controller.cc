@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "captions/caption_track.h"
 #include "core/app_failure.h"
 #include "core/logging.h"
+#include "timeline/caption_line_layout.h"
 #include "timeline/caption_shift.h"
 #include "timeline/link_maintenance.h"
 #include "timeline/playback_composition.h"
@@ -63,6 +65,17 @@ const TimelineLayout& TimelineController::layout() const {
         TimelineLayout::compute(current_->reel, current_->composition));
   }
   return *cachedLayout_;
+}
+
+const std::vector<CaptionLineLayout>& TimelineController::captionLayouts() const {
+  layout();
+  if (captionLayouts_ && captionLayoutsFrom_ == cachedLayout_) return *captionLayouts_;
+  const CaptionTrack& track = current_->composition.captions;
+  captionLayouts_ = std::make_shared<const std::vector<CaptionLineLayout>>(
+      track.lines ? layoutCaptionLines(*cachedLayout_, *track.lines, track.synced)
+                  : std::vector<CaptionLineLayout>{});
+  captionLayoutsFrom_ = cachedLayout_;
+  return *captionLayouts_;
 }
 
 const TimelineLayout& TimelineController::effectiveLayout() const {

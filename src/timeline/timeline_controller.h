@@ -18,6 +18,7 @@ namespace tandrel {
 
 class ReelStore;
 struct AudioMixSettings;
+struct CaptionLineLayout;
 struct Transcript;
 struct TimelineLayout;
 
@@ -62,6 +63,9 @@ class TimelineController {
   const ReelComposition& composition() const { return current_->composition; }
   // The layout of the current snapshot, computed once per snapshot.
   const TimelineLayout& layout() const;
+  // The layouts of the composition's caption lines (empty without lines),
+  // remembered with the layout object they were computed from.
+  const std::vector<CaptionLineLayout>& captionLayouts() const;
   // The layout playback shows: of the preview override when set.
   const TimelineLayout& effectiveLayout() const;
   // The composition playback uses: solo and track gains applied to the
@@ -162,6 +166,8 @@ class TimelineController {
   std::optional<SelectedItem> primary_;
   std::vector<SelectedItem> selectionSet_;
   mutable std::shared_ptr<const TimelineLayout> cachedLayout_;
+  mutable std::shared_ptr<const TimelineLayout> captionLayoutsFrom_;
+  mutable std::shared_ptr<const std::vector<CaptionLineLayout>> captionLayouts_;
   Key lastCoalesceKey_;
   Key gestureKey_;
   std::optional<TimerClock::TimePoint> lastCommitTime_;

@@ -30,7 +30,7 @@ std::vector<PlacedSegment> layoutMainSequence(const Reel& reel, const ReelCompos
     p.gapMs = std::max<int64_t>(0, gapOf(segment.id, runningEnd));
     p.segment = segment;
     p.settings = composition.segmentSettings(segment.id);
-    const double speed = std::clamp(p.settings.speed, kMinSpeed, kMaxSpeed);
+    const double speed = clampTo(p.settings.speed, kMinSpeed, kMaxSpeed);
     p.settings.speed = speed;
     const double span = double(segment.endMs - segment.startMs);
     double outputMs = span / speed;
@@ -140,6 +140,20 @@ std::vector<VideoClip> TimelineLayout::transitionLayers(
 int64_t videoClipSourceTimeAt(const VideoClip& clip, int64_t t) {
   return clip.sourceIn +
          roundMs(double(clampTo<int64_t>(t - clip.start, 0, clip.duration)) * clip.speed);
+}
+
+std::size_t clipInsertIndex(const TimelineLayout& layout, const std::vector<ReelSegment>& clips,
+                            int64_t timeMs) {
+  if (layout.placements.empty() || timeMs >= layout.layerEndMs()) return clips.size();
+  const PlacedSegment& under =
+      layout.placements[std::size_t(std::max(0, layout.lastStartingAtOrBefore(timeMs)))];
+  if (under.segment.isHook()) return 0;
+  const auto found = std::find_if(clips.begin(), clips.end(),
+                                  [&](const ReelSegment& s) { return s.id == under.segment.id; });
+  std::size_t position = std::size_t(found - clips.begin());
+  // Exactly at the middle the new clip goes before.
+  if (2 * (timeMs - under.startMs) > under.durationMs) ++position;
+  return std::min(position, clips.size());
 }
 
 }  // namespace tandrel

@@ -52,6 +52,12 @@ struct TimelineLayout {
 std::vector<PlacedSegment> layoutMainSequence(const Reel& reel, const ReelComposition& composition,
                                               const GapFunction& gapOf);
 
+// Index among the reel's clip segments (hooks left out) at which a segment
+// dropped at a time goes: at the placement it lands on, or after it when
+// past that one's middle; 0 on a hook, the end past the timeline.
+std::size_t clipInsertIndex(const TimelineLayout& layout, const std::vector<ReelSegment>& clips,
+                            int64_t timeMs);
+
 // The latest end of the enabled overlay items (and of unsynced, shown caption
 // lines); 0 when there are none.
 int64_t overlayEnd(const ReelComposition& composition);

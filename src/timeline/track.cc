@@ -4,6 +4,7 @@
 
 #include "core/json_read.h"
 #include "timeline/json_fields.h"
+#include "timeline/time_math.h"
 
 namespace tandrel {
 
@@ -46,8 +47,8 @@ Track trackFromJson(const Json& json) {
   track.locked = readOr<bool>(json, "lock", false);
   track.muted = readOr<bool>(json, "mute", false);
   track.solo = readOr<bool>(json, "solo", false);
-  track.gain = std::clamp(readOr<double>(json, "gain", 1), 0.0, 2.0);
-  track.pan = std::clamp(readOr<double>(json, "pan", 0), -1.0, 1.0);
+  track.gain = clampTo(readOr<double>(json, "gain", 1), 0.0, 2.0);
+  track.pan = clampTo(readOr<double>(json, "pan", 0), -1.0, 1.0);
   return track;
 }
 

@@ -151,6 +151,22 @@ TEST(AudioLevels, WaveformLevelAround) {
   EXPECT_NEAR(waveformLevelAround(half, -100, 400), s, 1e-12);  // index 0 only
   EXPECT_EQ(waveformLevelAround(half, -1000, 400), 0);
   EXPECT_EQ(waveformLevelAround(empty, 100, 400), 0);
+  // Window ends computed in doubles land one peak off for these rates:
+  // 9 pps at 3210 ms starts at peak 27 (not 26), 17 pps at 2790 ms ends
+  // before peak 51 (not 52). The loud peak just outside stays out.
+  struct Case {
+    int pps;
+    int64_t centre;
+    std::size_t loud;
+  };
+  for (const Case& c : {Case{9, 3210, 26}, Case{17, 2790, 51}}) {
+    std::vector<uint8_t> peaks(60, 0);
+    peaks[c.loud] = 255;
+    EXPECT_EQ(waveformLevelAround(WaveformData{c.pps, peaks}, c.centre, 420), 0) << c.pps;
+    peaks[c.loud] = 0;
+    peaks[c.pps == 9 ? 27 : 50] = 255;
+    EXPECT_GT(waveformLevelAround(WaveformData{c.pps, peaks}, c.centre, 420), 0) << c.pps;
+  }
 }
 
 TEST(AudioLevels, VoiceActivity) {

@@ -75,6 +75,14 @@ TEST(ModelHelpers, InsertingAKeyframeReplacesKeysWithin40Ms) {
        {.time = 990, .easing = Easing::custom(0.5, 0.5, 0.5, 0.5)},
        {0, 990, 2000},
        easeOut},
+      {"a curve on the diagonal counts as plain",
+       {.time = 1000, .easing = Easing::custom(0.3, 0.3, 0.7, 0.7)},
+       {0, 1000, 2000},
+       easeOut},
+      {"control points that coincide off the diagonal are a curve",
+       {.time = 1000, .easing = Easing::custom(0.5, 0.2, 0.5, 0.2)},
+       {0, 1000, 2000},
+       Easing::custom(0.5, 0.2, 0.5, 0.2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

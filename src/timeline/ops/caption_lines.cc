@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "timeline/ops/caption_edits.h"
+#include "timeline/caption_remap.h"
+#include "timeline/caption_text_edit.h"
+#include "timeline/editor_snapshot.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 
 namespace tandrel {
 
@@ -20,9 +24,10 @@ std::optional<CaptionLine> captionLine(const TimelineController& controller,
 
 std::optional<CaptionLineLayout> captionLayoutFor(const TimelineController& controller,
                                                   const std::string& lineId) {
-  const auto line = captionLine(controller, lineId);
-  if (!line) return std::nullopt;
-  return layoutCaptionLine(controller.layout(), *line, controller.composition().captions.synced);
+  for (const CaptionLineLayout& layout : controller.captionLayouts()) {
+    if (layout.line.id == lineId) return layout;
+  }
+  return std::nullopt;
 }
 
 void updateCaptionTrack(TimelineController& controller, CaptionTrack track,
@@ -70,6 +75,78 @@ bool replaceCaptionLine(TimelineController& controller, const std::string& lineI
   next.edited = true;
   updateCaptionTrack(controller, std::move(next), std::move(key));
   return true;
+}
+
+void deleteCaptionLines(TimelineController& controller, const std::set<std::string>& lineIds) {
+  const CaptionTrack& track = controller.composition().captions;
+  if (!track.lines) return;
+  std::vector<CaptionLine> kept;
+  for (const CaptionLine& line : *track.lines) {
+    if (!lineIds.contains(line.id)) kept.push_back(line);
+  }
+  CaptionTrack next = track;
+  next.lines = SharedList<CaptionLine>(std::move(kept));
+  next.edited = true;
+  const auto& primary = controller.primarySelection();
+  const bool clears = primary && primary->id && lineIds.contains(*primary->id);
+  updateCaptionTrack(controller, std::move(next));
+  if (clears) controller.select(std::nullopt);
+}
+
+bool setCaptionLineText(TimelineController& controller, const std::string& lineId,
+                        std::string_view text, bool translated) {
+  if (!captionLine(controller, lineId)) return false;
+  if (!translated && splitCaptionText(text).empty()) {
+    deleteCaptionLines(controller, {lineId});
+    return true;
+  }
+  return replaceCaptionLine(controller, lineId, [&](const CaptionLine& line) {
+    std::vector<CaptionLine> lines;
+    if (auto changed = captionLineWithText(line, text, translated)) {
+      lines.push_back(std::move(*changed));
+    }
+    return lines;
+  });
+}
+
+void setCaptionSync(TimelineController& controller, bool synced) {
+  const CaptionTrack& track = controller.composition().captions;
+  if (track.synced == synced) return;
+  CaptionTrack next = track;
+  next.synced = synced;
+  if (track.lines) {
+    std::vector<CaptionLine> lines;
+    if (synced) {
+      for (const CaptionLine& line : *track.lines) lines.push_back(syncCaptionLine(line));
+    } else {
+      for (const CaptionLineLayout& layout : controller.captionLayouts()) {
+        CaptionLine line = layout.toLine(true);
+        if (line.words.empty()) continue;
+        line.startOffset = 0;
+        line.endOffset = 0;
+        line.shift = 0;
+        lines.push_back(std::move(line));
+      }
+    }
+    next.lines = SharedList<CaptionLine>(std::move(lines));
+  }
+  updateCaptionTrack(controller, std::move(next));
+}
+
+bool captionLineShowsTranslation(const TimelineController& controller, const std::string& lineId) {
+  const CaptionTrack& track = controller.composition().captions;
+  if (!track.translation || track.translation->mode != CaptionTranslationMode::replace) {
+    return false;
+  }
+  const auto line = captionLine(controller, lineId);
+  return line && !line->translatedWords.empty();
+}
+
+void commitKeepingCaptions(TimelineController& controller, EditorSnapshot next) {
+  const TimelineLayout after = TimelineLayout::compute(next.reel, next.composition);
+  next.composition.captions =
+      remapCaptionTimes(controller.layout(), after, next.composition.captions);
+  controller.commitSnapshot(std::move(next));
 }
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "captions/caption_style.h"
@@ -13,11 +14,12 @@ namespace tandrel {
 
 class TimelineController;
 struct CaptionTrack;
+struct EditorSnapshot;
 
 // The first caption line with the id; none without a line list.
 std::optional<CaptionLine> captionLine(const TimelineController& controller,
                                        const std::string& lineId);
-// The line as laid out on the current timeline; none when not laid out.
+// The first cached layout of the line with the id; none when not laid out.
 std::optional<CaptionLineLayout> captionLayoutFor(const TimelineController& controller,
                                                   const std::string& lineId);
 // Commits the composition with the caption track replaced.
@@ -47,5 +49,25 @@ bool replaceCaptionLine(TimelineController& controller, const std::string& lineI
                         const CaptionLineBuilder& builder,
                         std::optional<std::string> key = std::nullopt,
                         const std::set<std::string>& dropped = {});
+
+// Removes the lines with those ids, marks the track edited and commits;
+// clears the selection when it is one of them. Nothing without lines.
+void deleteCaptionLines(TimelineController& controller, const std::set<std::string>& lineIds);
+
+// Sets a line's words, or translated words, from a text; an empty text on
+// the words deletes the line. False when there is no such line.
+bool setCaptionLineText(TimelineController& controller, const std::string& lineId,
+                        std::string_view text, bool translated);
+
+// Switches the track between synced and free timing. Switching off freezes
+// every line where it shows now and drops the lines not on the timeline.
+void setCaptionSync(TimelineController& controller, bool synced);
+
+// The track is in replace mode and the line shows its translated words.
+bool captionLineShowsTranslation(const TimelineController& controller, const std::string& lineId);
+
+// Commits a snapshot whose segments changed, re-anchoring synced caption
+// lines whose speech left the timeline onto the material at their place.
+void commitKeepingCaptions(TimelineController& controller, EditorSnapshot next);
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "l10n/current_texts.h"
+#include "timeline/ops/caption_lines.h"
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
@@ -11,7 +12,7 @@ namespace {
 
 void commitAndSelect(TimelineController& controller, EditorSnapshot next,
                      const std::string& selectedId) {
-  controller.commitSnapshot(std::move(next));
+  commitKeepingCaptions(controller, std::move(next));
   controller.select(SelectedItem{SelectionKind::segment, selectedId});
 }
 

@@ -99,7 +99,7 @@ std::optional<SelectedItem> detachAudio(TimelineController& controller, const st
   clip.start = sound->start;
   clip.duration = sound->end - sound->start;
   clip.sourceOffset = sound->sourceOffset;
-  clip.volume = std::clamp(sound->volume, 0.0, 2.0);
+  clip.volume = clampTo(sound->volume, 0.0, 2.0);
   clip.label = "Audio: " + fileNameOf(clip.path);
   clip.trackId = trackId;
   clip.linkId = linkId;

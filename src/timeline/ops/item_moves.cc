@@ -9,6 +9,7 @@
 #include "timeline/ops/selection.h"
 #include "timeline/ops/tracks.h"
 #include "timeline/reel_composition.h"
+#include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
@@ -59,8 +60,7 @@ int64_t allowedSegmentShift(const TimelineController& controller, const std::str
   const int64_t roomAfter = std::next(at) == placements.end()
                                 ? std::numeric_limits<int64_t>::max()
                                 : std::next(at)->startMs - at->endMs();
-  return std::clamp(wishedShiftMs, std::min<int64_t>(0, -roomBefore),
-                    std::max<int64_t>(0, roomAfter));
+  return clampTo(wishedShiftMs, std::min<int64_t>(0, -roomBefore), std::max<int64_t>(0, roomAfter));
 }
 
 ReelComposition shiftSegment(const TimelineController& controller,
@@ -112,7 +112,7 @@ bool retimeItem(TimelineController& controller, const std::string& itemId,
   if (std::find(allowed.begin(), allowed.end(), targetTrack->kind) == allowed.end()) return false;
   if (targetTrack->locked || isTrackLocked(controller, itemTrackId(*item))) return false;
   const int64_t oldStart = itemStart(*item);
-  const int64_t newStart = std::clamp<int64_t>(startMs.value_or(oldStart), 0, kLatestStartMs);
+  const int64_t newStart = clampTo<int64_t>(startMs.value_or(oldStart), 0, kLatestStartMs);
 
   ReelComposition next = current;
   if (const auto segment = linkedSegmentOf(controller, itemId)) {

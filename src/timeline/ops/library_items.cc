@@ -223,23 +223,7 @@ SelectedItem insertClipSegment(TimelineController& controller, const AssetDropIt
   for (ReelSegment& s : orderedSegments(controller.reel().segments.toVector())) {
     (s.isHook() ? hooks : clips).push_back(std::move(s));
   }
-  std::size_t position = clips.size();
-  const TimelineLayout& layout = controller.layout();
-  if (!layout.placements.empty() && timeMs < layout.layerEndMs()) {
-    const PlacedSegment& under =
-        layout.placements[std::max(0, layout.lastStartingAtOrBefore(timeMs))];
-    if (under.segment.isHook()) {
-      position = 0;
-    } else {
-      const auto found = std::find_if(clips.begin(), clips.end(), [&](const ReelSegment& s) {
-        return s.id == under.segment.id;
-      });
-      position = std::size_t(found - clips.begin());
-      // Exactly at the middle the new clip goes before.
-      if (2 * (timeMs - under.startMs) > under.durationMs) ++position;
-      position = std::min(position, clips.size());
-    }
-  }
+  const std::size_t position = clipInsertIndex(controller.layout(), clips, timeMs);
   clips.insert(clips.begin() + std::ptrdiff_t(position), added);
   hooks.insert(hooks.end(), clips.begin(), clips.end());
   controller.commitReel(controller.reel().withSegments(std::move(hooks)));

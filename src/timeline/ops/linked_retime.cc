@@ -6,6 +6,7 @@
 #include "timeline/keyframe_edits.h"
 #include "timeline/ops/selection.h"
 #include "timeline/reel_composition.h"
+#include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
@@ -31,8 +32,8 @@ ReelComposition withLinkedClipsRetimed(const TimelineController& controller,
 
 AudioClip withFadesWithin(AudioClip clip) {
   const int64_t length = std::max<int64_t>(0, clip.duration);
-  clip.fadeIn = std::clamp<int64_t>(clip.fadeIn, 0, length);
-  clip.fadeOut = std::clamp<int64_t>(clip.fadeOut, 0, length);
+  clip.fadeIn = clampTo<int64_t>(clip.fadeIn, 0, length);
+  clip.fadeOut = clampTo<int64_t>(clip.fadeOut, 0, length);
   return clip;
 }
 

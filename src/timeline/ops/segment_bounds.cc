@@ -6,6 +6,7 @@
 
 #include "timeline/item_lookup.h"
 #include "timeline/model_helpers.h"
+#include "timeline/reel_segment.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -13,7 +14,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int64_t kMinSegmentMs = 300;
 // An unknown source length: no limit.
 constexpr int64_t kUnknownSourceMs = int64_t(1) << 40;
 constexpr int64_t kBeatSnapRadiusMs = 400;
@@ -29,7 +29,7 @@ int64_t sourceLength(const SourceDurationLookup& lookup, const std::string& asse
 // v limited to lo..hi; nothing when the bounds admit no value.
 std::optional<int64_t> clampWithin(int64_t v, int64_t lo, int64_t hi) {
   if (lo > hi) return std::nullopt;
-  return std::clamp(v, lo, hi);
+  return clampTo(v, lo, hi);
 }
 
 int64_t ceilDiv(double value) { return int64_t(std::ceil(value)); }
@@ -162,7 +162,7 @@ bool slipSegment(TimelineController& controller, const std::string& segmentId, i
   const int64_t latest =
       std::max<int64_t>(0, sourceLength(sourceDuration, changed.assetId) - length);
   changed.startMs =
-      std::clamp(changed.startMs - roundMs(double(delta) * p->settings.speed), int64_t(0), latest);
+      clampTo(changed.startMs - roundMs(double(delta) * p->settings.speed), int64_t(0), latest);
   changed.endMs = changed.startMs + length;
   return applySegmentChanges(controller, {changed}, std::move(key));
 }
@@ -180,8 +180,8 @@ bool slipItem(TimelineController& controller, const std::string& itemId, int64_t
   if (const auto* const* video = std::get_if<const VideoClip*>(&*item)) {
     VideoClip clip = **video;
     const int64_t span = roundMs(double(clip.duration) * clip.speed);
-    const int64_t in = std::clamp(clip.sourceIn - roundMs(double(delta) * clip.speed), int64_t(0),
-                                  std::max<int64_t>(0, source - span));
+    const int64_t in = clampTo(clip.sourceIn - roundMs(double(delta) * clip.speed), int64_t(0),
+                               std::max<int64_t>(0, source - span));
     if (in == clip.sourceIn) return false;
     clip.sourceIn = in;
     controller.commit(replaceItemById(composition, clip), std::move(key));
@@ -190,8 +190,8 @@ bool slipItem(TimelineController& controller, const std::string& itemId, int64_t
   if (const auto* const* audio = std::get_if<const AudioClip*>(&*item)) {
     AudioClip clip = **audio;
     if (!clip.remixPieces.empty()) return false;
-    const int64_t offset = std::clamp(clip.sourceOffset - delta, int64_t(0),
-                                      std::max<int64_t>(0, source - clip.duration));
+    const int64_t offset = clampTo(clip.sourceOffset - delta, int64_t(0),
+                                   std::max<int64_t>(0, source - clip.duration));
     if (offset == clip.sourceOffset) return false;
     clip.sourceOffset = offset;
     controller.commit(replaceItemById(composition, clip), std::move(key));

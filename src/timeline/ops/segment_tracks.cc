@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "timeline/model_helpers.h"
+#include "timeline/ops/selection.h"
 #include "timeline/ops/tracks.h"
 #include "timeline/segment_clip_conversion.h"
 #include "timeline/time_math.h"
@@ -12,11 +13,6 @@
 
 namespace tandrel {
 namespace {
-
-bool isTrackLocked(const ReelComposition& composition, const std::string& trackId) {
-  const auto track = composition.trackById(trackId);
-  return track && track->locked;
-}
 
 // The composition with the target video track, and its id; nothing when the
 // target names a track that is missing, locked or not for videos.
@@ -41,19 +37,6 @@ std::optional<std::pair<ReelComposition, std::string>> withTargetTrack(
   ReelComposition result = composition;
   result.tracks = SharedList<Track>(std::move(tracks));
   return std::pair(std::move(result), added.id);
-}
-
-// Index among the reel's clip segments at which a segment dropped at a time
-// goes: after the placement it lands on when past that one's middle.
-size_t clipInsertIndex(const TimelineLayout& layout, const std::vector<ReelSegment>& clips,
-                       int64_t startMs) {
-  if (layout.placements.empty() || startMs >= layout.layerEndMs()) return clips.size();
-  const PlacedSegment& p = layout.placements[std::max(0, layout.lastStartingAtOrBefore(startMs))];
-  if (p.segment.isHook()) return 0;
-  const auto it = std::find_if(clips.begin(), clips.end(),
-                               [&](const ReelSegment& s) { return s.id == p.segment.id; });
-  const size_t index = size_t(it - clips.begin());
-  return 2 * (startMs - p.startMs) > p.durationMs ? index + 1 : index;
 }
 
 std::optional<SelectedItem> videoClipToSegment(TimelineController& controller,
@@ -125,7 +108,7 @@ std::optional<SelectedItem> moveSegmentToTrack(
   const bool isSegment = segment != segments.end();
   const bool isClip = !isSegment && clip != composition.videos.end();
   if (!isSegment && !isClip) return std::nullopt;
-  if (isClip && isTrackLocked(composition, clip->trackId)) return std::nullopt;
+  if (isClip && isTrackLocked(controller, clip->trackId)) return std::nullopt;
   const bool toMain = target.trackId() && *target.trackId() == kMainTrackId;
   const bool mainLocked = composition.mainTrack.locked;
   if (mainLocked && (isSegment || toMain)) return std::nullopt;

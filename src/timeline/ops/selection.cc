@@ -24,11 +24,6 @@ std::optional<SelectedItem> itemOnTrackAt(const ReelComposition& composition,
   return std::nullopt;
 }
 
-template <class Item>
-void appendAll(std::vector<SelectedItem>& all, const SharedList<Item>& items, SelectionKind kind) {
-  for (const Item& item : items) all.push_back({kind, item.id});
-}
-
 }  // namespace
 
 bool isTrackLocked(const TimelineController& controller, const std::string& trackId) {
@@ -108,11 +103,9 @@ void selectAll(TimelineController& controller) {
   for (const ReelSegment& segment : controller.reel().segments) {
     all.push_back({SelectionKind::segment, segment.id});
   }
-  appendAll(all, composition.videos, SelectionKind::video);
-  appendAll(all, composition.images, SelectionKind::image);
-  appendAll(all, composition.texts, SelectionKind::text);
-  appendAll(all, composition.audioClips, SelectionKind::audio);
-  appendAll(all, composition.effects, SelectionKind::effect);
+  for (const ItemRef& item : allItems(composition)) {
+    all.push_back({selectionKindOf(item), idOf(item)});
+  }
   if (all.empty()) return;
   controller.select(all.front());
   for (std::size_t i = 1; i < all.size(); ++i) {

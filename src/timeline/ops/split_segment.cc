@@ -1,15 +1,12 @@
 #include "timeline/ops/split_segment.h"
 
+#include "timeline/reel_segment.h"
 #include "timeline/segment_cuts.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
-namespace {
-
-constexpr int64_t kMinSegmentMs = 300;
-
-}  // namespace
+namespace {}  // namespace
 
 bool splitSegmentAt(TimelineController& controller, int64_t timeMs) {
   const TimelineLayout& layout = controller.layout();

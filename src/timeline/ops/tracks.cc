@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "timeline/reel_composition.h"
+#include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/track_helpers.h"
 
 namespace tandrel {
 namespace {
-
-template <class Item>
-void collectOnTrack(std::vector<ItemRef>& found, const SharedList<Item>& items,
-                    const std::string& trackId) {
-  for (const Item& item : items) {
-    if (item.trackId == trackId) found.emplace_back(&item);
-  }
-}
 
 template <class Item>
 SharedList<Item> withoutTrack(const SharedList<Item>& items, const std::string& trackId) {
@@ -56,12 +49,8 @@ std::vector<TrackKind> allowedTrackKinds(const ItemRef& item) {
 }
 
 std::vector<ItemRef> itemsOnTrack(const ReelComposition& composition, const std::string& trackId) {
-  std::vector<ItemRef> found;
-  collectOnTrack(found, composition.videos, trackId);
-  collectOnTrack(found, composition.images, trackId);
-  collectOnTrack(found, composition.texts, trackId);
-  collectOnTrack(found, composition.audioClips, trackId);
-  collectOnTrack(found, composition.effects, trackId);
+  std::vector<ItemRef> found = allItems(composition);
+  std::erase_if(found, [&](const ItemRef& item) { return itemTrackId(item) != trackId; });
   return found;
 }
 
@@ -144,7 +133,7 @@ void moveTrack(TimelineController& controller, const std::string& trackId, int i
   if (found == tracks.end()) return;
   Track moved = *found;
   tracks.erase(found);
-  const auto at = std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(tracks.size()));
+  const auto at = clampTo<std::ptrdiff_t>(index, 0, std::ptrdiff_t(tracks.size()));
   tracks.insert(tracks.begin() + at, std::move(moved));
   ReelComposition next = controller.composition();
   next.tracks = SharedList<Track>(std::move(tracks));

@@ -1,0 +1,1 @@
+tandrel_bench(captions LIBS tandrel_timeline)
