@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "captions/ass_text.h"
+
 #include <unordered_map>
 
 namespace tandrel {
@@ -89,13 +91,6 @@ TextExtent measureTextParagraph(const TextSpan& span) {
   if (measured.size() >= kMaxMeasured) measured.clear();
   measured.emplace(std::move(key), extent);
   return extent;
-}
-
-std::string upperCased(std::string_view text) {
-  gchar* upper = g_utf8_strup(text.data(), gssize(text.size()));
-  std::string result(upper);
-  g_free(upper);
-  return result;
 }
 
 }  // namespace tandrel

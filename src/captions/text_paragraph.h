@@ -39,7 +39,4 @@ struct TextExtent {
 // and style, so repeated hit tests measure nothing.
 TextExtent measureTextParagraph(const TextSpan& span);
 
-// The text in upper case (Unicode rules), for styles with the upper flag.
-std::string upperCased(std::string_view text);
-
 }  // namespace tandrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "captions/ass_text.h"
 #include "captions/caption_look.h"
 #include "captions/caption_text_style.h"
 #include "captions/text_paragraph.h"

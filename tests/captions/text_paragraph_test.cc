@@ -1,4 +1,5 @@
 #include "captions/text_paragraph.h"
+#include "captions/ass_text.h"
 
 #include <gtest/gtest.h>
 #include <pango/pango.h>
