@@ -14,6 +14,7 @@
 #include "core/tool_probes.h"
 #include "l10n/current_texts.h"
 #include "transcribe/whisper_output.h"
+#include "transcribe/working_file.h"
 
 namespace tandrel {
 
@@ -34,20 +35,6 @@ std::string readBytes(const fs::path& file) {
   return std::move(bytes).str();
 }
 
-// Deletes the output file when it goes out of scope, whatever happened.
-class OutputFileGuard {
- public:
-  explicit OutputFileGuard(fs::path file) : file_(std::move(file)) {}
-  ~OutputFileGuard() {
-    std::error_code ignored;
-    fs::remove(file_, ignored);
-  }
-  OutputFileGuard(const OutputFileGuard&) = delete;
-  OutputFileGuard& operator=(const OutputFileGuard&) = delete;
-
- private:
-  fs::path file_;
-};
 
 }  // namespace
 
@@ -135,7 +122,7 @@ Transcript WhisperService::transcribe(const CancelToken& cancelToken, const std:
   const auto program = locator_.require(Tool::whisper);
   const auto outputBase = (wavFile.parent_path() / wavFile.stem()).string();
   const fs::path jsonFile = outputBase + ".json";
-  OutputFileGuard deleteOutput(jsonFile);
+  const WorkingFile deleteOutput(jsonFile);
 
   const auto attempt = [&](bool withDtw) {
     // A file left by an interrupted run must never pass for this run's.
