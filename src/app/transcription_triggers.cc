@@ -57,8 +57,8 @@ struct EnsureLoop : std::enable_shared_from_this<EnsureLoop> {
   int listener = 0;
   std::unique_ptr<std::stop_callback<std::function<void()>>> onCancel;
 
-  void cancelCurrentJobs() const {
-    for (const auto& job : queue->jobsOf(assets[index].id)) {
+  void cancelJobsOf(std::size_t asset) const {
+    for (const auto& job : queue->jobsOf(assets[asset].id)) {
       if (isActiveTranscribeJob(job)) queue->cancel(job.id);
     }
   }
@@ -69,12 +69,15 @@ struct EnsureLoop : std::enable_shared_from_this<EnsureLoop> {
       return;
     }
     auto self = shared_from_this();
-    listener = queue->addListener([self] { self->queueChanged(); });
     current = service->enqueue(assets[index], language, model);
-    // The stop callback runs on the cancelling thread: the dialog's button,
-    // on the main thread.
+    listener = queue->addListener([self] { self->queueChanged(); });
+    // The stop callback runs on the cancelling thread, maybe inside a
+    // notification of the queue: the jobs are cancelled from the main loop.
+    const auto asset = index;
     onCancel = std::make_unique<std::stop_callback<std::function<void()>>>(
-        cancel.whenCancelled(), std::function<void()>([self] { self->cancelCurrentJobs(); }));
+        cancel.whenCancelled(), std::function<void()>([self, asset] {
+          postToMain([self, asset] { self->cancelJobsOf(asset); });
+        }));
     queueChanged();
   }
 
