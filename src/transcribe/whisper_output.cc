@@ -281,7 +281,8 @@ std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t i
     finished.start = word.start;
     finished.end = std::max(word.start, std::min(word.end, limit));
     finished.text = restoredText(word.text);
-    if (word.probabilityCount > 0) {
+    // Probabilities far outside 0..1 can add up to infinity: no confidence.
+    if (word.probabilityCount > 0 && std::isfinite(word.probabilitySum)) {
       finished.confidence = word.probabilitySum / word.probabilityCount;
     }
     words.push_back(std::move(finished));
@@ -292,7 +293,15 @@ std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t i
 Transcript parseWhisperOutput(std::string_view bytes) {
   json document;
   try {
-    document = json::parse(decodableJson(bytes));
+    // Keys of no use here are dropped while parsing: the stamps and ids of
+    // every token are most of the document.
+    const json::parser_callback_t keepUsed = [](int, json::parse_event_t event, json& value) {
+      if (event != json::parse_event_t::key) return true;
+      const auto& key = value.get_ref<const std::string&>();
+      return key != "timestamps" && key != "id" && key != "systeminfo" && key != "model" &&
+             key != "params";
+    };
+    document = json::parse(decodableJson(bytes), keepUsed);
   } catch (const json::parse_error& error) {
     failInvalid(std::string(error.what()));
   }
