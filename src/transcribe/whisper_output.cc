@@ -302,7 +302,8 @@ Transcript parseWhisperOutput(std::string_view bytes) {
              key != "params";
     };
     document = json::parse(decodableJson(bytes), keepUsed);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {
+    // Syntax errors, and numbers beyond double's range (out_of_range).
     failInvalid(std::string(error.what()));
   }
   if (!document.is_object()) failInvalid(std::nullopt);

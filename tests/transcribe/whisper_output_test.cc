@@ -125,6 +125,7 @@ TEST(WhisperOutput, RefusesWhatIsNotItsShape) {
       // text, whether details are expected
       {"", true},
       {"{\"transcription\": [", true},
+      {R"({"transcription": [{"offsets": {"from": 1e400}}]})", true},
       {"[]", false},
       {"\"text\"", false},
       {R"({"transcription": {}})", true},
