@@ -6,6 +6,7 @@
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "core/transcript_repository.h"
+#include "transcribe/transcript_store.h"
 #include "transcribe/transcription_service.h"
 #include "transcribe/whisper_service.h"
 
@@ -16,6 +17,11 @@ const Provider<std::shared_ptr<const TranscriptRepository>> transcriptRepository
       return std::shared_ptr<const TranscriptRepository>(
           std::make_shared<TranscriptRepository>(ref.watch(databaseProvider)));
     }};
+
+const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::optional<Transcript>>>>>
+    transcriptProvider{"transcriptProvider", [](ProviderRef& ref, const std::string& assetId) {
+                         return watchTranscript(*ref.watch(transcriptRepositoryProvider), assetId);
+                       }};
 
 const Provider<std::shared_ptr<const WhisperService>> whisperServiceProvider{
     "whisperServiceProvider", [](ProviderRef& ref) {

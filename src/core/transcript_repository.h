@@ -40,6 +40,16 @@ class TranscriptRepository {
   // The asset's transcript row; re-emitted after any change of transcripts.
   std::shared_ptr<QueryStream<std::optional<TranscriptRow>>> watchTranscriptRow(
       std::string assetId) const;
+  // The same, turned into T by `convert` on the database worker (so a
+  // document is decoded off the main thread).
+  template <class T>
+  std::shared_ptr<QueryStream<T>> watchTranscriptRowAs(
+      std::string assetId, std::function<T(const std::optional<TranscriptRow>&)> convert) const {
+    return db_->watch<T>({"transcripts"}, [id = std::move(assetId),
+                                           convert = std::move(convert)](DbSession& s) {
+      return convert(s.firstRowOrNull<TranscriptRow>("\"asset_id\" = ?", {id}));
+    });
+  }
   // Ids of the project's assets that have a transcript.
   std::shared_ptr<QueryStream<std::set<std::string>>> watchTranscribedAssetIds(
       std::string projectId) const;

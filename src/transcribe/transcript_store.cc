@@ -23,6 +23,15 @@ DbCall<std::optional<Transcript>> transcriptForAsset(const TranscriptRepository&
       });
 }
 
+std::shared_ptr<QueryStream<std::optional<Transcript>>> watchTranscript(
+    const TranscriptRepository& repository, std::string assetId) {
+  return repository.watchTranscriptRowAs<std::optional<Transcript>>(
+      std::move(assetId), [](const std::optional<TranscriptRow>& row) -> std::optional<Transcript> {
+        if (!row) return std::nullopt;
+        return Transcript::fromJsonText(row->data);
+      });
+}
+
 DbCall<std::map<std::string, Transcript>> loadTranscripts(const TranscriptRepository& repository,
                                                           std::vector<std::string> assetIds) {
   return repository.transcriptRowsFor(std::move(assetIds))

@@ -21,6 +21,10 @@ DbCall<void> saveTranscript(const TranscriptRepository& repository, std::string 
 // call with JsonReadError and leaves the row as it is.
 DbCall<std::optional<Transcript>> transcriptForAsset(const TranscriptRepository& repository,
                                                      std::string assetId);
+// The asset's transcript, live: none while it has no row, the read document
+// after every save; an unreadable document is the stream's error.
+std::shared_ptr<QueryStream<std::optional<Transcript>>> watchTranscript(
+    const TranscriptRepository& repository, std::string assetId);
 // The transcripts of those assets that have a readable one, by asset id. An
 // unreadable document is skipped with one WARNING on "TranscriptRepository"
 // naming the asset, so one bad row does not hide the others.

@@ -69,6 +69,23 @@ TEST_F(StoreTest, UnreadableRowFailsAloneButIsSkippedWhenLoadingMany) {
   EXPECT_EQ(repo.transcriptRowForAsset("a2").get()->source, "whisper");
 }
 
+TEST_F(StoreTest, WatchedTranscriptFollowsSavesAndReportsAnUnreadableDocument) {
+  std::vector<Result<std::optional<Transcript>>> seen;
+  auto stream = watchTranscript(repo, "a1");
+  auto sub = stream->listen([&](const auto& r) { seen.push_back(r); });
+  const auto waitFor = [&](std::size_t n) {
+    return runMainLoopUntil([&] { return seen.size() >= n; }, 5000);
+  };
+  ASSERT_TRUE(waitFor(1));
+  EXPECT_EQ(seen[0].value(), std::nullopt);
+  saveTranscript(repo, "a1", transcriptOf("satu", "id")).get();
+  ASSERT_TRUE(waitFor(2));
+  EXPECT_EQ(seen[1].value(), transcriptOf("satu", "id"));
+  repo.saveTranscript("a1", {"whisper", std::nullopt, "{}"}).get();
+  ASSERT_TRUE(waitFor(3));
+  EXPECT_FALSE(seen[2].ok());
+}
+
 TEST_F(StoreTest, DatesFollowBothTablesAndAssetDeletesCascade) {
   Collector dates(repo.watchTranscriptDates("p1"));
   EXPECT_TRUE(dates.next().empty());
