@@ -2,8 +2,8 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "app/container.h"
 #include "app/download_providers.h"
@@ -73,8 +73,8 @@ std::string startModelDownload(Container& container, WhisperModel model,
   }
 
   // Runs (and forgets) the follow-ups of the job once it has ended.
-  auto ended = [alive = container.read(downloadContainerAliveProvider), &container,
-                followUps](std::string jobId, bool succeeded) {
+  auto ended = [alive = container.read(downloadContainerAliveProvider), &container, followUps](
+                   std::string jobId, bool succeeded) {
     postToMain([alive, &container, followUps, jobId = std::move(jobId), succeeded] {
       if (!*alive) return;
       auto waiting = std::move((*followUps)[jobId]);

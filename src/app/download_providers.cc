@@ -18,7 +18,8 @@ const Provider<std::shared_ptr<const WhisperModelStore>> whisperModelStoreProvid
     "whisperModelStoreProvider", [](ProviderRef& ref) {
       return std::shared_ptr<const WhisperModelStore>(std::make_shared<WhisperModelStore>(
           ref.watch(webClientProvider),
-          WhisperModelFolders::of(ref.watch(toolLocatorProvider), ref.watch(appPathsProvider).modelsDir()),
+          WhisperModelFolders::of(ref.watch(toolLocatorProvider),
+                                  ref.watch(appPathsProvider).modelsDir()),
           defaultModelRepositoryUrl()));
     }};
 

@@ -31,8 +31,8 @@ const Provider<std::shared_ptr<const WhisperService>> whisperServiceProvider{
 
 const Provider<std::shared_ptr<const TranscriptionService>> transcriptionServiceProvider{
     "transcriptionServiceProvider", [](ProviderRef& ref) {
-      auto priority = ref.watch(settingsProvider,
-                                [](const AppSettings& settings) { return settings.renderPriority; });
+      auto priority = ref.watch(
+          settingsProvider, [](const AppSettings& settings) { return settings.renderPriority; });
       return std::shared_ptr<const TranscriptionService>(std::make_shared<TranscriptionService>(
           ref.watch(projectRepositoryProvider), ref.watch(transcriptRepositoryProvider),
           ref.watch(ffmpegServiceProvider), ref.watch(whisperServiceProvider),

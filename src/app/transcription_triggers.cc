@@ -147,9 +147,9 @@ void ensureTranscribed(const TranscriptionUiContext& context, Container& contain
   auto service = container.read(transcriptionServiceProvider);
   auto queue = container.read(jobQueueProvider);
   auto task = [&container, service, queue, assets = std::move(assets),
-               language = languageSetting(container), model = chosen.model](
-                  ProgressNotifier& progress, const CancelToken& cancel,
-                  std::function<void(Result<bool>)> finished) {
+               language = languageSetting(container),
+               model = chosen.model](ProgressNotifier& progress, const CancelToken& cancel,
+                                     std::function<void(Result<bool>)> finished) {
     auto loop = std::make_shared<EnsureLoop>();
     loop->container = &container;
     loop->service = service;

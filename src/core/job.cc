@@ -37,9 +37,7 @@ bool isJobActive(const Job& job) {
 }
 bool isJobFinished(const Job& job) { return !isJobActive(job); }
 bool isTranscribeJob(const Job& job) { return job.kind == JobKind::transcribe; }
-bool isActiveTranscribeJob(const Job& job) {
-  return isTranscribeJob(job) && isJobActive(job);
-}
+bool isActiveTranscribeJob(const Job& job) { return isTranscribeJob(job) && isJobActive(job); }
 bool isFinishedAnalysisOrRender(const Job& job) {
   return job.status == JobStatus::done &&
          (job.kind == JobKind::analyze || job.kind == JobKind::render);

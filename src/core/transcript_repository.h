@@ -45,10 +45,10 @@ class TranscriptRepository {
   template <class T>
   std::shared_ptr<QueryStream<T>> watchTranscriptRowAs(
       std::string assetId, std::function<T(const std::optional<TranscriptRow>&)> convert) const {
-    return db_->watch<T>({"transcripts"}, [id = std::move(assetId),
-                                           convert = std::move(convert)](DbSession& s) {
-      return convert(s.firstRowOrNull<TranscriptRow>("\"asset_id\" = ?", {id}));
-    });
+    return db_->watch<T>(
+        {"transcripts"}, [id = std::move(assetId), convert = std::move(convert)](DbSession& s) {
+          return convert(s.firstRowOrNull<TranscriptRow>("\"asset_id\" = ?", {id}));
+        });
   }
   // Ids of the project's assets that have a transcript.
   std::shared_ptr<QueryStream<std::set<std::string>>> watchTranscribedAssetIds(

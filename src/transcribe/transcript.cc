@@ -17,8 +17,9 @@ constexpr std::array<std::pair<TranscriptSource, std::string_view>, 3> kSourceNa
     {TranscriptSource::whisper, "whisper"},
 }};
 
-constexpr std::array<std::string_view, 15> kFillerWords{
-    "eee", "ee", "eh", "ehm", "em", "emm", "hmm", "hm", "anu", "aaa", "uh", "um", "uhm", "umm", "erm"};
+constexpr std::array<std::string_view, 15> kFillerWords{"eee", "ee",  "eh",  "ehm", "em",
+                                                        "emm", "hmm", "hm",  "anu", "aaa",
+                                                        "uh",  "um",  "uhm", "umm", "erm"};
 
 // Lower-cased letters only; bytes that are not UTF-8 count as non-letters.
 std::string lettersOf(std::string_view text) {

@@ -8,8 +8,8 @@
 namespace tandrel {
 
 std::string debugTextOf(const TranscriptWord& word) {
-  return "Word(" + std::to_string(word.start) + "-" + std::to_string(word.end) + " \"" +
-         word.text + "\")";
+  return "Word(" + std::to_string(word.start) + "-" + std::to_string(word.end) + " \"" + word.text +
+         "\")";
 }
 
 TranscriptSegment TranscriptSegment::fromText(int64_t start, int64_t end, std::string_view text) {

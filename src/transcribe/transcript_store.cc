@@ -8,10 +8,9 @@ namespace tandrel {
 
 DbCall<void> saveTranscript(const TranscriptRepository& repository, std::string assetId,
                             const Transcript& transcript) {
-  return repository.saveTranscript(
-      std::move(assetId),
-      {std::string(transcriptSourceName(transcript.source)), transcript.language,
-       transcript.toJsonText()});
+  return repository.saveTranscript(std::move(assetId),
+                                   {std::string(transcriptSourceName(transcript.source)),
+                                    transcript.language, transcript.toJsonText()});
 }
 
 DbCall<std::optional<Transcript>> transcriptForAsset(const TranscriptRepository& repository,

@@ -39,8 +39,8 @@ TranscriptionService::TranscriptionService(std::shared_ptr<const ProjectReposito
 std::shared_future<void> TranscriptionService::enqueue(const MediaAsset& asset,
                                                        const std::string& language,
                                                        WhisperModel model) const {
-  const auto title = currentTexts().transcribeJobTitle(
-      asset.title, std::string(whisperModelFacts(model).label));
+  const auto title =
+      currentTexts().transcribeJobTitle(asset.title, std::string(whisperModelFacts(model).label));
   // The body holds the service's parts, not the service: a provider may
   // re-create the service while the job runs.
   auto body = [service = *this, asset, language, model](JobProgress& progress) {

@@ -211,7 +211,8 @@ int64_t msOr(const json* object, const char* key, int64_t fallback) {
   if (value->is_number_unsigned()) {
     return int64_t(std::min<uint64_t>(value->get<uint64_t>(), uint64_t(kMaxMs)));
   }
-  if (value->is_number_integer()) return std::clamp<int64_t>(value->get<int64_t>(), -kMaxMs, kMaxMs);
+  if (value->is_number_integer())
+    return std::clamp<int64_t>(value->get<int64_t>(), -kMaxMs, kMaxMs);
   if (!value->is_number()) failType(key, "a number");
   const double number = value->get<double>();
   if (!std::isfinite(number)) return fallback;
@@ -268,8 +269,8 @@ std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t i
       }
     } else {
       const bool counted = p && std::isfinite(*p);
-      building.push_back({dtw >= 0 ? dtw * 10 : from, to, std::move(text), counted ? *p : 0.0,
-                          counted ? 1 : 0});
+      building.push_back(
+          {dtw >= 0 ? dtw * 10 : from, to, std::move(text), counted ? *p : 0.0, counted ? 1 : 0});
     }
   }
   std::vector<TranscriptWord> words;

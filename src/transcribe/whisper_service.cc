@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // The file's bytes; a file that cannot be read throws ProcessFailure.
 std::string readBytes(const fs::path& file) {
@@ -35,17 +37,15 @@ std::string readBytes(const fs::path& file) {
   return std::move(bytes).str();
 }
 
-
 }  // namespace
 
 std::vector<std::string> buildWhisperArgs(const std::optional<std::string>& dtwPreset,
-                                          const std::string& language,
-                                          const std::string& modelFile,
+                                          const std::string& language, const std::string& modelFile,
                                           const std::string& outputBase, int threadCount,
                                           const std::string& wavFile, bool noFlashAttention) {
-  std::vector<std::string> args = {"-m",  modelFile, "-f",       wavFile,    "-l",
-                                   language, "-t",   std::to_string(threadCount), "-ojf",
-                                   "-of", outputBase, "-pp"};
+  std::vector<std::string> args = {"-m",   modelFile, "-f",       wavFile,
+                                   "-l",   language,  "-t",       std::to_string(threadCount),
+                                   "-ojf", "-of",     outputBase, "-pp"};
   if (dtwPreset) {
     args.insert(args.end(), {"-dtw", *dtwPreset});
     if (noFlashAttention) args.emplace_back("-nfa");

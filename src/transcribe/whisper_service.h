@@ -23,8 +23,7 @@ namespace tandrel {
 // preset, and "-nfa" when noFlashAttention (flash attention, on by default
 // since whisper-cli 1.8, silently turns DTW timing off).
 std::vector<std::string> buildWhisperArgs(const std::optional<std::string>& dtwPreset,
-                                          const std::string& language,
-                                          const std::string& modelFile,
+                                          const std::string& language, const std::string& modelFile,
                                           const std::string& outputBase, int threadCount,
                                           const std::string& wavFile,
                                           bool noFlashAttention = false);

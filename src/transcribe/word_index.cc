@@ -18,9 +18,9 @@ WordIndex::WordIndex(const Transcript& transcript) {
 int WordIndex::indexAt(int64_t timeMs) const {
   // Ends are exclusive: the first word ending after the time is the only
   // one that can hold it.
-  auto it = std::upper_bound(
-      words_.begin(), words_.end(), timeMs,
-      [](int64_t time, const TranscriptWord& word) { return time < word.end; });
+  auto it =
+      std::upper_bound(words_.begin(), words_.end(), timeMs,
+                       [](int64_t time, const TranscriptWord& word) { return time < word.end; });
   if (it == words_.end() || it->start > timeMs) return -1;
   return int(it - words_.begin());
 }

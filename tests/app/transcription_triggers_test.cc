@@ -36,7 +36,8 @@ class TranscriptionTriggers : public ::testing::Test {
  protected:
   TranscriptionTriggers() {
     testing::ensureGtk();
-    auto client = std::make_shared<const HttpClient>(HttpClient::Options{.caFile = FakeHttpServer::caFile()});
+    auto client =
+        std::make_shared<const HttpClient>(HttpClient::Options{.caFile = FakeHttpServer::caFile()});
     ToolLocator locator;
     locator.environment = {{"PATH", "/usr/bin:/bin"}};
     locator.overrides = {{Tool::whisper, testing::fixturePath("bin/whisper-cli").string()}};
@@ -50,8 +51,8 @@ class TranscriptionTriggers : public ::testing::Test {
         whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
             client, paths.modelsDir(), server_.url("/repo"))),
     });
-    Project project{.id = "p1", .name = "P", .rootPath = (dir_ / "project").string(),
-                    .storageTarget = "local"};
+    Project project{
+        .id = "p1", .name = "P", .rootPath = (dir_ / "project").string(), .storageTarget = "local"};
     const auto tone = (dir_ / "tone.m4a").string();
     testing::runTestFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=2", tone});
     for (const char* id : {"a1", "a2"}) {
@@ -107,7 +108,9 @@ TEST_F(TranscriptionTriggers, WithoutAModelOneDownloadServesEveryAsset) {
   server_.serveFile(kSmallModel, model, {.headers = {{"X-Linked-Etag", digestOf("other")}}});
   autoTranscribeAsset(context_, c, assets_[0]);
   ASSERT_TRUE(testing::waitUntil(
-      [&] { return !jobsOf("whisper-models").empty() && isJobFinished(jobsOf("whisper-models")[0]); },
+      [&] {
+        return !jobsOf("whisper-models").empty() && isJobFinished(jobsOf("whisper-models")[0]);
+      },
       20000));
   EXPECT_EQ(jobsOf("whisper-models")[0].status, JobStatus::failed);
   EXPECT_FALSE(fs::exists(dir_ / "models" / "ggml-small.bin"));
@@ -145,9 +148,7 @@ TEST_F(TranscriptionTriggers, EnsureTranscribedRunsAssetsInTurnUnderTheDialog) {
   std::vector<double> shown;
   bool cancelAtQuarter = false;
   ProgressNotifier notifier;
-  notifier.addListener([&] {
-    shown.push_back(notifier.value().value_or(-1));
-  });
+  notifier.addListener([&] { shown.push_back(notifier.value().value_or(-1)); });
   context_.runProgressDialog = [&](const std::string& title, ProgressTask task,
                                    ProgressDialogDone done) {
     EXPECT_EQ(title, currentTexts().autoZoomTranscribing());

@@ -63,8 +63,7 @@ TEST_F(ProgressDialogTest, ClosesOnAnyErrorAndGivesNoneOnCancel) {
   };
   const std::vector<Case> cases = {
       {"other error", fail(ProcessFailure("whisper failed")), true},
-      {"thrown at once",
-       [](const CancelToken&, auto) { throw std::runtime_error("no start"); },
+      {"thrown at once", [](const CancelToken&, auto) { throw std::runtime_error("no start"); },
        true},
       {"cancelled failure", fail(CancelledFailure("cancelled")), false},
       {"cancel button",

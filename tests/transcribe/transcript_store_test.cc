@@ -15,8 +15,8 @@ using testing::sampleAsset;
 using testing::sampleProject;
 
 Transcript transcriptOf(std::string text, std::optional<std::string> language) {
-  return {TranscriptSource::whisper, std::move(language),
-          {TranscriptSegment::fromText(0, 1000, text)}};
+  return {
+      TranscriptSource::whisper, std::move(language), {TranscriptSegment::fromText(0, 1000, text)}};
 }
 
 struct StoreTest : ::testing::Test {
@@ -103,7 +103,8 @@ TEST_F(StoreTest, DatesFollowBothTablesAndAssetDeletesCascade) {
   });
   EXPECT_TRUE(dates.next().empty());
 
-  t.db->run([](DbSession& s) { s.deleteWhere(mediaAssetsTable(), "\"id\" = ?", {std::string("a1")}); });
+  t.db->run(
+      [](DbSession& s) { s.deleteWhere(mediaAssetsTable(), "\"id\" = ?", {std::string("a1")}); });
   EXPECT_EQ(repo.transcriptRowForAsset("a1").get(), std::nullopt);
 }
 

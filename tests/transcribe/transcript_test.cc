@@ -87,9 +87,10 @@ TEST(TranscriptSegment, WithTextKeepsTimesOnlyForTheSameWordCount) {
   const TranscriptSegment segment{1000, 1300, {word(1000, 1100, "a", 0.9), word(1100, 1300, "b")}};
   EXPECT_EQ(segment.withText(" x  yy "),
             (TranscriptSegment{1000, 1300, {word(1000, 1100, "x", 0.9), word(1100, 1300, "yy")}}));
-  EXPECT_EQ(segment.withText("a bb c"),
-            (TranscriptSegment{
-                1000, 1300, {word(1000, 1075, "a"), word(1075, 1225, "bb"), word(1225, 1300, "c")}}));
+  EXPECT_EQ(
+      segment.withText("a bb c"),
+      (TranscriptSegment{
+          1000, 1300, {word(1000, 1075, "a"), word(1075, 1225, "bb"), word(1225, 1300, "c")}}));
   EXPECT_EQ(segment.withText("  "), (TranscriptSegment{1000, 1300, {}}));
   EXPECT_EQ(TranscriptSegment::fromText(1000, 1300, "a bb"),
             (TranscriptSegment{1000, 1300, {word(1000, 1100, "a"), word(1100, 1300, "bb")}}));
@@ -112,22 +113,24 @@ TEST(Transcript, FillerWordRangesMatchLettersOnly) {
   const Transcript transcript{
       TranscriptSource::whisper,
       std::nullopt,
-      {TranscriptSegment{0, 1000,
+      {TranscriptSegment{0,
+                         1000,
                          {word(0, 100, "Hmm..."), word(100, 200, "ehh"), word(200, 300, "EH"),
                           word(300, 400, "umm-hmm"), word(400, 500, "Um,")}},
-       TranscriptSegment{1000, 2000,
+       TranscriptSegment{1000,
+                         2000,
                          {word(1000, 1100, "UHM!"), word(1100, 1200, "uh-huh"),
                           word(1200, 1300, "anu"), word(1300, 1400, "eeh")}}}};
-  EXPECT_EQ(transcript.fillerWordRanges(),
-            (std::vector<SourceRange>{{0, 100}, {200, 300}, {400, 500}, {1000, 1100}, {1200, 1300}}));
+  EXPECT_EQ(
+      transcript.fillerWordRanges(),
+      (std::vector<SourceRange>{{0, 100}, {200, 300}, {400, 500}, {1000, 1100}, {1200, 1300}}));
 }
 
 TEST(WordIndex, IndexAtTreatsEndsAsExclusiveAndGapsAsNone) {
-  const Transcript transcript{
-      TranscriptSource::whisper,
-      std::nullopt,
-      {TranscriptSegment{0, 300, {word(0, 100, "a"), word(100, 200, "b")}},
-       TranscriptSegment{300, 500, {word(300, 400, "c")}}}};
+  const Transcript transcript{TranscriptSource::whisper,
+                              std::nullopt,
+                              {TranscriptSegment{0, 300, {word(0, 100, "a"), word(100, 200, "b")}},
+                               TranscriptSegment{300, 500, {word(300, 400, "c")}}}};
   const WordIndex index(transcript);
   ASSERT_EQ(index.size(), 3u);
   const std::vector<std::pair<int64_t, int>> cases = {

@@ -21,8 +21,7 @@ TranscriptionFixture::TranscriptionFixture()
   });
   projects = std::make_shared<ProjectRepository>(database.db);
   transcripts = std::make_shared<TranscriptRepository>(database.db);
-  const auto locator =
-      locatorWith({{Tool::whisper, fixturePath("bin/whisper-cli").string()}});
+  const auto locator = locatorWith({{Tool::whisper, fixturePath("bin/whisper-cli").string()}});
   models = std::make_shared<WhisperModelStore>(nullptr, dir / "models", "");
   ffmpeg = std::make_shared<FfmpegService>(locator);
   whisper = std::make_shared<WhisperService>(locator);

@@ -17,8 +17,7 @@ using ::testing::IsEmpty;
 
 bool finished(const std::shared_future<void>& future) {
   return runMainLoopUntil(
-      [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-      20000);
+      [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
 }
 
 std::optional<Job> onlyJob(const JobQueue& queue, const std::string& owner) {
@@ -43,7 +42,8 @@ TEST(TranscriptionJob, ExtractsRecognisesStoresAndReportsInTwoStages) {
               ::testing::HasSubstr("/cache/a1_j7_16k.wav"));
 
   ASSERT_GE(reports.size(), 6u);
-  EXPECT_EQ(reports.front(), std::make_pair(std::optional(currentTexts().stagePreparingAudio()), 0.0));
+  EXPECT_EQ(reports.front(),
+            std::make_pair(std::optional(currentTexts().stagePreparingAudio()), 0.0));
   std::size_t recognising = 0;
   while (recognising < reports.size() && !reports[recognising].first.has_value()) ++recognising;
   for (std::size_t i = 1; i < reports.size() && !reports[i].first; ++i) {
@@ -100,9 +100,8 @@ TEST(TranscriptionJob, QueuedJobsEndDoneFailedOrCancelledAndLeaveNoAudio) {
 
   // The project was deleted meanwhile: done, nothing stored, no file.
   f.transcripts->deleteTranscript("a1").get();
-  f.database.db->run([](DbSession& s) {
-    s.deleteWhere(projectsTable(), "\"id\" = ?", {std::string("p1")});
-  });
+  f.database.db->run(
+      [](DbSession& s) { s.deleteWhere(projectsTable(), "\"id\" = ?", {std::string("p1")}); });
   ASSERT_TRUE(finished(service.enqueue(f.asset, "auto", WhisperModel::small)));
   EXPECT_EQ(onlyJob(*f.queue, "a1")->status, JobStatus::done);
   EXPECT_EQ(f.transcripts->transcriptRowForAsset("a1").get(), std::nullopt);
@@ -115,14 +114,15 @@ TEST(TranscriptionJob, NoSpeechFailsAndKeepsNothing) {
   const std::string empty = R"({"transcription": []})";
   // A whisper-cli that writes an empty transcription.
   const auto program = f.dir / "empty-whisper";
-  testing::writeFile(program, "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -of ] && out=$2; "
-                              "shift; done\n[ -n \"$out\" ] && printf '%s' '" + empty + "' > \"$out.json\"\n");
+  testing::writeFile(program,
+                     "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -of ] && out=$2; "
+                     "shift; done\n[ -n \"$out\" ] && printf '%s' '" +
+                         empty + "' > \"$out.json\"\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  TranscriptionService service(
-      f.projects, f.transcripts, f.ffmpeg,
-      std::make_shared<WhisperService>(
-          ToolLocator{.overrides = {{Tool::whisper, program.string()}}}),
-      f.models, f.queue, ProcessPriority::normal);
+  TranscriptionService service(f.projects, f.transcripts, f.ffmpeg,
+                               std::make_shared<WhisperService>(
+                                   ToolLocator{.overrides = {{Tool::whisper, program.string()}}}),
+                               f.models, f.queue, ProcessPriority::normal);
   try {
     service.transcribeAsset(f.asset, "auto", WhisperModel::base, "j1", CancelToken(),
                             [](auto, double) {});

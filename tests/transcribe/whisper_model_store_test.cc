@@ -69,8 +69,10 @@ TEST_F(WhisperModelStoreTest, PickInstalledPrefersThenFallsBackInFixedOrder) {
   };
   using M = WhisperModel;
   const std::vector<Case> cases = {
-      {M::medium, {M::base, M::small}, M::small}, {M::base, {M::medium}, M::medium},
-      {M::medium, {}, M::medium},                 {M::base, {M::base, M::small}, M::base},
+      {M::medium, {M::base, M::small}, M::small},
+      {M::base, {M::medium}, M::medium},
+      {M::medium, {}, M::medium},
+      {M::base, {M::base, M::small}, M::base},
       {M::medium, {M::base}, M::base},
   };
   for (const auto& c : cases) {

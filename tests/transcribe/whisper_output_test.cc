@@ -170,7 +170,8 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   const std::string nihao = "\xE4\xBD\xA0\xE5\xA5\xBD";
   const std::string replacement = "\xEF\xBF\xBD";
 
-  const auto merged = parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/merged.json")));
+  const auto merged =
+      parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/merged.json")));
   EXPECT_EQ(merged.language, "id");
   ASSERT_EQ(merged.segments.size(), 4u);
   expectWords(merged.segments[0].words.toVector(), halo);
@@ -181,7 +182,8 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
               {word(1700, 1750, replacement, 0.8), word(1750, 1900, "end", 0.8)});
 
   // The older form with DTW on: starts come from t_dtw (from / 10 + 3).
-  const auto split = parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/split_dtw.json")));
+  const auto split =
+      parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/split_dtw.json")));
   ASSERT_EQ(split.segments.size(), 4u);
   EXPECT_EQ(split.segments[1].start, 1000);
   expectWords(split.segments[1].words.toVector(), {word(1030, 1500, nihao + "ok", 0.7)});

@@ -46,7 +46,8 @@ TEST(WhisperArgs, ExactOrderThreadsAndProgressLines) {
       {"progress = 99999999999999999999%", std::nullopt},
       {"the progress of progress = 12%", 12},
   };
-  for (const auto& [line, expected] : lines) EXPECT_EQ(parseWhisperProgress(line), expected) << line;
+  for (const auto& [line, expected] : lines)
+    EXPECT_EQ(parseWhisperProgress(line), expected) << line;
 }
 
 // The fake whisper-cli with its switches, a model file and a WAV folder.
@@ -168,10 +169,12 @@ TEST_F(WhisperServiceTest, CancelStopsTheSleepingProgramWithoutRetry) {
   testing::ScopedEnv sleep("TANDREL_FAKE_WHISPER_SLEEP", "30");
   CancelToken token;
   auto running = std::async(std::launch::async, [&] { return run(token); });
-  ASSERT_TRUE(runMainLoopUntil([&] {
-    std::lock_guard lock(mutex_);
-    return percents_.size() >= 3;
-  }, 10000));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        std::lock_guard lock(mutex_);
+        return percents_.size() >= 3;
+      },
+      10000));
   token.cancel();
   EXPECT_THROW(running.get(), CancelledFailure);
   EXPECT_EQ(runs().size(), 1u);
