@@ -42,8 +42,11 @@ std::shared_future<void> TranscriptionService::enqueue(const MediaAsset& asset,
   const auto title =
       currentTexts().transcribeJobTitle(asset.title, std::string(whisperModelFacts(model).label));
   // The body holds the service's parts, not the service: a provider may
-  // re-create the service while the job runs.
-  auto body = [service = *this, asset, language, model](JobProgress& progress) {
+  // re-create the service while the job runs. Not the queue: the queue
+  // keeps finished jobs' bodies.
+  auto parts = *this;
+  parts.queue_.reset();
+  auto body = [service = std::move(parts), asset, language, model](JobProgress& progress) {
     service.transcribeAsset(asset, language, model, progress.jobId(), progress.cancelToken(),
                             [&progress](std::optional<std::string> status, double fraction) {
                               progress.report(std::move(status), fraction);
