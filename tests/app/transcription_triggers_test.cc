@@ -148,7 +148,18 @@ TEST_F(TranscriptionTriggers, EnsureTranscribedRunsAssetsInTurnUnderTheDialog) {
   std::vector<double> shown;
   bool cancelAtQuarter = false;
   ProgressNotifier notifier;
-  notifier.addListener([&] { shown.push_back(notifier.value().value_or(-1)); });
+  // The dialog shows (i + q) / n for the i-th asset's active job at q.
+  int checked = 0;
+  notifier.addListener([&] {
+    shown.push_back(notifier.value().value_or(-1));
+    for (int i = 0; i < 2; ++i) {
+      for (const auto& job : jobsOf(assets_[i].id)) {
+        if (!isActiveTranscribeJob(job) || !job.progress) continue;
+        EXPECT_DOUBLE_EQ(shown.back(), (i + *job.progress) / 2);
+        ++checked;
+      }
+    }
+  });
   context_.runProgressDialog = [&](const std::string& title, ProgressTask task,
                                    ProgressDialogDone done) {
     EXPECT_EQ(title, currentTexts().autoZoomTranscribing());
@@ -166,6 +177,7 @@ TEST_F(TranscriptionTriggers, EnsureTranscribedRunsAssetsInTurnUnderTheDialog) {
   ASSERT_TRUE(testing::waitUntil([&] { return ensured.has_value(); }, 30000));
   EXPECT_EQ(ensured, true);
   EXPECT_TRUE(stored("a1") && stored("a2"));
+  EXPECT_GT(checked, 0);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   EXPECT_LE(shown.front(), 0.5);
   EXPECT_GT(shown.back(), 0.5);
