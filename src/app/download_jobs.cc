@@ -1,7 +1,9 @@
 #include "app/download_jobs.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/container.h"
 #include "app/download_providers.h"
@@ -30,6 +32,13 @@ const Provider<std::shared_ptr<bool>> downloadContainerAliveProvider{
       return alive;
     }};
 
+// What runs after each queued model download succeeds, by job id. Main
+// thread only.
+using ModelDownloadFollowUps = std::map<std::string, std::vector<std::function<void()>>>;
+const Provider<std::shared_ptr<ModelDownloadFollowUps>> modelDownloadFollowUpsProvider{
+    "modelDownloadFollowUpsProvider",
+    [](ProviderRef&) { return std::make_shared<ModelDownloadFollowUps>(); }};
+
 std::optional<std::string> activeJobOf(const JobQueue& queue, const std::string& owner,
                                        const std::optional<std::string>& title) {
   for (const auto& job : queue.jobsOf(owner)) {
@@ -53,20 +62,41 @@ std::function<void()> onMainWhileAlive(Container& container, std::function<void(
 std::string startModelDownload(Container& container, WhisperModel model,
                                std::function<void()> onDownloaded) {
   auto queue = container.read(jobQueueProvider);
+  auto followUps = container.read(modelDownloadFollowUpsProvider);
   auto title =
       currentTexts().downloadTranscriptionModel(std::string(whisperModelFacts(model).label));
-  if (auto active = activeJobOf(*queue, kModelOwner, title)) return *active;
+  if (auto active = activeJobOf(*queue, kModelOwner, title)) {
+    // A second transfer to the same file would clash: the caller waits for
+    // the one under way.
+    if (onDownloaded) (*followUps)[*active].push_back(std::move(onDownloaded));
+    return *active;
+  }
 
-  auto downloaded = onMainWhileAlive(container, [onDownloaded](Container& alive) {
-    alive.refresh(whisperModelStoreProvider);
-    if (onDownloaded) onDownloaded();
-  });
-  auto store = container.read(whisperModelStoreProvider);
-  auto body = [store, model, downloaded](JobProgress& progress) {
-    downloadWhisperModel(*store, model, progress.cancelToken(), reportTransferProgress(progress));
-    downloaded();
+  // Runs (and forgets) the follow-ups of the job once it has ended.
+  auto ended = [alive = container.read(downloadContainerAliveProvider), &container, followUps](
+                   std::string jobId, bool succeeded) {
+    postToMain([alive, &container, followUps, jobId = std::move(jobId), succeeded] {
+      if (!*alive) return;
+      auto waiting = std::move((*followUps)[jobId]);
+      followUps->erase(jobId);
+      if (!succeeded) return;
+      container.refresh(whisperModelStoreProvider);
+      for (const auto& followUp : waiting) followUp();
+    });
   };
-  return queue->enqueue(body, kModelOwner, JobKind::download, title).id;
+  auto store = container.read(whisperModelStoreProvider);
+  auto body = [store, model, ended](JobProgress& progress) {
+    try {
+      downloadWhisperModel(*store, model, progress.cancelToken(), reportTransferProgress(progress));
+    } catch (...) {
+      ended(progress.jobId(), false);
+      throw;
+    }
+    ended(progress.jobId(), true);
+  };
+  auto id = queue->enqueue(body, kModelOwner, JobKind::download, title).id;
+  if (onDownloaded) (*followUps)[id].push_back(std::move(onDownloaded));
+  return id;
 }
 
 std::string startYtDlpDownload(Container& container, bool refreshToolLocator) {

@@ -14,9 +14,10 @@ class Container;
 
 // Queues the download of a speech model (owner "whisper-models", titled
 // with the model's label), or answers the id of the queued or running job
-// for the same model. After a successful download the model store is
-// refreshed and then onDownloaded runs, on the main thread and only while
-// the container lives. Main thread only.
+// for the same model, after which onDownloaded then runs too. After a
+// successful download the model store is refreshed and then every waiting
+// onDownloaded runs, on the main thread and only while the container lives;
+// a failed or cancelled download drops them. Main thread only.
 std::string startModelDownload(Container& container, WhisperModel model,
                                std::function<void()> onDownloaded = {});
 

@@ -17,7 +17,9 @@ const Provider<std::shared_ptr<const HttpClient>> webClientProvider{
 const Provider<std::shared_ptr<const WhisperModelStore>> whisperModelStoreProvider{
     "whisperModelStoreProvider", [](ProviderRef& ref) {
       return std::shared_ptr<const WhisperModelStore>(std::make_shared<WhisperModelStore>(
-          ref.watch(webClientProvider), ref.watch(appPathsProvider).modelsDir(),
+          ref.watch(webClientProvider),
+          WhisperModelFolders::of(ref.watch(toolLocatorProvider),
+                                  ref.watch(appPathsProvider).modelsDir()),
           defaultModelRepositoryUrl()));
     }};
 

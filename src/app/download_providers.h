@@ -18,8 +18,9 @@ class YtDlpUpdater;
 // The application's one HTTP client; tests override it (for example with a
 // client that trusts their own certificate).
 extern const Provider<std::shared_ptr<const HttpClient>> webClientProvider;
-// The model store over the client and the data folder's "models"; refreshed
-// after each model download so readers see the new model.
+// The model store over the client, the program's, the data folder's and the
+// working folder's "models"; refreshed after each model download or delete
+// so readers see the change.
 extern const Provider<std::shared_ptr<const WhisperModelStore>> whisperModelStoreProvider;
 // The updater over the client and the data folder's "bin".
 extern const Provider<std::shared_ptr<const YtDlpUpdater>> ytDlpUpdaterProvider;

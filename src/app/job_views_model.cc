@@ -59,7 +59,7 @@ std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input) {
     if (ready && !steps.firstReady) steps.firstReady = source;
     if (!activeJob && input.jobsOf) {
       for (const auto& job : input.jobsOf(source.id)) {
-        if (isActiveTranscription(job)) {
+        if (isActiveTranscribeJob(job)) {
           activeJob = job;
           break;
         }

@@ -6,10 +6,25 @@
 #include "app/shell_providers.h"
 #include "core/delete_retry.h"
 #include "core/ffmpeg_service.h"
+#include "core/logging.h"
 #include "core/tool_probes.h"
 #include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
+namespace {
+
+// Some model is installed (the preferred one or a stand-in); a models folder
+// that cannot be read counts as none.
+bool modelReady(const WhisperModelStore& models, WhisperModel preferred) {
+  try {
+    return models.stateOf(models.pickInstalled(preferred)) == ModelState::installed;
+  } catch (const std::filesystem::filesystem_error& error) {
+    logger("SetupStatus").warning(std::string("models folder unreadable: ") + error.what());
+    return false;
+  }
+}
+
+}  // namespace
 
 const Provider<ToolLocator> toolLocatorProvider{
     "toolLocatorProvider", [](ProviderRef& ref) {
@@ -44,7 +59,7 @@ const Provider<SetupStatus> setupStatusProvider{
       status.ffmpegReady = locator.find(Tool::ffmpeg) && locator.find(Tool::ffprobe);
       status.whisperReady = locator.find(Tool::whisper).has_value();
       status.ytDlpReady = locator.find(Tool::ytDlp).has_value();
-      status.modelReady = models->findModelFile(model).has_value();
+      status.modelReady = modelReady(*models, model);
       if (info.hasValue()) {
         status.encoders = AsyncValue<std::vector<VideoEncoder>>::data(
             loadVideoEncoders([&info] { return info.value(); }, std::nullopt));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "app/async_value.h"
@@ -27,7 +27,8 @@ struct SetupStatus {
   bool ffmpegReady = false;
   bool whisperReady = false;
   bool ytDlpReady = false;
-  // The chosen whisper model is installed.
+  // A whisper model is installed: the chosen one or one that stands in
+  // for it (WhisperModelStore::pickInstalled).
   bool modelReady = false;
   // The usable video encoders, as the FFmpeg probe's state gives them.
   AsyncValue<std::vector<VideoEncoder>> encoders = AsyncValue<std::vector<VideoEncoder>>::loading();

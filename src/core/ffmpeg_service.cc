@@ -50,6 +50,15 @@ void FfmpegService::run(const std::vector<std::string>& arguments,
   serviceLog().fine(tag + ": finished");
 }
 
+void FfmpegService::extractSpeechAudio(const std::string& source, const std::string& output,
+                                       const std::optional<CancelToken>& cancelToken,
+                                       int64_t durationMs,
+                                       const std::function<void(double)>& onProgress) const {
+  run({"-i", source, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "16000",
+       "-c:a", "pcm_s16le", output},
+      cancelToken, durationMs, onProgress);
+}
+
 MediaProbe FfmpegService::probe(const std::string& path) const {
   const auto program = locator_.require(Tool::ffprobe);
   ProcessRunOptions run;

@@ -58,6 +58,14 @@ class FfmpegService {
            int64_t durationMs, const std::function<void(double)>& onProgress,
            const FfmpegRunOptions& options = {}) const;
 
+  // Writes the source's sound as a 16 kHz mono 16-bit WAV for speech
+  // recognition, at normal priority, overwriting `output` (a working file,
+  // not one of the user's). durationMs is the source's length; onProgress
+  // as for run.
+  void extractSpeechAudio(const std::string& source, const std::string& output,
+                          const std::optional<CancelToken>& cancelToken, int64_t durationMs,
+                          const std::function<void(double)>& onProgress) const;
+
   // ffprobe's format and streams of a media file. Throws as run does, and
   // ProcessFailure for output that cannot be read or a time-out.
   MediaProbe probe(const std::string& path) const;

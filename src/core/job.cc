@@ -36,9 +36,8 @@ bool isJobActive(const Job& job) {
   return job.status == JobStatus::queued || job.status == JobStatus::running;
 }
 bool isJobFinished(const Job& job) { return !isJobActive(job); }
-bool isActiveTranscription(const Job& job) {
-  return job.kind == JobKind::transcribe && isJobActive(job);
-}
+bool isTranscribeJob(const Job& job) { return job.kind == JobKind::transcribe; }
+bool isActiveTranscribeJob(const Job& job) { return isTranscribeJob(job) && isJobActive(job); }
 bool isFinishedAnalysisOrRender(const Job& job) {
   return job.status == JobStatus::done &&
          (job.kind == JobKind::analyze || job.kind == JobKind::render);

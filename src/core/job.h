@@ -46,7 +46,9 @@ struct Job {
 
 bool isJobActive(const Job& job);
 bool isJobFinished(const Job& job);
-bool isActiveTranscription(const Job& job);
+bool isTranscribeJob(const Job& job);
+// A transcription that is queued or running.
+bool isActiveTranscribeJob(const Job& job);
 // A finished analysis or render, which refreshes lists of their results.
 bool isFinishedAnalysisOrRender(const Job& job);
 

@@ -62,6 +62,8 @@ void JobProgress::setResultPath(std::string path) {
   scheduleNotification(link_);
 }
 
+const std::string& JobProgress::jobId() const { return entry_->id; }
+
 const CancelToken& JobProgress::cancelToken() const { return entry_->cancelToken; }
 const PauseSignal& JobProgress::pauseSignal() const { return entry_->pauseSignal; }
 

@@ -22,6 +22,8 @@ class JobProgress {
   // time-left estimate.
   void report(std::optional<std::string> statusText, std::optional<double> fraction = {});
   void setResultPath(std::string path);
+  // The job's id, for names of working files that must not collide.
+  const std::string& jobId() const;
   // To pass to every program run of the body.
   const CancelToken& cancelToken() const;
   const PauseSignal& pauseSignal() const;

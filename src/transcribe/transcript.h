@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shared_list.h"
+#include "core/source_range.h"
 #include "transcribe/transcript_segment.h"
 
 namespace tandrel {
@@ -12,21 +14,32 @@ namespace tandrel {
 // Where a transcript came from; stored by value name.
 enum class TranscriptSource { sourceSubtitle, imported, whisper };
 
-std::string_view nameOf(TranscriptSource source);
-// None for a name of no value (a transcript document naming one is unreadable).
-std::optional<TranscriptSource> transcriptSourceNamed(std::string_view name);
+std::string_view transcriptSourceName(TranscriptSource source);
+// None for a name that matches no value (there is no fallback).
+std::optional<TranscriptSource> transcriptSourceWithName(std::string_view name);
 
-// The timed speech of one media asset, times in ms of the asset's own clock.
-// Producers emit segments, and words within them, in time order.
+// The timed speech of one media asset. An immutable value: every change
+// gives a new one. Segments and their words are expected in time order.
 struct Transcript {
   TranscriptSource source = TranscriptSource::whisper;
   std::optional<std::string> language;
   SharedList<TranscriptSegment> segments;
 
-  // Same source and language, the given segments.
-  Transcript withSegments(SharedList<TranscriptSegment> next) const;
-  // The segments' texts (words joined by single blanks) joined by line feeds.
+  // The stored document, version 2: compact JSON with "v", "source", "lang"
+  // (only with a language) and "segments".
+  std::string toJsonText() const;
+  // Reads exactly the shape toJsonText writes ("v" and unknown keys are
+  // ignored); anything else throws JsonReadError, with no partial result.
+  static Transcript fromJsonText(std::string_view text);
+
+  Transcript withSegments(SharedList<TranscriptSegment> newSegments) const;
+  // The segment at index takes the text (TranscriptSegment::withText).
+  Transcript replaceSegmentText(std::size_t index, std::string_view text) const;
+  // The segments' texts, one per line, without a final line feed.
   std::string plainText() const;
+  // The spans of the filler sounds ("eh", "hmm", "um", ...), matched after
+  // lower-casing and dropping every character that is not a letter.
+  std::vector<SourceRange> fillerWordRanges() const;
 
   bool operator==(const Transcript&) const = default;
 };

@@ -3,8 +3,35 @@
 #include <vector>
 
 #include "core/json_read.h"
+#include "transcribe/transcript_words.h"
 
 namespace tandrel {
+
+std::string debugTextOf(const TranscriptWord& word) {
+  return "Word(" + std::to_string(word.start) + "-" + std::to_string(word.end) + " \"" + word.text +
+         "\")";
+}
+
+TranscriptSegment TranscriptSegment::fromText(int64_t start, int64_t end, std::string_view text) {
+  return {start, end, spreadWordsOverSpan(text, start, end)};
+}
+
+std::string TranscriptSegment::text() const {
+  std::string out;
+  for (const auto& word : words) {
+    if (!out.empty()) out += ' ';
+    out += word.text;
+  }
+  return out;
+}
+
+TranscriptSegment TranscriptSegment::withText(std::string_view text) const {
+  auto pieces = splitWords(text);
+  if (pieces.size() != words.size()) return fromText(start, end, text);
+  std::vector<TranscriptWord> renamed = words.toVector();
+  for (std::size_t i = 0; i < renamed.size(); ++i) renamed[i].text = std::move(pieces[i]);
+  return {start, end, std::move(renamed)};
+}
 
 Json toJson(const TranscriptWord& word) {
   Json json = Json::object();

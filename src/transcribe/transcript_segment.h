@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json_fwd.h"
 #include "core/shared_list.h"
@@ -19,11 +20,24 @@ struct TranscriptWord {
   bool operator==(const TranscriptWord&) const = default;
 };
 
+// "Word(<start>-<end> \"<text>\")", for logs and test failures.
+std::string debugTextOf(const TranscriptWord& word);
+
 // One timed stretch of speech with its words.
 struct TranscriptSegment {
   int64_t start = 0;
   int64_t end = 0;
   SharedList<TranscriptWord> words;
+
+  // The words of the text spread over [start, end] by their lengths.
+  static TranscriptSegment fromText(int64_t start, int64_t end, std::string_view text);
+
+  // The words' texts joined by single blanks.
+  std::string text() const;
+  // Same span. With as many words as before, each word keeps its times and
+  // confidence and takes the new text; otherwise the new words are spread
+  // over the span without confidences.
+  TranscriptSegment withText(std::string_view text) const;
 
   bool operator==(const TranscriptSegment&) const = default;
 };

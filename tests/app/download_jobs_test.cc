@@ -86,11 +86,11 @@ TEST_F(DownloadJobs, AModelDownloadRefreshesTheStoreBeforeItsFollowUp) {
   };
   auto id = startModelDownload(container, WhisperModel::small, followUp);
   EXPECT_EQ(startModelDownload(container, WhisperModel::small, followUp), id)
-      << "a second start joins the active job";
+      << "a second start joins the active job and waits for it";
   ASSERT_EQ(jobsOf("whisper-models").size(), 1u);
 
   ASSERT_TRUE(testing::waitUntil([&] { return followUps > 0; }, 20000));
-  EXPECT_EQ(followUps, 1);
+  EXPECT_EQ(followUps, 2);
   EXPECT_TRUE(modelReadyInFollowUp);
   ASSERT_TRUE(testing::waitUntil(
       [&] { return jobsOf("whisper-models").front().status == JobStatus::done; }));
@@ -99,7 +99,7 @@ TEST_F(DownloadJobs, AModelDownloadRefreshesTheStoreBeforeItsFollowUp) {
   startModelDownload(container, WhisperModel::medium, followUp);
   ASSERT_TRUE(testing::waitUntil(
       [&] { return jobsOf("whisper-models").front().status == JobStatus::failed; }, 20000));
-  EXPECT_EQ(followUps, 1);
+  EXPECT_EQ(followUps, 2);
 }
 
 TEST_F(DownloadJobs, AnUpdateMakesYtDlpUpToDateOnceTheVersionIsProbedAgain) {

@@ -5,6 +5,7 @@
 
 #include "app/app_providers.h"
 #include "app/container.h"
+#include "app/download_providers.h"
 #include "app/shell_providers.h"
 #include "core/db/app_database.h"
 #include "core/settings_notifier.h"
@@ -71,16 +72,17 @@ TEST_F(SetupStatusTest, EachProgramIsReadyOnlyWhenFound) {
   }
 }
 
-TEST_F(SetupStatusTest, ModelReadinessFollowsTheChosenModelsFile) {
-  // Only a file larger than 1 MiB in the data folder's "models" counts.
-  auto file = dir_ / "models" / "ggml-small.bin";
-  std::filesystem::create_directories(file.parent_path());
-  testing::writeFile(file, "");
-  std::filesystem::resize_file(file, WhisperModelStore::kIncompleteModelBytes + 1);
+TEST_F(SetupStatusTest, ModelReadinessFollowsTheInstalledModelFiles) {
+  // Only a file larger than 1 MiB in a models folder counts; any installed
+  // model stands in for the chosen one.
+  std::filesystem::create_directories(dir_ / "models");
   testing::writeFile(dir_ / "models" / "ggml-base.bin", "an interrupted copy");
   auto& container = start({});
   EXPECT_FALSE(container.read(setupStatusProvider).modelReady) << "base is chosen by default";
-  container.notifier(settingsProvider)->settings().setValue("whisper_model", "small");
+  auto file = dir_ / "models" / "ggml-small.bin";
+  testing::writeFile(file, "");
+  std::filesystem::resize_file(file, WhisperModelStore::kIncompleteModelBytes + 1);
+  container.refresh(whisperModelStoreProvider);
   ASSERT_TRUE(testing::waitUntil([&] { return container.read(setupStatusProvider).modelReady; }));
 }
 

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
@@ -25,6 +28,23 @@ ReelSegmentRow sampleSegment(const std::string& id, const std::string& reelId,
                              int64_t endMs);
 GenerationRow sampleGeneration(const std::string& id, std::optional<std::string> projectId,
                                int64_t createdSeconds);
+
+// Collects a stream's values; next() waits for one more than already taken.
+template <class T>
+struct Collector {
+  explicit Collector(const std::shared_ptr<QueryStream<T>>& stream)
+      : stream(stream),
+        sub(stream->listen([this](const Result<T>& r) { values.push_back(r.value()); })) {}
+  const T& next() {
+    const size_t wanted = ++taken;
+    EXPECT_TRUE(runMainLoopUntil([&] { return values.size() >= wanted; }, 5000));
+    return values.at(wanted - 1);
+  }
+  std::shared_ptr<QueryStream<T>> stream;
+  std::vector<T> values;
+  Subscription sub;
+  size_t taken = 0;
+};
 
 // Waits on the main loop for a value that a stream listener stores.
 template <class T>

@@ -143,6 +143,33 @@ TEST(FfmpegService, RealEncodeEndsAtOneInItsWorkingFolder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out.mp4"));
 }
 
+TEST(FfmpegService, SpeechAudioIsSixteenKilohertzMonoPcmOfTheWholeSource) {
+  testing::TempDir dir;
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                          "-ac", "2", (dir / "tone.m4a").string()});
+  const auto wav = dir / "speech.wav";
+  testing::writeFile(wav, "stale");
+  Fractions fractions;
+  const FfmpegService service(locatorWith());
+  service.extractSpeechAudio((dir / "tone.m4a").string(), wav.string(), std::nullopt, 2000,
+                             fractions.sink());
+  EXPECT_EQ(fractions.all().back(), 1.0);
+  const auto probe = service.probe(wav.string());
+  EXPECT_EQ(probe.audioCodec, "pcm_s16le");
+  EXPECT_NEAR(double(probe.durationMs), 2000.0, 50.0);
+  // The canonical header: channels, sample rate and bits per sample.
+  const auto header = testing::readFile(wav).substr(0, 36);
+  ASSERT_EQ(header.size(), 36u);
+  const auto little = [&](std::size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | uint8_t(header[at + i]);
+    return value;
+  };
+  EXPECT_EQ(little(22, 2), 1u);
+  EXPECT_EQ(little(24, 4), 16000u);
+  EXPECT_EQ(little(34, 2), 16u);
+}
+
 TEST(FfmpegService, CancelStopsTheRun) {
   CancelToken token;
   Fractions fractions;

@@ -302,9 +302,9 @@ TEST(JobPredicates, Table) {
   Job job;
   job.kind = JobKind::transcribe;
   job.status = JobStatus::running;
-  EXPECT_TRUE(isJobActive(job) && isActiveTranscription(job) && !isJobFinished(job));
+  EXPECT_TRUE(isJobActive(job) && isActiveTranscribeJob(job) && !isJobFinished(job));
   job.status = JobStatus::done;
-  EXPECT_TRUE(isJobFinished(job) && !isActiveTranscription(job) &&
+  EXPECT_TRUE(isJobFinished(job) && !isActiveTranscribeJob(job) &&
               !isFinishedAnalysisOrRender(job));
   job.kind = JobKind::render;
   EXPECT_TRUE(isFinishedAnalysisOrRender(job));

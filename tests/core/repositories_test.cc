@@ -10,26 +10,10 @@
 namespace tandrel {
 namespace {
 
+using testing::Collector;
 using testing::sampleAsset;
 using testing::sampleProject;
 using testing::sampleReel;
-
-// Collects a stream's values; next() waits for one more than already taken.
-template <class T>
-struct Collector {
-  explicit Collector(const std::shared_ptr<QueryStream<T>>& stream)
-      : stream(stream),
-        sub(stream->listen([this](const Result<T>& r) { values.push_back(r.value()); })) {}
-  const T& next() {
-    const size_t wanted = ++taken;
-    EXPECT_TRUE(runMainLoopUntil([&] { return values.size() >= wanted; }, 5000));
-    return values.at(wanted - 1);
-  }
-  std::shared_ptr<QueryStream<T>> stream;
-  std::vector<T> values;
-  Subscription sub;
-  size_t taken = 0;
-};
 
 void remove(AppDatabase& db, const TableDescriptor& table, const std::string& id) {
   db.run([&](DbSession& s) { s.deleteWhere(table, "\"id\" = ?", {id}); });

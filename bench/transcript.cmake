@@ -1,0 +1,1 @@
+tandrel_bench(transcript LIBS tandrel_transcribe)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/provider.h"
+#include "core/db/query_stream.h"
+
+// The transcription services in the container.
+
+namespace tandrel {
+
+class TranscriptRepository;
+struct Transcript;
+class TranscriptionService;
+class WhisperService;
+
+extern const Provider<std::shared_ptr<const TranscriptRepository>> transcriptRepositoryProvider;
+// The live transcript of one asset (by its id): screens listen to the
+// stream (TranscriptRepository's watched row, decoded).
+extern const ProviderFamily<std::string,
+                            Provider<std::shared_ptr<QueryStream<std::optional<Transcript>>>>>
+    transcriptProvider;
+// Re-created when the tool locator changes.
+extern const Provider<std::shared_ptr<const WhisperService>> whisperServiceProvider;
+// Re-created when a repository, FFmpeg, whisper, the model store or the
+// render priority changes; reads the job queue.
+extern const Provider<std::shared_ptr<const TranscriptionService>> transcriptionServiceProvider;
+
+}  // namespace tandrel
