@@ -82,6 +82,8 @@ class PreviewZoom {
   // Answers whether the move belonged to the panning pointer.
   bool middleMove(std::size_t pointer, ZoomVector delta);
   void middleRelease(std::size_t pointer);
+  // The panning pointer's drag was cancelled.
+  void middleCancel() { middlePointer_.reset(); }
   bool middlePanning() const { return middlePointer_.has_value(); }
 
   // Trackpad gestures: the scale and pan are the gesture's totals since its
