@@ -134,7 +134,7 @@ void PointerEvents::scroll(double x, double y, double dx, double dy, guint state
   gdk_event_free(event);
 }
 
-void PointerEvents::cross(double x, double y, bool enter) {
+void PointerEvents::cross(double x, double y, bool enter, double dx, double dy) {
   double lx = 0;
   double ly = 0;
   double rx = 0;
@@ -144,10 +144,10 @@ void PointerEvents::cross(double x, double y, bool enter) {
   event->crossing.window = GDK_WINDOW(g_object_ref(window));
   event->crossing.send_event = TRUE;
   event->crossing.time = GDK_CURRENT_TIME;
-  event->crossing.x = lx;
-  event->crossing.y = ly;
-  event->crossing.x_root = rx;
-  event->crossing.y_root = ry;
+  event->crossing.x = lx + dx;
+  event->crossing.y = ly + dy;
+  event->crossing.x_root = rx + dx;
+  event->crossing.y_root = ry + dy;
   event->crossing.mode = GDK_CROSSING_NORMAL;
   event->crossing.detail = GDK_NOTIFY_NONLINEAR;
   gdk_event_set_device(event, pointer());
