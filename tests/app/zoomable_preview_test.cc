@@ -9,6 +9,7 @@
 
 #include "app/active_zoomable_preview.h"
 #include "app/ui/app_shortcuts_scope.h"
+#include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "ui_harness.h"
@@ -84,6 +85,30 @@ TEST_F(ZoomablePreviewTest, ChipShowsFitAndItsMenuSetsSourcePercentages) {
   EXPECT_DOUBLE_EQ(preview->transform().scale, 2);
   EXPECT_EQ(preview->zoomChipLabel().get_text(), "100%");
   window.screenshot("zoomable_preview_100");
+}
+
+guint32 pixelAt(Gtk::Window& window, int x, int y) {
+  auto gdkWindow = window.get_window();
+  const auto image = Gdk::Pixbuf::create(gdkWindow, x, y, 1, 1);
+  const auto* p = image->get_pixels();
+  return (guint32(p[0]) << 16) | (guint32(p[1]) << 8) | p[2];
+}
+
+TEST_F(ZoomablePreviewTest, ContentIsDrawnThroughTheTransform) {
+  int ex = 0;
+  int ey = 0;
+  ASSERT_TRUE(entry.translate_coordinates(*preview, entry.get_allocated_width() / 2,
+                                          entry.get_allocated_height() / 2, ex, ey));
+  const guint32 field = pixelAt(window.window(), ex, ey);
+  const guint32 background = pixelAt(window.window(), 270, 700);
+  ASSERT_NE(field, background);
+
+  zoom().apply({2, {540, 960}});
+  const auto shown = preview->transform().apply({double(ex), double(ey)}, zoom().viewSize());
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return pixelAt(window.window(), int(shown.x), int(shown.y)) == field; }, 5000));
+  EXPECT_EQ(pixelAt(window.window(), ex, ey), background);
+  window.screenshot("zoomable_preview_content");
 }
 
 TEST_F(ZoomablePreviewTest, ControlScrollZoomsAboutThePointerAndNearFitSnapsBack) {
