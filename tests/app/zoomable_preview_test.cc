@@ -213,6 +213,13 @@ TEST_F(ZoomablePreviewTest, ActiveUntilLeftOutsideGrabModeOrDisposed) {
   EXPECT_TRUE(preview->isActive());
   pointer.cross(530, 500, false, 20, 0);
   EXPECT_FALSE(preview->isActive());
+  // Out through the zoom chip on the corner.
+  int chipX = 0;
+  int chipY = 0;
+  ASSERT_TRUE(preview->zoomChip().translate_coordinates(*preview, 4, 4, chipX, chipY));
+  pointer.cross(300, 500, true);
+  pointer.cross(chipX, chipY, false, 40, 40);
+  EXPECT_FALSE(preview->isActive());
 
   pointer.cross(300, 500, true);
   zoom().choosePercentage(200);

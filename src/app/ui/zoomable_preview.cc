@@ -179,7 +179,10 @@ ZoomablePreview::ZoomablePreview(Gtk::Widget* child, std::optional<ZoomSize> sou
   chip_->signal_clicked().connect([this] { runGuarded([&] { openZoomMenu(); }); });
   overlay_->add_overlay(*chip_);
 
-  for (Gtk::Widget* tracked : {static_cast<Gtk::Widget*>(overlay_), base}) {
+  // Crossing events are not passed up: follow every window of the view the
+  // pointer may leave it from (the chip sits on its edge).
+  for (Gtk::Widget* tracked :
+       {static_cast<Gtk::Widget*>(overlay_), base, static_cast<Gtk::Widget*>(chip_)}) {
     tracked->signal_enter_notify_event().connect(
         [this](GdkEventCrossing* event) { return crossing(event); }, false);
     tracked->signal_leave_notify_event().connect(
