@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,15 @@ TEST(TransportBarTest, AdaptsItsRowToTheWidth) {
     }));
     testing::TestWindow window(c.width, 80);
     window.show(*bar);
-    testing::pumpFor(50);
+    // A change of compactness rebuilds the middle content and lays the row
+    // out again in the next frame.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+          return builtCompact == c.compact &&
+                 bar->get_child()->get_allocated_width() == std::max(c.width, 300);
+        },
+        5000));
+    testing::pumpFor(20);
     ASSERT_EQ(bar->get_allocated_width(), c.width);
     EXPECT_EQ(builtCompact, c.compact);
     EXPECT_EQ(bar->compact(), c.compact);

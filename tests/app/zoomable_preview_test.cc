@@ -176,9 +176,16 @@ TEST_F(ZoomablePreviewTest, SpaceTapsPlayAndHoldsGrab) {
     const auto before = preview->transform();
 
     sendKey(window.window(), GDK_KEY_space, 0);
-    // The grab layer is laid out and mapped in the next frame.
-    testing::pumpFor(50);
     EXPECT_EQ(zoom().grabMode(), c.zoomed && !c.textFocused);
+    // The grab layer is laid out and mapped in the next frame.
+    if (zoom().grabMode()) {
+      ASSERT_TRUE(runMainLoopUntil(
+          [&] {
+            return preview->grabLayer().get_mapped() &&
+                   preview->grabLayer().get_allocated_width() == 540;
+          },
+          5000));
+    }
     EXPECT_EQ(preview->grabLayer().get_visible(), zoom().grabMode());
     if (c.drag) {
       testing::PointerEvents grab(preview->grabLayer());
