@@ -99,9 +99,16 @@ TEST_F(ZoomablePreviewTest, ContentIsDrawnThroughTheTransform) {
   int ey = 0;
   ASSERT_TRUE(entry.translate_coordinates(*preview, entry.get_allocated_width() / 2,
                                           entry.get_allocated_height() / 2, ex, ey));
-  const guint32 field = pixelAt(window.window(), ex, ey);
-  const guint32 background = pixelAt(window.window(), 270, 700);
-  ASSERT_NE(field, background);
+  // The field has its own colour once the window is painted.
+  guint32 field = 0;
+  guint32 background = 0;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        field = pixelAt(window.window(), ex, ey);
+        background = pixelAt(window.window(), 270, 700);
+        return field != background;
+      },
+      5000));
 
   zoom().apply({2, {540, 960}});
   const auto shown = preview->transform().apply({double(ex), double(ey)}, zoom().viewSize());
