@@ -94,27 +94,28 @@ guint32 pixelAt(Gtk::Window& window, int x, int y) {
   return (guint32(p[0]) << 16) | (guint32(p[1]) << 8) | p[2];
 }
 
-TEST_F(ZoomablePreviewTest, ContentIsDrawnThroughTheTransform) {
-  int ex = 0;
-  int ey = 0;
-  ASSERT_TRUE(entry.translate_coordinates(*preview, entry.get_allocated_width() / 2,
-                                          entry.get_allocated_height() / 2, ex, ey));
-  // The field has its own colour once the window is painted.
-  guint32 field = 0;
-  guint32 background = 0;
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] {
-        field = pixelAt(window.window(), ex, ey);
-        background = pixelAt(window.window(), 270, 700);
-        return field != background;
-      },
-      5000));
+TEST(ZoomablePreviewDrawing, ContentIsDrawnThroughTheTransform) {
+  testing::ensureThemedGtk();
+  // A red block at the top left of the content.
+  auto* block = Gtk::manage(new Gtk::DrawingArea());
+  block->set_size_request(100, 60);
+  block->set_halign(Gtk::ALIGN_START);
+  block->set_valign(Gtk::ALIGN_START);
+  block->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->set_source_rgb(1, 0, 0);
+    cr->paint();
+    return true;
+  });
+  auto* preview = Gtk::manage(new ZoomablePreview(block));
+  testing::TestWindow window(540, 960);
+  window.show(*preview);
+  const guint32 red = 0xFF0000;
+  ASSERT_TRUE(runMainLoopUntil([&] { return pixelAt(window.window(), 50, 30) == red; }, 5000));
 
-  zoom().apply({2, {540, 960}});
-  const auto shown = preview->transform().apply({double(ex), double(ey)}, zoom().viewSize());
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] { return pixelAt(window.window(), int(shown.x), int(shown.y)) == field; }, 5000));
-  EXPECT_EQ(pixelAt(window.window(), ex, ey), background);
+  // Content point (50, 30) is shown at c + offset + 2 * (p - c) = (370, 540).
+  preview->zoom().apply({2, {540, 960}});
+  ASSERT_TRUE(runMainLoopUntil([&] { return pixelAt(window.window(), 370, 540) == red; }, 5000));
+  EXPECT_NE(pixelAt(window.window(), 50, 30), red);
   window.screenshot("zoomable_preview_content");
 }
 
