@@ -256,6 +256,29 @@ void BM_CutToPreloadedEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_CutToPreloadedEntry)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Redraws of a paused 1080p frame into the texture at fit (argument 0) and
+// with a zoomable preview at 200 % of fit (argument 1: libmpv's own zoom,
+// "video-zoom" 1, is how the player view zooms its video). The zoom is one
+// transform in the renderer, so both should draw about as fast.
+void BM_RedrawZoomedFrame(benchmark::State& state) {
+  const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
+  OffscreenGl gl;
+  PreviewPlayer player(silent(false));
+  int frames = 0;
+  gl.show(player.currentVideoOutput(), [&] { ++frames; });
+  wait(player.openSource(clip, 2000));
+  if (state.range(0) != 0) {
+    wait(player.currentPlayer().setProperty("video-zoom", "1"));
+    wait(player.currentPlayer().setProperty("video-pan-x", "0.1"));
+  }
+  runMainLoopUntil([&] { return frames > 0; }, 5000);
+  runMainLoopUntil([] { return false; }, 200);
+  for (auto _ : state) gl.redraw(player.currentVideoOutput());
+  state.counters["redraws_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RedrawZoomedFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tandrel
 

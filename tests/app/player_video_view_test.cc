@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/preview_transport_bar.h"
+#include "app/ui/zoomable_preview.h"
 #include "core/main_loop.h"
 #include "preview/mpv_media_player.h"
 #include "preview/ui/mpv_video_area.h"
@@ -58,12 +59,30 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   EXPECT_GT(view->videoArea().framesRendered(), 0);
   window.screenshot("player_video_view");
 
-  EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
+  // 400 % of the 160x90 source: libmpv draws the picture at the preview's
+  // scale, so the band just above the fitted picture is no longer black.
+  auto& zoom = view->zoomablePreview().zoom();
+  const int fittedHeight = static_cast<int>(90 * zoom.fitScale());
+  const int aboveFitted = areaHeight / 2 - fittedHeight / 2 - 10;
+  ASSERT_GT(aboveFitted, 4);
+  EXPECT_EQ(brightness(capture(), 160, aboveFitted), 0);
+  zoom.choosePercentage(400);
+  EXPECT_DOUBLE_EQ(view->zoomablePreview().transform().scale, 4 / zoom.fitScale());
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return brightness(capture(), 160, aboveFitted) > 60; }, 10000));
+  window.screenshot("player_video_view_zoomed");
+  view->zoomablePreview().zoom().chooseFit();
+
+  EXPECT_EQ(view->transportBar().timeLabel().get_text(), "00:00.000 / 00:00");
   view->transportBar().playButton().clicked();
   ASSERT_TRUE(runMainLoopUntil([&] { return player->isPlaying().state(); }, 5000));
   ASSERT_TRUE(runMainLoopUntil([&] { return !player->isPlaying().state(); }, 10000));
-  EXPECT_EQ(view->transportBar().positionLabel().get_text(), "00:00");
   EXPECT_GT(player->positionMs().state(), 400);
+  // The position with milliseconds, the 0.6 s duration without.
+  const auto shown = view->transportBar().timeLabel().get_text();
+  EXPECT_EQ(shown.substr(0, 6), "00:00.");
+  EXPECT_EQ(shown.substr(9), " / 00:00");
+  EXPECT_EQ(std::stoi(std::string(shown.substr(6, 3))), player->positionMs().state() % 1000);
   EXPECT_EQ(player->errors(), std::vector<std::string>{});
 }
 

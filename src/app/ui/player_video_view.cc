@@ -1,8 +1,11 @@
 #include "app/ui/player_video_view.h"
 
-#include <gtkmm/overlay.h>
+#include <fmt/format.h>
+#include <gtkmm.h>
 
 #include "app/ui/preview_transport_bar.h"
+#include "app/ui/zoomable_preview.h"
+#include "preview/media_player.h"
 #include "preview/ui/mpv_video_area.h"
 #include "preview/video_output.h"
 
@@ -13,23 +16,52 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       player_(std::move(player)),
       video_(Gtk::manage(new MpvVideoArea(player_))),
+      zoomable_(Gtk::manage(new ZoomablePreview(overlay, std::nullopt, video_))),
       transport_(Gtk::manage(new PreviewTransportBar(player_, actions))) {
-  auto* area = Gtk::manage(new Gtk::Overlay());
-  area->get_style_context()->add_class("player-video-area");
-  // The picture stays left-to-right whatever the language.
-  area->set_direction(Gtk::TEXT_DIR_LTR);
-  area->add(*video_);
-  if (overlay) area->add_overlay(*overlay);
-  pack_start(*area, Gtk::PACK_EXPAND_WIDGET);
+  zoomable_->get_style_context()->add_class("player-video-area");
+  pack_start(*zoomable_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*transport_, Gtk::PACK_SHRINK);
+  zoomable_->signalTransformChanged().connect([this] { zoomVideo(); });
+  zoomable_->signal_size_allocate().connect([this](Gtk::Allocation&) { zoomVideo(); });
   slotChanges_ = player_->playerSwitches().listen([this] { followCurrentSlot(); });
   followCurrentSlot();
 }
 
 void PlayerVideoView::followCurrentSlot() {
   auto& rect = player_->currentVideoOutput().videoRect();
+  rectChanges_ = rect.listen([this, &rect] {
+    contentSize_ = rect.state();
+    showContentSize();
+  });
   contentSize_ = rect.state();
-  rectChanges_ = rect.listen([this, &rect] { contentSize_ = rect.state(); });
+  showContentSize();
+}
+
+void PlayerVideoView::showContentSize() {
+  zoomable_->setSourceSize(contentSize_
+                               ? std::optional<ZoomSize>(ZoomSize{double(contentSize_->width),
+                                                                  double(contentSize_->height)})
+                               : std::nullopt);
+  zoomVideo();
+}
+
+void PlayerVideoView::zoomVideo() {
+  const ZoomSize video = contentSize_
+                             ? ZoomSize{double(contentSize_->width), double(contentSize_->height)}
+                             : ZoomSize{};
+  const auto zoom = mpvZoomProperties(zoomable_->transform(), zoomable_->zoom().viewSize(), video);
+  sentZoom_.resize(player_->slotCount());
+  for (std::size_t slot = 0; slot < player_->slotCount(); ++slot) {
+    auto& sent = sentZoom_[slot];
+    if (sent && sent->zoom == zoom.zoom && sent->panX == zoom.panX && sent->panY == zoom.panY) {
+      continue;
+    }
+    sent = zoom;
+    auto& media = player_->player(slot);
+    detach(media.setProperty("video-zoom", fmt::format("{}", zoom.zoom)));
+    detach(media.setProperty("video-pan-x", fmt::format("{}", zoom.panX)));
+    detach(media.setProperty("video-pan-y", fmt::format("{}", zoom.panY)));
+  }
 }
 
 }  // namespace tandrel

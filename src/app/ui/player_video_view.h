@@ -8,16 +8,20 @@
 
 #include "app/listener_list.h"
 #include "preview/preview_player.h"
+#include "preview/preview_zoom.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
 
 class MpvVideoArea;
 class PreviewTransportBar;
+class ZoomablePreview;
 
 // A player's video over black, filling the free height and clipped to it,
-// with the optional overlay drawn over the video, and the transport bar with
-// the extra actions below. The overlay and the actions are managed; the view
+// in a zoomable preview measured against the video's own size (libmpv
+// zooms the picture, the overlay is drawn through the same transform), with
+// the optional overlay drawn over the video, and the transport bar with the
+// extra actions below. The overlay and the actions are managed; the view
 // owns them.
 class PlayerVideoView : public Gtk::Box {
  public:
@@ -28,15 +32,22 @@ class PlayerVideoView : public Gtk::Box {
   // size of the picture shown.
   std::optional<VideoRect> contentSize() const { return contentSize_; }
   MpvVideoArea& videoArea() { return *video_; }
+  ZoomablePreview& zoomablePreview() { return *zoomable_; }
   PreviewTransportBar& transportBar() { return *transport_; }
 
  private:
   void followCurrentSlot();
+  void showContentSize();
+  // Hands the preview's transform to libmpv's own zoom and pan.
+  void zoomVideo();
 
   std::shared_ptr<PreviewPlayer> player_;
   MpvVideoArea* video_;
+  ZoomablePreview* zoomable_;
   PreviewTransportBar* transport_;
   std::optional<VideoRect> contentSize_;
+  // What each media player was last told, by slot.
+  std::vector<std::optional<MpvZoomProperties>> sentZoom_;
   Subscription slotChanges_;
   Subscription rectChanges_;
 };

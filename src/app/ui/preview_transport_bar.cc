@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/material_icon.h"
+#include "app/ui/text_style.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
@@ -12,34 +13,36 @@
 namespace tandrel {
 
 PreviewTransportBar::PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
-                                         const std::vector<Gtk::Widget*>& extras)
+                                         const std::vector<Gtk::Widget*>& trailing)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), player_(std::move(player)) {
   get_style_context()->add_class("transport-bar");
   // The bar keeps its order in right-to-left languages, like the timeline.
   set_direction(Gtk::TEXT_DIR_LTR);
   const auto& texts = currentTexts();
-  auto* back = iconButton("skip_previous", texts.playerBackOneFrame(), nullptr);
-  back->signal_clicked().connect([this] { runGuarded([&] { detach(player_->stepFrames(-1)); }); });
+  back_ = iconButton("skip_previous", texts.playerBackOneFrame(), nullptr);
+  back_->signal_clicked().connect([this] { runGuarded([&] { detach(player_->stepFrames(-1)); }); });
   play_ = iconButton("play_arrow", texts.playerPlayPause(), &playIcon_);
-  play_->signal_clicked().connect([this] {
-    runGuarded([&] { detach(player_->isPlaying().state() ? player_->pause() : player_->play()); });
-  });
-  auto* forward = iconButton("skip_next", texts.playerForwardOneFrame(), nullptr);
-  forward->signal_clicked().connect(
+  play_->get_style_context()->add_class("filled");
+  play_->signal_clicked().connect(
+      [this] { runGuarded([&] { detach(player_->togglePlayStop()); }); });
+  forward_ = iconButton("skip_next", texts.playerForwardOneFrame(), nullptr);
+  forward_->signal_clicked().connect(
       [this] { runGuarded([&] { detach(player_->stepFrames(1)); }); });
 
-  position_ = Gtk::manage(new Gtk::Label());
-  position_->get_style_context()->add_class("transport-position");
-  position_->set_margin_start(8);
-  pack_start(*position_, Gtk::PACK_SHRINK);
+  time_ = Gtk::manage(new Gtk::Label());
+  time_->get_style_context()->add_class("transport-position");
+  styleLabel(*time_, {.size = 12, .tabularDigits = true});
+  time_->set_margin_start(8);
+  pack_start(*time_, Gtk::PACK_SHRINK);
   auto* gap = Gtk::manage(new Gtk::Box());
   pack_start(*gap, Gtk::PACK_EXPAND_WIDGET);
-  for (auto* extra : extras) pack_start(*extra, Gtk::PACK_SHRINK);
+  for (auto* view : trailing) pack_start(*view, Gtk::PACK_SHRINK);
 
   playing_ = player_->isPlaying().listen([this] { showPlaying(); });
-  positionChanges_ = player_->positionMs().listen([this] { showPosition(); });
+  positionChanges_ = player_->positionMs().listen([this] { showTime(); });
+  durationChanges_ = player_->durationMs().listen([this] { showTime(); });
   showPlaying();
-  showPosition();
+  showTime();
 }
 
 Gtk::Button* PreviewTransportBar::iconButton(const char* icon, const std::string& tooltip,
@@ -58,8 +61,9 @@ void PreviewTransportBar::showPlaying() {
   playIcon_->setName(player_->isPlaying().state() ? "pause" : "play_arrow");
 }
 
-void PreviewTransportBar::showPosition() {
-  position_->set_text(formatTimecode(player_->positionMs().state(), false));
+void PreviewTransportBar::showTime() {
+  time_->set_text(formatTimecode(player_->positionMs().state()) + " / " +
+                  formatTimecode(player_->durationMs().state(), false));
 }
 
 }  // namespace tandrel

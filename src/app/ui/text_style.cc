@@ -28,6 +28,10 @@ void styleLabel(Gtk::Label& label, const TextStyle& style) {
       attributes.insert(alpha);
     }
   }
+  if (style.tabularDigits) {
+    auto digits = Pango::Attribute(pango_attr_font_features_new("tnum"), false);
+    attributes.insert(digits);
+  }
   label.set_attributes(attributes);
 }
 

@@ -16,6 +16,8 @@ struct TextStyle {
   double size = 13;
   int weight = 400;
   std::optional<Rgba> color;
+  // Digits of equal width, so running times do not jitter.
+  bool tabularDigits = false;
 };
 
 // Sets the label's font size, weight and (when given) colour.

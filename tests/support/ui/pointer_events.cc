@@ -110,6 +110,52 @@ void PointerEvents::drag(double x, double y, guint32 timeMs) {
   send(GDK_MOTION_NOTIFY, x, y, timeMs, 0);
 }
 
+void PointerEvents::scroll(double x, double y, double dx, double dy, guint state) {
+  double lx = 0;
+  double ly = 0;
+  double rx = 0;
+  double ry = 0;
+  GdkWindow* window = target(x, y, lx, ly, rx, ry);
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(window));
+  event->scroll.send_event = TRUE;
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = lx;
+  event->scroll.y = ly;
+  event->scroll.x_root = rx;
+  event->scroll.y_root = ry;
+  event->scroll.direction = GDK_SCROLL_SMOOTH;
+  event->scroll.delta_x = dx;
+  event->scroll.delta_y = dy;
+  event->scroll.state = state;
+  gdk_event_set_device(event, pointer());
+  gdk_event_set_source_device(event, pointer());
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+void PointerEvents::cross(double x, double y, bool enter, double dx, double dy) {
+  double lx = 0;
+  double ly = 0;
+  double rx = 0;
+  double ry = 0;
+  GdkWindow* window = target(x, y, lx, ly, rx, ry);
+  GdkEvent* event = gdk_event_new(enter ? GDK_ENTER_NOTIFY : GDK_LEAVE_NOTIFY);
+  event->crossing.window = GDK_WINDOW(g_object_ref(window));
+  event->crossing.send_event = TRUE;
+  event->crossing.time = GDK_CURRENT_TIME;
+  event->crossing.x = lx + dx;
+  event->crossing.y = ly + dy;
+  event->crossing.x_root = rx + dx;
+  event->crossing.y_root = ry + dy;
+  event->crossing.mode = GDK_CROSSING_NORMAL;
+  event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+  gdk_event_set_device(event, pointer());
+  gdk_event_set_source_device(event, pointer());
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state) {
   GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
   event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));

@@ -18,6 +18,12 @@ class PointerEvents {
   void release(double x, double y, guint32 timeMs, guint button = 1);
   // Motion with the first button held.
   void drag(double x, double y, guint32 timeMs);
+  // A smooth scroll at the point, deltas in scroll units (one wheel step is
+  // 1), with the modifier state (GdkModifierType bits).
+  void scroll(double x, double y, double dx, double dy, guint state = 0);
+  // The pointer entering or leaving the deepest window at the point; the
+  // pointer itself is (dx, dy) away from it (where it went when leaving).
+  void cross(double x, double y, bool enter, double dx = 0, double dy = 0);
   void click(double x, double y, guint32 timeMs) {
     press(x, y, timeMs);
     release(x, y, timeMs + 20);
