@@ -1,0 +1,56 @@
+#include "app/ui/brand_backdrop.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+TEST(BrandBackdropTest, RendersAtMostTenTimesASecondAndNotWhileUnmapped) {
+  testing::ensureThemedGtk();
+  testing::TestWindow window(680, 430);
+  auto* backdrop = Gtk::manage(new BrandBackdrop());
+  auto* label = Gtk::manage(new Gtk::Label("On top"));
+  backdrop->add(*label);
+  window.show(*backdrop);
+  ASSERT_TRUE(backdrop->ticking());
+  ASSERT_GE(backdrop->renderCount(), 1);
+
+  const int before = backdrop->renderCount();
+  const double valueBefore = backdrop->value();
+  testing::pumpFor(1000);
+  const int renders = backdrop->renderCount() - before;
+  EXPECT_LE(renders, 10);
+  EXPECT_GE(renders, 1);
+  EXPECT_GT(backdrop->value(), valueBefore);
+  EXPECT_LT(backdrop->value() - valueBefore, 2.0 / 24);
+
+  // Content on top redraws from the cached image.
+  const int settled = backdrop->renderCount();
+  label->set_text("Changed");
+  label->queue_draw();
+  testing::settle();
+  EXPECT_LE(backdrop->renderCount() - settled, 1);
+
+  auto shot = window.screenshot("brand_backdrop");
+  auto pixels = Gdk::Pixbuf::create_from_file(shot.string());
+  // The backdrop colour dominates the middle, lifted by the glows but dark.
+  const guint8* p = pixels->get_pixels() + 200 * pixels->get_rowstride() + 600 * pixels->get_n_channels();
+  EXPECT_LT(p[0] + p[1] + p[2], 3 * 120);
+
+  backdrop->hide();
+  EXPECT_FALSE(backdrop->ticking());
+  const int hidden = backdrop->renderCount();
+  testing::pumpFor(400);
+  EXPECT_EQ(backdrop->renderCount(), hidden);
+
+  backdrop->show();
+  testing::pumpFor(300);
+  EXPECT_TRUE(backdrop->ticking());
+  EXPECT_GT(backdrop->renderCount(), hidden);
+}
+
+}  // namespace
+}  // namespace tandrel
