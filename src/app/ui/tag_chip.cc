@@ -2,9 +2,8 @@
 
 namespace tandrel {
 
-TagChip::TagChip(std::string label, Rgba color, std::optional<std::string> icon)
-    : PillView(std::move(label), color, std::move(icon),
-               PillStyle{.radius = 20,
+PillStyle tagChipStyle() {
+  return PillStyle{.radius = 20,
                          .paddingX = 10,
                          .paddingY = 5,
                          .fillOpacity = 0.16,
@@ -13,6 +12,10 @@ TagChip::TagChip(std::string label, Rgba color, std::optional<std::string> icon)
                          .iconGap = 5,
                          .fontSize = 11.5,
                          .fontWeight = 700,
-                         .textTowardsWhite = 0.35}) {}
+                         .textTowardsWhite = 0.35};
+}
+
+TagChip::TagChip(std::string label, Rgba color, std::optional<std::string> icon)
+    : PillView(std::move(label), color, std::move(icon), tagChipStyle()) {}
 
 }  // namespace tandrel

@@ -1,0 +1,116 @@
+#include "app/ui/stage_illustration.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+
+#include "app/illustration_geometry.h"
+#include "app/ui/material_icon.h"
+#include "app/ui/tag_chip.h"
+
+namespace tandrel {
+
+using illustration::kStageHeight;
+using illustration::kStageWidth;
+
+StageIllustration::StageIllustration() {
+  set_halign(Gtk::ALIGN_FILL);
+  set_valign(Gtk::ALIGN_FILL);
+}
+
+void StageIllustration::setValue(double v) {
+  const double previous = value_;
+  const bool changes = changesBetween(previous, v);
+  value_ = v;
+  onValue(previous);
+  if (changes) {
+    ++queuedRedraws_;
+    queue_draw();
+  }
+}
+
+void StageIllustration::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                              double height) {
+  const double scale = std::min(width / kStageWidth, height / kStageHeight);
+  if (scale <= 0) return;
+  cr->save();
+  cr->translate((width - kStageWidth * scale) / 2, (height - kStageHeight * scale) / 2);
+  cr->scale(scale, scale);
+  paintStage(cr);
+  cr->restore();
+}
+
+bool StageIllustration::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  paint(cr, get_allocated_width(), get_allocated_height());
+  return true;
+}
+
+void StageIllustration::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 0;
+  natural = static_cast<int>(kStageWidth);
+}
+
+void StageIllustration::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = 0;
+  natural = static_cast<int>(kStageHeight);
+}
+
+PillSize StageIllustration::tagChipSize(const std::string& text, bool hasIcon) {
+  return measurePill(*this, text, hasIcon, tagChipStyle());
+}
+
+void StageIllustration::drawTagChip(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                                    const std::string& text, const Rgba& color,
+                                    const std::optional<std::string>& icon) {
+  drawPill(cr, *this, x, y, tagChipSize(text, icon.has_value()), text, color, icon,
+           tagChipStyle());
+}
+
+void StageIllustration::drawIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name,
+                                 double size, double cx, double cy, const Rgba& color) {
+  drawMaterialIcon(cr, *this, name, size, cx - size / 2, cy - size / 2, color);
+}
+
+Glib::RefPtr<Pango::Layout> StageIllustration::textLayout(const std::string& text, double size,
+                                                          int weight) {
+  auto layout = create_pango_layout(text);
+  Pango::FontDescription font = get_style_context()->get_font();
+  font.set_absolute_size(size * PANGO_SCALE);
+  font.set_weight(static_cast<Pango::Weight>(weight));
+  layout->set_font_description(font);
+  return layout;
+}
+
+void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity,
+                const std::function<void()>& draw) {
+  if (opacity <= 0) return;
+  if (opacity >= 1) {
+    draw();
+    return;
+  }
+  cr->push_group();
+  draw();
+  cr->pop_group_to_source();
+  cr->paint_with_alpha(opacity);
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& color) {
+  cr->set_source_rgba(color.r, color.g, color.b, color.a);
+}
+
+void drawDiscGlow(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double radius,
+                  double blur, const Rgba& color) {
+  const double outer = radius + blur;
+  auto gradient = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, outer);
+  const double inner = std::max(0.0, radius - blur / 2) / outer;
+  gradient->add_color_stop_rgba(0, color.r, color.g, color.b, color.a);
+  gradient->add_color_stop_rgba(inner, color.r, color.g, color.b, color.a);
+  gradient->add_color_stop_rgba(1, color.r, color.g, color.b, 0);
+  cr->save();
+  cr->set_source(gradient);
+  cr->arc(cx, cy, outer, 0, 2 * G_PI);
+  cr->fill();
+  cr->restore();
+}
+
+}  // namespace tandrel
