@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/illustration_geometry.h"
+#include "app/ui/editor_illustration.h"
+#include "app/ui/export_illustration.h"
+#include "app/ui/face_crop_illustration.h"
 #include "app/ui/platform_orbit_illustration.h"
 #include "ui_harness.h"
 
@@ -26,6 +29,9 @@ struct IllustrationCase {
 std::vector<IllustrationCase> allIllustrations() {
   return {
       {"orbit", [] { return new PlatformOrbitIllustration(); }},
+      {"face_crop", [] { return new FaceCropIllustration(); }},
+      {"editor", [] { return new EditorIllustration(); }},
+      {"export", [] { return new ExportIllustration(); }},
   };
 }
 
@@ -69,6 +75,51 @@ TEST(IllustrationsTest, EveryStageDrawsCleanlyAcrossItsCycle) {
     for (double v : {0.0, 0.5, 0.99}) {
       shootStage(c.make(), v, "illustration_" + c.name + "_" + std::to_string(int(v * 100)));
     }
+  }
+}
+
+bool isAccentPink(const Pixel& p) { return p.r > 200 && p.g < 130 && p.b > 70 && p.b < 160; }
+
+TEST(IllustrationsTest, FaceCropDarkensTheFrameOutsideTheCropWindow) {
+  testing::ensureThemedGtk();
+  // v = 0.5: the window stands at the right, so (60, 200) is outside it,
+  // clear of the faint window and the floor band.
+  auto shot = shootStage(new FaceCropIllustration(), 0.5, "probe_face_crop");
+  const double t = (20.0 * 360 + 150.0 * 203) / (360.0 * 360 + 203.0 * 203);
+  const double r = 0x2A + (0x16 - 0x2A) * t;
+  const double g = 0x24 + (0x22 - 0x24) * t;
+  const double b = 0x40 + (0x2E - 0x40) * t;
+  const Pixel outside = pixelAt(shot, 60, 200);
+  EXPECT_NEAR(outside.r, 0.45 * r, 3);
+  EXPECT_NEAR(outside.g, 0.45 * g, 3);
+  EXPECT_NEAR(outside.b, 0.45 * b, 3);
+  // Inside the window, left of the person, the frame keeps its colour.
+  const double left = illustration::cropLeft(0.5) + 6;
+  const double tIn = ((left - 40) * 360 + 150.0 * 203) / (360.0 * 360 + 203.0 * 203);
+  EXPECT_NEAR(pixelAt(shot, int(left), 200).b, 0x40 + (0x2E - 0x40) * tIn, 3);
+}
+
+TEST(IllustrationsTest, ExportRingStartsAtTheTopInAccentPink) {
+  testing::ensureThemedGtk();
+  auto shot = shootStage(new ExportIllustration(), 0.5, "probe_export");
+  EXPECT_TRUE(isAccentPink(pixelAt(shot, 226, 58)));
+  // Counter-clockwise of the start, beyond its round cap, only the track.
+  const Pixel before = pixelAt(shot, 205, 59);
+  EXPECT_LT(before.r + before.g + before.b, 120);
+}
+
+TEST(IllustrationsTest, PlayheadStandsAtItsValue) {
+  testing::ensureThemedGtk();
+  struct Case {
+    double v;
+    int x;
+  };
+  for (const Case c : {Case{0.25, 133}, Case{0.5, 220}}) {
+    SCOPED_TRACE(c.v);
+    auto shot = shootStage(new EditorIllustration(), c.v, "probe_editor");
+    EXPECT_TRUE(isAccentPink(pixelAt(shot, c.x, 158)));
+    EXPECT_TRUE(isAccentPink(pixelAt(shot, c.x, 276)));
+    EXPECT_FALSE(isAccentPink(pixelAt(shot, c.x + 5, 158)));
   }
 }
 
