@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/illustration_geometry.h"
+#include "app/ui/ai_illustration.h"
 #include "app/ui/editor_illustration.h"
 #include "app/ui/export_illustration.h"
 #include "app/ui/face_crop_illustration.h"
+#include "app/ui/illustration_for_step.h"
 #include "app/ui/platform_orbit_illustration.h"
 #include "ui_harness.h"
 
@@ -27,12 +29,12 @@ struct IllustrationCase {
 };
 
 std::vector<IllustrationCase> allIllustrations() {
-  return {
-      {"orbit", [] { return new PlatformOrbitIllustration(); }},
-      {"face_crop", [] { return new FaceCropIllustration(); }},
-      {"editor", [] { return new EditorIllustration(); }},
-      {"export", [] { return new ExportIllustration(); }},
-  };
+  std::vector<IllustrationCase> cases;
+  const char* names[] = {"orbit", "face_crop", "editor", "export", "transcript", "privacy", "ai"};
+  for (int step = 0; step < 7; ++step) {
+    cases.push_back({names[step], [step] { return illustrationForStep(step, 0); }});
+  }
+  return cases;
 }
 
 // The RGB of one pixel of a shown stage's screenshot.
@@ -78,6 +80,48 @@ TEST(IllustrationsTest, EveryStageDrawsCleanlyAcrossItsCycle) {
   }
 }
 
+TEST(IllustrationsTest, StepsMapToTheirIllustrations) {
+  testing::ensureThemedGtk();
+  struct Case {
+    int step;
+    bool (*is)(StageIllustration*);
+  };
+  const std::vector<Case> cases = {
+      {0, [](StageIllustration* s) { return dynamic_cast<PlatformOrbitIllustration*>(s) != nullptr; }},
+      {3, [](StageIllustration* s) { return dynamic_cast<ExportIllustration*>(s) != nullptr; }},
+      {6, [](StageIllustration* s) { return dynamic_cast<AiIllustration*>(s) != nullptr; }},
+      {42, [](StageIllustration* s) { return dynamic_cast<AiIllustration*>(s) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<StageIllustration> stage(illustrationForStep(c.step, 0.3));
+    EXPECT_TRUE(c.is(stage.get())) << c.step;
+    EXPECT_DOUBLE_EQ(stage->value(), 0.3);
+  }
+}
+
+TEST(IllustrationsTest, RedrawsOnlyWhenTheDrawingChanges) {
+  testing::ensureThemedGtk();
+  ExportIllustration exportStage;
+  EditorIllustration editor;
+  exportStage.setValue(0.8);
+  editor.setValue(0.8);
+  const int exportBefore = exportStage.queuedRedraws();
+  const int editorBefore = editor.queuedRedraws();
+  // The ring is full and the check shown for the last quarter: nothing moves.
+  exportStage.setValue(0.9);
+  exportStage.setValue(0.95);
+  editor.setValue(0.9);
+  editor.setValue(0.9);
+  EXPECT_EQ(exportStage.queuedRedraws(), exportBefore);
+  EXPECT_EQ(editor.queuedRedraws(), editorBefore + 1);
+  // Just after three quarters the check replaces the percentage.
+  exportStage.setValue(0.75);
+  EXPECT_EQ(exportStage.queuedRedraws(), exportBefore + 1);
+  exportStage.setValue(0.7501);
+  EXPECT_EQ(exportStage.queuedRedraws(), exportBefore + 2);
+  EXPECT_EQ(exportStage.checkShown(), 1);  // unmapped: no transition to wait for
+}
+
 bool isAccentPink(const Pixel& p) { return p.r > 200 && p.g < 130 && p.b > 70 && p.b < 160; }
 
 TEST(IllustrationsTest, FaceCropDarkensTheFrameOutsideTheCropWindow) {
@@ -106,6 +150,16 @@ TEST(IllustrationsTest, ExportRingStartsAtTheTopInAccentPink) {
   // Counter-clockwise of the start, beyond its round cap, only the track.
   const Pixel before = pixelAt(shot, 205, 59);
   EXPECT_LT(before.r + before.g + before.b, 120);
+}
+
+TEST(IllustrationsTest, OrbitDotStartsOnTheFirstChipAtTheTop) {
+  testing::ensureThemedGtk();
+  auto shot = shootStage(new PlatformOrbitIllustration(), 0, "probe_orbit");
+  // The dot, in the first chip's red, sits on the chip point at the top.
+  const Pixel dot = pixelAt(shot, 220, 38);
+  EXPECT_GT(dot.r, 200);
+  EXPECT_LT(dot.g, 110);
+  EXPECT_LT(dot.b, 110);
 }
 
 TEST(IllustrationsTest, PlayheadStandsAtItsValue) {

@@ -1,0 +1,110 @@
+#include "app/ui/ai_illustration.h"
+
+#include <gtkmm.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/illustration_geometry.h"
+#include "app/ui/rounded_rect.h"
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+
+using namespace illustration;
+
+namespace {
+
+constexpr double kCardWidth = 150;
+constexpr double kCardHeight = 86;
+
+// A soft glow around a rounded rectangle: layers widening by blur / 6 each,
+// so the colour fades out linearly over `blur` pixels from half its opacity
+// at the edge, as a blurred shadow does.
+void drawRectGlow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                  double radius, double blur, const Rgba& color) {
+  constexpr int kLayers = 6;
+  setSource(cr, color.withOpacity(color.a / (2 * kLayers)));
+  for (int k = 1; k <= kLayers; ++k) {
+    const double e = blur * k / kLayers;
+    roundedRectPath(cr, x - e, y - e, w + 2 * e, h + 2 * e, radius + e);
+    cr->fill();
+  }
+}
+
+struct Sparkle {
+  double dx;
+  double dy;
+  double size;
+};
+
+constexpr std::array<Sparkle, 4> kSparkles{
+    {{-150, -95, 26}, {140, -105, 20}, {165, 60, 16}, {-170, 70, 18}}};
+
+}  // namespace
+
+void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double v = value();
+  const std::array<Rgba, 3> colors{kBrandAccent, kAmber, kBlue};
+  for (int i = 0; i < 3; ++i) {
+    const AiCardPose pose = aiCardPose(i, v);
+    const Rgba& c = colors[i];
+    paintFaded(cr, pose.opacity, [&] {
+      cr->save();
+      cr->translate(kCenterX + pose.dx, kCenterY + pose.dy);
+      cr->rotate(pose.turn);
+      const double x = -kCardWidth / 2;
+      const double y = -kCardHeight / 2;
+      drawRectGlow(cr, x, y, kCardWidth, kCardHeight, 14, 18, c.withOpacity(0.35));
+      auto gradient = Cairo::LinearGradient::create(0, y, 0, y + kCardHeight);
+      gradient->add_color_stop_rgb(0, c.r, c.g, c.b);
+      gradient->add_color_stop_rgb(1, c.r / 2, c.g / 2, c.b / 2);
+      roundedRectPath(cr, x, y, kCardWidth, kCardHeight, 14);
+      cr->set_source(gradient);
+      cr->fill();
+      drawIcon(cr, "play_arrow", 34, 0, 0, kWhite);
+      cr->restore();
+    });
+  }
+
+  for (int k = 0; k < static_cast<int>(kSparkles.size()); ++k) {
+    const Sparkle& s = kSparkles[k];
+    cr->save();
+    cr->translate(kCenterX + s.dx, kCenterY + s.dy);
+    cr->rotate(sparkleTurn(v));
+    drawIcon(cr, "auto_awesome", s.size, 0, 0, kAmber.withOpacity(sparkleOpacity(k, v)));
+    cr->restore();
+  }
+
+  const auto texts = AppLocalizations::of(*this);
+  const std::string best = texts.onboardingDemoBestMoment() + " \u00B7 92";
+  paintFaded(cr, bestMomentOpacity(v), [&] {
+    const PillSize size = tagChipSize(best, true);
+    drawTagChip(cr, (kStageWidth - size.width) / 2, 6, best, kGreen, "auto_awesome");
+  });
+
+  paintFaded(cr, aiTagRowOpacity(v), [&] {
+    struct Tag {
+      std::string text;
+      Rgba color;
+      PillSize size;
+    };
+    std::vector<Tag> tags{{texts.title(), kBlue, {}},
+                          {texts.postCaption(), kAmber, {}},
+                          {"#hashtag", kBrandAccent, {}},
+                          {texts.voiceOver(), kPurple, {}}};
+    double width = 6.0 * (tags.size() - 1);
+    for (auto& tag : tags) {
+      tag.size = tagChipSize(tag.text, false);
+      width += tag.size.width;
+    }
+    double x = (kStageWidth - width) / 2;
+    for (const auto& tag : tags) {
+      drawTagChip(cr, x, kStageHeight - 2 - tag.size.height, tag.text, tag.color, std::nullopt);
+      x += tag.size.width + 6;
+    }
+  });
+}
+
+}  // namespace tandrel
