@@ -7,6 +7,7 @@
 
 #include "app/ui/material_icon.h"
 #include "app/ui/rounded_rect.h"
+#include "app/ui/text_style.h"
 
 namespace tandrel {
 
@@ -14,12 +15,7 @@ namespace {
 
 Glib::RefPtr<Pango::Layout> pillLayout(Gtk::Widget& widget, const std::string& text,
                                        const PillStyle& style) {
-  auto layout = widget.create_pango_layout(text);
-  Pango::FontDescription font = widget.get_style_context()->get_font();
-  font.set_absolute_size(style.fontSize * PANGO_SCALE);
-  font.set_weight(static_cast<Pango::Weight>(style.fontWeight));
-  layout->set_font_description(font);
-  return layout;
+  return styledLayout(widget, text, style.fontSize, style.fontWeight);
 }
 
 double contentWidth(int textWidth, bool hasIcon, const PillStyle& style) {

@@ -9,17 +9,14 @@
 #include "app/ui/material_icon.h"
 #include "app/ui/rounded_rect.h"
 #include "app/ui/stage_illustration.h"
+#include "app/ui/text_style.h"
 
 namespace tandrel {
 namespace {
 
 Glib::RefPtr<Pango::Layout> chipText(Gtk::Widget& widget, const std::string& text, double size,
                                      int weight) {
-  auto layout = widget.create_pango_layout(text);
-  Pango::FontDescription font = widget.get_style_context()->get_font();
-  font.set_absolute_size(size * PANGO_SCALE);
-  font.set_weight(static_cast<Pango::Weight>(weight));
-  layout->set_font_description(font);
+  auto layout = styledLayout(widget, text, size, weight);
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
   return layout;
 }

@@ -7,6 +7,7 @@
 #include "app/illustration_geometry.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/tag_chip.h"
+#include "app/ui/text_style.h"
 
 namespace tandrel {
 
@@ -73,12 +74,7 @@ void StageIllustration::drawIcon(const Cairo::RefPtr<Cairo::Context>& cr, const 
 
 Glib::RefPtr<Pango::Layout> StageIllustration::textLayout(const std::string& text, double size,
                                                           int weight) {
-  auto layout = create_pango_layout(text);
-  Pango::FontDescription font = get_style_context()->get_font();
-  font.set_absolute_size(size * PANGO_SCALE);
-  font.set_weight(static_cast<Pango::Weight>(weight));
-  layout->set_font_description(font);
-  return layout;
+  return styledLayout(*this, text, size, weight);
 }
 
 void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity,
