@@ -2,7 +2,9 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,10 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
   for (int i = 0; i < 3; ++i) {
     const AiCardPose pose = aiCardPose(i, v);
     const Rgba& c = colors[i];
-    paintFaded(cr, pose.opacity, [&] {
+    // The turned card and its glow stay within this square.
+    const double reach = std::hypot(kCardWidth, kCardHeight) / 2 + 18;
+    paintFaded(cr, pose.opacity, kCenterX + pose.dx - reach, kCenterY + pose.dy - reach, 2 * reach,
+               2 * reach, [&] {
       cr->save();
       cr->translate(kCenterX + pose.dx, kCenterY + pose.dy);
       cr->rotate(pose.turn);
@@ -79,27 +84,30 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
 
   const auto texts = AppLocalizations::of(*this);
   const std::string best = texts.onboardingDemoBestMoment() + " \u00B7 92";
-  paintFaded(cr, bestMomentOpacity(v), [&] {
-    const PillSize size = tagChipSize(best, true);
-    drawTagChip(cr, (kStageWidth - size.width) / 2, 6, best, kGreen, "auto_awesome");
-  });
+  const PillSize bestSize = tagChipSize(best, true);
+  const double bestX = (kStageWidth - bestSize.width) / 2;
+  paintFaded(cr, bestMomentOpacity(v), bestX, 6, bestSize.width, bestSize.height,
+             [&] { drawTagChip(cr, bestX, 6, best, kGreen, "auto_awesome"); });
 
-  paintFaded(cr, aiTagRowOpacity(v), [&] {
-    struct Tag {
-      std::string text;
-      Rgba color;
-      PillSize size;
-    };
-    std::vector<Tag> tags{{texts.title(), kBlue, {}},
-                          {texts.postCaption(), kAmber, {}},
-                          {"#hashtag", kBrandAccent, {}},
-                          {texts.voiceOver(), kPurple, {}}};
-    double width = 6.0 * (tags.size() - 1);
-    for (auto& tag : tags) {
-      tag.size = tagChipSize(tag.text, false);
-      width += tag.size.width;
-    }
-    double x = (kStageWidth - width) / 2;
+  struct Tag {
+    std::string text;
+    Rgba color;
+    PillSize size;
+  };
+  std::vector<Tag> tags{{texts.title(), kBlue, {}},
+                        {texts.postCaption(), kAmber, {}},
+                        {"#hashtag", kBrandAccent, {}},
+                        {texts.voiceOver(), kPurple, {}}};
+  double rowWidth = 6.0 * (tags.size() - 1);
+  double rowHeight = 0;
+  for (auto& tag : tags) {
+    tag.size = tagChipSize(tag.text, false);
+    rowWidth += tag.size.width;
+    rowHeight = std::max(rowHeight, tag.size.height);
+  }
+  const double rowX = (kStageWidth - rowWidth) / 2;
+  paintFaded(cr, aiTagRowOpacity(v), rowX, kStageHeight - 2 - rowHeight, rowWidth, rowHeight, [&] {
+    double x = rowX;
     for (const auto& tag : tags) {
       drawTagChip(cr, x, kStageHeight - 2 - tag.size.height, tag.text, tag.color, std::nullopt);
       x += tag.size.width + 6;

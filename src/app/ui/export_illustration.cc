@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,7 +26,28 @@ Gdk::RGBA gdkColor(const Rgba& c) {
 
 }  // namespace
 
-void paintExportRing(const Cairo::RefPtr<Cairo::Context>& cr, const ExportRingPainter& painter) {
+Cairo::RefPtr<Cairo::Pattern> exportRingSweep(double deviceScale) {
+  const double reach = kRingRadius + kRingWidth;
+  const int side = std::max(1, static_cast<int>(std::ceil(2 * reach * deviceScale)));
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+  auto cr = Cairo::Context::create(surface);
+  cr->scale(deviceScale, deviceScale);
+  cr->translate(reach, reach);
+  // Turned a quarter back so that angle 0, where the sweep starts, is the top.
+  cr->rotate(-G_PI / 2);
+  cr->set_source(sweepGradient(
+      0, 0, reach,
+      {gdkColor(kBrandAccent), gdkColor(kAmber), gdkColor(kBlue), gdkColor(kBrandAccent)}));
+  cr->paint();
+  auto pattern = Cairo::SurfacePattern::create(surface);
+  Cairo::Matrix toImage = Cairo::scaling_matrix(deviceScale, deviceScale);
+  toImage.translate(reach, reach);
+  pattern->set_matrix(toImage);
+  return pattern;
+}
+
+void paintExportRing(const Cairo::RefPtr<Cairo::Context>& cr, const ExportRingPainter& painter,
+                     const Cairo::RefPtr<Cairo::Pattern>& arcSource) {
   cr->save();
   cr->translate(kCenterX, kCenterY);
   cr->set_line_width(kRingWidth);
@@ -34,13 +56,9 @@ void paintExportRing(const Cairo::RefPtr<Cairo::Context>& cr, const ExportRingPa
   cr->stroke();
 
   if (painter.progress > 0) {
-    // Turned a quarter back so that angle 0, where the sweep starts, is the top.
-    cr->rotate(-G_PI / 2);
-    cr->set_source(sweepGradient(
-        0, 0, kRingRadius + kRingWidth,
-        {gdkColor(kBrandAccent), gdkColor(kAmber), gdkColor(kBlue), gdkColor(kBrandAccent)}));
+    cr->set_source(arcSource);
     cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-    cr->arc(0, 0, kRingRadius, 0, 2 * G_PI * painter.progress);
+    cr->arc(0, 0, kRingRadius, -G_PI / 2, -G_PI / 2 + 2 * G_PI * painter.progress);
     cr->stroke();
   }
   cr->restore();
@@ -67,10 +85,20 @@ void ExportIllustration::onValue(double previous) {
 
 void ExportIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double progress = exportProgress(value());
-  paintExportRing(cr, {progress});
+  double dx = 1;
+  double dy = 0;
+  cr->user_to_device_distance(dx, dy);
+  const double scale = std::hypot(dx, dy);
+  if (!sweep_ || scale != sweepScale_) {
+    sweep_ = exportRingSweep(scale);
+    sweepScale_ = scale;
+  }
+  paintExportRing(cr, {progress}, sweep_);
 
   const double check = check_.value();
-  paintFaded(cr, 1 - check, [&] {
+  // The centre, well inside the ring's inner edge.
+  const double inner = 80;
+  paintFaded(cr, 1 - check, kCenterX - inner, kCenterY - inner, 2 * inner, 2 * inner, [&] {
     auto big = textLayout("4K", 44, 900);
     auto percent = textLayout(std::to_string(exportPercent(progress)) + "%", 16, 600);
     int bigW = 0;
@@ -88,7 +116,8 @@ void ExportIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->move_to(kCenterX - pW / 2.0, top + 44);
     percent->show_in_cairo_context(cr);
   });
-  paintFaded(cr, check, [&] { drawIcon(cr, "check_circle", 64, kCenterX, kCenterY, kGreen); });
+  paintFaded(cr, check, kCenterX - 32, kCenterY - 32, 64, 64,
+             [&] { drawIcon(cr, "check_circle", 64, kCenterX, kCenterY, kGreen); });
 
   const auto texts = AppLocalizations::of(*this);
   const std::string codecs = "HEVC \u00B7 H.264";

@@ -6,9 +6,16 @@
 
 namespace tandrel {
 
-// Draws the export ring: a faint track and the progress arc from the top,
-// clockwise, in a sweep of the brand colours.
-void paintExportRing(const Cairo::RefPtr<Cairo::Context>& cr, const ExportRingPainter& painter);
+// Draws the export ring around the stage centre: a faint track and the
+// progress arc from the top, clockwise, painted with arcSource (the sweep of
+// exportRingSweep, centred on the ring).
+void paintExportRing(const Cairo::RefPtr<Cairo::Context>& cr, const ExportRingPainter& painter,
+                     const Cairo::RefPtr<Cairo::Pattern>& arcSource);
+
+// The ring's sweep of the brand colours starting at the top, rendered once
+// into an image for the given device pixels per stage pixel (a mesh pattern
+// is too slow to rasterize on every frame); its origin is the ring's centre.
+Cairo::RefPtr<Cairo::Pattern> exportRingSweep(double deviceScale);
 
 // Step 4: an export filling its ring, then a check.
 class ExportIllustration : public StageIllustration {
@@ -24,6 +31,8 @@ class ExportIllustration : public StageIllustration {
 
  private:
   FrameTween check_;
+  Cairo::RefPtr<Cairo::Pattern> sweep_;
+  double sweepScale_ = 0;
 };
 
 }  // namespace tandrel

@@ -41,8 +41,7 @@ void paintOrbitBeam(const Cairo::RefPtr<Cairo::Context>& cr, const OrbitBeamPain
 }
 
 PlatformOrbitIllustration::PlatformOrbitIllustration()
-    : logo_(logoMarkPixbuf(60)),
-      activation_(*this, 250, kEaseOutCubic, 1, [this](double) { queue_draw(); }) {
+    : activation_(*this, 250, kEaseOutCubic, 1, [this](double) { queue_draw(); }) {
   chips_ = {{
       {"YouTube", rgbHex(0xFF3B30), "play_arrow", ""},
       {"Instagram", rgbHex(0xE1306C), "photo_camera", ""},
@@ -52,6 +51,10 @@ PlatformOrbitIllustration::PlatformOrbitIllustration()
       {"Drive", rgbHex(0x34A853), "add_to_drive", ""},
       {"", kAmber, "folder", ""},
   }};
+  if (auto pixbuf = logoMarkPixbuf(60)) {
+    logo_ = Cairo::RefPtr<Cairo::Surface>(
+        new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
+  }
 }
 
 void PlatformOrbitIllustration::onValue(double) {
@@ -101,7 +104,8 @@ void PlatformOrbitIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& 
   setSource(cr, kChipFill);
   cr->fill();
   if (logo_) {
-    Gdk::Cairo::set_source_pixbuf(cr, logo_, -logo_->get_width() / 2.0, -30);
+    const double width = cairo_image_surface_get_width(logo_->cobj());
+    cr->set_source(logo_, -width / 2, -30);
     cr->paint();
   }
   cr->restore();

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <glibmm/refptr.h>
-
 #include <array>
 
 #include "app/illustration_painters.h"
 #include "app/ui/frame_tween.h"
 #include "app/ui/platform_chip.h"
 #include "app/ui/stage_illustration.h"
-
-namespace Gdk {
-class Pixbuf;
-}
 
 namespace tandrel {
 
@@ -30,7 +24,8 @@ class PlatformOrbitIllustration : public StageIllustration {
 
  private:
   std::array<PlatformChipSpec, illustration::kOrbitChipCount> chips_;
-  Glib::RefPtr<Gdk::Pixbuf> logo_;
+  // The logo mark as an image surface, converted once.
+  Cairo::RefPtr<Cairo::Surface> logo_;
   // 0 → 1 while the active chip grows and the one before shrinks.
   FrameTween activation_;
   int active_ = 0;

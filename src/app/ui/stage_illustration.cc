@@ -77,17 +77,21 @@ Glib::RefPtr<Pango::Layout> StageIllustration::textLayout(const std::string& tex
   return styledLayout(*this, text, size, weight);
 }
 
-void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity,
-                const std::function<void()>& draw) {
+void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity, double x, double y,
+                double width, double height, const std::function<void()>& draw) {
   if (opacity <= 0) return;
   if (opacity >= 1) {
     draw();
     return;
   }
+  cr->save();
+  cr->rectangle(x, y, width, height);
+  cr->clip();
   cr->push_group();
   draw();
   cr->pop_group_to_source();
   cr->paint_with_alpha(opacity);
+  cr->restore();
 }
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& color) {

@@ -54,9 +54,11 @@ class StageIllustration : public Gtk::DrawingArea {
   int queuedRedraws_ = 0;
 };
 
-// Runs draw with everything it paints at the given opacity.
-void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity,
-                const std::function<void()>& draw);
+// Runs draw with everything it paints at the given opacity. draw must paint
+// only inside the rectangle (x, y, width, height): the intermediate image of
+// a partial opacity covers only that rectangle.
+void paintFaded(const Cairo::RefPtr<Cairo::Context>& cr, double opacity, double x, double y,
+                double width, double height, const std::function<void()>& draw);
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& color);
 
