@@ -52,25 +52,26 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
   for (int i = 0; i < 3; ++i) {
     const AiCardPose pose = aiCardPose(i, v);
     const Rgba& c = colors[i];
-    // The turned card and its glow stay within this square.
-    const double reach = std::hypot(kCardWidth, kCardHeight) / 2 + 18;
-    paintFaded(cr, pose.opacity, kCenterX + pose.dx - reach, kCenterY + pose.dy - reach, 2 * reach,
-               2 * reach, [&] {
-      cr->save();
-      cr->translate(kCenterX + pose.dx, kCenterY + pose.dy);
-      cr->rotate(pose.turn);
-      const double x = -kCardWidth / 2;
-      const double y = -kCardHeight / 2;
-      drawRectGlow(cr, x, y, kCardWidth, kCardHeight, 14, 18, c.withOpacity(0.35));
-      auto gradient = Cairo::LinearGradient::create(0, y, 0, y + kCardHeight);
-      gradient->add_color_stop_rgb(0, c.r, c.g, c.b);
-      gradient->add_color_stop_rgb(1, c.r / 2, c.g / 2, c.b / 2);
-      roundedRectPath(cr, x, y, kCardWidth, kCardHeight, 14);
-      cr->set_source(gradient);
-      cr->fill();
-      drawIcon(cr, "play_arrow", 34, 0, 0, kWhite);
-      cr->restore();
-    });
+    cr->save();
+    cr->translate(kCenterX + pose.dx, kCenterY + pose.dy);
+    cr->rotate(pose.turn);
+    constexpr double kGlow = 18;
+    paintCached(
+        cr, "card" + std::to_string(i), -kCardWidth / 2 - kGlow, -kCardHeight / 2 - kGlow,
+        kCardWidth + 2 * kGlow, kCardHeight + 2 * kGlow, pose.opacity,
+        [&](const auto& target) {
+          const double x = kGlow;
+          const double y = kGlow;
+          drawRectGlow(target, x, y, kCardWidth, kCardHeight, 14, kGlow, c.withOpacity(0.35));
+          auto gradient = Cairo::LinearGradient::create(0, y, 0, y + kCardHeight);
+          gradient->add_color_stop_rgb(0, c.r, c.g, c.b);
+          gradient->add_color_stop_rgb(1, c.r / 2, c.g / 2, c.b / 2);
+          roundedRectPath(target, x, y, kCardWidth, kCardHeight, 14);
+          target->set_source(gradient);
+          target->fill();
+          drawIcon(target, "play_arrow", 34, x + kCardWidth / 2, y + kCardHeight / 2, kWhite);
+        });
+    cr->restore();
   }
 
   for (int k = 0; k < static_cast<int>(kSparkles.size()); ++k) {

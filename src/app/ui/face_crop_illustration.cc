@@ -19,6 +19,24 @@ void bracket(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 }  // namespace
 
+void paintFaceCropBackground(const Cairo::RefPtr<Cairo::Context>& cr, double width,
+                             double height) {
+  cr->save();
+  auto gradient = Cairo::LinearGradient::create(0, 0, width, height);
+  gradient->add_color_stop_rgb(0, 0x2A / 255.0, 0x24 / 255.0, 0x40 / 255.0);
+  gradient->add_color_stop_rgb(1, 0x16 / 255.0, 0x22 / 255.0, 0x2E / 255.0);
+  cr->set_source(gradient);
+  cr->rectangle(0, 0, width, height);
+  cr->fill();
+  setSource(cr, kWhite.withOpacity(0.04));
+  cr->rectangle(70 - kFrameLeft, 80 - kFrameTop, 70, 90);
+  cr->fill();
+  cr->set_source_rgba(0, 0, 0, 0.25);
+  cr->rectangle(0, 213 - kFrameTop, width, 40);
+  cr->fill();
+  cr->restore();
+}
+
 void paintFaceCrop(const Cairo::RefPtr<Cairo::Context>& cr, const FaceCropPainter& p) {
   const ClipRect& frame = p.frame;
   const double width = frame.right - frame.left;
@@ -28,17 +46,6 @@ void paintFaceCrop(const Cairo::RefPtr<Cairo::Context>& cr, const FaceCropPainte
   roundedRectPath(cr, frame.left, frame.top, width, height, 14);
   cr->clip();
 
-  auto gradient = Cairo::LinearGradient::create(frame.left, frame.top, frame.right, frame.bottom);
-  gradient->add_color_stop_rgb(0, 0x2A / 255.0, 0x24 / 255.0, 0x40 / 255.0);
-  gradient->add_color_stop_rgb(1, 0x16 / 255.0, 0x22 / 255.0, 0x2E / 255.0);
-  cr->set_source(gradient);
-  cr->paint();
-  setSource(cr, kWhite.withOpacity(0.04));
-  cr->rectangle(70, 80, 70, 90);
-  cr->fill();
-  cr->set_source_rgba(0, 0, 0, 0.25);
-  cr->rectangle(frame.left, 213, width, 40);
-  cr->fill();
 
   // The person.
   const Rgba blue = kBlue.withOpacity(0.85);
@@ -88,6 +95,15 @@ void FaceCropIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
   painter.faceX = faceX(v);
   painter.cropLeft = cropLeft(v);
   painter.value = v;
+  const double width = kFrameRight - kFrameLeft;
+  const double height = kFrameBottom - kFrameTop;
+  // The still background is rendered once; the rounded clip trims it.
+  cr->save();
+  roundedRectPath(cr, kFrameLeft, kFrameTop, width, height, 14);
+  cr->clip();
+  paintCached(cr, "frame", kFrameLeft, kFrameTop, width, height, 1,
+              [&](const auto& target) { paintFaceCropBackground(target, width, height); });
+  cr->restore();
   paintFaceCrop(cr, painter);
 
   const auto texts = AppLocalizations::of(*this);

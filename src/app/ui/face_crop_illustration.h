@@ -5,8 +5,12 @@
 
 namespace tandrel {
 
-// Draws the source frame with the person, the darkened outside of the 9:16
-// crop window and the outlines and face brackets over it.
+// Draws the still background of the source frame (its gradient, a faint
+// window and the floor band) in frame coordinates (origin at its top left).
+void paintFaceCropBackground(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height);
+
+// Draws over that background the person, the darkened outside of the 9:16
+// crop window, and the outlines and face brackets.
 void paintFaceCrop(const Cairo::RefPtr<Cairo::Context>& cr, const FaceCropPainter& painter);
 
 // Step 2: a 9:16 crop window follows a person walking across a wide frame.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/ui/logo_mark_image.h"
 #include "l10n/app_localizations.h"
@@ -81,10 +82,22 @@ void PlatformOrbitIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& 
     double scale = 1;
     if (i == active_) scale = 1 + 0.1 * grow;
     if (i == previousActive_) scale = 1 + 0.1 * (1 - grow);
+    const bool active = i == active_;
     cr->save();
     cr->translate(at.x, at.y);
     cr->scale(scale, scale);
-    drawPlatformChip(cr, *this, 0, 0, chips_[i], i == active_);
+    // At rest (not growing or shrinking) a chip is one of two fixed images.
+    if (scale == 1 || scale == 1.1) {
+      const std::string key = "platform" + std::to_string(i) + (active ? "a" : "") +
+                              (scale == 1 ? "" : "l") + chips_[i].label;
+      paintCached(cr, key, -kPlatformChipWidth / 2 - 2, -kPlatformChipHeight / 2 - 2,
+                  kPlatformChipWidth + 4, kPlatformChipHeight + 4, 1, [&](const auto& target) {
+                    drawPlatformChip(target, *this, kPlatformChipWidth / 2 + 2,
+                                     kPlatformChipHeight / 2 + 2, chips_[i], active);
+                  });
+    } else {
+      drawPlatformChip(cr, *this, 0, 0, chips_[i], active);
+    }
     cr->restore();
   }
 
@@ -99,7 +112,9 @@ void PlatformOrbitIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& 
   cr->save();
   cr->translate(kCenterX, kCenterY);
   cr->scale(discScale, discScale);
-  drawDiscGlow(cr, 0, 0, 48, 30, kBrandAccent.withOpacity(orbitGlowOpacity(v)));
+  paintCached(
+      cr, "logo-glow", -78, -78, 156, 156, orbitGlowOpacity(v),
+      [](const auto& target) { drawDiscGlow(target, 78, 78, 48, 30, kBrandAccent); }, true);
   cr->arc(0, 0, 48, 0, 2 * G_PI);
   setSource(cr, kChipFill);
   cr->fill();

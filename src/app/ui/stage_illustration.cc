@@ -3,6 +3,8 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "app/illustration_geometry.h"
 #include "app/ui/material_icon.h"
@@ -63,8 +65,66 @@ PillSize StageIllustration::tagChipSize(const std::string& text, bool hasIcon) {
 void StageIllustration::drawTagChip(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
                                     const std::string& text, const Rgba& color,
                                     const std::optional<std::string>& icon) {
-  drawPill(cr, *this, x, y, tagChipSize(text, icon.has_value()), text, color, icon,
-           tagChipStyle());
+  const PillSize size = tagChipSize(text, icon.has_value());
+  const std::string key = "tag\x1F" + text + "\x1F" + icon.value_or("") + "\x1F" +
+                          std::to_string(color.r) + std::to_string(color.g) +
+                          std::to_string(color.b);
+  paintCached(cr, key, x, y, size.width, size.height, 1, [&](const auto& target) {
+    drawPill(target, *this, 0, 0, size, text, color, icon, tagChipStyle());
+  });
+}
+
+void StageIllustration::paintCached(const Cairo::RefPtr<Cairo::Context>& cr,
+                                    const std::string& key, double x, double y, double width,
+                                    double height, double opacity, const DrawFunction& draw,
+                                    bool smooth) {
+  if (opacity <= 0) return;
+  double dx = 1;
+  double dy = 0;
+  cr->user_to_device_distance(dx, dy);
+  const double scale = std::hypot(dx, dy);
+  if (scale <= 0) return;
+  CachedImage& image = cache_[key];
+  if (!image.surface || (image.scale != scale && !smooth)) {
+    const int w = std::max(1, static_cast<int>(std::ceil(width * scale)));
+    const int h = std::max(1, static_cast<int>(std::ceil(height * scale)));
+    image.surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    image.scale = scale;
+    auto target = Cairo::Context::create(image.surface);
+    target->scale(scale, scale);
+    draw(target);
+  }
+  cr->save();
+  cr->translate(x, y);
+  cr->scale(1 / image.scale, 1 / image.scale);
+  // Unturned and unscaled: snap the image to whole device pixels.
+  const bool turned = std::abs(dy) > 1e-9;
+  if (!turned && image.scale == scale) {
+    double ox = 0;
+    double oy = 0;
+    cr->user_to_device(ox, oy);
+    double sx = std::round(ox) - ox;
+    double sy = std::round(oy) - oy;
+    cr->device_to_user_distance(sx, sy);
+    cr->translate(sx, sy);
+  }
+  cr->set_source(image.surface, 0, 0);
+  if (opacity >= 1) {
+    cr->paint();
+  } else {
+    cr->paint_with_alpha(opacity);
+  }
+  cr->restore();
+}
+
+void StageIllustration::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  cache_.clear();
+}
+
+void StageIllustration::on_direction_changed(Gtk::TextDirection previous) {
+  Gtk::DrawingArea::on_direction_changed(previous);
+  cache_.clear();
 }
 
 void StageIllustration::drawIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/brand_colors.h"
 #include "app/ui/pill_view.h"
@@ -49,7 +50,26 @@ class StageIllustration : public Gtk::DrawingArea {
                 double cx, double cy, const Rgba& color);
   Glib::RefPtr<Pango::Layout> textLayout(const std::string& text, double size, int weight);
 
+  using DrawFunction = std::function<void(const Cairo::RefPtr<Cairo::Context>&)>;
+  // Paints what draw paints inside (0, 0, width, height), kept as an image
+  // rendered at the context's device scale under the key, with its top left
+  // at (x, y) and at the given opacity. Static parts (chips, cards, glows)
+  // are rendered once instead of on every frame; the image is placed on
+  // whole device pixels unless the context is turned, so text stays sharp.
+  // A smooth image (a glow, no text) is reused at any scale, resampled.
+  void paintCached(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& key, double x,
+                   double y, double width, double height, double opacity, const DrawFunction& draw,
+                   bool smooth = false);
+
+  void on_style_updated() override;
+  void on_direction_changed(Gtk::TextDirection previous) override;
+
  private:
+  struct CachedImage {
+    Cairo::RefPtr<Cairo::ImageSurface> surface;
+    double scale = 0;
+  };
+  std::unordered_map<std::string, CachedImage> cache_;
   double value_ = 0;
   int queuedRedraws_ = 0;
 };
