@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstddef>
+
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -37,7 +39,8 @@ TEST(BrandBackdropTest, RendersAtMostTenTimesASecondAndNotWhileUnmapped) {
   auto shot = window.screenshot("brand_backdrop");
   auto pixels = Gdk::Pixbuf::create_from_file(shot.string());
   // The backdrop colour dominates the middle, lifted by the glows but dark.
-  const guint8* p = pixels->get_pixels() + 200 * pixels->get_rowstride() + 600 * pixels->get_n_channels();
+  const guint8* p = pixels->get_pixels() + std::ptrdiff_t{200} * pixels->get_rowstride() +
+                    std::ptrdiff_t{600} * pixels->get_n_channels();
   EXPECT_LT(p[0] + p[1] + p[2], 3 * 120);
 
   backdrop->hide();

@@ -131,7 +131,8 @@ TEST(TranscriptGeometryTest, SplitsAtBlanksElseIntoCharacters) {
     SCOPED_TRACE(c.sentence);
     const auto pieces = splitSampleSentence(c.sentence);
     EXPECT_EQ(pieces, c.pieces);
-    for (const auto& piece : pieces) EXPECT_TRUE(g_utf8_validate(piece.data(), piece.size(), nullptr));
+    for (const auto& piece : pieces)
+      EXPECT_TRUE(g_utf8_validate(piece.data(), piece.size(), nullptr));
   }
   // Broken input never yields a piece cut inside a sequence.
   for (const auto& piece : splitSampleSentence("ab\xE6\x95")) {
@@ -175,7 +176,8 @@ TEST(AiGeometryTest, CardsFanInOneAfterAnother) {
   EXPECT_DOUBLE_EQ(aiCardPose(2, 0.1).opacity, 0);
   // Ease-out-back overshoots: the card rises past its rest before settling.
   double lowest = 100;
-  for (int step = 0; step <= 100; ++step) lowest = std::min(lowest, aiCardPose(1, 0.15 + step * 0.002).dy);
+  for (int step = 0; step <= 100; ++step)
+    lowest = std::min(lowest, aiCardPose(1, 0.15 + step * 0.002).dy);
   EXPECT_LT(lowest, 10);
   const AiCardPose settled = aiCardPose(2, 0.9);
   EXPECT_DOUBLE_EQ(settled.opacity, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ struct Pixel {
 };
 
 Pixel pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
-  const guint8* p = image->get_pixels() + y * image->get_rowstride() + x * image->get_n_channels();
+  const guint8* p = image->get_pixels() + std::ptrdiff_t{y} * image->get_rowstride() +
+                    std::ptrdiff_t{x} * image->get_n_channels();
   return {p[0], p[1], p[2]};
 }
 
@@ -87,7 +89,8 @@ TEST(IllustrationsTest, StepsMapToTheirIllustrations) {
     bool (*is)(StageIllustration*);
   };
   const std::vector<Case> cases = {
-      {0, [](StageIllustration* s) { return dynamic_cast<PlatformOrbitIllustration*>(s) != nullptr; }},
+      {0,
+       [](StageIllustration* s) { return dynamic_cast<PlatformOrbitIllustration*>(s) != nullptr; }},
       {3, [](StageIllustration* s) { return dynamic_cast<ExportIllustration*>(s) != nullptr; }},
       {6, [](StageIllustration* s) { return dynamic_cast<AiIllustration*>(s) != nullptr; }},
       {42, [](StageIllustration* s) { return dynamic_cast<AiIllustration*>(s) != nullptr; }},

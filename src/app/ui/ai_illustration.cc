@@ -58,8 +58,7 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
     constexpr double kGlow = 18;
     paintCached(
         cr, "card" + std::to_string(i), -kCardWidth / 2 - kGlow, -kCardHeight / 2 - kGlow,
-        kCardWidth + 2 * kGlow, kCardHeight + 2 * kGlow, pose.opacity,
-        [&](const auto& target) {
+        kCardWidth + 2 * kGlow, kCardHeight + 2 * kGlow, pose.opacity, [&](const auto& target) {
           const double x = kGlow;
           const double y = kGlow;
           drawRectGlow(target, x, y, kCardWidth, kCardHeight, 14, kGlow, c.withOpacity(0.35));
@@ -99,7 +98,7 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
                         {texts.postCaption(), kAmber, {}},
                         {"#hashtag", kBrandAccent, {}},
                         {texts.voiceOver(), kPurple, {}}};
-  double rowWidth = 6.0 * (tags.size() - 1);
+  double rowWidth = 6.0 * static_cast<double>(tags.size() - 1);
   double rowHeight = 0;
   for (auto& tag : tags) {
     tag.size = tagChipSize(tag.text, false);

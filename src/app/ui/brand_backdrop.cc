@@ -9,8 +9,8 @@
 namespace tandrel {
 namespace {
 
-using illustration::kBlue;
 using illustration::kAmber;
+using illustration::kBlue;
 
 void drawGlow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double radius,
               const Rgba& color) {
@@ -63,7 +63,8 @@ BrandBackdrop::BrandBackdrop() {
 }
 
 BrandBackdrop::~BrandBackdrop() {
-  if (tickId_ != 0 && gobj() != nullptr) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+  if (tickId_ != 0 && gobj() != nullptr)
+    gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
 }
 
 void BrandBackdrop::on_map() {

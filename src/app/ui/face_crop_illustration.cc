@@ -19,8 +19,7 @@ void bracket(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 }  // namespace
 
-void paintFaceCropBackground(const Cairo::RefPtr<Cairo::Context>& cr, double width,
-                             double height) {
+void paintFaceCropBackground(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) {
   cr->save();
   auto gradient = Cairo::LinearGradient::create(0, 0, width, height);
   gradient->add_color_stop_rgb(0, 0x2A / 255.0, 0x24 / 255.0, 0x40 / 255.0);
@@ -45,7 +44,6 @@ void paintFaceCrop(const Cairo::RefPtr<Cairo::Context>& cr, const FaceCropPainte
   cr->save();
   roundedRectPath(cr, frame.left, frame.top, width, height, 14);
   cr->clip();
-
 
   // The person.
   const Rgba blue = kBlue.withOpacity(0.85);

@@ -72,8 +72,8 @@ void PlatformOrbitIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& 
   // The last chip's label follows the language of the view it is shown in.
   chips_.back().label = AppLocalizations::of(*this).local();
   const PlatformChipSpec& activeChip = chips_[active_];
-  const OrbitBeamPainter beam{{kCenterX, kCenterY}, orbitDotPosition(v), orbitSlotProgress(v),
-                              activeChip.color};
+  const OrbitBeamPainter beam{
+      {kCenterX, kCenterY}, orbitDotPosition(v), orbitSlotProgress(v), activeChip.color};
   paintOrbitBeam(cr, beam);
 
   const double grow = activation_.value();

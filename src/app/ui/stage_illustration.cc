@@ -74,10 +74,9 @@ void StageIllustration::drawTagChip(const Cairo::RefPtr<Cairo::Context>& cr, dou
   });
 }
 
-void StageIllustration::paintCached(const Cairo::RefPtr<Cairo::Context>& cr,
-                                    const std::string& key, double x, double y, double width,
-                                    double height, double opacity, const DrawFunction& draw,
-                                    bool smooth) {
+void StageIllustration::paintCached(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& key,
+                                    double x, double y, double width, double height, double opacity,
+                                    const DrawFunction& draw, bool smooth) {
   if (opacity <= 0) return;
   double dx = 1;
   double dy = 0;

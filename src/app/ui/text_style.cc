@@ -32,8 +32,8 @@ void styleLabel(Gtk::Label& label, const TextStyle& style) {
   label.set_attributes(attributes);
 }
 
-Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text,
-                                         double size, int weight) {
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text, double size,
+                                         int weight) {
   auto layout = widget.create_pango_layout(text);
   Pango::FontDescription font = widget.get_style_context()->get_font();
   font.set_absolute_size(size * PANGO_SCALE);

@@ -10,7 +10,7 @@
 namespace Gtk {
 class Label;
 class Widget;
-}
+}  // namespace Gtk
 namespace Pango {
 class Layout;
 }
@@ -30,7 +30,7 @@ void styleLabel(Gtk::Label& label, const TextStyle& style);
 
 // A layout of the text for drawing with Cairo: the widget's font family at
 // the given pixel size and weight.
-Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text,
-                                         double size, int weight);
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text, double size,
+                                         int weight);
 
 }  // namespace tandrel
