@@ -74,7 +74,7 @@ void BackdropRender(benchmark::State& state) {
 }
 BENCHMARK(BackdropRender)
     ->Arg(kWindowWidth)
-    ->Arg(2 * kWindowWidth)
+    ->Arg(2LL * kWindowWidth)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -74,13 +74,7 @@ bool ExportIllustration::changesBetween(double previous, double next) const {
 
 void ExportIllustration::onValue(double previous) {
   const bool done = exportDone(value());
-  if (done == exportDone(previous)) return;
-  // A restart of the cycle shows the percentage again at once.
-  if (done) {
-    check_.animateTo(1);
-  } else {
-    check_.jumpTo(0);
-  }
+  if (done != exportDone(previous)) check_.animateTo(done ? 1 : 0);
 }
 
 void ExportIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
