@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ struct Pixel {
 };
 
 Pixel pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image->get_width() || y >= image->get_height()) {
+    ADD_FAILURE() << "(" << x << ", " << y << ") is outside the " << image->get_width() << " x "
+                  << image->get_height() << " screenshot";
+    return {-1, -1, -1};
+  }
   const guint8* p = image->get_pixels() + std::ptrdiff_t{y} * image->get_rowstride() +
                     std::ptrdiff_t{x} * image->get_n_channels();
   return {p[0], p[1], p[2]};
@@ -56,8 +62,19 @@ Glib::RefPtr<Gdk::Pixbuf> shootStage(StageIllustration* stage, double v, const s
   window.window().override_background_color(Gdk::RGBA("#0E0E11"));
   stage->setValue(v);
   window.show(*stage);
+  // A busy display may draw the window before it has its final size.
+  EXPECT_TRUE(testing::waitUntil([&] {
+    return stage->get_allocated_width() == static_cast<int>(kStageWidth) &&
+           stage->get_allocated_height() == static_cast<int>(kStageHeight);
+  }));
   testing::pumpFor(350);  // lets the 250 ms transitions settle
-  return Gdk::Pixbuf::create_from_file(window.screenshot(name).string());
+  // Drawn by the window itself: other tests' windows on the shared display
+  // may cover it on screen.
+  const auto folder = std::filesystem::current_path() / "artifacts";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / (name + ".png");
+  testing::saveScreenshot(window.window(), file);
+  return Gdk::Pixbuf::create_from_file(file.string());
 }
 
 TEST(IllustrationsTest, EveryStageDrawsCleanlyAcrossItsCycle) {
