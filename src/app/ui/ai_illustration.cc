@@ -78,7 +78,10 @@ void AiIllustration::paintStage(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->translate(kCenterX + s.dx, kCenterY + s.dy);
     cr->rotate(sparkleTurn(v));
-    drawIcon(cr, "auto_awesome", s.size, 0, 0, kAmber.withOpacity(sparkleOpacity(k, v)));
+    paintCached(cr, "sparkle" + std::to_string(k), -s.size / 2, -s.size / 2, s.size, s.size,
+                sparkleOpacity(k, v), [&](const auto& target) {
+                  drawIcon(target, "auto_awesome", s.size, s.size / 2, s.size / 2, kAmber);
+                });
     cr->restore();
   }
 

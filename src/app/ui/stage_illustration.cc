@@ -59,7 +59,9 @@ void StageIllustration::get_preferred_height_vfunc(int& minimum, int& natural) c
 }
 
 PillSize StageIllustration::tagChipSize(const std::string& text, bool hasIcon) {
-  return measurePill(*this, text, hasIcon, tagChipStyle());
+  auto [entry, added] = chipSizes_.try_emplace(text + (hasIcon ? "\x1F+" : "\x1F-"));
+  if (added) entry->second = measurePill(*this, text, hasIcon, tagChipStyle());
+  return entry->second;
 }
 
 void StageIllustration::drawTagChip(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
@@ -119,11 +121,13 @@ void StageIllustration::paintCached(const Cairo::RefPtr<Cairo::Context>& cr, con
 void StageIllustration::on_style_updated() {
   Gtk::DrawingArea::on_style_updated();
   cache_.clear();
+  chipSizes_.clear();
 }
 
 void StageIllustration::on_direction_changed(Gtk::TextDirection previous) {
   Gtk::DrawingArea::on_direction_changed(previous);
   cache_.clear();
+  chipSizes_.clear();
 }
 
 void StageIllustration::drawIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name,

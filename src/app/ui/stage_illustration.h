@@ -70,6 +70,7 @@ class StageIllustration : public Gtk::DrawingArea {
     double scale = 0;
   };
   std::unordered_map<std::string, CachedImage> cache_;
+  std::unordered_map<std::string, PillSize> chipSizes_;
   double value_ = 0;
   int queuedRedraws_ = 0;
 };
