@@ -81,15 +81,20 @@ TEST(IllustrationsTest, EveryStageDrawsCleanlyAcrossItsCycle) {
   testing::ensureThemedGtk();
   for (const auto& c : allIllustrations()) {
     std::unique_ptr<StageIllustration> stage(c.make());
-    for (double v : {0.0, 0.5, 0.99}) {
-      SCOPED_TRACE(c.name + " at " + std::to_string(v));
-      auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 440, 300);
-      auto cr = Cairo::Context::create(surface);
-      stage->setValue(v);
-      stage->paint(cr, 440, 300);
-      EXPECT_EQ(cairo_status(cr->cobj()), CAIRO_STATUS_SUCCESS);
-      surface->flush();
-      EXPECT_EQ(cairo_surface_status(surface->cobj()), CAIRO_STATUS_SUCCESS);
+    // Full size, then scaled down as a smaller card shows it (the cached
+    // images are made again for the new scale), then full size again.
+    for (const int width : {440, 220, 440}) {
+      for (double v : {0.0, 0.5, 0.99}) {
+        SCOPED_TRACE(c.name + " at " + std::to_string(v) + ", " + std::to_string(width) + " wide");
+        const int height = width * 300 / 440;
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        auto cr = Cairo::Context::create(surface);
+        stage->setValue(v);
+        stage->paint(cr, width, height);
+        EXPECT_EQ(cairo_status(cr->cobj()), CAIRO_STATUS_SUCCESS);
+        surface->flush();
+        EXPECT_EQ(cairo_surface_status(surface->cobj()), CAIRO_STATUS_SUCCESS);
+      }
     }
   }
   for (const auto& c : allIllustrations()) {
