@@ -12,5 +12,8 @@ struct CubicCurve {
 
 inline constexpr CubicCurve kEaseInOutCubic{0.645, 0.045, 0.355, 1.0};
 inline constexpr CubicCurve kEaseOutCubic{0.215, 0.61, 0.355, 1.0};
+inline constexpr CubicCurve kEaseIn{0.42, 0.0, 1.0, 1.0};
+// Overshoots past 1 before settling.
+inline constexpr CubicCurve kEaseOutBack{0.175, 0.885, 0.32, 1.275};
 
 }  // namespace tandrel

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <glibmm/refptr.h>
+
+namespace Gdk {
+class Pixbuf;
+}
 namespace Gtk {
 class Image;
 }
@@ -10,5 +15,9 @@ namespace tandrel {
 // to `size` pixels high, keeping its aspect ratio. When the file cannot be
 // read the image is empty but keeps the size, and a warning is logged.
 Gtk::Image* logoMarkImage(int size);
+
+// The logo mark scaled to `size` pixels high, keeping its aspect ratio; null
+// (and a warning logged) when the file cannot be read.
+Glib::RefPtr<Gdk::Pixbuf> logoMarkPixbuf(int size);
 
 }  // namespace tandrel

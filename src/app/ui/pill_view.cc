@@ -7,60 +7,47 @@
 
 #include "app/ui/material_icon.h"
 #include "app/ui/rounded_rect.h"
+#include "app/ui/text_style.h"
 
 namespace tandrel {
 
-PillView::PillView(std::string text, Rgba color, std::optional<std::string> icon, PillStyle style)
-    : text_(std::move(text)), color_(color), icon_(std::move(icon)), style_(style) {
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_CENTER);
+namespace {
+
+Glib::RefPtr<Pango::Layout> pillLayout(Gtk::Widget& widget, const std::string& text,
+                                       const PillStyle& style) {
+  return styledLayout(widget, text, style.fontSize, style.fontWeight);
 }
 
-Glib::RefPtr<Pango::Layout> PillView::makeLayout() const {
-  auto layout = const_cast<PillView*>(this)->create_pango_layout(text_);
-  Pango::FontDescription font = get_style_context()->get_font();
-  font.set_absolute_size(style_.fontSize * PANGO_SCALE);
-  font.set_weight(static_cast<Pango::Weight>(style_.fontWeight));
-  layout->set_font_description(font);
-  return layout;
+double contentWidth(int textWidth, bool hasIcon, const PillStyle& style) {
+  return (hasIcon ? style.iconSize + style.iconGap : 0) + textWidth;
 }
 
-double PillView::contentWidth() const {
+}  // namespace
+
+PillSize measurePill(Gtk::Widget& widget, const std::string& text, bool hasIcon,
+                     const PillStyle& style) {
   int textWidth = 0;
   int textHeight = 0;
-  makeLayout()->get_pixel_size(textWidth, textHeight);
-  const double icon = icon_ ? style_.iconSize + style_.iconGap : 0;
-  return icon + textWidth;
+  pillLayout(widget, text, style)->get_pixel_size(textWidth, textHeight);
+  const double content = std::max<double>(textHeight, hasIcon ? style.iconSize : 0);
+  return {std::ceil(contentWidth(textWidth, hasIcon, style) + 2 * style.paddingX),
+          std::ceil(content + 2 * style.paddingY)};
 }
 
-void PillView::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = static_cast<int>(std::ceil(contentWidth() + 2 * style_.paddingX));
-}
+void drawPill(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, double x, double y,
+              PillSize size, const std::string& text, const Rgba& color,
+              const std::optional<std::string>& icon, const PillStyle& style) {
+  const double width = size.width;
+  const double height = size.height;
+  const double radius = std::min(style.radius, height / 2);
 
-void PillView::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  int textWidth = 0;
-  int textHeight = 0;
-  makeLayout()->get_pixel_size(textWidth, textHeight);
-  const double content = std::max<double>(textHeight, icon_ ? style_.iconSize : 0);
-  minimum = natural = static_cast<int>(std::ceil(content + 2 * style_.paddingY));
-}
-
-void PillView::on_style_updated() {
-  Gtk::DrawingArea::on_style_updated();
-  queue_resize();
-}
-
-bool PillView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double width = get_allocated_width();
-  const double height = get_allocated_height();
-  const double radius = std::min(style_.radius, height / 2);
-
-  roundedRectPath(cr, 0.5, 0.5, width - 1, height - 1, radius);
-  const Rgba fill = color_.withOpacity(style_.fillOpacity);
+  cr->save();
+  roundedRectPath(cr, x + 0.5, y + 0.5, width - 1, height - 1, radius);
+  const Rgba fill = color.withOpacity(style.fillOpacity);
   cr->set_source_rgba(fill.r, fill.g, fill.b, fill.a);
-  if (style_.outlineOpacity) {
+  if (style.outlineOpacity) {
     cr->fill_preserve();
-    const Rgba line = color_.withOpacity(*style_.outlineOpacity);
+    const Rgba line = color.withOpacity(*style.outlineOpacity);
     cr->set_source_rgba(line.r, line.g, line.b, line.a);
     cr->set_line_width(1);
     cr->stroke();
@@ -69,23 +56,50 @@ bool PillView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
 
   // The icon leads: on the left, or on the right in right-to-left text.
-  const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
-  const double start = (width - contentWidth()) / 2;
-  auto layout = makeLayout();
+  const bool rtl = widget.get_direction() == Gtk::TEXT_DIR_RTL;
+  auto layout = pillLayout(widget, text, style);
   int textWidth = 0;
   int textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);
+  const double start = x + (width - contentWidth(textWidth, icon.has_value(), style)) / 2;
   double textX = start;
-  if (icon_) {
-    const double iconX = rtl ? start + textWidth + style_.iconGap : start;
-    drawMaterialIcon(cr, *this, *icon_, style_.iconSize, iconX, (height - style_.iconSize) / 2,
-                     color_);
-    if (!rtl) textX += style_.iconSize + style_.iconGap;
+  if (icon) {
+    const double iconX = rtl ? start + textWidth + style.iconGap : start;
+    drawMaterialIcon(cr, widget, *icon, style.iconSize, iconX, y + (height - style.iconSize) / 2,
+                     color);
+    if (!rtl) textX += style.iconSize + style.iconGap;
   }
-  const Rgba text = color_.mixedTowardsWhite(style_.textTowardsWhite);
-  cr->set_source_rgba(text.r, text.g, text.b, text.a);
-  cr->move_to(textX, (height - textHeight) / 2);
+  const Rgba ink = color.mixedTowardsWhite(style.textTowardsWhite);
+  cr->set_source_rgba(ink.r, ink.g, ink.b, ink.a);
+  cr->move_to(textX, y + (height - textHeight) / 2);
   layout->show_in_cairo_context(cr);
+  cr->restore();
+}
+
+PillView::PillView(std::string text, Rgba color, std::optional<std::string> icon, PillStyle style)
+    : text_(std::move(text)), color_(color), icon_(std::move(icon)), style_(style) {
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+}
+
+void PillView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  auto& self = const_cast<PillView&>(*this);
+  minimum = natural = static_cast<int>(measurePill(self, text_, icon_.has_value(), style_).width);
+}
+
+void PillView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  auto& self = const_cast<PillView&>(*this);
+  minimum = natural = static_cast<int>(measurePill(self, text_, icon_.has_value(), style_).height);
+}
+
+void PillView::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_resize();
+}
+
+bool PillView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  drawPill(cr, *this, 0, 0, {double(get_allocated_width()), double(get_allocated_height())}, text_,
+           color_, icon_, style_);
   return true;
 }
 

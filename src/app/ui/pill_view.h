@@ -25,6 +25,21 @@ struct PillStyle {
   double textTowardsWhite = 0;
 };
 
+struct PillSize {
+  double width = 0;
+  double height = 0;
+};
+
+// The minimal size of a pill with this text in the widget's font.
+PillSize measurePill(Gtk::Widget& widget, const std::string& text, bool hasIcon,
+                     const PillStyle& style);
+
+// Draws a pill into the box at (x, y) of the given size, its content centred;
+// the widget gives the font and the text direction.
+void drawPill(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, double x, double y,
+              PillSize size, const std::string& text, const Rgba& color,
+              const std::optional<std::string>& icon, const PillStyle& style);
+
 // A pill of minimal width drawn with Cairo and Pango; the shape under
 // StatusBadge and TagChip.
 class PillView : public Gtk::DrawingArea {
@@ -41,9 +56,6 @@ class PillView : public Gtk::DrawingArea {
   void on_style_updated() override;
 
  private:
-  Glib::RefPtr<Pango::Layout> makeLayout() const;
-  double contentWidth() const;
-
   std::string text_;
   Rgba color_;
   std::optional<std::string> icon_;

@@ -7,6 +7,9 @@
 
 namespace tandrel {
 
+// How a tag chip looks; illustrations draw tag chips with it through drawPill.
+PillStyle tagChipStyle();
+
 // A rounded chip filled with the colour at 16 % and outlined at 50 %: the
 // optional icon (13 px, in the colour), then the label at 11.5 px, weight
 // 700, in the colour mixed 35 % towards white.

@@ -1,6 +1,7 @@
 #include "app/ui/text_style.h"
 
 #include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
 
 #include <cmath>
 
@@ -33,6 +34,16 @@ void styleLabel(Gtk::Label& label, const TextStyle& style) {
     attributes.insert(digits);
   }
   label.set_attributes(attributes);
+}
+
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text, double size,
+                                         int weight) {
+  auto layout = widget.create_pango_layout(text);
+  Pango::FontDescription font = widget.get_style_context()->get_font();
+  font.set_absolute_size(size * PANGO_SCALE);
+  font.set_weight(static_cast<Pango::Weight>(weight));
+  layout->set_font_description(font);
+  return layout;
 }
 
 }  // namespace tandrel

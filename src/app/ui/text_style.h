@@ -1,11 +1,18 @@
 #pragma once
 
+#include <glibmm/refptr.h>
+
 #include <optional>
+#include <string>
 
 #include "app/brand_colors.h"
 
 namespace Gtk {
 class Label;
+class Widget;
+}  // namespace Gtk
+namespace Pango {
+class Layout;
 }
 
 namespace tandrel {
@@ -22,5 +29,10 @@ struct TextStyle {
 
 // Sets the label's font size, weight and (when given) colour.
 void styleLabel(Gtk::Label& label, const TextStyle& style);
+
+// A layout of the text for drawing with Cairo: the widget's font family at
+// the given pixel size and weight.
+Glib::RefPtr<Pango::Layout> styledLayout(Gtk::Widget& widget, const std::string& text, double size,
+                                         int weight);
 
 }  // namespace tandrel
