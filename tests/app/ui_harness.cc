@@ -76,13 +76,12 @@ void TestWindow::show(Gtk::Widget& child) {
 
 std::filesystem::path TestWindow::screenshot(const std::string& name) {
   pumpFor(100);
-  auto gdkWindow = window_.get_window();
-  auto pixbuf =
-      Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
   auto folder = std::filesystem::current_path() / "artifacts";
   std::filesystem::create_directories(folder);
   auto file = folder / (name + ".png");
-  pixbuf->save(file.string(), "png");
+  // The window draws itself: on the shared test display another test's
+  // window may cover it, so its pixels are not read back from the server.
+  saveScreenshot(window_, file);
   return file;
 }
 
