@@ -14,10 +14,8 @@
 namespace tandrel {
 namespace {
 
-std::string joined(const std::vector<std::string>& list, const char* separator = ",") {
-  std::string text;
-  for (const auto& item : list) text += (text.empty() ? "" : separator) + item;
-  return text;
+std::string joinedCsv(const std::vector<std::string>& list) {
+  return testing::joinedText(list, ",");
 }
 
 TEST(FormatFilterNumber, Cases) {
@@ -92,10 +90,11 @@ TEST(VoiceCleanupFilters, StrengthIsClampedAndTheModelReplacesFftDenoise) {
       "highpass=f=80,afftdn=nr=24:nf=-30,equalizer=f=250:t=q:w=1:g=-2.1,"
       "equalizer=f=3500:t=q:w=1.2:g=2.8,deesser=i=0.28,"
       "acompressor=threshold=-18dB:ratio=1.7:attack=5:release=120:makeup=1.35";
-  EXPECT_EQ(joined(voiceCleanupFilters(std::nullopt, 0.7)), atSeven);
-  EXPECT_EQ(joined(voiceCleanupFilters(std::nullopt, 3)), joined(voiceCleanupFilters({}, 1)));
-  EXPECT_EQ(joined(voiceCleanupFilters(std::nullopt, -1)), joined(voiceCleanupFilters({}, 0)));
-  EXPECT_EQ(joined(voiceCleanupFilters(std::nullopt, 1)),
+  EXPECT_EQ(joinedCsv(voiceCleanupFilters(std::nullopt, 0.7)), atSeven);
+  EXPECT_EQ(joinedCsv(voiceCleanupFilters(std::nullopt, 3)), joinedCsv(voiceCleanupFilters({}, 1)));
+  EXPECT_EQ(joinedCsv(voiceCleanupFilters(std::nullopt, -1)),
+            joinedCsv(voiceCleanupFilters({}, 0)));
+  EXPECT_EQ(joinedCsv(voiceCleanupFilters(std::nullopt, 1)),
             "highpass=f=80,afftdn=nr=30:nf=-30,equalizer=f=250:t=q:w=1:g=-3,"
             "equalizer=f=3500:t=q:w=1.2:g=4,deesser=i=0.4,"
             "acompressor=threshold=-18dB:ratio=2:attack=5:release=120:makeup=1.5");
@@ -108,7 +107,7 @@ TEST(VoiceCleanupFilters, StrengthIsClampedAndTheModelReplacesFftDenoise) {
 TEST(VoiceCleanupFilters, RunInFfmpeg) {
   const std::vector<std::string> args = {"-f",  "lavfi",
                                          "-i",  "sine=frequency=440:duration=0.3",
-                                         "-af", joined(voiceCleanupFilters(std::nullopt, 0.7)),
+                                         "-af", joinedCsv(voiceCleanupFilters(std::nullopt, 0.7)),
                                          "-f",  "null",
                                          "-"};
   EXPECT_NO_THROW(testing::runTestFfmpeg(args));
@@ -127,7 +126,7 @@ TEST(AtempoChain, StagesStayWithinHalfAndDouble) {
       {0.1, "atempo=0.5,atempo=0.5,atempo=0.5,atempo=0.8"},
       {0.25, "atempo=0.5,atempo=0.5"},
   };
-  for (const auto& [speed, expected] : cases) EXPECT_EQ(joined(atempoChain(speed)), expected);
+  for (const auto& [speed, expected] : cases) EXPECT_EQ(joinedCsv(atempoChain(speed)), expected);
 }
 
 // Hostile file names reach their files through a filter option inside a

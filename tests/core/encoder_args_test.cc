@@ -8,12 +8,6 @@
 namespace tandrel {
 namespace {
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string text;
-  for (const auto& arg : args) text += (text.empty() ? "" : " ") + arg;
-  return text;
-}
-
 TEST(TargetBitrate, ScalesWithPixelsFpsAndCodec) {
   struct Case {
     RenderQuality quality;
@@ -71,7 +65,8 @@ TEST(EncoderArgs, EveryEncoder) {
        "-pix_fmt yuv420p -g 60"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(joined(encoderArgs(c.encoder, RenderQuality::draft, 30, c.light, 2073600, c.hevc)),
+    EXPECT_EQ(testing::joinedText(
+                  encoderArgs(c.encoder, RenderQuality::draft, 30, c.light, 2073600, c.hevc)),
               c.expected);
 }
 
@@ -79,10 +74,11 @@ TEST(EncoderArgs, RoundsTheCeilingUpAndFollowsTheFrameRate) {
   // 4001 kbps: the ceiling 6001.5 rounds to 6002; 60 fps gives a 120-frame GOP.
   const long long pixels = 2074000;
   ASSERT_EQ(targetBitrateKbps(RenderQuality::draft, 30, false, pixels), 4001);
-  EXPECT_EQ(joined(encoderArgs(VideoEncoder::qsv, RenderQuality::draft, 30, false, pixels)),
-            "-c:v h264_qsv -preset medium -b:v 4001k -maxrate 6002k -bufsize 8002k -profile:v "
-            "high -g 60");
-  EXPECT_EQ(joined(encoderArgs(VideoEncoder::openh264, RenderQuality::high, 60)),
+  EXPECT_EQ(
+      testing::joinedText(encoderArgs(VideoEncoder::qsv, RenderQuality::draft, 30, false, pixels)),
+      "-c:v h264_qsv -preset medium -b:v 4001k -maxrate 6002k -bufsize 8002k -profile:v "
+      "high -g 60");
+  EXPECT_EQ(testing::joinedText(encoderArgs(VideoEncoder::openh264, RenderQuality::high, 60)),
             "-c:v libopenh264 -rc_mode bitrate -b:v 24000k -maxrate 36000k -bufsize 48000k "
             "-profile:v high -g 120");
 }

@@ -10,30 +10,12 @@
 namespace tandrel {
 namespace {
 
+using testing::audioTrack;
 using testing::probeRendered;
 using testing::render;
 using testing::renderMedia;
 using testing::requestFor;
-
-SegmentSettings& settingsOf(ReelRenderRequest& r, size_t segment) {
-  static SegmentSettings scratch;
-  scratch = r.composition.segmentSettings(r.reel.segments[segment].id);
-  return scratch;
-}
-
-void setSettings(ReelRenderRequest& r, size_t segment,
-                 const std::function<void(SegmentSettings&)>& change) {
-  SegmentSettings s = settingsOf(r, segment);
-  change(s);
-  r.composition = r.composition.withSegmentSettings(r.reel.segments[segment].id, s);
-}
-
-Track audioTrack(const std::string& id) {
-  Track t;
-  t.id = id;
-  t.kind = TrackKind::audio;
-  return t;
-}
+using testing::setSettings;
 
 AudioClip audioClip(const std::string& id, AudioRole role, int64_t start, int64_t duration) {
   AudioClip c;

@@ -21,6 +21,13 @@ std::string runTool(const std::string& program, const std::vector<std::string>& 
 
 }  // namespace
 
+ToolLocator systemTools() {
+  ToolLocator locator;
+  locator.environment = {{"PATH", "/usr/bin:/bin"}};
+  locator.executablePath = "/nonexistent/tandrel";
+  return locator;
+}
+
 const RenderMedia& renderMedia() {
   static const RenderMedia media = [] {
     static TempDir dir;
@@ -85,18 +92,31 @@ ReelRenderRequest requestFor(const std::vector<std::tuple<std::string, int64_t, 
   return r;
 }
 
+void setSettings(ReelRenderRequest& r, size_t segment,
+                 const std::function<void(SegmentSettings&)>& change) {
+  const std::string& id = r.reel.segments[segment].id;
+  SegmentSettings s = r.composition.segmentSettings(id);
+  change(s);
+  r.composition = r.composition.withSegmentSettings(id, s);
+}
+
+Track audioTrack(const std::string& id, bool muted) {
+  Track t;
+  t.id = id;
+  t.kind = TrackKind::audio;
+  t.muted = muted;
+  return t;
+}
+
 std::filesystem::path render(ReelRenderRequest request, const std::filesystem::path& folder,
                              ReelRenderCommand* command) {
   const auto out = folder / "out.mp4";
   request.outputPath = out.string();
   const ReelRenderCommand built = buildReelRenderCommand(request);
   if (command) *command = built;
-  ToolLocator locator;
-  locator.environment = {{"PATH", "/usr/bin:/bin"}};
-  locator.executablePath = "/nonexistent/tandrel";
   FfmpegRunOptions options;
   options.workingDirectory = folder.string();
-  FfmpegService(locator).run(built.arguments, std::nullopt, built.totalMs, nullptr, options);
+  FfmpegService(systemTools()).run(built.arguments, std::nullopt, built.totalMs, nullptr, options);
   return out;
 }
 
@@ -132,8 +152,8 @@ RenderedFile probeRendered(const std::filesystem::path& file) {
 std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y) {
   const auto raw = file.parent_path() / "frame.rgb";
   runTestFfmpeg({"-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1", "-vf",
-                 "crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f", "rawvideo",
-                 "-pix_fmt", "rgb24", raw.string()});
+                 "format=rgb24,crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f",
+                 "rawvideo", "-pix_fmt", "rgb24", raw.string()});
   std::ifstream in(raw, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());

@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/tool_locator.h"
 #include "render/reel_render_command.h"
 
 namespace tandrel::testing {
+
+// Finds the system's ffmpeg and ffprobe.
+ToolLocator systemTools();
 
 // Small media made once per test program: 2 s sources at 30 fps.
 struct RenderMedia {
@@ -24,6 +29,11 @@ const RenderMedia& renderMedia();
 
 // A reel of segments (asset id, in, out) with the assets of renderMedia.
 ReelRenderRequest requestFor(const std::vector<std::tuple<std::string, int64_t, int64_t>>& spans);
+
+// Changes the settings of the request's segment at the index.
+void setSettings(ReelRenderRequest& r, size_t segment,
+                 const std::function<void(SegmentSettings&)>& change);
+Track audioTrack(const std::string& id, bool muted = false);
 
 // What ffprobe says about a rendered file.
 struct RenderedFile {
