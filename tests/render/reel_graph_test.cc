@@ -337,3 +337,72 @@ TEST(ReelRender, LongGraphThroughItsScriptFile) {
 
 }  // namespace
 }  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+int greyOfRender(const std::string& source, RenderAsset asset, bool zscale) {
+  testing::TempDir dir;
+  ReelRenderRequest request = requestFor({{"src", 0, 500}});
+  asset.path = source;
+  request.assets["src"] = asset;
+  request.zscaleAvailable = zscale;
+  const auto rgb = testing::pixelAt(testing::render(request, dir.path()), 0.2, 54, 96);
+  return rgb.empty() ? -1 : rgb[1];
+}
+
+// RGB sources keep their colour (BT.709 limited range out, tagged so), and
+// PQ and HLG sources are tone-mapped rather than relabelled.
+TEST(ReelRender, SourceColoursSurviveTheRender) {
+  testing::TempDir dir;
+  const auto rgbSource = (dir.path() / "red.mov").string();
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", "color=c=0xc03020:s=320x240:r=30:d=1", "-f", "lavfi",
+                          "-i", "sine=d=1", "-c:v", "png", "-shortest", rgbSource});
+  {
+    testing::TempDir out;
+    ReelRenderRequest request = requestFor({{"src", 0, 500}});
+    request.assets["src"] = {rgbSource};
+    const auto rgb = testing::pixelAt(testing::render(request, out.path()), 0.2, 54, 96);
+    ASSERT_EQ(rgb.size(), 3u);
+    // 192,48,32 in; untagged or converted twice it comes out as 203,59,29.
+    EXPECT_NEAR(rgb[0], 189, 6);
+    EXPECT_NEAR(rgb[1], 44, 6);
+    EXPECT_NEAR(rgb[2], 30, 6);
+  }
+  for (const char* transfer : {"smpte2084", "arib-std-b67"}) {
+    const auto hdr = (dir.path() / (std::string(transfer) + ".mkv")).string();
+    testing::runTestFfmpeg({"-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=0x808080:s=320x240:r=30:d=1",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=d=1",
+                            "-vf",
+                            "format=yuv420p10le",
+                            "-c:v",
+                            "ffv1",
+                            "-color_primaries",
+                            "bt2020",
+                            "-color_trc",
+                            transfer,
+                            "-colorspace",
+                            "bt2020nc",
+                            "-shortest",
+                            hdr});
+    const RenderAsset asset{hdr, true, true, transfer};
+    const int relabelled = greyOfRender(hdr, asset, false);
+    const int toneMapped = greyOfRender(hdr, asset, true);
+    EXPECT_NEAR(relabelled, 128, 8) << transfer;
+    // PQ's mid code is about 90 nits, far brighter than SDR's mid grey; HLG's
+    // mid code stays near it.
+    if (std::string(transfer) == "smpte2084")
+      EXPECT_GT(toneMapped - relabelled, 20) << toneMapped;
+    else
+      EXPECT_GT(toneMapped, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tandrel
