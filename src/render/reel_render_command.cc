@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "render/pan_position.h"
 #include "render/reel_graph.h"
+#include "render/reverse_cache.h"
 #include "render/segment_framing.h"
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"
@@ -118,7 +119,13 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   }
 
   std::vector<std::string> post = {"format=yuv420p", "setsar=1"};
-  if (s.reversed && !reversedFile) post.insert(post.end(), {"setpts=PTS-STARTPTS", "reverse"});
+  if (s.reversed && !reversedFile) {
+    // Reversal holds every frame of the segment; longer ones play from a
+    // reversed cache file (reversedFileArgs) instead.
+    if (reverseFrameBytes(W, H, asset.frameRate, seg.lengthMs()) > kMaxReverseBytes)
+      throw std::invalid_argument("Reversed segment needs its cache file: " + seg.id);
+    post.insert(post.end(), {"setpts=PTS-STARTPTS", "reverse"});
+  }
   if (s.speedCurve != SpeedCurve::none) {
     post.push_back("setpts=PTS-STARTPTS");
     post.push_back("setpts='(" + speedCurvePtsExpr(p) + ")/TB'");

@@ -22,6 +22,7 @@ struct RenderAsset {
   // The probed transfer of an HDR asset: "smpte2084" (PQ) or "arib-std-b67"
   // (HLG); empty counts as PQ.
   std::string transfer{};
+  int frameRate = 30;  // the source's, for the memory a reversal holds
 };
 
 // Everything one render attempt's command is built from.
