@@ -219,6 +219,25 @@ TEST(ReelGraph, InputsAndArguments) {
                                            "channel_layouts=stereo,adelay=300|300,apad"));
 }
 
+// Argument texts only: this machine has no VideoToolbox.
+TEST(ReelGraph, HdrSourceDecodedWithVideoToolbox) {
+  ReelRenderRequest request = requestFor({{"clip", 0, 1000}});
+  request.outputPath = "out.mp4";
+  request.assets["clip"].hdr = true;
+  request.decodeWithVideotoolbox = true;
+  const auto command = buildReelRenderCommand(request);
+  const auto& a = command.arguments;
+  EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 4),
+            (std::vector<std::string>{"-hwaccel", "videotoolbox", "-hwaccel_output_format",
+                                      "videotoolbox_vld"}));
+  EXPECT_THAT(graphOf(command),
+              HasSubstr("[0:v]scale_vt=color_matrix=bt709:color_primaries=bt709:color_transfer="
+                        "bt709,hwdownload,format=p010le,format=yuv420p,setparams=color_primaries="
+                        "bt709:color_trc=bt709:colorspace=bt709[sdr0];[sdr0]crop="));
+  const auto decoded = addDecodeAndThreadOptions({true, HwDecode::videotoolbox, false}, a, 8);
+  EXPECT_EQ(std::count(decoded.begin(), decoded.end(), "-hwaccel"), 1);
+}
+
 TEST(ReelGraph, RefusesWithNamedErrors) {
   struct Case {
     const char* message;
