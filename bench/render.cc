@@ -33,15 +33,37 @@ ToolLocator systemTools() {
   return locator;
 }
 
-// A 9-second 1080x1920 source with sound, made once.
+// A 9-second 1080x1920 source with sound, made once, tagged BT.709 as phone
+// and camera footage is (an untagged one is taken as BT.601 and converted).
 const std::string& source() {
   static const std::string file = [] {
-    const auto path = (workFolder() / "source.mp4").string();
+    const auto path = (workFolder() / "source709.mp4").string();
     if (!std::filesystem::exists(path))
       FfmpegService(systemTools())
-          .run({"-f", "lavfi", "-i", "testsrc2=size=1080x1920:rate=30:duration=9", "-f", "lavfi",
-                "-i", "sine=f=330:duration=9", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
-                "aac", "-shortest", path},
+          .run({"-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1080x1920:rate=30:duration=9",
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=f=330:duration=9",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-c:a",
+                "aac",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                "-color_range",
+                "tv",
+                "-shortest",
+                path},
                std::nullopt, 9000, nullptr);
     return path;
   }();
