@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/app_failure.h"
+#include "core/encoder_args.h"
 #include "core/logging.h"
 #include "core/process_runner.h"
 #include "core/tool_locator.h"
@@ -63,30 +64,6 @@ std::optional<std::string> probeToolVersion(const ToolLocator& locator, Tool too
   return std::nullopt;
 }
 
-std::vector<std::string> selfTestEncoderArgs(VideoEncoder encoder) {
-  const std::vector<std::string> rate = {"-b:v",  "4000k",      "-maxrate", "6000k", "-bufsize",
-                                         "8000k", "-profile:v", "high",     "-g",    "60"};
-  std::vector<std::string> args = {"-c:v", std::string(videoEncoderCodec(encoder))};
-  switch (encoder) {
-    case VideoEncoder::nvenc:
-      args.insert(args.end(), {"-preset", "p5", "-rc", "vbr", "-cq", "28"});
-      break;
-    case VideoEncoder::qsv:
-      args.insert(args.end(), {"-preset", "medium"});
-      break;
-    case VideoEncoder::openh264:
-      args.insert(args.end(), {"-rc_mode", "bitrate"});
-      break;
-    case VideoEncoder::x264:
-      args.insert(args.end(), {"-preset", "veryfast"});
-      break;
-    default:
-      break;
-  }
-  args.insert(args.end(), rate.begin(), rate.end());
-  return args;
-}
-
 bool testEncoder(const ToolLocator& locator, VideoEncoder encoder,
                  std::chrono::milliseconds timeout) {
   try {
@@ -99,7 +76,7 @@ bool testEncoder(const ToolLocator& locator, VideoEncoder encoder,
                                      "color=c=black:s=256x256:r=30:d=0.2",
                                      "-frames:v",
                                      "1"};
-    const auto video = selfTestEncoderArgs(encoder);
+    const auto video = encoderArgs(encoder, RenderQuality::draft);
     args.insert(args.end(), video.begin(), video.end());
     args.insert(args.end(), {"-f", "null", "-"});
     ProcessRunOptions options;

@@ -51,9 +51,6 @@ FfmpegInfo probeFfmpeg(const ToolLocator& locator);
 bool testEncoder(const ToolLocator& locator, VideoEncoder encoder,
                  std::chrono::milliseconds timeout = kProbeTimeout);
 
-// The video arguments of the self-test: draft quality, 30 fps, 1080p.
-std::vector<std::string> selfTestEncoderArgs(VideoEncoder encoder);
-
 // True when a line of FFmpeg's filter list names the filter.
 bool hasFfmpegFilter(std::string_view filterList, std::string_view name);
 // Neither "--enable-gpl" nor "--enable-nonfree" in the version output.

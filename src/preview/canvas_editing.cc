@@ -8,6 +8,7 @@
 
 #include "core/db/row_records.h"
 #include "render/pan_keys.h"
+#include "render/pan_position.h"
 #include "timeline/item_lookup.h"
 #include "timeline/ops/item_updates.h"
 #include "timeline/ops/selection.h"

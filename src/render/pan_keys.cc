@@ -20,9 +20,4 @@ double sampleCropKeyframes(const SharedList<CropKeyframe>& keys, int64_t t) {
   return a.x + (b.x - a.x) * f;
 }
 
-double panPositionAt(const ReframeSettings& reframe, int64_t t) {
-  if (reframe.keyframes.empty()) return 0.5;
-  return std::clamp(sampleCropKeyframes(reframe.keyframes, t), 0.0, 1.0);
-}
-
 }  // namespace tandrel

@@ -1,4 +1,5 @@
 #include "core/tool_probes.h"
+#include "core/encoder_args.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -103,7 +104,8 @@ TEST(FfmpegProbe, MissingFfmpeg) {
 TEST(FfmpegProbe, SelfTestArguments) {
   const auto joined = [](VideoEncoder encoder) {
     std::string text;
-    for (const auto& arg : selfTestEncoderArgs(encoder)) text += (text.empty() ? "" : " ") + arg;
+    for (const auto& arg : encoderArgs(encoder, RenderQuality::draft))
+      text += (text.empty() ? "" : " ") + arg;
     return text;
   };
   EXPECT_EQ(joined(VideoEncoder::nvenc),

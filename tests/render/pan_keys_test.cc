@@ -1,4 +1,5 @@
 #include "render/pan_keys.h"
+#include "render/pan_position.h"
 
 #include <gtest/gtest.h>
 

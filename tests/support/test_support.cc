@@ -51,6 +51,12 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
   out << content;
 }
 
+std::string joinedText(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : separator) + parts[i];
+  return text;
+}
+
 std::filesystem::path fixturePath(const std::string& relative) {
   return std::filesystem::path(TANDREL_FIXTURES_DIR) / relative;
 }

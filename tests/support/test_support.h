@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tandrel::testing {
 
@@ -35,6 +36,9 @@ class ScopedEnv {
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// The texts joined with the separator ("-c:v libx264" style by default).
+std::string joinedText(const std::vector<std::string>& parts, const std::string& separator = " ");
 
 // tests/fixtures/<relative>.
 std::filesystem::path fixturePath(const std::string& relative);

@@ -1,0 +1,1 @@
+tandrel_bench(render LIBS tandrel_render)

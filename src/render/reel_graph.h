@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/reel_render_command.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+
+// The graph of one reel while it is built: its statements and its inputs in
+// the order they were added. Labels name inputs by their index.
+struct ReelGraph {
+  const ReelRenderRequest& request;
+  ReelComposition composition;  // prepared: default tracks, no disabled items
+  TimelineLayout layout;
+  std::vector<std::string> statements;
+  std::vector<std::string> inputArgs;
+  int inputCount = 0;
+
+  // Appends the options and "-i" with the file; returns the input's index.
+  int addInput(const std::vector<std::string>& options, const std::string& file);
+  void emit(std::string statement) { statements.push_back(std::move(statement)); }
+};
+
+// "file:" and the path, for an absolute path of an existing regular file:
+// FFmpeg reads nothing else (no protocols, no relative names). Throws
+// std::invalid_argument "Missing source for <what>" otherwise.
+std::string inputFile(const std::string& path, const std::string& what);
+
+// The sound statement of placement j whose source is input n.
+void emitSegmentSound(ReelGraph& graph, size_t j, int input);
+// Audio clips, the mix; returns the label of the finished sound.
+std::string emitAudioClipsAndMix(ReelGraph& graph, const std::string& mainSound);
+
+}  // namespace tandrel

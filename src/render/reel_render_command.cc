@@ -1,0 +1,321 @@
+#include "render/reel_render_command.h"
+
+#include <filesystem>
+
+#include "audio/filter_numbers.h"
+#include "audio/filter_path.h"
+#include "core/formatting.h"
+#include "core/logging.h"
+#include "render/pan_position.h"
+#include "render/reel_graph.h"
+#include "render/reverse_cache.h"
+#include "render/segment_framing.h"
+#include "render/segment_timing.h"
+#include "render/segment_transform.h"
+#include "timeline/timeline_enums.h"
+
+namespace tandrel {
+namespace {
+
+std::string sec(int64_t ms) { return formatSecondsArg(ms); }
+std::string num(double x) { return formatFilterNumber(x); }
+std::string bracket(const std::string& label) { return "[" + label + "]"; }
+
+// Pieces drawn by the effect, overlay and grade stages, which this render
+// does not build yet: refused by name rather than dropped from the picture.
+void refuseUnbuiltPieces(const ReelComposition& c) {
+  if (!c.videos.empty()) throw UnrenderablePiece("overlay videos");
+  if (!c.images.empty()) throw UnrenderablePiece("images");
+  if (!c.effects.empty()) throw UnrenderablePiece("effect clips");
+  if ((c.gradeGraph && !c.gradeGraph->isNeutral()) || !c.colorAdjustments.isNeutral() || c.lutPath)
+    throw UnrenderablePiece("timeline grade");
+}
+
+void refuseUnbuiltPieces(const SegmentSettings& s) {
+  if (!s.effects.empty()) throw UnrenderablePiece("segment effects");
+  if (s.gradeGraph && !s.gradeGraph->isNeutral()) throw UnrenderablePiece("segment grade");
+  if (s.levels.size() == 6) throw UnrenderablePiece("levels");
+  if (s.brightness != 0 || s.contrast != 1 || s.saturation != 1 || s.temperature != 0 ||
+      s.shadows != 0 || s.highlights != 0 || s.filter != FilterPreset::none)
+    throw UnrenderablePiece("colour adjustments");
+  if (s.sharpen > 0) throw UnrenderablePiece("sharpen");
+  if (s.denoise > 0) throw UnrenderablePiece("video denoise");
+}
+
+// HDR to BT.709: tone-mapped with zscale where FFmpeg has it; a relabel
+// alone leaves PQ and HLG code values as they are.
+std::string hdrConversion(const ReelRenderRequest& request, const RenderAsset& asset) {
+  const std::string tags = "setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  if (request.decodeWithVideotoolbox)
+    return "scale_vt=color_matrix=bt709:color_primaries=bt709:color_transfer=bt709,hwdownload,"
+           "format=p010le,format=yuv420p," +
+           tags;
+  if (!request.zscaleAvailable) {
+    logger("Render").warning("zscale is missing: HDR source " + asset.path +
+                             " is relabelled, not tone-mapped");
+    return "format=yuv420p," + tags;
+  }
+  const std::string transfer = asset.transfer.empty() ? "smpte2084" : asset.transfer;
+  return "zscale=tin=" + transfer +
+         ":pin=bt2020:min=bt2020nc:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+         "tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+}
+
+std::string zoomFactor(const SegmentSettings& s, int64_t lengthMs) {
+  const std::string z0 = num(s.zoomStart);
+  const std::string d = num(s.zoomEnd - s.zoomStart);
+  if (s.zoomRampMs > 0 && s.zoomRampMs < lengthMs) {
+    const std::string r = sec(s.zoomRampMs);
+    return "(" + z0 + "+(" + d + ")*if(lt(t," + r + "),(t/" + r + ")*(t/" + r + ")*(3-2*t/" + r +
+           "),1))";
+  }
+  return "(" + z0 + "+(" + d + ")*t/" + sec(lengthMs) + ")";
+}
+
+void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const RenderAsset& asset,
+                      const std::optional<std::string>& reversedFile, int input) {
+  const ReelRenderRequest& r = g.request;
+  const SegmentSettings& s = p.settings;
+  const ReelSegment& seg = p.segment;
+  const std::string idx = std::to_string(j);
+  const int W = r.width;
+  const int H = r.height;
+  const int64_t L = p.durationMs;
+  std::string x = std::to_string(input) + ":v";
+
+  if (asset.hdr && !reversedFile) {
+    g.emit(bracket(x) + hdrConversion(r, asset) + "[sdr" + idx + "]");
+    x = "sdr" + idx;
+  }
+  if (s.stabilization && !s.stabilization->path.empty()) {
+    g.emit(bracket(x) + stabilizeFilter(*s.stabilization) + "[dn" + idx + "]");
+    x = "dn" + idx;
+  }
+
+  const ReframeMode mode = s.reframe ? renderReframeMode(*s.reframe) : r.reel.reframe;
+  const CanvasBackground canvas = backgroundFillFor(g.composition, seg.id, mode);
+  if (isFitMode(mode)) {
+    std::string image;
+    if (effectiveFill(canvas) == CanvasFill::image) {
+      const auto args = canvasImageInputArgs(inputFile(*canvas.imagePath, *canvas.imagePath), r.fps,
+                                             sec(seg.lengthMs()));
+      image = std::to_string(g.addInput({args.begin(), args.end() - 2}, args.back())) + ":v";
+    }
+    g.emit(fitWithCanvasFilter(canvas, image, x, "r" + idx, g.composition.backgroundColor, W, H));
+  } else {
+    std::vector<CropKeyframe> keys;
+    std::optional<SplitScreenLayout> plan;
+    if (!s.reframe) {
+      if (const auto it = r.cropPaths.find(seg.id); it != r.cropPaths.end()) keys = it->second;
+      if (const auto it = r.splitPlans.find(seg.id); it != r.splitPlans.end()) plan = it->second;
+    } else if (reversedFile) {
+      keys = reversedPanKeys(*s.reframe, seg.startMs, seg.endMs);
+    } else {
+      keys = panKeysBetween(*s.reframe, seg.startMs, seg.endMs);
+      plan = splitScreenPlanBetween(*s.reframe, seg.startMs, seg.endMs);
+    }
+    const double vertical = s.reframe ? s.reframe->y : seg.cropY;
+    g.emit(reframeFilter(x, "r" + idx, mode, keys, seg.cropX, vertical, plan, W, H));
+  }
+
+  std::vector<std::string> post = {"format=yuv420p", "setsar=1"};
+  if (s.reversed && !reversedFile) {
+    // Reversal holds every frame of the segment; longer ones play from a
+    // reversed cache file (reversedFileArgs) instead.
+    if (reverseFrameBytes(W, H, asset.frameRate, seg.lengthMs()) > kMaxReverseBytes)
+      throw std::invalid_argument("Reversed segment needs its cache file: " + seg.id);
+    post.insert(post.end(), {"setpts=PTS-STARTPTS", "reverse"});
+  }
+  if (s.speedCurve != SpeedCurve::none) {
+    post.push_back("setpts=PTS-STARTPTS");
+    post.push_back("setpts='(" + speedCurvePtsExpr(p) + ")/TB'");
+  } else {
+    post.push_back(s.speed != 1 ? "setpts=(PTS-STARTPTS)/" + num(s.speed) : "setpts=PTS-STARTPTS");
+  }
+  if (s.holdMs > 0) post.push_back("tpad=stop_mode=clone:stop_duration=" + sec(s.holdMs));
+  post.push_back("fps=" + std::to_string(r.fps));
+  std::string chain;
+  for (const auto& f : post) chain += (chain.empty() ? "" : ",") + f;
+
+  const bool transformed = hasTransform(s);
+  const std::string out = (transformed ? "vx" : "v") + idx;
+  if (hasZoom(s)) {
+    // The zoomed frame grows per frame; it is laid on a fixed canvas so that
+    // the zoom centre stays put (a crop would keep the first frame's size).
+    const std::string z = zoomFactor(s, L);
+    g.emit("[r" + idx + "]" + chain + ",scale=w='trunc(" + std::to_string(W) + "*" + z +
+           "/2)*2':h='trunc(" + std::to_string(H) + "*" + z + "/2)*2':eval=frame[zs" + idx + "]");
+    g.emit("color=c=0x" + rgbHex(g.composition.backgroundColor) + ":s=" + std::to_string(W) + "x" +
+           std::to_string(H) + ":r=" + std::to_string(r.fps) + ":d=" + sec(L) + "[zc" + idx + "]");
+    g.emit("[zc" + idx + "][zs" + idx + "]overlay=x='max(W-w,min(0,W/2-w*" + num(s.zoomX) +
+           "))':y='max(H-h,min(0,H/2-h*" + num(s.zoomY) +
+           "))':format=auto:shortest=1,format=yuv420p,setsar=1" + bracket(out));
+  } else {
+    g.emit("[r" + idx + "]" + chain + bracket(out));
+  }
+
+  if (!transformed) return;
+  std::string image;
+  if (effectiveFill(canvas) == CanvasFill::image) {
+    const auto args =
+        canvasImageInputArgs(inputFile(*canvas.imagePath, *canvas.imagePath), r.fps, sec(L));
+    image = std::to_string(g.addInput({args.begin(), args.end() - 2}, args.back())) + ":v";
+  }
+  const Backdrop backdrop = transformBackdrop(canvas, out, g.composition.backgroundColor, r.fps,
+                                              image, "cb" + idx, sec(L), W, H);
+  const std::string& m = backdrop.segmentLabel;
+  if (!s.keyframes.empty()) {
+    std::vector<Keyframe> keys;
+    for (Keyframe k : bakeKeyframeEasing(p.keyframesInPlacement())) {
+      k.x += 0.5;
+      k.y += 0.5;
+      k.easing = Easing{};
+      keys.push_back(k);
+    }
+    const auto t = keyframedTransformFilter(KeyframeList(std::move(keys)), 0, W, s.scaleY);
+    g.emit(backdrop.text + ";[" + m + "]" + t.filters + "[ct" + idx + "];[cb" + idx + "][ct" + idx +
+           "]overlay=x='" + t.x + "*W-w/2':y='" + t.y + "*H-h/2':shortest=1,format=yuv420p[v" +
+           idx + "]");
+    return;
+  }
+  g.emit(backdrop.text + ";[" + m + "]scale=w='trunc(iw*" + num(s.scale) + "/2)*2':h='trunc(ih*" +
+         num(s.scale) + "*" + num(s.scaleY) + "/2)*2':flags=lanczos,format=rgba" +
+         rotateFilterSuffix(s.rotation) +
+         (s.opacity < 1 ? ",colorchannelmixer=aa=" + num(s.opacity) : "") + "[ct" + idx + "];[cb" +
+         idx + "][ct" + idx + "]overlay=x='(W-w)/2+" + num(s.offsetX) + "*W':y='(H-h)/2+" +
+         num(s.offsetY) + "*H':shortest=1,format=yuv420p[v" + idx + "]");
+}
+
+struct JoinEntry {
+  std::string picture;
+  std::string sound;
+  const PlacedSegment* placement = nullptr;
+};
+
+}  // namespace
+
+int ReelGraph::addInput(const std::vector<std::string>& options, const std::string& file) {
+  inputArgs.insert(inputArgs.end(), options.begin(), options.end());
+  inputArgs.push_back("-i");
+  inputArgs.push_back(file);
+  return inputCount++;
+}
+
+std::string inputFile(const std::string& path, const std::string& what) {
+  std::error_code error;
+  const std::filesystem::path p(path);
+  if (path.empty() || !p.is_absolute() || !std::filesystem::is_regular_file(p, error))
+    throw std::invalid_argument("Missing source for " + what);
+  return "file:" + path;
+}
+
+ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
+  ReelGraph g{r, r.composition.withDefaultTracks().withoutDisabledItems(), {}, {}, {}, 0};
+  g.layout = TimelineLayout::compute(r.reel, g.composition);
+  const int64_t total = g.layout.layerEndMs();
+  if (total < 1) throw std::invalid_argument("Reel has no segments");
+  refuseUnbuiltPieces(g.composition);
+  const std::string bg = rgbHex(g.composition.backgroundColor);
+  const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+  const std::string fps = std::to_string(r.fps);
+
+  for (size_t j = 0; j < g.layout.placements.size(); ++j) {
+    const PlacedSegment& p = g.layout.placements[j];
+    refuseUnbuiltPieces(p.settings);
+    const auto asset = r.assets.find(p.segment.assetId);
+    if (asset == r.assets.end())
+      throw std::invalid_argument("Missing source for " + p.segment.assetId);
+    const auto reversedFile = p.reversedSourcePath();
+    std::vector<std::string> options;
+    if (asset->second.hdr && !reversedFile && r.decodeWithVideotoolbox)
+      options = {"-hwaccel", "videotoolbox", "-hwaccel_output_format", "videotoolbox_vld"};
+    options.insert(options.end(), {"-ss", sec(reversedFile ? 0 : p.segment.startMs), "-t",
+                                   sec(p.segment.lengthMs())});
+    const int input = g.addInput(
+        options, inputFile(reversedFile.value_or(asset->second.path), p.segment.assetId));
+    emitSegmentVideo(g, j, p, asset->second, reversedFile, input);
+    emitSegmentSound(g, j, input);
+  }
+
+  std::vector<JoinEntry> join;
+  const auto gap = [&](const std::string& name, int64_t ms) {
+    g.emit("color=c=0x" + bg + ":s=" + size + ":r=" + fps + ":d=" + sec(ms) +
+           ",format=yuv420p,setsar=1[g" + name + "]");
+    g.emit("anullsrc=r=48000:cl=stereo,atrim=0:" + sec(ms) +
+           ",aformat=sample_fmts=fltp:channel_layouts=stereo[ga" + name + "]");
+    join.push_back({"g" + name, "ga" + name, nullptr});
+  };
+  bool transitions = false;
+  for (size_t j = 0; j < g.layout.placements.size(); ++j) {
+    const PlacedSegment& p = g.layout.placements[j];
+    if (p.gapMs > 0) gap(std::to_string(j), p.gapMs);
+    join.push_back({"v" + std::to_string(j), "a" + std::to_string(j), &p});
+    transitions = transitions || p.overlapMs > 0;
+  }
+  if (g.layout.tailAfterMain() > 0) gap("t", g.layout.tailAfterMain());
+
+  // Concat output carries a microsecond time base; xfade and the later
+  // stages need the frame rate's.
+  const std::string settb = "settb=1/" + fps;
+  std::string v;
+  std::string a;
+  if (transitions) {
+    v = join.front().picture;
+    a = join.front().sound;
+    for (size_t i = 1; i < join.size(); ++i) {
+      const JoinEntry& e = join[i];
+      const std::string n = std::to_string(i);
+      if (e.placement == nullptr || e.placement->overlapMs < 1) {
+        g.emit(bracket(v) + bracket(e.picture) + "concat=n=2:v=1:a=0," + settb + "[xv" + n + "]");
+        g.emit(bracket(a) + bracket(e.sound) + "concat=n=2:v=0:a=1[xa" + n + "]");
+      } else {
+        const std::string overlap = sec(e.placement->overlapMs);
+        g.emit(bracket(v) + bracket(e.picture) +
+               "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +
+               ":duration=" + overlap + ":offset=" + sec(e.placement->startMs) + "[xv" + n + "]");
+        g.emit(bracket(a) + bracket(e.sound) + "acrossfade=d=" + overlap + ":c1=tri:c2=tri[xa" + n +
+               "]");
+      }
+      v = "xv" + n;
+      a = "xa" + n;
+    }
+  } else {
+    std::string pairs;
+    for (const JoinEntry& e : join) pairs += bracket(e.picture) + bracket(e.sound);
+    g.emit(pairs + "concat=n=" + std::to_string(join.size()) + ":v=1:a=1[vc][aj]");
+    g.emit("[vc]" + settb + "[vj]");
+    v = "vj";
+    a = "aj";
+  }
+
+  if (g.composition.mainTrack.hidden) {
+    g.emit(bracket(v) + "drawbox=x=0:y=0:w=iw:h=ih:color=0x" + bg + "@1:t=fill[vh]");
+    v = "vh";
+  }
+  if (r.captionsFile) {
+    g.emit(bracket(v) + "subtitles=filename=" + quoteFilterPath(*r.captionsFile) +
+           (r.fontsDir ? ":fontsdir=" + quoteFilterPath(*r.fontsDir) : "") + "[vs]");
+    v = "vs";
+  }
+  a = emitAudioClipsAndMix(g, a);
+  // Tags alone would shift RGB and full-range sources: convert to BT.709
+  // limited range, then tag the stream as such.
+  g.emit(bracket(v) + "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[vout]");
+  g.emit(bracket(a) + "anull[aout]");
+
+  std::string graph;
+  for (const auto& statement : g.statements) graph += (graph.empty() ? "" : ";") + statement;
+  ReelRenderCommand command;
+  command.totalMs = total;
+  auto& args = command.arguments;
+  args = std::move(g.inputArgs);
+  args.insert(args.end(), {"-filter_complex", graph, "-map", "[vout]", "-map", "[aout]"});
+  args.insert(args.end(), r.videoEncoderArgs.begin(), r.videoEncoderArgs.end());
+  args.insert(args.end(), r.audioEncoderArgs.begin(), r.audioEncoderArgs.end());
+  args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                           "bt709", "-color_range", "tv", "-r", fps, "-t", sec(total), "-movflags",
+                           "+faststart", r.outputPath});
+  return command;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+#include "timeline/reframe_settings.h"
+
+namespace tandrel {
+
+// One media asset as the render reads it.
+struct RenderAsset {
+  std::string path;  // absolute path of an existing file
+  bool hasAudio = true;
+  bool hdr = false;
+  // The probed transfer of an HDR asset: "smpte2084" (PQ) or "arib-std-b67"
+  // (HLG); empty counts as PQ.
+  std::string transfer{};
+  int frameRate = 30;  // the source's, for the memory a reversal holds
+};
+
+// Everything one render attempt's command is built from.
+struct ReelRenderRequest {
+  Reel reel;
+  ReelComposition composition;
+  int width = 1080;  // even
+  int height = 1920;
+  int fps = 30;
+  std::string outputPath;
+  std::map<std::string, RenderAsset> assets;  // by asset id
+  // Names relative to FFmpeg's working folder, written into the graph quoted.
+  std::optional<std::string> captionsFile;
+  std::optional<std::string> fontsDir;
+  std::optional<std::string> denoiseModel;
+  // Face-driven crop paths and split layouts by segment id (times relative
+  // to the segment's source start).
+  std::map<std::string, std::vector<CropKeyframe>> cropPaths;
+  std::map<std::string, SplitScreenLayout> splitPlans;
+  bool decodeWithVideotoolbox = false;
+  // FFmpeg has "zscale" (tone mapping of HDR sources); without it HDR is only
+  // relabelled.
+  bool zscaleAvailable = true;
+  // Whether an audio clip's file has a sound stream (from the probe); unset:
+  // every file has one.
+  std::function<bool(const std::string& path)> fileHasAudio;
+  // The filters of a voice effect; unset: no filters (logged).
+  std::function<std::vector<std::string>(const VoiceEffect&)> voiceEffectChain;
+  std::vector<std::string> videoEncoderArgs;
+  std::vector<std::string> audioEncoderArgs = {"-c:a", "aac", "-b:a", "192k", "-ar", "48000"};
+};
+
+// The argument list of one render attempt (after FFmpeg's fixed prefix) and
+// the reel's length in ms.
+struct ReelRenderCommand {
+  std::vector<std::string> arguments;
+  int64_t totalMs = 0;
+};
+
+// A reel that uses a piece the render cannot draw yet (effects, overlays,
+// grades and looks): the message names the piece.
+class UnrenderablePiece : public std::invalid_argument {
+ public:
+  explicit UnrenderablePiece(const std::string& piece)
+      : std::invalid_argument("Not renderable yet: " + piece) {}
+};
+
+// The complete FFmpeg argument list of a reel: inputs, one filter graph for
+// picture and sound, maps, encoder options and the output. Throws
+// std::invalid_argument ("Reel has no segments", "Missing source for <id>")
+// and UnrenderablePiece before any process starts.
+ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& request);
+
+}  // namespace tandrel

@@ -1,0 +1,176 @@
+#include "render_test_support.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "core/encoder_args.h"
+#include "core/ffmpeg_service.h"
+#include "core/process_runner.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+
+namespace tandrel::testing {
+namespace {
+
+std::string runTool(const std::string& program, const std::vector<std::string>& args,
+                    bool wantStderr = false) {
+  ProcessRunOptions options;
+  const ProcessOutput out = ProcessRunner().run(program, args, options);
+  return wantStderr ? out.stderr : out.stdout;
+}
+
+}  // namespace
+
+ToolLocator systemTools() {
+  ToolLocator locator;
+  locator.environment = {{"PATH", "/usr/bin:/bin"}};
+  locator.executablePath = "/nonexistent/tandrel";
+  return locator;
+}
+
+const RenderMedia& renderMedia() {
+  static const RenderMedia media = [] {
+    static TempDir dir;
+    RenderMedia m;
+    m.folder = dir.path();
+    const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+    m.clip = at("clip.mp4");
+    m.mute = at("mute.mp4");
+    m.halves = at("halves.mp4");
+    m.master = at("master.mp4");
+    m.music = at("music.wav");
+    m.image = at("image.png");
+    const std::vector<std::string> video = {"-c:v",      "libx264",  "-preset",
+                                            "ultrafast", "-pix_fmt", "yuv420p"};
+    const auto make = [&](std::vector<std::string> args, const std::string& out, bool encode) {
+      if (encode) args.insert(args.end(), video.begin(), video.end());
+      args.insert(args.end(), {"-shortest", out});
+      runTestFfmpeg(args);
+    };
+    make(
+        {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2"},
+        m.clip, true);
+    make({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2"}, m.mute, true);
+    make({"-f", "lavfi", "-i",
+          "color=red:s=160x240:r=30:d=2[a];color=blue:s=160x240:r=30:d=2[b];[a][b]hstack", "-f",
+          "lavfi", "-i", "sine=f=440:d=2"},
+         m.halves, true);
+    make({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi", "-i",
+          "aevalsrc=if(between(t\\,1\\,1.2)\\,sin(2*PI*1000*t)\\,0):s=48000:d=2"},
+         m.master, true);
+    runTestFfmpeg({"-f", "lavfi", "-i", "sine=f=880:d=3", m.music});
+    runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames:v", "1", m.image});
+    return m;
+  }();
+  return media;
+}
+
+ReelRenderRequest requestFor(const std::vector<std::tuple<std::string, int64_t, int64_t>>& spans) {
+  const RenderMedia& m = renderMedia();
+  ReelRenderRequest r;
+  r.reel.id = "reel";
+  r.width = 108;
+  r.height = 192;
+  r.fps = 30;
+  r.assets = {{"clip", {m.clip}},
+              {"mute", {m.mute, false}},
+              {"halves", {m.halves}},
+              {"master", {m.master}},
+              {"angle", {m.clip}}};
+  r.videoEncoderArgs = encoderArgs(VideoEncoder::x264, RenderQuality::draft, 30, true, 108LL * 192);
+  std::vector<ReelSegment> segments;
+  int i = 0;
+  for (const auto& [asset, in, out] : spans) {
+    ReelSegment s;
+    s.id = "s" + std::to_string(i++);
+    s.assetId = asset;
+    s.startMs = in;
+    s.endMs = out;
+    segments.push_back(s);
+  }
+  r.reel = r.reel.withSegments(std::move(segments));
+  return r;
+}
+
+void setSettings(ReelRenderRequest& r, size_t segment,
+                 const std::function<void(SegmentSettings&)>& change) {
+  const std::string& id = r.reel.segments[segment].id;
+  SegmentSettings s = r.composition.segmentSettings(id);
+  change(s);
+  r.composition = r.composition.withSegmentSettings(id, s);
+}
+
+Track audioTrack(const std::string& id, bool muted) {
+  Track t;
+  t.id = id;
+  t.kind = TrackKind::audio;
+  t.muted = muted;
+  return t;
+}
+
+std::filesystem::path render(ReelRenderRequest request, const std::filesystem::path& folder,
+                             ReelRenderCommand* command) {
+  const auto out = folder / "out.mp4";
+  request.outputPath = out.string();
+  const ReelRenderCommand built = buildReelRenderCommand(request);
+  if (command) *command = built;
+  FfmpegRunOptions options;
+  options.workingDirectory = folder.string();
+  FfmpegService(systemTools()).run(built.arguments, std::nullopt, built.totalMs, nullptr, options);
+  return out;
+}
+
+RenderedFile probeRendered(const std::filesystem::path& file) {
+  const std::string entries =
+      "stream=width,height,pix_fmt,color_space,color_range,sample_rate,channels:format=duration";
+  const std::string text = runTool(
+      "ffprobe", {"-v", "error", "-show_entries", entries, "-of", "default=nw=1", file.string()});
+  RenderedFile f;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (value == "N/A" || value == "unknown") continue;
+    if (key == "width") f.width = std::stoi(value);
+    if (key == "height") f.height = std::stoi(value);
+    if (key == "pix_fmt") f.pixFmt = value;
+    if (key == "color_space") f.colorSpace = value;
+    if (key == "color_range") f.colorRange = value;
+    if (key == "sample_rate") f.sampleRate = std::stoi(value);
+    if (key == "channels") f.channels = std::stoi(value);
+    if (key == "duration") f.durationSeconds = std::stod(value);
+  }
+  return f;
+}
+
+std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y) {
+  const auto raw = file.parent_path() / "frame.rgb";
+  runTestFfmpeg({"-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1", "-vf",
+                 "format=rgb24,crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f",
+                 "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (bytes.size() < 3) return {};
+  return {bytes[0], bytes[1], bytes[2]};
+}
+
+std::vector<double> silenceEnds(const std::filesystem::path& file) {
+  const std::string log = runTool("ffmpeg",
+                                  {"-hide_banner", "-nostats", "-i", file.string(), "-af",
+                                   "silencedetect=n=-40dB:d=0.1", "-f", "null", "-"},
+                                  true);
+  std::vector<double> ends;
+  const std::string key = "silence_end: ";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+    ends.push_back(std::stod(log.substr(at + key.size())));
+  return ends;
+}
+
+}  // namespace tandrel::testing

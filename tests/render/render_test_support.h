@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/tool_locator.h"
+#include "render/reel_render_command.h"
+
+namespace tandrel::testing {
+
+// Finds the system's ffmpeg and ffprobe.
+ToolLocator systemTools();
+
+// Small media made once per test program: 2 s sources at 30 fps.
+struct RenderMedia {
+  std::filesystem::path folder;
+  std::string clip;    // 320×240 test pattern with a 440 Hz tone
+  std::string mute;    // the pattern without sound
+  std::string halves;  // left half red, right half blue, with a tone
+  std::string master;  // silence with a 1 kHz beep from 1.0 s to 1.2 s
+  std::string music;   // 3 s of 880 Hz
+  std::string image;   // one frame of the pattern as PNG
+};
+const RenderMedia& renderMedia();
+
+// A reel of segments (asset id, in, out) with the assets of renderMedia.
+ReelRenderRequest requestFor(const std::vector<std::tuple<std::string, int64_t, int64_t>>& spans);
+
+// Changes the settings of the request's segment at the index.
+void setSettings(ReelRenderRequest& r, size_t segment,
+                 const std::function<void(SegmentSettings&)>& change);
+Track audioTrack(const std::string& id, bool muted = false);
+
+// What ffprobe says about a rendered file.
+struct RenderedFile {
+  int width = 0;
+  int height = 0;
+  std::string pixFmt;
+  std::string colorSpace;
+  std::string colorRange;
+  int sampleRate = 0;
+  int channels = 0;
+  double durationSeconds = 0;
+};
+
+// Renders the request through the FFmpeg service into the folder; throws on
+// a failed run.
+std::filesystem::path render(ReelRenderRequest request, const std::filesystem::path& folder,
+                             ReelRenderCommand* command = nullptr);
+RenderedFile probeRendered(const std::filesystem::path& file);
+// RGB of one pixel of the frame at the time.
+std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y);
+// Times (s) where silence ends in the file's sound, by silencedetect.
+std::vector<double> silenceEnds(const std::filesystem::path& file);
+
+}  // namespace tandrel::testing
