@@ -1,0 +1,159 @@
+#include "preview/video_layer_players.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/listener_list.h"
+#include "preview/coalescing_task_runner.h"
+#include "preview/layer_candidates.h"
+#include "preview/layer_sync.h"
+#include "preview/media_player.h"
+#include "preview/player_audio_filter.h"
+#include "timeline/overlay_items.h"
+
+namespace tandrel {
+
+struct VideoLayerPlayers::State {
+  MediaPlayerFactory makePlayer;
+  std::map<std::string, std::shared_ptr<VideoLayerPlayer>> entries;
+  bool disposed = false;
+  CoalescingTaskRunner runner;
+  std::unique_ptr<ListenerList> listeners = std::make_unique<ListenerList>();
+  SyncTuning tuning;
+};
+
+namespace {
+
+using State = VideoLayerPlayers::State;
+
+struct Request {
+  std::vector<VideoClip> items;
+  int64_t timeMs = 0;
+  std::set<std::string> silentIds;
+  std::map<std::string, double> pans;
+  VideoLayerPlayers::PathResolver resolvePath;
+  bool playing = false;
+};
+
+// changed: set when a player was created.
+Task<void> syncLayer(State& state, const VideoClip& item, const Request& request, bool& changed) {
+  const int64_t elapsed = std::clamp(request.timeMs - item.start, int64_t{0}, item.duration);
+  const int64_t target = item.sourceIn + std::llround(double(elapsed) * item.speed);
+  const std::string path = request.resolvePath ? request.resolvePath(item) : item.path;
+  auto found = state.entries.find(item.id);
+  std::shared_ptr<VideoLayerPlayer> entry = found == state.entries.end() ? nullptr : found->second;
+  if (!entry || entry->path != path) {
+    if (entry) {
+      state.entries.erase(item.id);
+      co_await entry->player->dispose();
+    }
+    entry = std::make_shared<VideoLayerPlayer>(path, state.makePlayer());
+    state.entries[item.id] = entry;
+    changed = true;
+    co_await entry->open(target);
+    if (state.disposed) co_return;
+  }
+  auto& player = *entry->player;
+  co_await setVolumeIfChanged(
+      player, request.silentIds.contains(item.id) ? 0 : playerVolumeOf(item.volume));
+  const auto pan = request.pans.find(item.id);
+  co_await setPlayerAudioFilter(player, item.voiceEffect,
+                                pan == request.pans.end() ? 0 : pan->second);
+  const LayerStep step{.timeMs = request.timeMs,
+                       .startMs = item.start,
+                       .durationMs = item.duration,
+                       .targetMs = target,
+                       .playing = request.playing,
+                       .baseRate = item.speed};
+  co_await keepInStep(player, entry->rate, step, state.tuning);
+}
+
+Task<void> runSync(std::shared_ptr<State> state, std::shared_ptr<const Request> request) {
+  if (state->disposed) co_return;
+  const auto near =
+      layerCandidates(request->items, request->timeMs, VideoLayerPlayers::kMaxPlayers);
+  std::set<std::string> kept;
+  for (const auto* item : near) kept.insert(item->id);
+  bool changed = false;
+  std::exception_ptr failure;
+  try {
+    changed = co_await dropLeavingEntries(state->entries, kept);
+    for (const auto* item : near) {
+      if (state->disposed) co_return;
+      co_await syncLayer(*state, *item, *request, changed);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Players opened before a failure are there to be drawn.
+  if (changed && !state->disposed) state->listeners->notify();
+  // A run cut short by dispose() ends quietly.
+  if (failure && !state->disposed) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+VideoLayerPlayer::VideoLayerPlayer(std::string path, std::shared_ptr<MediaPlayer> player)
+    : path(std::move(path)), player(std::move(player)), output(&this->player->videoOutput()) {}
+
+Task<void> VideoLayerPlayer::open(int64_t positionMs) {
+  co_await openPausedAndWait(*player, path);
+  co_await player->seek(positionMs * 1000);
+  ready = true;
+}
+
+VideoLayerPlayers::VideoLayerPlayers(MediaPlayerFactory makePlayer)
+    : state_(std::make_shared<State>()) {
+  state_->makePlayer = std::move(makePlayer);
+}
+
+VideoLayerPlayers::~VideoLayerPlayers() {
+  dispose();
+  // The parked run holds the state: let it go with its owner.
+  state_->runner.dropWaiting();
+}
+
+Task<void> VideoLayerPlayers::sync(std::vector<VideoClip> items, int64_t timeMs,
+                                   std::set<std::string> silentIds,
+                                   std::map<std::string, double> pans, PathResolver resolvePath,
+                                   bool playing) {
+  if (state_->disposed) return nothingToDo();
+  auto request =
+      std::make_shared<const Request>(Request{std::move(items), timeMs, std::move(silentIds),
+                                              std::move(pans), std::move(resolvePath), playing});
+  // The run holds the state, and with it the runner, until it ends.
+  CoalescingTaskRunner::TaskFn task = [state = state_, request] { return runSync(state, request); };
+  return state_->runner.run(std::move(task));
+}
+
+VideoOutput* VideoLayerPlayers::videoOutputFor(const std::string& layerId) const {
+  const auto found = state_->entries.find(layerId);
+  if (found == state_->entries.end() || !found->second->ready) return nullptr;
+  return found->second->output;
+}
+
+const VideoLayerPlayer* VideoLayerPlayers::entryFor(const std::string& layerId) const {
+  const auto found = state_->entries.find(layerId);
+  return found == state_->entries.end() ? nullptr : found->second.get();
+}
+
+void VideoLayerPlayers::dispose() {
+  auto& state = *state_;
+  if (state.disposed) return;
+  state.disposed = true;
+  for (const auto& [id, entry] : state.entries) detach(entry->player->dispose());
+  state.entries.clear();
+  state.listeners.reset();
+}
+
+bool VideoLayerPlayers::disposed() const { return state_->disposed; }
+
+Subscription VideoLayerPlayers::listen(std::function<void()> listener) {
+  if (!state_->listeners) return {};
+  return state_->listeners->add(std::move(listener));
+}
+
+const SyncTuning& VideoLayerPlayers::tuning() const { return state_->tuning; }
+
+}  // namespace tandrel
