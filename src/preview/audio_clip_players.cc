@@ -1,22 +1,15 @@
 #include "preview/audio_clip_players.h"
 
-#include "preview/coalescing_task_runner.h"
-#include "preview/layer_candidates.h"
 #include "preview/layer_sync.h"
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
+#include "preview/player_set_state.h"
 #include "timeline/audio_levels.h"
 #include "timeline/timed_clips.h"
 
 namespace tandrel {
 
-struct AudioClipPlayers::State {
-  MediaPlayerFactory makePlayer;
-  std::map<std::string, std::shared_ptr<AudioClipPlayerSlot>> slots;
-  CoalescingTaskRunner runner;
-  bool disposed = false;
-  SyncTuning tuning;
-};
+struct AudioClipPlayers::State : PlayerSetState<AudioClipPlayerSlot> {};
 
 namespace {
 
@@ -38,21 +31,12 @@ Task<void> syncClip(State& state, const AudioClip& item, const Request& request)
   if (item.voiceEffect.isActive() && request.resolveSource) {
     processed = request.resolveSource(item);
   }
-  const std::string& file = processed ? processed->path : item.path;
+  const std::string file = processed ? processed->path : item.path;
   const int64_t fileStart = processed ? processed->startMs : 0;
   const int64_t target = sourceTimeAt(item, request.timeMs) - fileStart;
-  auto found = state.slots.find(item.id);
-  std::shared_ptr<AudioClipPlayerSlot> slot = found == state.slots.end() ? nullptr : found->second;
-  if (!slot || slot->path != file) {
-    if (slot) {
-      state.slots.erase(item.id);
-      co_await slot->player->dispose();
-    }
-    slot = std::make_shared<AudioClipPlayerSlot>(file, state.makePlayer());
-    state.slots[item.id] = slot;
-    co_await slot->open(target);
-    if (state.disposed) co_return;
-  }
+  bool created = false;
+  const auto slot = co_await state.entryPlaying(item.id, file, target, created);
+  if (state.disposed) co_return;
   auto& player = *slot->player;
   const double gain = request.silencedIds.contains(item.id)
                           ? 0
@@ -73,19 +57,10 @@ Task<void> syncClip(State& state, const AudioClip& item, const Request& request)
 
 Task<void> runSync(std::shared_ptr<State> state, std::shared_ptr<const Request> request) {
   if (state->disposed) co_return;
-  const auto near = layerCandidates(request->items, request->timeMs, AudioClipPlayers::kMaxPlayers);
-  std::set<std::string> kept;
-  for (const auto* item : near) kept.insert(item->id);
-  try {
-    co_await dropLeavingEntries(state->slots, kept);
-    for (const auto* item : near) {
-      if (state->disposed) co_return;
-      co_await syncClip(*state, *item, *request);
-    }
-  } catch (...) {
-    // A run cut short by dispose() ends quietly.
-    if (!state->disposed) throw;
-  }
+  bool changed = false;
+  co_await state->syncNearest(
+      request->items, request->timeMs, AudioClipPlayers::kMaxPlayers, changed,
+      [&](const AudioClip& item) { return syncClip(*state, item, *request); });
 }
 
 }  // namespace
@@ -120,19 +95,12 @@ Task<void> AudioClipPlayers::sync(std::vector<AudioClip> items, int64_t timeMs,
   return state_->runner.run(std::move(task));
 }
 
-void AudioClipPlayers::dispose() {
-  auto& state = *state_;
-  if (state.disposed) return;
-  state.disposed = true;
-  for (const auto& [id, slot] : state.slots) detach(slot->player->dispose());
-  state.slots.clear();
-}
+void AudioClipPlayers::dispose() { state_->disposePlayers(); }
 
 bool AudioClipPlayers::disposed() const { return state_->disposed; }
 
 const AudioClipPlayerSlot* AudioClipPlayers::slotFor(const std::string& clipId) const {
-  const auto found = state_->slots.find(clipId);
-  return found == state_->slots.end() ? nullptr : found->second.get();
+  return state_->find(clipId);
 }
 
 const SyncTuning& AudioClipPlayers::tuning() const { return state_->tuning; }

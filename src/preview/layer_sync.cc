@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "preview/media_player.h"
+
 namespace tandrel {
 
 Task<void> nothingToDo() { co_return; }

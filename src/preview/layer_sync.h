@@ -1,13 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "preview/media_player.h"
 #include "preview/sync_action.h"
 #include "preview/task.h"
 
@@ -40,23 +34,5 @@ Task<void> keepInStep(MediaPlayer& player, double& rate, const LayerStep& step,
 
 // A task that is done at once.
 Task<void> nothingToDo();
-
-// Takes the entries whose ids are not kept out of the map and disposes
-// their media players, one after the other. Yields whether any left.
-template <class Entry>
-Task<bool> dropLeavingEntries(std::map<std::string, std::shared_ptr<Entry>>& entries,
-                              const std::set<std::string>& kept) {
-  std::vector<std::shared_ptr<Entry>> leaving;
-  for (auto it = entries.begin(); it != entries.end();) {
-    if (kept.contains(it->first)) {
-      ++it;
-    } else {
-      leaving.push_back(it->second);
-      it = entries.erase(it);
-    }
-  }
-  for (const auto& entry : leaving) co_await entry->player->dispose();
-  co_return !leaving.empty();
-}
 
 }  // namespace tandrel

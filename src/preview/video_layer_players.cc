@@ -5,22 +5,16 @@
 #include <exception>
 
 #include "app/listener_list.h"
-#include "preview/coalescing_task_runner.h"
-#include "preview/layer_candidates.h"
 #include "preview/layer_sync.h"
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
+#include "preview/player_set_state.h"
 #include "timeline/overlay_items.h"
 
 namespace tandrel {
 
-struct VideoLayerPlayers::State {
-  MediaPlayerFactory makePlayer;
-  std::map<std::string, std::shared_ptr<VideoLayerPlayer>> entries;
-  bool disposed = false;
-  CoalescingTaskRunner runner;
+struct VideoLayerPlayers::State : PlayerSetState<VideoLayerPlayer> {
   std::unique_ptr<ListenerList> listeners = std::make_unique<ListenerList>();
-  SyncTuning tuning;
 };
 
 namespace {
@@ -41,19 +35,8 @@ Task<void> syncLayer(State& state, const VideoClip& item, const Request& request
   const int64_t elapsed = std::clamp(request.timeMs - item.start, int64_t{0}, item.duration);
   const int64_t target = item.sourceIn + std::llround(double(elapsed) * item.speed);
   const std::string path = request.resolvePath ? request.resolvePath(item) : item.path;
-  auto found = state.entries.find(item.id);
-  std::shared_ptr<VideoLayerPlayer> entry = found == state.entries.end() ? nullptr : found->second;
-  if (!entry || entry->path != path) {
-    if (entry) {
-      state.entries.erase(item.id);
-      co_await entry->player->dispose();
-    }
-    entry = std::make_shared<VideoLayerPlayer>(path, state.makePlayer());
-    state.entries[item.id] = entry;
-    changed = true;
-    co_await entry->open(target);
-    if (state.disposed) co_return;
-  }
+  const auto entry = co_await state.entryPlaying(item.id, path, target, changed);
+  if (state.disposed) co_return;
   auto& player = *entry->player;
   co_await setVolumeIfChanged(
       player, request.silentIds.contains(item.id) ? 0 : playerVolumeOf(item.volume));
@@ -71,25 +54,18 @@ Task<void> syncLayer(State& state, const VideoClip& item, const Request& request
 
 Task<void> runSync(std::shared_ptr<State> state, std::shared_ptr<const Request> request) {
   if (state->disposed) co_return;
-  const auto near =
-      layerCandidates(request->items, request->timeMs, VideoLayerPlayers::kMaxPlayers);
-  std::set<std::string> kept;
-  for (const auto* item : near) kept.insert(item->id);
   bool changed = false;
   std::exception_ptr failure;
   try {
-    changed = co_await dropLeavingEntries(state->entries, kept);
-    for (const auto* item : near) {
-      if (state->disposed) co_return;
-      co_await syncLayer(*state, *item, *request, changed);
-    }
+    co_await state->syncNearest(
+        request->items, request->timeMs, VideoLayerPlayers::kMaxPlayers, changed,
+        [&](const VideoClip& item) { return syncLayer(*state, item, *request, changed); });
   } catch (...) {
     failure = std::current_exception();
   }
   // Players opened before a failure are there to be drawn.
   if (changed && !state->disposed) state->listeners->notify();
-  // A run cut short by dispose() ends quietly.
-  if (failure && !state->disposed) std::rethrow_exception(failure);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -128,23 +104,17 @@ Task<void> VideoLayerPlayers::sync(std::vector<VideoClip> items, int64_t timeMs,
 }
 
 VideoOutput* VideoLayerPlayers::videoOutputFor(const std::string& layerId) const {
-  const auto found = state_->entries.find(layerId);
-  if (found == state_->entries.end() || !found->second->ready) return nullptr;
-  return found->second->output;
+  const auto* entry = state_->find(layerId);
+  return entry && entry->ready ? entry->output : nullptr;
 }
 
 const VideoLayerPlayer* VideoLayerPlayers::entryFor(const std::string& layerId) const {
-  const auto found = state_->entries.find(layerId);
-  return found == state_->entries.end() ? nullptr : found->second.get();
+  return state_->find(layerId);
 }
 
 void VideoLayerPlayers::dispose() {
-  auto& state = *state_;
-  if (state.disposed) return;
-  state.disposed = true;
-  for (const auto& [id, entry] : state.entries) detach(entry->player->dispose());
-  state.entries.clear();
-  state.listeners.reset();
+  state_->disposePlayers();
+  state_->listeners.reset();
 }
 
 bool VideoLayerPlayers::disposed() const { return state_->disposed; }
