@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/main_loop.h"
@@ -68,10 +69,16 @@ void BM_SteadyStateSync(benchmark::State& bench) {
   const auto playhead = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   };
+  // Yields the time the two calls took on this thread until each run
+  // ended or first waited for a reply of libmpv, and whether one waited.
   const auto syncBoth = [&](bool playing) {
+    const auto begin = Clock::now();
     auto first = video.sync(layers, playhead(), {}, {}, {}, playing);
     auto second = audio.sync(sounds, playhead(), {}, {}, {}, playing, false, none);
+    const double callSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const bool waited = !finished(first) || !finished(second);
     runMainLoopUntil([&] { return finished(first) && finished(second); }, 20000);
+    return std::make_pair(callSeconds, waited);
   };
   syncBoth(false);
   syncBoth(true);
@@ -80,16 +87,31 @@ void BM_SteadyStateSync(benchmark::State& bench) {
     syncBoth(true);
     runMainLoopUntil([] { return false; }, 50);
   }
+  // Time on the main loop: the calls up to the end of each run, or up to
+  // its first wait for a reply of libmpv (a rate nudge or a seek; the loop
+  // is free while it waits). "waited" is the share of rounds in which a run
+  // waited, "wall_ms" the mean time until both runs ended.
+  double waited = 0;
+  double wallMs = 0;
   for (auto _ : bench) {
     const auto begin = Clock::now();
-    syncBoth(true);
-    bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+    const auto [seconds, wait] = syncBoth(true);
+    bench.SetIterationTime(seconds);
+    waited += wait ? 1 : 0;
+    wallMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     runMainLoopUntil([] { return false; }, 30);
   }
+  bench.counters["waited"] = waited / double(bench.iterations());
+  bench.counters["wall_ms"] = wallMs / double(bench.iterations());
   video.dispose();
   audio.dispose();
 }
-BENCHMARK(BM_SteadyStateSync)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyStateSync)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tandrel
