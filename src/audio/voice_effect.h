@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/json_fwd.h"
 
@@ -22,6 +24,13 @@ struct VoiceEffect {
   double intensity = 0.5;  // 0..1
 
   bool isActive() const { return preset != VoicePreset::normal; }
+  // The FFmpeg audio filters of the effect in order, for 48000 Hz input;
+  // empty for the normal voice. The intensity is clamped to 0..1 first.
+  std::vector<std::string> filterChain() const;
+  // Pitch shift in semitones: up for chipmunk, down for deep, else 0.
+  double pitchSemitones() const;
+  // The two echo delays of the cave preset, ms.
+  std::pair<double, double> echoDelays() const;
   bool operator==(const VoiceEffect&) const = default;
 };
 

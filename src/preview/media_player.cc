@@ -24,6 +24,11 @@ void MediaPlayer::reportPlaying(bool playing) {
   playing_.emit(playing);
 }
 
+Task<void> MediaPlayer::command(std::vector<std::string> args) {
+  throw std::logic_error("no raw commands on this media player: " + args.front());
+  co_return;
+}
+
 void MediaPlayer::reportEndOfFile() { endOfFile_.emit(true); }
 
 void MediaPlayer::beginOpen() {

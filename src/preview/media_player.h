@@ -50,6 +50,11 @@ class MediaPlayer {
   // A raw property of the underlying library, in its text form ("af").
   virtual Task<void> setProperty(std::string name, std::string value) = 0;
   virtual Task<std::string> getProperty(std::string name) = 0;
+  // A raw command of the underlying library ("af", "set", "..."); fails with
+  // the library's refusal. Players not backed by libmpv refuse every command.
+  virtual Task<void> command(std::vector<std::string> args);
+  // Whether raw properties and commands reach libmpv.
+  virtual bool backedByLibmpv() const { return false; }
   virtual Task<void> dispose() = 0;
 
   virtual VideoOutput& videoOutput() = 0;
@@ -65,6 +70,10 @@ class MediaPlayer {
   EventStream<bool>& endOfFile() { return endOfFile_; }
   // Why the media opened last could not be played; null while it can.
   const std::exception_ptr& openFailure() const { return openFailure_; }
+
+  // The audio filter text last applied to this player by
+  // setPlayerAudioFilter; empty when none.
+  std::string& appliedAudioFilter() { return appliedAudioFilter_; }
 
  protected:
   void reportPosition(int64_t positionUs);
@@ -86,6 +95,7 @@ class MediaPlayer {
   EventStream<bool> playing_;
   EventStream<bool> endOfFile_;
   std::exception_ptr openFailure_;
+  std::string appliedAudioFilter_;
 };
 
 // Opens the file paused and waits for its first positive duration, at most

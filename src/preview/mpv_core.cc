@@ -12,8 +12,8 @@
 namespace tandrel {
 namespace {
 
-std::runtime_error mpvError(const std::string& what, int status) {
-  return std::runtime_error(what + ": " + mpv_error_string(status));
+MpvError mpvError(const std::string& what, int status) {
+  return MpvError(what + ": " + mpv_error_string(status), status);
 }
 
 // The "playlist_entry_id" of a command's result map, 0 when there is none.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,16 @@ struct mpv_event;
 namespace tandrel {
 
 class MainLoopWaker;
+
+// mpv answered a request with an error status.
+class MpvError : public std::runtime_error {
+ public:
+  MpvError(const std::string& what, int status) : std::runtime_error(what), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
 
 // One libmpv core, created and initialized with the given options (and
 // "vo=libmpv", so that video is drawn only through a render context), and

@@ -19,7 +19,7 @@ namespace tandrel {
 namespace {
 
 MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
-  return {
+  MpvCore::Options options{
       {"ao", config.audioOutput},
       // At the end the last frame stays, paused.
       {"keep-open", "yes"},
@@ -37,6 +37,8 @@ MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
       {"terminal", "no"},
       {"input-default-bindings", "no"},
   };
+  if (!config.video) options.emplace_back("vid", "no");
+  return options;
 }
 
 int64_t secondsToUs(double seconds) { return std::llround(seconds * 1e6); }
@@ -53,10 +55,11 @@ void checkMediaPath(const std::string& path) {
 
 }  // namespace
 
-MpvMediaPlayer::MpvMediaPlayer(std::shared_ptr<TimerClock> clock, const MpvMediaPlayerConfig& config)
+MpvMediaPlayer::MpvMediaPlayer(std::shared_ptr<TimerClock> clock,
+                               const MpvMediaPlayerConfig& config)
     : MediaPlayer(std::move(clock)),
       core_(std::make_unique<MpvCore>(coreOptions(config))),
-      output_(std::make_unique<VideoOutput>(core_.get())) {
+      output_(std::make_unique<VideoOutput>(config.video ? core_.get() : nullptr)) {
   core_->observe("dwidth", MPV_FORMAT_INT64);
   core_->observe("dheight", MPV_FORMAT_INT64);
   core_->observe("pause", MPV_FORMAT_FLAG);
@@ -114,6 +117,10 @@ Task<void> MpvMediaPlayer::setProperty(std::string name, std::string value) {
 
 Task<std::string> MpvMediaPlayer::getProperty(std::string name) {
   co_return co_await core().get(std::move(name));
+}
+
+Task<void> MpvMediaPlayer::command(std::vector<std::string> args) {
+  co_await core().command(std::move(args));
 }
 
 Task<void> MpvMediaPlayer::dispose() {

@@ -17,6 +17,8 @@ class VideoOutput;
 struct MpvMediaPlayerConfig {
   // mpv's audio output; "null" plays silently (tests).
   std::string audioOutput = "auto";
+  // false: a sound-only core (vid=no) without a render context.
+  bool video = true;
 };
 
 // A media player on its own libmpv core. The core loads nothing but the
@@ -35,6 +37,8 @@ class MpvMediaPlayer final : public MediaPlayer {
   Task<void> setVolume(double volume) override;
   Task<void> setProperty(std::string name, std::string value) override;
   Task<std::string> getProperty(std::string name) override;
+  Task<void> command(std::vector<std::string> args) override;
+  bool backedByLibmpv() const override { return true; }
   Task<void> dispose() override;
 
   VideoOutput& videoOutput() override { return *output_; }

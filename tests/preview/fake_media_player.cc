@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "preview/mpv_core.h"
+
 namespace tandrel::testing {
 namespace {
 
@@ -80,13 +82,27 @@ Task<void> FakeMediaPlayer::setVolume(double volume) {
 }
 
 Task<void> FakeMediaPlayer::setProperty(std::string name, std::string value) {
-  co_await after(0, "set " + name + "=" + value,
-                 [this, name, value] { properties_[name] = value; });
+  // Named, not temporaries of the awaited call: GCC 12 destroys a
+  // std::function temporary of a co_await expression twice.
+  std::string call = "set " + name + "=" + value;
+  std::function<void()> effect = [this, name, value] { properties_[name] = value; };
+  co_await after(0, std::move(call), std::move(effect));
 }
 
 Task<std::string> FakeMediaPlayer::getProperty(std::string name) {
   co_await after(0, "get " + name, [] {});
   co_return properties_[name];
+}
+
+Task<void> FakeMediaPlayer::command(std::vector<std::string> args) {
+  if (!media_.libmpv) co_await MediaPlayer::command(args);
+  std::string call = "command";
+  for (const auto& arg : args) call += " " + arg;
+  co_await after(0, call, [] {});
+  if (args.size() == 3 && args[0] == "af" && args[1] == "set") {
+    if (media_.refusedFilters.contains(args[2])) throw MpvError("af set refused", -8);
+    properties_["af"] = args[2];
+  }
 }
 
 Task<void> FakeMediaPlayer::dispose() {

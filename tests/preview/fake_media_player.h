@@ -25,6 +25,10 @@ struct FakeMedia {
   std::map<std::string, int64_t> openDelayMs;
   // Players (by index) whose opens fail.
   std::set<int> failingPlayers;
+  // Players stand in for libmpv ones: raw commands are journalled and
+  // answered, an "af set" of a text in refusedFilters fails.
+  bool libmpv = false;
+  std::set<std::string> refusedFilters;
   std::vector<std::string> journal;
   int playersMade = 0;
 };
@@ -46,6 +50,8 @@ class FakeMediaPlayer final : public MediaPlayer {
   Task<void> setVolume(double volume) override;
   Task<void> setProperty(std::string name, std::string value) override;
   Task<std::string> getProperty(std::string name) override;
+  Task<void> command(std::vector<std::string> args) override;
+  bool backedByLibmpv() const override { return media_.libmpv; }
   Task<void> dispose() override;
   VideoOutput& videoOutput() override { return output_; }
 

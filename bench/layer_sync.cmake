@@ -1,0 +1,1 @@
+tandrel_bench(layer_sync LIBS tandrel_preview)
