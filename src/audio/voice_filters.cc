@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/filter_numbers.h"
-#include "audio/pan_filter.h"
+#include "audio/mix_filters.h"
 
 namespace tandrel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "audio/pan_filter.h"
+#include "audio/mix_filters.h"
 #include "audio/voice_filters.h"
 
 namespace tandrel {
