@@ -48,7 +48,7 @@ ReelSummary summaryOf(const RowData& data) {
   return s;
 }
 
-constexpr const char* kById = "\"id\" = ?";
+constexpr const char* kReelById = "\"id\" = ?";
 
 }  // namespace
 
@@ -68,13 +68,13 @@ ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
 
 DbCall<std::optional<ReelRow>> ReelRepository::loadReelRow(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
-            return s.firstRowOrNull<ReelRow>(kById, {id});
+            return s.firstRowOrNull<ReelRow>(kReelById, {id});
           }};
 }
 
 DbCall<StoredComposition> ReelRepository::loadComposition(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
-            const auto row = s.firstRowOrNull<ReelRow>(kById, {id});
+            const auto row = s.firstRowOrNull<ReelRow>(kReelById, {id});
             return decodeComposition(row ? row->composition : std::nullopt);
           }};
 }
@@ -83,7 +83,7 @@ DbCall<int64_t> ReelRepository::saveComposition(std::string reelId,
                                                 StoredComposition composition) const {
   return {db_, [clock = clock_, id = std::move(reelId),
                 composition = std::move(composition)](DbSession& s) {
-            return s.update(compositionValues(composition, clock()), kById, {id});
+            return s.update(compositionValues(composition, clock()), kReelById, {id});
           }};
 }
 
@@ -101,7 +101,7 @@ DbCall<void> ReelRepository::saveReel(ReelToSave reel,
                   .set(&ReelRow::facePan, reel.facePan)
                   .set(&ReelRow::status, std::string("draft"))
                   .set(&ReelRow::updatedAt, now);
-              s.update(values, kById, {reel.id});
+              s.update(values, kReelById, {reel.id});
               s.deleteWhere(reelSegmentsTable(), "\"reel_id\" = ?", {reel.id});
               for (size_t i = 0; i < reel.segments.size(); ++i) {
                 s.insert(segmentRowOf(reel.id, int64_t(i), reel.segments[i]));

@@ -30,6 +30,8 @@ ReelComposition withSettings(const ReelComposition& composition, const std::stri
 // and a manual clock.
 std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
                                                    ReelComposition composition = {});
+// The ids of the controller's segments, in order.
+std::vector<std::string> segmentIds(const TimelineController& controller);
 
 // Time moves only when the test advances it; due timers fire in order.
 class ManualClock final : public EditClock {
