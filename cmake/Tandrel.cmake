@@ -60,6 +60,19 @@ add_custom_command(
 add_custom_target(tandrel_l10n_generate DEPENDS ${TANDREL_L10N_GENERATED})
 add_dependencies(tandrel_options tandrel_l10n_generate)
 
+# Precompiled headers are each built once, by a host object library with the
+# compile flags of the targets that reuse it (REUSE_FROM): a library that
+# precompiled gtkmm for itself spent 8-20 s on it, more than a small library
+# saves. GCC ignores a header whose flags differ (-Winvalid-pch warns).
+function(tandrel_pch_host name)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cc)
+  target_link_libraries(${name} PRIVATE tandrel_options Threads::Threads PkgConfig::GLIB fmt::fmt ${ARGN})
+endfunction()
+tandrel_pch_host(tandrel_pch_json nlohmann_json::nlohmann_json)
+target_precompile_headers(tandrel_pch_json PRIVATE <nlohmann/json.hpp> <string> <vector>)
+tandrel_pch_host(tandrel_pch_gtkmm PkgConfig::GTKMM)
+target_precompile_headers(tandrel_pch_gtkmm PRIVATE <gtkmm.h>)
+
 # tandrel_module(<folder> [DEPS libs...] [UI_DEPS libs...] [PCH json] [NO_UNITY])
 # PCH json precompiles nlohmann/json for the folder's logic library; ui/
 # libraries always precompile gtkmm.
@@ -74,7 +87,7 @@ function(tandrel_module name)
   add_library(tandrel_${name} STATIC ${srcs})
   target_link_libraries(tandrel_${name} PUBLIC tandrel_options PkgConfig::GLIB fmt::fmt ${M_DEPS})
   if(M_PCH STREQUAL "json")
-    target_precompile_headers(tandrel_${name} PRIVATE <nlohmann/json.hpp> <string> <vector>)
+    target_precompile_headers(tandrel_${name} REUSE_FROM tandrel_pch_json)
   endif()
   add_dependencies(tandrel_${name} tandrel_l10n_generate)
   if(NOT M_NO_UNITY)
@@ -84,7 +97,7 @@ function(tandrel_module name)
   if(ui_srcs)
     add_library(tandrel_${name}_ui STATIC ${ui_srcs})
     target_link_libraries(tandrel_${name}_ui PUBLIC tandrel_${name} PkgConfig::GTKMM ${M_UI_DEPS})
-    target_precompile_headers(tandrel_${name}_ui PRIVATE <gtkmm.h>)
+    target_precompile_headers(tandrel_${name}_ui REUSE_FROM tandrel_pch_gtkmm)
     set_property(GLOBAL APPEND PROPERTY TANDREL_MODULE_TARGETS tandrel_${name}_ui)
   endif()
 endfunction()
@@ -122,6 +135,7 @@ function(tandrel_tests name)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE tandrel_options tandrel_test_support ${T_LIBS}
                         GTest::gmock_main)
+  target_precompile_headers(${name}_tests REUSE_FROM tandrel_pch_tests)
   if(NOT T_NO_UNITY)
     tandrel_unity(${name}_tests)
   endif()
