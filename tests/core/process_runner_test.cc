@@ -38,9 +38,16 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= content.size() ? '\0' : content[close + 2];
 }
 
+// Whether the process has ended, allowing it up to two seconds: a process
+// killed while it is not running still has to be scheduled to exit, which on
+// a loaded machine happens after the run that killed it has returned.
 bool gone(pid_t pid) {
-  const char state = processState(pid);
-  return state == 0 || state == 'Z';
+  for (int i = 0; i < 200; ++i) {
+    const char state = processState(pid);
+    if (state == 0 || state == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Collects lines written by a run on its thread; waitFor blocks the test.
