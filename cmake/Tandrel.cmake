@@ -2,6 +2,35 @@
 add_library(tandrel_options INTERFACE)
 target_compile_options(tandrel_options INTERFACE -Wall -Wextra)
 target_include_directories(tandrel_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+# The default build keeps function names and line tables (backtraces and
+# sanitizer reports still show file:line) but not the description of every
+# local: full DWARF cost a quarter of each compile and most of the shared
+# library's size. A Debug build keeps the full form.
+target_compile_options(tandrel_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+# mold links the shared library and the test programs in a fraction of the
+# time of GNU ld.
+find_program(TANDREL_MOLD mold)
+if(TANDREL_MOLD)
+  target_link_options(tandrel_options INTERFACE -fuse-ld=mold)
+endif()
+
+# Unity builds: the .cc files of a logic library or test program are compiled
+# TANDREL_UNITY_BATCH at a time as one translation unit, so the headers they
+# share are parsed, and their inline and template functions compiled, once
+# per batch. Each file must still compile on its own (tools/lint compiles
+# every changed file alone), and names at file scope of a .cc (anonymous
+# namespaces, static functions, using-declarations) must not clash with or
+# overload those of another file of the same folder. NO_UNITY on
+# tandrel_module or tandrel_tests, or the source property
+# SKIP_UNITY_BUILD_INCLUSION, takes a target or a file out.
+option(TANDREL_UNITY "Compile logic libraries and test programs as unity batches" ON)
+set(TANDREL_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+function(tandrel_unity target)
+  if(TANDREL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${TANDREL_UNITY_BATCH})
+  endif()
+endfunction()
 if(TANDREL_SANITIZE)
   target_compile_options(tandrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tandrel_options INTERFACE -fsanitize=address,undefined)
@@ -38,28 +67,44 @@ add_custom_command(
 add_custom_target(tandrel_l10n_generate DEPENDS ${TANDREL_L10N_GENERATED})
 add_dependencies(tandrel_options tandrel_l10n_generate)
 
-# tandrel_module(<folder> [DEPS libs...] [UI_DEPS libs...] [PCH json])
+# Precompiled headers are each built once, by a host object library with the
+# compile flags of the targets that reuse it (REUSE_FROM): a library that
+# precompiled gtkmm for itself spent 8-20 s on it, more than a small library
+# saves. GCC ignores a header whose flags differ (-Winvalid-pch warns).
+function(tandrel_pch_host name)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cc)
+  target_link_libraries(${name} PRIVATE tandrel_options Threads::Threads PkgConfig::GLIB fmt::fmt ${ARGN})
+endfunction()
+tandrel_pch_host(tandrel_pch_json nlohmann_json::nlohmann_json)
+target_precompile_headers(tandrel_pch_json PRIVATE <nlohmann/json.hpp> <string> <vector>)
+tandrel_pch_host(tandrel_pch_gtkmm PkgConfig::GTKMM)
+target_precompile_headers(tandrel_pch_gtkmm PRIVATE <gtkmm.h>)
+
+# tandrel_module(<folder> [DEPS libs...] [UI_DEPS libs...] [PCH json] [NO_UNITY])
 # PCH json precompiles nlohmann/json for the folder's logic library; ui/
 # libraries always precompile gtkmm.
 # One static library per source folder: tandrel_<folder> from every .cc outside
 # ui/, and tandrel_<folder>_ui from the .cc files under ui/ (the only ones that
 # may include GTK). Both end up in the shared library tandrel_app.
 function(tandrel_module name)
-  cmake_parse_arguments(M "" "PCH" "DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(M "NO_UNITY" "PCH" "DEPS;UI_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   list(FILTER srcs EXCLUDE REGEX "/ui/")
   file(GLOB_RECURSE ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cc)
   add_library(tandrel_${name} STATIC ${srcs})
   target_link_libraries(tandrel_${name} PUBLIC tandrel_options PkgConfig::GLIB fmt::fmt ${M_DEPS})
   if(M_PCH STREQUAL "json")
-    target_precompile_headers(tandrel_${name} PRIVATE <nlohmann/json.hpp> <string> <vector>)
+    target_precompile_headers(tandrel_${name} REUSE_FROM tandrel_pch_json)
   endif()
   add_dependencies(tandrel_${name} tandrel_l10n_generate)
+  if(NOT M_NO_UNITY)
+    tandrel_unity(tandrel_${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY TANDREL_MODULE_TARGETS tandrel_${name})
   if(ui_srcs)
     add_library(tandrel_${name}_ui STATIC ${ui_srcs})
     target_link_libraries(tandrel_${name}_ui PUBLIC tandrel_${name} PkgConfig::GTKMM ${M_UI_DEPS})
-    target_precompile_headers(tandrel_${name}_ui PRIVATE <gtkmm.h>)
+    target_precompile_headers(tandrel_${name}_ui REUSE_FROM tandrel_pch_gtkmm)
     set_property(GLOBAL APPEND PROPERTY TANDREL_MODULE_TARGETS tandrel_${name}_ui)
   endif()
 endfunction()
@@ -89,14 +134,18 @@ function(tandrel_bundle_assets)
   add_custom_target(tandrel_assets ALL DEPENDS ${stamp})
 endfunction()
 
-# tandrel_tests(<folder> LIBS libs...): one GoogleTest executable per folder
-# from every *_test.cc in it; each test case is its own CTest test.
+# tandrel_tests(<folder> LIBS libs... [NO_UNITY]): one GoogleTest executable
+# per folder from every *_test.cc in it; each test case is its own CTest test.
 function(tandrel_tests name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE tandrel_options tandrel_test_support ${T_LIBS}
                         GTest::gmock_main)
+  target_precompile_headers(${name}_tests REUSE_FROM tandrel_pch_tests)
+  if(NOT T_NO_UNITY)
+    tandrel_unity(${name}_tests)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300)
 endfunction()

@@ -49,7 +49,7 @@ ReelSummary summaryOf(const RowData& data) {
   return s;
 }
 
-constexpr const char* kById = "\"id\" = ?";
+constexpr const char* kReelById = "\"id\" = ?";
 
 }  // namespace
 
@@ -69,7 +69,7 @@ ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
 
 DbCall<std::optional<ReelRow>> ReelRepository::loadReelRow(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
-            return s.firstRowOrNull<ReelRow>(kById, {id});
+            return s.firstRowOrNull<ReelRow>(kReelById, {id});
           }};
 }
 
@@ -82,13 +82,13 @@ DbCall<ReelRow> ReelRepository::insertReel(NewReelRow values) const {
                             values.reframe, now, now);
             insert.set(&ReelRow::kind, std::string(nameOf(values.kind)));
             s.insert(insert);
-            return s.firstRowOrNull<ReelRow>(kById, {id}).value();
+            return s.firstRowOrNull<ReelRow>(kReelById, {id}).value();
           }};
 }
 
 DbCall<std::optional<StoredReel>> ReelRepository::loadStoredReel(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) -> std::optional<StoredReel> {
-            auto row = s.firstRowOrNull<ReelRow>(kById, {id});
+            auto row = s.firstRowOrNull<ReelRow>(kReelById, {id});
             if (!row) return std::nullopt;
             StoredReel stored{std::move(*row), {}};
             stored.segments =
@@ -102,13 +102,13 @@ DbCall<int64_t> ReelRepository::markRendered(std::string reelId, std::string out
             ReelsCompanion values;
             values.set(&ReelRow::status, std::string("rendered"))
                 .set(&ReelRow::lastRenderPath, std::optional(path));
-            return s.update(values, kById, {id});
+            return s.update(values, kReelById, {id});
           }};
 }
 
 DbCall<StoredComposition> ReelRepository::loadComposition(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
-            const auto row = s.firstRowOrNull<ReelRow>(kById, {id});
+            const auto row = s.firstRowOrNull<ReelRow>(kReelById, {id});
             return decodeComposition(row ? row->composition : std::nullopt);
           }};
 }
@@ -117,7 +117,7 @@ DbCall<int64_t> ReelRepository::saveComposition(std::string reelId,
                                                 StoredComposition composition) const {
   return {db_, [clock = clock_, id = std::move(reelId),
                 composition = std::move(composition)](DbSession& s) {
-            return s.update(compositionValues(composition, clock()), kById, {id});
+            return s.update(compositionValues(composition, clock()), kReelById, {id});
           }};
 }
 
@@ -135,7 +135,7 @@ DbCall<void> ReelRepository::saveReel(ReelToSave reel,
                   .set(&ReelRow::facePan, reel.facePan)
                   .set(&ReelRow::status, std::string("draft"))
                   .set(&ReelRow::updatedAt, now);
-              s.update(values, kById, {reel.id});
+              s.update(values, kReelById, {reel.id});
               s.deleteWhere(reelSegmentsTable(), "\"reel_id\" = ?", {reel.id});
               for (size_t i = 0; i < reel.segments.size(); ++i) {
                 s.insert(segmentRowOf(reel.id, int64_t(i), reel.segments[i]));

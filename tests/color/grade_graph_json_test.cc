@@ -8,7 +8,7 @@
 namespace tandrel {
 namespace {
 
-GradeGraph read(const std::string& text) { return gradeGraphFromJson(Json::parse(text)); }
+GradeGraph readGraph(const std::string& text) { return gradeGraphFromJson(Json::parse(text)); }
 
 // All thirteen kinds with every parameter away from its default, masks with
 // a window, a qualifier and keyframes, a label, a bypassed node and an opacity.
@@ -84,7 +84,7 @@ TEST(GradeGraphJson, DefaultParametersAreLeftOut) {
 }
 
 TEST(GradeGraphJson, IrregularNodesAreDroppedOrClampedAndTheRestKept) {
-  const GradeGraph graph = read(R"([
+  const GradeGraph graph = readGraph(R"([
     {"id": "a", "op": {"t": "vignette"}},
     {"id": 7, "op": {"t": "blur"}},
     {"op": {"t": "blur"}},
@@ -136,9 +136,9 @@ TEST(GradeGraphJson, WrongTypesFailTheRead) {
            R"([{"id": "a", "op": {"t": "blur"}, "mask": {"q": {}, "wk": {}}}])",
            R"([{"id": "a", "op": {"t": "match", "m": {"photo": "p", "src": {"m": 1}}}}])",
        }) {
-    EXPECT_THROW(read(json), JsonReadError) << json;
+    EXPECT_THROW(readGraph(json), JsonReadError) << json;
   }
-  EXPECT_EQ(read("null"), GradeGraph{});
+  EXPECT_EQ(readGraph("null"), GradeGraph{});
 }
 
 TEST(GradeGraphJson, FilmTintHueSurvivesWhileItsAmountIsZero) {

@@ -11,13 +11,8 @@ namespace {
 
 using testing::makeController;
 using testing::seg;
+using testing::segmentIds;
 using testing::withSettings;
-
-std::vector<std::string> segmentIds(const TimelineController& c) {
-  std::vector<std::string> ids;
-  for (const auto& s : c.reel().segments) ids.push_back(s.id);
-  return ids;
-}
 
 // a, b, c, d with settings on b (a fade in) and c (brightness).
 std::unique_ptr<TimelineController> fourSegments() {

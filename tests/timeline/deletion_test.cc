@@ -38,12 +38,6 @@ std::unique_ptr<TimelineController> openFixture(bool magnet = false, bool mainLo
   return editor;
 }
 
-Ids segmentIds(const TimelineController& editor) {
-  Ids ids;
-  for (const ReelSegment& s : editor.reel().segments) ids.push_back(s.id);
-  return ids;
-}
-
 Ids lineIds(const TimelineController& editor) {
   Ids ids;
   for (const CaptionLine& line : editor.composition().captions.lines.value())

@@ -13,6 +13,7 @@ namespace {
 
 using testing::makeController;
 using testing::seg;
+using testing::segmentIds;
 using testing::withSettings;
 
 MediaFacts squareMedia(std::string id) {
@@ -28,12 +29,6 @@ const MediaLookup kMedia = [](const std::string& id) -> std::optional<MediaFacts
 };
 std::function<std::string()> trackIds() {
   return [n = 0]() mutable { return "track-" + std::to_string(++n); };
-}
-
-std::vector<std::string> segmentIds(const TimelineController& c) {
-  std::vector<std::string> ids;
-  for (const auto& s : c.reel().segments) ids.push_back(s.id);
-  return ids;
 }
 
 TEST(SegmentClipConversion, SourceWidthInFrame) {

@@ -38,6 +38,12 @@ std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segm
       std::make_shared<ManualClock>());
 }
 
+std::vector<std::string> segmentIds(const TimelineController& controller) {
+  std::vector<std::string> ids;
+  for (const auto& s : controller.reel().segments) ids.push_back(s.id);
+  return ids;
+}
+
 void FakeReelStore::loadComposition(const std::string&,
                                     std::function<void(Result<ReelComposition>)> done) {
   done(Result<ReelComposition>::success(ReelComposition{}));

@@ -30,6 +30,8 @@ ReelComposition withSettings(const ReelComposition& composition, const std::stri
 // and a manual clock.
 std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
                                                    ReelComposition composition = {});
+// The ids of the controller's segments, in order.
+std::vector<std::string> segmentIds(const TimelineController& controller);
 
 // Records every write; answers at once with success, or with the error set
 // for the next writes, or holds the answers until released.
