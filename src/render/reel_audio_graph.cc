@@ -13,9 +13,9 @@ namespace {
 
 const char* const kStereo = "aformat=sample_fmts=fltp:channel_layouts=stereo";
 
-std::string sec(int64_t ms) { return formatSecondsArg(ms); }
-std::string num(double x) { return formatFilterNumber(x); }
-std::string bracket(const std::string& label) { return "[" + label + "]"; }
+using graph_text::bracket;
+using graph_text::num;
+using graph_text::sec;
 
 std::string joined(const std::vector<std::string>& filters) {
   std::string text;

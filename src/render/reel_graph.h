@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/filter_numbers.h"
+#include "core/formatting.h"
 #include "render/reel_render_command.h"
 #include "timeline/timeline_layout.h"
 
@@ -33,5 +35,12 @@ std::string inputFile(const std::string& path, const std::string& what);
 void emitSegmentSound(ReelGraph& graph, size_t j, int input);
 // Audio clips, the mix; returns the label of the finished sound.
 std::string emitAudioClipsAndMix(ReelGraph& graph, const std::string& mainSound);
+
+// The short forms the graph writers spell their filter texts with.
+namespace graph_text {
+inline std::string sec(int64_t ms) { return formatSecondsArg(ms); }
+inline std::string num(double x) { return formatFilterNumber(x); }
+inline std::string bracket(const std::string& label) { return "[" + label + "]"; }
+}  // namespace graph_text
 
 }  // namespace tandrel

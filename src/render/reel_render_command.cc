@@ -17,9 +17,9 @@
 namespace tandrel {
 namespace {
 
-std::string sec(int64_t ms) { return formatSecondsArg(ms); }
-std::string num(double x) { return formatFilterNumber(x); }
-std::string bracket(const std::string& label) { return "[" + label + "]"; }
+using graph_text::bracket;
+using graph_text::num;
+using graph_text::sec;
 
 // Pieces drawn by the effect, overlay and grade stages, which this render
 // does not build yet: refused by name rather than dropped from the picture.

@@ -17,7 +17,7 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string percent(double v) { return fmt::format("{}%", std::lround(v * 100)); }
-std::string seconds(double ms) { return fmt::format("{:.1f} s", ms / 1000); }
+std::string secondsText(double ms) { return fmt::format("{:.1f} s", ms / 1000); }
 
 TEST(NumberFormatTest, FirstNumberOfAText) {
   const std::vector<std::pair<std::string, std::optional<double>>> cases{
@@ -53,7 +53,7 @@ TEST(NumberFormatTest, FitsTheDisplayFormat) {
   };
   const std::vector<Case> cases{
       {"per cent", percent, 0, 2, NumberFormatFit{0, 100, 1}},
-      {"seconds of milliseconds", seconds, 0, 5000, NumberFormatFit{0, 0.001, 0.1}},
+      {"seconds of milliseconds", secondsText, 0, 5000, NumberFormatFit{0, 0.001, 0.1}},
       {"offset with two decimals", [](double v) { return fmt::format("{:.2f}", v + 10); }, 0, 1,
        NumberFormatFit{10, 1, 0.01}},
       {"the same text everywhere", [](double) { return std::string("5"); }, 0, 1, std::nullopt},

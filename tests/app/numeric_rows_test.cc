@@ -21,17 +21,17 @@ namespace {
 
 using testing::TestWindow;
 
-std::string percent(double v) { return fmt::format("{}%", std::lround(v * 100)); }
+std::string rowPercent(double v) { return fmt::format("{}%", std::lround(v * 100)); }
 
-struct Reports {
+struct RowReports {
   std::vector<double> values;
   std::function<void(double)> sink() {
     return [this](double v) { values.push_back(v); };
   }
 };
 
-NumberFieldConfig percentSlider(double value, Reports& reports) {
-  return {.value = value, .min = 0, .max = 2, .onChanged = reports.sink(), .format = percent};
+NumberFieldConfig rowPercentSlider(double value, RowReports& reports) {
+  return {.value = value, .min = 0, .max = 2, .onChanged = reports.sink(), .format = rowPercent};
 }
 
 TEST(LabeledSliderTest, DoubleClickOnTheSliderReportsTheDefaultLast) {
@@ -45,8 +45,8 @@ TEST(LabeledSliderTest, DoubleClickOnTheSliderReportsTheDefaultLast) {
       {200, 0, true}, {299, 0, true}, {300, 0, false}, {100, 60, true}, {100, 100, false},
   };
   for (const auto& c : cases) {
-    Reports reports;
-    auto config = percentSlider(0.2, reports);
+    RowReports reports;
+    auto config = rowPercentSlider(0.2, reports);
     config.defaultValue = 1;
     TestWindow window(480, 120);
     auto* row = Gtk::manage(new LabeledSlider("Speed", config));
@@ -93,8 +93,8 @@ class NumberBoxTest : public ::testing::Test {
 };
 
 TEST_F(NumberBoxTest, TypedValuesCommitOnFocusLossAndEscapeCancels) {
-  Reports reports;
-  auto* row = Gtk::manage(new LabeledSlider("Volume", percentSlider(0.5, reports)));
+  RowReports reports;
+  auto* row = Gtk::manage(new LabeledSlider("Volume", rowPercentSlider(0.5, reports)));
   showInWindow(*row);
   auto& box = row->numberBox();
   EXPECT_EQ(box.get_text(), "50%");
@@ -136,9 +136,9 @@ TEST_F(NumberBoxTest, WithoutACallbackTheRowIsDisabled) {
 }
 
 TEST_F(NumberBoxTest, TextTypedForOneItemNeverReachesTheNext) {
-  Reports itemA;
-  Reports itemB;
-  auto* slider = Gtk::manage(new LabeledSlider("Opacity", percentSlider(0.5, itemA)));
+  RowReports itemA;
+  RowReports itemB;
+  auto* slider = Gtk::manage(new LabeledSlider("Opacity", rowPercentSlider(0.5, itemA)));
   auto* field = Gtk::manage(new CompactValueField(100, itemA.sink(), std::string("X")));
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   column->pack_start(*slider, Gtk::PACK_SHRINK);
@@ -166,7 +166,7 @@ TEST_F(NumberBoxTest, TextTypedForOneItemNeverReachesTheNext) {
 }
 
 TEST_F(NumberBoxTest, CompactFieldKeepsTypedTextUntilTheOwnerChangesTheValue) {
-  Reports reports;
+  RowReports reports;
   auto* field = Gtk::manage(new CompactValueField(12, reports.sink(), std::nullopt, "px"));
   showInWindow(*field);
   auto& entry = field->entry();

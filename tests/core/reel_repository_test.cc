@@ -16,11 +16,11 @@ using testing::sampleProject;
 using testing::sampleReel;
 using testing::sampleSegment;
 
-constexpr int64_t kNow = 1'800'000'000;
+constexpr int64_t kReelNow = 1'800'000'000;
 
 struct ReelFixture {
   testing::TestDatabase t;
-  ReelRepository repo{t.db, [] { return DateTime::fromSeconds(kNow); }};
+  ReelRepository repo{t.db, [] { return DateTime::fromSeconds(kReelNow); }};
   ReelFixture() {
     t.db->run([](DbSession& s) {
       s.insert(sampleProject("p1"));
@@ -116,7 +116,7 @@ TEST(ReelRepository, SaveReelWritesItsColumnsAndReplacesSegments) {
   EXPECT_EQ(row.reframe, "fitBlur");
   EXPECT_TRUE(row.facePan);
   EXPECT_EQ(row.status, "draft");
-  EXPECT_EQ(row.updatedAt, DateTime::fromSeconds(kNow));
+  EXPECT_EQ(row.updatedAt, DateTime::fromSeconds(kReelNow));
   EXPECT_EQ(row.postTitle, "Post");
   EXPECT_EQ(row.lastRenderPath, "/renders/r1.mp4");
   EXPECT_EQ(row.createdAt, DateTime::fromSeconds(1'700'000'100));

@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-json load(const std::string& name) {
+json loadTable(const std::string& name) {
   return json::parse(testing::readFile(std::string(TANDREL_L10N_DIR) + "/" + name + ".json"));
 }
 
@@ -120,10 +120,10 @@ const std::vector<TermRule>& termRules() {
 }
 
 TEST(Terminology, EachCoreTermHasOneRenderingPerLanguage) {
-  const json english = load("en");
+  const json english = loadTable("en");
   std::map<std::string, json> tables;
   for (const auto& rule : termRules()) {
-    if (!tables.count(rule.language)) tables[rule.language] = load(rule.language);
+    if (!tables.count(rule.language)) tables[rule.language] = loadTable(rule.language);
     const json& table = tables[rule.language];
     int named = 0;
     for (const auto& [key, englishText] : english.items()) {
@@ -157,9 +157,9 @@ TEST(Terminology, EachCoreTermHasOneRenderingPerLanguage) {
 // (Arabic: outside 3 to 10; French: 0 and 1). Such texts use a label form
 // ("Segments : {count}"). Abbreviated units ("{n} min", "{n} ث") are fine.
 TEST(Terminology, CountsAreNotFollowedByAPluralNoun) {
-  const json messages = load("messages");
-  const json arabic = load("ar");
-  const json french = load("fr");
+  const json messages = loadTable("messages");
+  const json arabic = loadTable("ar");
+  const json french = loadTable("fr");
   const std::set<std::string> fixed{// texts the catalogue fixes
                                     "captionTranscribingClips", "deleteMediaClipsWarning",
                                     "windowKeyframeCount",      "gradeAppliedToClips",
@@ -198,7 +198,7 @@ TEST(Terminology, CountsAreNotFollowedByAPluralNoun) {
 
 // Chinese texts use full-width brackets around what follows Chinese text.
 TEST(Terminology, ChineseBracketsAreFullWidth) {
-  const json chinese = load("zh");
+  const json chinese = loadTable("zh");
   const std::set<std::string> fixed{"bypassAllGrades", "downloadAccessDenied",
                                     "splitAtPlayheadTooltip"};
   for (const auto& [key, value] : chinese.items()) {
@@ -225,7 +225,7 @@ TEST(Terminology, DistinctMeaningsReadDistinctly) {
       {"font", "aiSource"},
   };
   for (const char* code : {"ar", "en", "es", "fr", "hi", "id", "ms", "nl", "pt", "zh"}) {
-    const json table = load(code);
+    const json table = loadTable(code);
     for (const auto& [first, second] : pairs) {
       EXPECT_NE(table.value(first, ""), table.value(second, ""))
           << code << " " << first << " = " << second;

@@ -20,9 +20,9 @@ using testing::seg;
 using testing::textAt;
 using testing::trackedComposition;
 
-constexpr double W = CanvasReel::kWidth;
-constexpr double H = CanvasReel::kHeight;
-constexpr CanvasRect kCanvasRect{20, 10, W, H};
+constexpr double kEditW = CanvasReel::kWidth;
+constexpr double kEditH = CanvasReel::kHeight;
+constexpr CanvasRect kCanvasRect{20, 10, kEditW, kEditH};
 
 // A canvas point in the layer's coordinates.
 CanvasPoint layer(double x, double y) { return {x + kCanvasRect.left, y + kCanvasRect.top}; }
@@ -41,7 +41,7 @@ struct EditingBench {
       reel.controller->commitReel(changed);
     }
     editing = std::make_unique<CanvasEditing>(inputs());
-    editing->setLayerSize({W + 40, H + 20});
+    editing->setLayerSize({kEditW + 40, kEditH + 20});
   }
   CanvasEditing::Inputs inputs() {
     return {reel.controller.get(), 1000, kCanvasRect, reel.assets, {}};
@@ -76,7 +76,7 @@ ReelComposition captions(std::vector<CaptionLine> lines) {
 
 TEST(CanvasEditing, APressOnASegmentOnlySelectsIt) {
   EditingBench bench({}, {seg("s1", 0, 5000)});
-  EXPECT_FALSE(bench.editing->beginDrag(layer(W / 2, H / 2), false, false));
+  EXPECT_FALSE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, false));
   EXPECT_EQ(bench.controller().primarySelection(), (SelectedItem{SelectionKind::segment, "s1"}));
   EXPECT_EQ(bench.controller().undoCount(), 0u);
   EXPECT_FALSE(bench.controller().gestureKey());
@@ -85,14 +85,14 @@ TEST(CanvasEditing, APressOnASegmentOnlySelectsIt) {
 TEST(CanvasEditing, APressOnAnOverlaySelectsAndMovesIt) {
   EditingBench bench(oneImage());
   const int64_t before = CanvasEditing::dragCount();
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, false));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, false));
   EXPECT_EQ(bench.controller().primarySelection(), (SelectedItem{SelectionKind::image, "img"}));
   EXPECT_EQ(bench.editing->dragKey(), "canvas-move-img-" + std::to_string(before + 1));
   EXPECT_EQ(bench.controller().gestureKey(), bench.editing->dragKey());
-  bench.editing->updateDrag(layer(W / 2 + 36, H / 2 + 20));
+  bench.editing->updateDrag(layer(kEditW / 2 + 36, kEditH / 2 + 20));
   bench.editing->endDrag();
   EXPECT_NEAR(bench.composition().images[0].x, 0.6, 1e-9);
-  EXPECT_NEAR(bench.composition().images[0].y, 0.5 + 20 / H, 1e-9);
+  EXPECT_NEAR(bench.composition().images[0].y, 0.5 + 20 / kEditH, 1e-9);
   EXPECT_EQ(bench.controller().undoCount(), 1u);
   EXPECT_FALSE(bench.controller().gestureKey());
 }
@@ -107,7 +107,7 @@ TEST(CanvasEditing, ATapOnAHandleKeepsTheSelection) {
   bench.editing->selectAt(layer(frame.corners()[2]));
   EXPECT_EQ(bench.controller().primarySelection(), (SelectedItem{SelectionKind::image, "img"}));
   // Inside the frame the hit test runs again and finds the item above.
-  bench.editing->selectAt(layer(W / 2, H / 2));
+  bench.editing->selectAt(layer(kEditW / 2, kEditH / 2));
   EXPECT_EQ(bench.controller().primarySelection(), (SelectedItem{SelectionKind::image, "top"}));
   bench.editing->selectAt(layer(5, 5));
   EXPECT_FALSE(bench.controller().primarySelection());
@@ -120,7 +120,7 @@ TEST(CanvasEditing, ACaptionLineMovesAloneOrWithShiftTheWholeTrack) {
   own.y = 0.3;
   EditingBench bench(captions({captionAt("l1", {"hello", "there"}), own}), {seg("s1", 0, 8000)});
   bench.select(SelectionKind::captions, "l1");
-  const CanvasPoint start{W / 2, 0.72 * H};
+  const CanvasPoint start{kEditW / 2, 0.72 * kEditH};
 
   ASSERT_TRUE(bench.drag(start, {start.x + 36, start.y - 64}));
   const CaptionTrack& alone = bench.composition().captions;
@@ -146,18 +146,18 @@ TEST(CanvasEditing, PositionsStopAtTheirLimits) {
   EditingBench bench(composition, {seg("s1", 0, 5000)});
 
   bench.select(SelectionKind::captions, "l1");
-  ASSERT_TRUE(bench.drag({W / 2, 0.72 * H}, {W / 2, -2000}));
+  ASSERT_TRUE(bench.drag({kEditW / 2, 0.72 * kEditH}, {kEditW / 2, -2000}));
   EXPECT_EQ((*bench.composition().captions.lines)[0].y, 0.05);
-  ASSERT_TRUE(bench.drag({W / 2, 0.05 * H}, {W / 2, 5000}));
+  ASSERT_TRUE(bench.drag({kEditW / 2, 0.05 * kEditH}, {kEditW / 2, 5000}));
   EXPECT_EQ((*bench.composition().captions.lines)[0].y, 0.95);
 
   bench.select(SelectionKind::image, "img");
-  ASSERT_TRUE(bench.drag({0.8 * W, 0.3 * H}, {5000, -5000}));
+  ASSERT_TRUE(bench.drag({0.8 * kEditW, 0.3 * kEditH}, {5000, -5000}));
   EXPECT_EQ(bench.composition().images[0].x, 1);
   EXPECT_EQ(bench.composition().images[0].y, 0);
 
   bench.select(SelectionKind::segment, "s1");
-  ASSERT_TRUE(bench.drag({W / 4, H / 4}, {-5000, 5000}));
+  ASSERT_TRUE(bench.drag({kEditW / 4, kEditH / 4}, {-5000, 5000}));
   EXPECT_EQ(bench.composition().segmentSettings("s1").offsetX, -0.5);
   EXPECT_EQ(bench.composition().segmentSettings("s1").offsetY, 0.5);
 }
@@ -203,7 +203,7 @@ TEST(CanvasEditing, RotationSnapsToQuarterTurns) {
     EditingBench bench(oneImage());
     bench.select(SelectionKind::image, "img");
     const CanvasItemFrame frame = bench.frameOf({SelectionKind::image, "img"});
-    const CanvasPoint handle = rotationHandlePosition(frame, kCanvasRect, {W + 40, H + 20});
+    const CanvasPoint handle = rotationHandlePosition(frame, kCanvasRect, {kEditW + 40, kEditH + 20});
     ASSERT_TRUE(bench.editing->beginDrag(layer(handle), false, false));
     ASSERT_EQ(bench.editing->dragMode(), CanvasDragMode::rotate);
     // The handle lies straight below the centre; turn the pointer around it.
@@ -221,16 +221,16 @@ TEST(CanvasEditing, ACaptionSnapsToTheSafeZoneOfAReel) {
   bench.select(SelectionKind::captions, "l1");
   const CanvasItemFrame frame = bench.frameOf({SelectionKind::captions, "l1"});
   const double half = frame.size.height / 2;
-  const double safeTop = 0.12 * H;
+  const double safeTop = 0.12 * kEditH;
   // Dropped with its top edge 5 px below the 12 % line.
   ASSERT_TRUE(bench.editing->beginDrag(layer(frame.centre), false, false));
   bench.editing->updateDrag(layer(frame.centre.x, safeTop + half + 5));
   const CanvasOverlayView view = bench.editing->overlayView();
   ASSERT_TRUE(view.safeZone);
   EXPECT_NEAR(view.safeZone->top, safeTop, 1e-9);
-  EXPECT_NEAR(view.safeZone->left, 0.06 * W, 1e-9);
+  EXPECT_NEAR(view.safeZone->left, 0.06 * kEditW, 1e-9);
   EXPECT_EQ(bench.editing->horizontalGuides(), std::vector<double>{safeTop});
-  EXPECT_NEAR(*(*bench.composition().captions.lines)[0].y, (safeTop + half) / H, 1e-9);
+  EXPECT_NEAR(*(*bench.composition().captions.lines)[0].y, (safeTop + half) / kEditH, 1e-9);
   bench.editing->endDrag();
   EXPECT_FALSE(bench.editing->overlayView().safeZone);
   EXPECT_TRUE(bench.editing->horizontalGuides().empty());
@@ -240,7 +240,7 @@ TEST(CanvasEditing, ASquareReelDrawsNoSafeZone) {
   EditingBench bench(captions({captionAt("l1", {"hello"})}), {seg("s1", 0, 5000)},
                      ReelAspect::square1x1);
   bench.select(SelectionKind::captions, "l1");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, 0.72 * H), false, false));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, 0.72 * kEditH), false, false));
   EXPECT_FALSE(bench.editing->overlayView().safeZone);
 }
 
@@ -256,7 +256,7 @@ TEST(CanvasEditing, AnAltDragOnMediaNoWiderThanTheCanvasIsAPlainPress) {
   bench.reel.addAsset("tall", 1080, 1920);
   bench.editing->setInputs(bench.inputs());
   bench.select(SelectionKind::segment, "s1");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*altHeld=*/true));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, /*altHeld=*/true));
   EXPECT_EQ(bench.editing->dragMode(), CanvasDragMode::move);
   EXPECT_TRUE(bench.editing->dragKey().starts_with("canvas-move-s1-"));
   bench.editing->endDrag();
@@ -267,17 +267,17 @@ TEST(CanvasEditing, ACropFollowsThePointerOneToOne) {
   bench.reel.addAsset("wide", 1920, 1080);
   bench.editing->setInputs(bench.inputs());
   bench.select(SelectionKind::segment, "s1");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, /*altHeld=*/true));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, /*altHeld=*/true));
   EXPECT_EQ(bench.editing->dragMode(), CanvasDragMode::crop);
   EXPECT_TRUE(bench.editing->dragKey().starts_with("canvas-crop-s1-"));
-  bench.editing->updateDrag(layer(W / 2 + 10, H / 2));
+  bench.editing->updateDrag(layer(kEditW / 2 + 10, kEditH / 2));
   const auto& keys = bench.composition().segmentSettings("s1").reframe->keyframes;
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].time, 1000);
   // The crop window shows G of the picture's width; the picture is drawn
-  // W / G wide, and its left edge lies at -centre x (1 - G) of that width.
-  const double g = (W / H) / (1920.0 / 1080.0);
-  const double pictureShift = (0.5 - keys[0].x) * (1 - g) * (W / g);
+  // kEditW / G wide, and its left edge lies at -centre x (1 - G) of that width.
+  const double g = (kEditW / kEditH) / (1920.0 / 1080.0);
+  const double pictureShift = (0.5 - keys[0].x) * (1 - g) * (kEditW / g);
   EXPECT_NEAR(pictureShift, 10, 1e-9);
   EXPECT_EQ(bench.editing->readout(), "49%");
   bench.editing->endDrag();
@@ -286,27 +286,27 @@ TEST(CanvasEditing, ACropFollowsThePointerOneToOne) {
 TEST(CanvasEditing, OneDragIsOneUndoStepHoweverLongItLasts) {
   EditingBench bench(oneImage());
   bench.select(SelectionKind::image, "img");
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, false));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, false));
   for (int step = 1; step <= 3; ++step) {
     bench.reel.clock->advance(900);
-    bench.editing->updateDrag(layer(W / 2 + 10 * step, H / 2));
+    bench.editing->updateDrag(layer(kEditW / 2 + 10 * step, kEditH / 2));
   }
   bench.editing->endDrag();
   EXPECT_EQ(bench.controller().undoCount(), 1u);
   const std::string firstKey = bench.editing->dragKey();
 
-  ASSERT_TRUE(bench.drag({W / 2 + 30, H / 2}, {W / 2 + 40, H / 2}));
+  ASSERT_TRUE(bench.drag({kEditW / 2 + 30, kEditH / 2}, {kEditW / 2 + 40, kEditH / 2}));
   EXPECT_NE(bench.editing->dragKey(), firstKey);
   EXPECT_EQ(bench.controller().undoCount(), 2u);
   bench.controller().undo();
-  EXPECT_NEAR(bench.composition().images[0].x, 0.5 + 30 / W, 1e-9);
+  EXPECT_NEAR(bench.composition().images[0].x, 0.5 + 30 / kEditW, 1e-9);
   bench.controller().undo();
   EXPECT_EQ(bench.composition().images[0].x, 0.5);
 }
 
 TEST(CanvasEditing, DisposalMidDragLeavesNoGestureKey) {
   EditingBench bench(oneImage());
-  ASSERT_TRUE(bench.editing->beginDrag(layer(W / 2, H / 2), false, false));
+  ASSERT_TRUE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, false));
   EXPECT_TRUE(bench.controller().gestureKey());
   bench.editing.reset();
   EXPECT_FALSE(bench.controller().gestureKey());
@@ -318,7 +318,7 @@ TEST(CanvasEditing, ItemsOnLockedTracksAreNotEdited) {
   EditingBench bench(composition);
   bench.select(SelectionKind::image, "img");
   EXPECT_FALSE(bench.editing->editTargetFor(bench.controller().primarySelection(), false));
-  EXPECT_FALSE(bench.editing->beginDrag(layer(W / 2, H / 2), false, false));
+  EXPECT_FALSE(bench.editing->beginDrag(layer(kEditW / 2, kEditH / 2), false, false));
 }
 
 TEST(CanvasEditing, ASecondaryTapSelectsAndOpensTheMenu) {
@@ -329,7 +329,7 @@ TEST(CanvasEditing, ASecondaryTapSelectsAndOpensTheMenu) {
   bench.editing->setInputs(inputs);
   bench.editing->openContextMenuAt(layer(5, 5), {1, 2});
   EXPECT_FALSE(openedAt);
-  bench.editing->openContextMenuAt(layer(W / 2, H / 2), {300, 400});
+  bench.editing->openContextMenuAt(layer(kEditW / 2, kEditH / 2), {300, 400});
   EXPECT_EQ(openedAt, (CanvasPoint{300, 400}));
   EXPECT_TRUE(isSelected(bench.controller(), {SelectionKind::image, "img"}));
 }

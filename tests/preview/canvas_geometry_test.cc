@@ -18,8 +18,8 @@ using testing::textAt;
 using testing::trackedComposition;
 using testing::videoAt;
 
-constexpr double W = CanvasReel::kWidth;
-constexpr double H = CanvasReel::kHeight;
+constexpr double kGeomW = CanvasReel::kWidth;
+constexpr double kGeomH = CanvasReel::kHeight;
 
 TEST(CanvasItemFrame, MapsPointsThroughItsRotation) {
   const CanvasItemFrame frame{{100, 50}, {40, 20}, 90};
@@ -67,7 +67,7 @@ TEST(CanvasGeometry, FramesOfTheEdgeCases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(c.frame.size.width, c.size.width, 1e-9);
     EXPECT_NEAR(c.frame.size.height, c.size.height, 1e-9);
-    EXPECT_NEAR(c.frame.centre.x, W / 2, 1e-9);
+    EXPECT_NEAR(c.frame.centre.x, kGeomW / 2, 1e-9);
   }
 }
 
@@ -80,9 +80,9 @@ TEST(CanvasGeometry, FitBlurLandscapeSourceIsAsWideAsTheCanvas) {
   const PlacedSegment* placed = placedSegmentAt(*reel.controller, 1000);
   ASSERT_NE(placed, nullptr);
   const CanvasItemFrame frame = segmentFrame(g, *placed);
-  EXPECT_NEAR(frame.size.width, W, 1e-9);
-  EXPECT_NEAR(frame.size.height, W / (1920.0 / 1080.0), 1e-9);
-  EXPECT_NEAR(frame.centre.y, H / 2, 1e-9);
+  EXPECT_NEAR(frame.size.width, kGeomW, 1e-9);
+  EXPECT_NEAR(frame.size.height, kGeomW / (1920.0 / 1080.0), 1e-9);
+  EXPECT_NEAR(frame.centre.y, kGeomH / 2, 1e-9);
 }
 
 TEST(CanvasGeometry, SegmentZoomFollowsItsRamp) {
@@ -109,7 +109,7 @@ TEST(CanvasGeometry, CaptionFramesAreAtLeast24PixelsSquare) {
   const CanvasItemFrame frame = captionLineFrame(reel.geometry(100), lines[0]);
   EXPECT_EQ(frame.size.width, 24);
   EXPECT_EQ(frame.size.height, 24);
-  EXPECT_NEAR(frame.centre.y, 0.72 * H, 1e-9);
+  EXPECT_NEAR(frame.centre.y, 0.72 * kGeomH, 1e-9);
 }
 
 TEST(CanvasGeometry, UpperCaseLetteringIsMeasuredAsDrawn) {
@@ -152,13 +152,13 @@ TEST(HitTestCanvas, FindsTheTopmostItemWithItsSlack) {
   };
   const std::vector<Case> cases = {
       {"the later of overlapping images",
-       {W / 2, H / 2},
+       {kGeomW / 2, kGeomH / 2},
        SelectedItem{SelectionKind::image, "high"}},
       {"the earlier one where only it lies",
-       {W / 2 + 60, H / 2},
+       {kGeomW / 2 + 60, kGeomH / 2},
        SelectedItem{SelectionKind::image, "low"}},
       {"an image has no slack",
-       {high.bounds().right() + 1, H / 2},
+       {high.bounds().right() + 1, kGeomH / 2},
        SelectedItem{SelectionKind::image, "low"}},
       {"a text on a locked track, 3 px outside",
        {text.centre.x, text.bounds().bottom() + 3},
@@ -167,14 +167,14 @@ TEST(HitTestCanvas, FindsTheTopmostItemWithItsSlack) {
        {text.centre.x, text.bounds().bottom() + 5},
        SelectedItem{SelectionKind::segment, "s1"}},
       {"a video on the upper track",
-       {0.2 * W, 0.2 * H},
+       {0.2 * kGeomW, 0.2 * kGeomH},
        SelectedItem{SelectionKind::video, "clip"}},
       {"hidden and locked tracks are skipped",
-       {W / 2 + 120, H / 2},
+       {kGeomW / 2 + 120, kGeomH / 2},
        SelectedItem{SelectionKind::segment, "s1"}},
       {"the left edge belongs to the canvas", {0, 10}, SelectedItem{SelectionKind::segment, "s1"}},
-      {"the right edge does not", {W, 10}, std::nullopt},
-      {"nor the bottom edge", {10, H}, std::nullopt},
+      {"the right edge does not", {kGeomW, 10}, std::nullopt},
+      {"nor the bottom edge", {10, kGeomH}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,19 +186,19 @@ TEST(HitTestCanvas, SkipsTheSegmentOfALockedMainTrack) {
   ReelComposition composition;
   composition.mainTrack.locked = true;
   CanvasReel reel(composition, {seg("s1", 0, 5000)});
-  EXPECT_EQ(hitTestCanvas(reel.geometry(), {W / 2, H / 2}), std::nullopt);
+  EXPECT_EQ(hitTestCanvas(reel.geometry(), {kGeomW / 2, kGeomH / 2}), std::nullopt);
 }
 
 TEST(RotationHandlePosition, GoesInsideTheFrameNearTheVisibleEdge) {
-  const CanvasRect canvasRect{20, 10, W, H};
-  const CanvasSize layer{W + 40, H + 20};
-  const CanvasItemFrame middle{{W / 2, H / 2}, {100, 60}, 0};
+  const CanvasRect canvasRect{20, 10, kGeomW, kGeomH};
+  const CanvasSize layer{kGeomW + 40, kGeomH + 20};
+  const CanvasItemFrame middle{{kGeomW / 2, kGeomH / 2}, {100, 60}, 0};
   const CanvasPoint below = rotationHandlePosition(middle, canvasRect, layer);
-  EXPECT_NEAR(below.y, H / 2 + 30 + 26, 1e-9);
+  EXPECT_NEAR(below.y, kGeomH / 2 + 30 + 26, 1e-9);
   // 26 px below this frame lies past the layer's bottom edge.
-  const CanvasItemFrame low{{W / 2, H - 10}, {100, 60}, 0};
+  const CanvasItemFrame low{{kGeomW / 2, kGeomH - 10}, {100, 60}, 0};
   const CanvasPoint inside = rotationHandlePosition(low, canvasRect, layer);
-  EXPECT_NEAR(inside.y, H - 10 + 30 - 26, 1e-9);
+  EXPECT_NEAR(inside.y, kGeomH - 10 + 30 - 26, 1e-9);
   EXPECT_TRUE(low.contains(inside));
 }
 

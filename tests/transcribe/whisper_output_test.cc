@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-TranscriptWord word(int64_t start, int64_t end, std::string text,
+TranscriptWord whisperWord(int64_t start, int64_t end, std::string text,
                     std::optional<double> confidence = std::nullopt) {
   return {start, end, std::move(text), confidence};
 }
@@ -47,39 +47,39 @@ TEST(WhisperTokens, JoinPiecesAndPunctuationAndCutEnds) {
       {"pieces and comma join",
        json::array({token(" Hel", 0, 200), token("lo", 200, 400), token(",", 400, 420)}),
        1000,
-       {word(0, 420, "Hello,")}},
+       {whisperWord(0, 420, "Hello,")}},
       {"cut to the next word's start",
        json::array({token(" Hel", 0, 200), token(",", 400, 700), token(" you", 600, 900)}),
        1000,
-       {word(0, 600, "Hel,"), word(600, 900, "you")}},
+       {whisperWord(0, 600, "Hel,"), whisperWord(600, 900, "you")}},
       {"cut to the item's end",
        json::array({token(" Hello", 0, 1200)}),
        1000,
-       {word(0, 1000, "Hello")}},
+       {whisperWord(0, 1000, "Hello")}},
       {"never before its own start",
        json::array({token(" a", 500, 900), token(" b", 300, 400)}),
        1000,
-       {word(500, 500, "a"), word(300, 400, "b")}},
+       {whisperWord(500, 500, "a"), whisperWord(300, 400, "b")}},
       {"brackets, hyphen and quote",
        json::array({token(" x", 0, 100), token(" (", 100, 150), token("laughs", 150, 300),
                     token(")", 300, 350), token(" -", 350, 360), token(" \"", 360, 370),
                     token(" \xE2\x80\xA6", 370, 380)}),
        1000,
-       {word(0, 100, "x"), word(100, 380, "(laughs)-\"\xE2\x80\xA6")}},
+       {whisperWord(0, 100, "x"), whisperWord(100, 380, "(laughs)-\"\xE2\x80\xA6")}},
       {"special and blank tokens dropped",
        json::array({token("[_BEG_]", 0, 0), token("   ", 0, 10), token("", 0, 10),
                     token(" ok", 10, 90), token("[_TT_5]", 90, 90), json("not a token")}),
        1000,
-       {word(10, 90, "ok")}},
+       {whisperWord(10, 90, "ok")}},
       {"first token begins a word without a blank",
        json::array({token("ok", 10, 90)}),
        100,
-       {word(10, 90, "ok")}},
+       {whisperWord(10, 90, "ok")}},
       {"confidence is the mean of the present p",
        json::array({token(" a", 0, 100, 0.9), token("b", 100, 200, 0.7), token("c", 200, 300),
                     token(" d", 300, 400)}),
        400,
-       {word(0, 300, "abc", 0.8), word(300, 400, "d")}},
+       {whisperWord(0, 300, "abc", 0.8), whisperWord(300, 400, "d")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +92,7 @@ TEST(WhisperTokens, JoinPiecesAndPunctuationAndCutEnds) {
   auto fraction = token(" c", 1600, 1700);
   fraction["t_dtw"] = 165.7;
   expectWords(wordsFromWhisperTokens(json::array({dtw, off, fraction}), 2000),
-              {word(1230, 1500, "a"), word(1500, 1600, "b"), word(1650, 1700, "c")});
+              {whisperWord(1230, 1500, "a"), whisperWord(1500, 1600, "b"), whisperWord(1650, 1700, "c")});
 }
 
 TEST(WhisperOutput, ItemsBecomeSegmentsFromTokensOrText) {
@@ -109,10 +109,10 @@ TEST(WhisperOutput, ItemsBecomeSegmentsFromTokensOrText) {
   EXPECT_EQ(transcript.source, TranscriptSource::whisper);
   EXPECT_EQ(transcript.language, "en");
   ASSERT_EQ(transcript.segments.size(), 3u);
-  EXPECT_EQ(transcript.segments[0], (TranscriptSegment{50, 900, {word(50, 300, "hi")}}));
+  EXPECT_EQ(transcript.segments[0], (TranscriptSegment{50, 900, {whisperWord(50, 300, "hi")}}));
   EXPECT_EQ(transcript.segments[1],
-            (TranscriptSegment{1000, 1300, {word(1000, 1100, "a"), word(1100, 1300, "bb")}}));
-  EXPECT_EQ(transcript.segments[2], (TranscriptSegment{0, 0, {word(0, 0, "x")}}));
+            (TranscriptSegment{1000, 1300, {whisperWord(1000, 1100, "a"), whisperWord(1100, 1300, "bb")}}));
+  EXPECT_EQ(transcript.segments[2], (TranscriptSegment{0, 0, {whisperWord(0, 0, "x")}}));
 
   const auto empty = parseWhisperOutput(R"({"transcription": []})");
   EXPECT_TRUE(empty.segments.empty());
@@ -160,13 +160,13 @@ TEST(WhisperOutput, TakesRawBytesNonFiniteNumbersAndHugeTimes) {
   const auto transcript = parseWhisperOutput(text);
   ASSERT_EQ(transcript.segments.size(), 1u);
   expectWords(transcript.segments[0].words.toVector(),
-              {word(0, 0, "a\tb\"\\"), word(5, 6, "\xEF\xBF\xBD\xEF\xBF\xBD", 4.8e-05)});
+              {whisperWord(0, 0, "a\tb\"\\"), whisperWord(5, 6, "\xEF\xBF\xBD\xEF\xBF\xBD", 4.8e-05)});
   EXPECT_EQ(transcript.segments[0].end, 1'000'000'000'000'000);
 }
 
 TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
-  const std::vector<TranscriptWord> halo = {word(0, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3),
-                                            word(500, 900, "semua")};
+  const std::vector<TranscriptWord> halo = {whisperWord(0, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3),
+                                            whisperWord(500, 900, "semua")};
   const std::string nihao = "\xE4\xBD\xA0\xE5\xA5\xBD";
   const std::string replacement = "\xEF\xBF\xBD";
 
@@ -175,20 +175,20 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   EXPECT_EQ(merged.language, "id");
   ASSERT_EQ(merged.segments.size(), 4u);
   expectWords(merged.segments[0].words.toVector(), halo);
-  expectWords(merged.segments[1].words.toVector(), {word(1000, 1500, nihao + "ok", 0.75)});
+  expectWords(merged.segments[1].words.toVector(), {whisperWord(1000, 1500, nihao + "ok", 0.75)});
   expectWords(merged.segments[2].words.toVector(),
-              {word(1600, 1700, replacement + replacement, 0.8)});
+              {whisperWord(1600, 1700, replacement + replacement, 0.8)});
   expectWords(merged.segments[3].words.toVector(),
-              {word(1700, 1750, replacement, 0.8), word(1750, 1900, "end", 0.8)});
+              {whisperWord(1700, 1750, replacement, 0.8), whisperWord(1750, 1900, "end", 0.8)});
 
   // The older form with DTW on: starts come from t_dtw (from / 10 + 3).
   const auto split =
       parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/split_dtw.json")));
   ASSERT_EQ(split.segments.size(), 4u);
   EXPECT_EQ(split.segments[1].start, 1000);
-  expectWords(split.segments[1].words.toVector(), {word(1030, 1500, nihao + "ok", 0.7)});
+  expectWords(split.segments[1].words.toVector(), {whisperWord(1030, 1500, nihao + "ok", 0.7)});
   expectWords(split.segments[0].words.toVector(),
-              {word(30, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3), word(530, 900, "semua")});
+              {whisperWord(30, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3), whisperWord(530, 900, "semua")});
 }
 
 }  // namespace
