@@ -37,13 +37,13 @@ double fitScale(VideoFit fit, double boxWidth, double boxHeight, int videoWidth,
 
 }  // namespace
 
-VideoPlacement placeVideo(VideoFit fit, const SceneRect& box, int videoWidth, int videoHeight) {
+VideoPlacement placeVideo(VideoFit fit, const CanvasRect& box, int videoWidth, int videoHeight) {
   if (fit == VideoFit::fill || videoWidth <= 0 || videoHeight <= 0) return {box};
   const double scale = fitScale(fit, box.width, box.height, videoWidth, videoHeight);
   const double w = videoWidth * scale;
   const double h = videoHeight * scale;
   if (fit == VideoFit::contain) {
-    return {{box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h}};
+    return {{box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h}};
   }
   // Cover: the whole box, showing the centre part of the picture.
   const double sw = box.width / w;

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "preview/canvas_item_frame.h"
+
 typedef struct _cairo cairo_t;
 
 namespace tandrel {
@@ -18,14 +20,6 @@ class VideoOutput;
 // change and drawn by the OpenGL renderer of the canvas area. Nothing in it
 // takes pointer input. Coordinates are logical canvas pixels (the renderer
 // multiplies by the device pixel ratio); y grows downwards.
-
-struct SceneRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const SceneRect&) const = default;
-};
 
 // Straight (not premultiplied) colour, 0..1.
 struct SceneColor {
@@ -87,7 +81,7 @@ struct StackNode {
   std::vector<SceneNodePtr> children;  // back to front
 };
 struct ClipNode {
-  SceneRect rect;
+  CanvasRect rect;
   SceneNodePtr child;
 };
 struct TransformNode {
@@ -123,18 +117,18 @@ struct ShaderPassNode {
 };
 struct VideoNode {
   VideoOutput* output = nullptr;  // outlives the scene
-  SceneRect box;
+  CanvasRect box;
   VideoFit fit = VideoFit::contain;
   bool fillBlack = false;     // black over the parts of the box the video leaves
   bool lowQuality = false;    // nearest sampling (blurred copies, thumbnails)
 };
 struct ImageNode {
   std::shared_ptr<const ScenePixels> pixels;
-  SceneRect box;
+  CanvasRect box;
   bool lowQuality = false;
 };
 struct SolidNode {
-  SceneRect rect;
+  CanvasRect rect;
   SceneColor color;
 };
 // Multiplies its child's alpha by a linear ramp from alpha0 at `from` to
@@ -148,7 +142,7 @@ struct GradientMaskNode {
 // Cairo drawing into box, called with the box's size in device pixels and
 // the device pixel ratio; the context's origin is the box's top left.
 struct PainterNode {
-  SceneRect box;
+  CanvasRect box;
   std::function<void(cairo_t*, double width, double height)> paint;
 };
 
@@ -167,10 +161,10 @@ SceneNodePtr sceneNode(T value) {
 // Where a video of the given display size is drawn in box, and which part of
 // the picture (fractions 0..1) shows there.
 struct VideoPlacement {
-  SceneRect target;
-  SceneRect source{0, 0, 1, 1};
+  CanvasRect target;
+  CanvasRect source{0, 0, 1, 1};
 };
-VideoPlacement placeVideo(VideoFit fit, const SceneRect& box, int videoWidth, int videoHeight);
+VideoPlacement placeVideo(VideoFit fit, const CanvasRect& box, int videoWidth, int videoHeight);
 
 // The texture size for a video drawn at most boxWidth × boxHeight device
 // pixels: the video's aspect, large enough for the box under the fit, capped

@@ -5,9 +5,9 @@
 namespace tandrel {
 namespace {
 
-void expectRect(const SceneRect& actual, const SceneRect& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9);
-  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+void expectRect(const CanvasRect& actual, const CanvasRect& expected) {
+  EXPECT_NEAR(actual.left, expected.left, 1e-9);
+  EXPECT_NEAR(actual.top, expected.top, 1e-9);
   EXPECT_NEAR(actual.width, expected.width, 1e-9);
   EXPECT_NEAR(actual.height, expected.height, 1e-9);
 }
@@ -15,9 +15,9 @@ void expectRect(const SceneRect& actual, const SceneRect& expected) {
 TEST(PreviewScene, PlacesVideoByFit) {
   struct Case {
     VideoFit fit;
-    SceneRect box;
+    CanvasRect box;
     int videoWidth, videoHeight;
-    SceneRect target, source;
+    CanvasRect target, source;
   };
   const Case cases[] = {
       // Landscape into portrait: bars above and below.
