@@ -3,7 +3,8 @@
 #include <gtkmm/overlay.h>
 
 #include "app/ui/preview_transport_bar.h"
-#include "preview/ui/mpv_video_area.h"
+#include "preview/preview_scene.h"
+#include "preview/ui/preview_canvas_area.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
@@ -12,7 +13,7 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
                                  const std::vector<Gtk::Widget*>& actions)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       player_(std::move(player)),
-      video_(Gtk::manage(new MpvVideoArea(player_))),
+      video_(Gtk::manage(new PreviewCanvasArea())),
       transport_(Gtk::manage(new PreviewTransportBar(player_, actions))) {
   auto* area = Gtk::manage(new Gtk::Overlay());
   area->get_style_context()->add_class("player-video-area");
@@ -21,8 +22,19 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
   area->add(*video_);
   if (overlay) area->add_overlay(*overlay);
   pack_start(*area, Gtk::PACK_EXPAND_WIDGET);
+  // The current output's picture fitted inside the area, on black.
+  video_->setScene([player = player_.get()](CanvasSize size) {
+    return sceneNode(VideoNode{.output = &player->currentVideoOutput(),
+                               .box = {0, 0, size.width, size.height},
+                               .fit = VideoFit::contain,
+                               .fillBlack = true});
+  });
+  video_->inhibitIdleWhile(player_->isPlaying());
   pack_start(*transport_, Gtk::PACK_SHRINK);
-  slotChanges_ = player_->playerSwitches().listen([this] { followCurrentSlot(); });
+  slotChanges_ = player_->playerSwitches().listen([this] {
+    followCurrentSlot();
+    video_->redraw();
+  });
   followCurrentSlot();
 }
 

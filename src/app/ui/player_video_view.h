@@ -12,7 +12,7 @@
 
 namespace tandrel {
 
-class MpvVideoArea;
+class PreviewCanvasArea;
 class PreviewTransportBar;
 
 // A player's video over black, filling the free height and clipped to it,
@@ -27,14 +27,14 @@ class PlayerVideoView : public Gtk::Box {
   // The size of the current output's video, absent until known: the content
   // size of the picture shown.
   std::optional<VideoRect> contentSize() const { return contentSize_; }
-  MpvVideoArea& videoArea() { return *video_; }
+  PreviewCanvasArea& videoArea() { return *video_; }
   PreviewTransportBar& transportBar() { return *transport_; }
 
  private:
   void followCurrentSlot();
 
   std::shared_ptr<PreviewPlayer> player_;
-  MpvVideoArea* video_;
+  PreviewCanvasArea* video_;
   PreviewTransportBar* transport_;
   std::optional<VideoRect> contentSize_;
   Subscription slotChanges_;
