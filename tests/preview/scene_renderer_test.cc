@@ -4,9 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
+#include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
+#include "preview/ui/shader_program_cache.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
 
 #include <cairo.h>
 
@@ -23,6 +30,7 @@ class SceneRendererTest : public ::testing::TestWithParam<OffscreenGl::Api> {
   static constexpr int kSize = 40;
 
   void SetUp() override {
+    setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
     try {
       gl_.emplace(kSize, kSize, GetParam());
     } catch (const std::exception& error) {
@@ -198,6 +206,74 @@ TEST_P(SceneRendererTest, PainterDrawsWithCairoInItsBox) {
   expectNear(15, 20, {0, 0, 255, 255});
   expectNear(25, 20, {0, 0, 0, 0});
   expectNear(5, 20, {0, 0, 0, 0});
+}
+
+TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
+  auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
+  for (const char* asset : {"shaders/tone.frag", "shaders/sharpen.frag"}) {
+    SCOPED_TRACE(asset);
+    const ShaderProgram* program = cache->program(asset);
+    ASSERT_NE(program, nullptr);
+    for (const auto& use : kShaderViewAssets) {
+      if (use.asset == std::string(asset)) EXPECT_GE(program->floatCount, use.floats);
+    }
+  }
+}
+
+TEST_P(SceneRendererTest, ShaderViewsShareOneCompileAndFallBackOnFailure) {
+  auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
+  const auto red = solid({0, 0, 40, 40}, kRed);
+  const auto blue = solid({0, 0, 40, 40}, kBlue);
+  const int before = cache->compiles();
+  // Two views of one asset: one compile. Highlights of 1 leave pure red.
+  draw(sceneNode(StackNode{{toneShaderView(0, 1, red), toneShaderView(0, 1, red)}}));
+  EXPECT_EQ(cache->compiles(), before + 1);
+  expectNear(5, 5, {255, 0, 0, 255});
+  // A missing asset shows the fallback, and is not tried again.
+  const auto broken = shaderView("shaders/none_such.frag", {}, {}, red, blue);
+  draw(broken);
+  draw(broken);
+  EXPECT_EQ(cache->compiles(), before + 2);
+  expectNear(5, 5, {0, 0, 255, 255});
+  // The view built again with another asset runs the new one (a sharpen of
+  // a flat colour leaves it as it is) rather than its fallback.
+  draw(shaderView("shaders/sharpen.frag", {1, 1}, {}, red, blue));
+  expectNear(5, 5, {255, 0, 0, 255});
+}
+
+// The render's lookup-table filter for shadows and highlights, on the same
+// testsrc2 frame.
+TEST_P(SceneRendererTest, ToneMatchesTheRendersFilter) {
+  testing::TempDir dir;
+  const auto readRaw = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto frame = [&](const std::string& filter, const char* name) {
+    std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=s=40x40", "-frames:v", "1"};
+    if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
+    const auto file = dir.path() / name;
+    args.insert(args.end(), {"-pix_fmt", "rgba", "-f", "rawvideo", file.string()});
+    testing::runTestFfmpeg(args);
+    return readRaw(file);
+  };
+  const std::string v = "(val/255)";
+  const std::string curve = "'clip(255*(" + v + "+0.25*(0.6*4*" + v + "*pow(1-" + v +
+                            ",3)+-0.4*4*pow(" + v + ",3)*(1-" + v + "))),0,255)'";
+  const auto source = frame("", "source.rgba");
+  const auto expected = frame("lutrgb=r=" + curve + ":g=" + curve + ":b=" + curve, "tone.rgba");
+  auto image = std::make_shared<ScenePixels>(ScenePixels{40, 40, source});
+  draw(toneShaderView(0.6, -0.4, sceneNode(ImageNode{image, {0, 0, 40, 40}, true})));
+  ASSERT_EQ(expected.size(), pixels_.size());
+  double total = 0;
+  int worst = 0;
+  for (size_t i = 0; i < pixels_.size(); ++i) {
+    const int difference = std::abs(int(pixels_[i]) - int(expected[i]));
+    total += difference;
+    worst = std::max(worst, difference);
+  }
+  EXPECT_LE(total / pixels_.size(), 0.25);
+  EXPECT_LE(worst, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, SceneRendererTest,

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "preview/ui/gl_program.h"
+#include "preview/ui/shader_program_cache.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
@@ -194,7 +195,8 @@ SceneRenderer::SceneRenderer()
       colorMatrix_(makeFilter(kColorMatrix)),
       gradientMask_(makeFilter(kGradientMask)),
       blend_(makeFilter(kBlend)),
-      blurPass_(makeFilter(kBlurPass)) {
+      blurPass_(makeFilter(kBlurPass)),
+      shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
   glGenVertexArrays(1, &vertexArray_);
 }
 
@@ -370,6 +372,44 @@ void SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target)
   releaseLayer(across);
 }
 
+bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
+                              const Target& target) {
+  const ShaderProgram* shader = shaders_->program(pass.asset);
+  if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
+  Layer& layer = drawLayer(pass.child, transform, target);
+  std::vector<unsigned> images;
+  for (const auto& pixels : pass.samplers) {
+    images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
+  }
+  const GlProgram& program = *shader->program;
+  program.use();
+  glUniform2f(program.uniform("uSize"), static_cast<float>(target.width),
+              static_cast<float>(target.height));
+  glUniform1i(program.uniform("uChild"), 0);
+  if (!pass.floats.empty()) {
+    glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
+                 pass.floats.data());
+  }
+  const auto nearest = [](unsigned texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  };
+  for (size_t j = 0; j < images.size(); ++j) {
+    glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(j));
+    nearest(images[j]);
+    const std::string name = "uImage" + std::to_string(j + 1);
+    glUniform1i(program.uniform(name.c_str()), static_cast<GLint>(j + 1));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  nearest(layer.texture);
+  // The output replaces the child's pixels, drawn over what lies beneath.
+  premultipliedBlending(true);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  releaseLayer(layer);
+  return true;
+}
+
 unsigned SceneRenderer::imageTexture(const std::shared_ptr<const ScenePixels>& pixels) {
   auto& entry = images_[pixels.get()];
   if (!entry.texture) {
@@ -467,7 +507,9 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ShaderPassNode>) {
-          drawNode(value.fallback ? value.fallback : value.child, transform, target);
+          if (!runShader(value, transform, target)) {
+            drawNode(value.fallback ? value.fallback : value.child, transform, target);
+          }
         } else if constexpr (std::is_same_v<T, VideoNode>) {
           if (value.fillBlack) drawSolid(value.box, {0, 0, 0, 1}, transform, target);
           const SceneVideoTexture picture =

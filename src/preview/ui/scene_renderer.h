@@ -11,6 +11,7 @@
 namespace tandrel {
 
 class GlProgram;
+class ShaderProgramCache;
 
 // A video's current picture: a texture of the GL context (rows top first,
 // premultiplied), or none while the video has no frame.
@@ -62,6 +63,8 @@ class SceneRenderer {
   void blur(Layer& layer, double sigmaDevice, const Target& target);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
   std::unique_ptr<GlProgram> makeFilter(const char* body);
+  // False when the shader cannot run; the caller then draws the fallback.
+  bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
 
   std::unique_ptr<GlProgram> textured_;
   std::unique_ptr<GlProgram> solid_;
@@ -70,6 +73,7 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
   std::unique_ptr<GlProgram> blurPass_;
+  std::shared_ptr<ShaderProgramCache> shaders_;
   unsigned vertexArray_ = 0;
   unsigned backdrop_ = 0;
   int backdropWidth_ = 0;
