@@ -12,7 +12,7 @@ SceneAffine SceneAffine::rotation(double degrees) {
 }
 
 SceneAffine SceneAffine::operator*(const SceneAffine& o) const {
-  return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+  return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
           b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
 }
 
@@ -28,8 +28,7 @@ namespace {
 
 // The factor from video pixels to box pixels under the fit (fill: the larger
 // of the two axes, so neither loses detail).
-double fitScale(VideoFit fit, double boxWidth, double boxHeight, int videoWidth,
-                int videoHeight) {
+double fitScale(VideoFit fit, double boxWidth, double boxHeight, int videoWidth, int videoHeight) {
   const double sx = boxWidth / videoWidth;
   const double sy = boxHeight / videoHeight;
   return fit == VideoFit::contain ? std::min(sx, sy) : std::max(sx, sy);
@@ -54,8 +53,7 @@ VideoPlacement placeVideo(VideoFit fit, const CanvasRect& box, int videoWidth, i
 TextureSize videoTextureSize(VideoFit fit, double boxWidth, double boxHeight, int videoWidth,
                              int videoHeight) {
   if (videoWidth <= 0 || videoHeight <= 0) return {1, 1};
-  const double scale =
-      std::min(1.0, fitScale(fit, boxWidth, boxHeight, videoWidth, videoHeight));
+  const double scale = std::min(1.0, fitScale(fit, boxWidth, boxHeight, videoWidth, videoHeight));
   return {std::max(1, static_cast<int>(std::lround(videoWidth * scale))),
           std::max(1, static_cast<int>(std::lround(videoHeight * scale)))};
 }
@@ -75,8 +73,8 @@ void collectVideoUses(const SceneNodePtr& node, double scale, std::vector<SceneV
           collectVideoUses(value.child, scale, uses);
           collectVideoUses(value.fallback, scale, uses);
         } else if constexpr (std::is_same_v<T, VideoNode>) {
-          uses.push_back({value.output, value.fit, value.box.width * scale,
-                          value.box.height * scale});
+          uses.push_back(
+              {value.output, value.fit, value.box.width * scale, value.box.height * scale});
         } else if constexpr (requires { value.child; }) {
           collectVideoUses(value.child, scale, uses);
         }

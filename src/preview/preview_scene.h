@@ -10,6 +10,8 @@
 
 #include "preview/canvas_item_frame.h"
 
+// cairo's context type, declared to keep cairo out of this header.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 typedef struct _cairo cairo_t;
 
 namespace tandrel {
@@ -119,8 +121,8 @@ struct VideoNode {
   VideoOutput* output = nullptr;  // outlives the scene
   CanvasRect box;
   VideoFit fit = VideoFit::contain;
-  bool fillBlack = false;     // black over the parts of the box the video leaves
-  bool lowQuality = false;    // nearest sampling (blurred copies, thumbnails)
+  bool fillBlack = false;   // black over the parts of the box the video leaves
+  bool lowQuality = false;  // nearest sampling (blurred copies, thumbnails)
 };
 struct ImageNode {
   std::shared_ptr<const ScenePixels> pixels;
@@ -147,9 +149,8 @@ struct PainterNode {
 };
 
 struct SceneNode {
-  std::variant<StackNode, ClipNode, TransformNode, OpacityNode, ColorMatrixNode, BlurNode,
-               BlendBox, ShaderPassNode, VideoNode, ImageNode, SolidNode, GradientMaskNode,
-               PainterNode>
+  std::variant<StackNode, ClipNode, TransformNode, OpacityNode, ColorMatrixNode, BlurNode, BlendBox,
+               ShaderPassNode, VideoNode, ImageNode, SolidNode, GradientMaskNode, PainterNode>
       value;
 };
 

@@ -36,10 +36,11 @@ SceneNodePtr toneShaderView(double shadows, double highlights, SceneNodePtr chil
 SceneNodePtr pixelFxShaderView(double shiftA, double shiftB, double shift, double noise,
                                bool glitch, int frame, const ShaderViewScale& scale,
                                SceneNodePtr child, SceneNodePtr fallback) {
-  return shaderView("shaders/pixel_fx.frag",
-                    {f(shiftA), f(shiftB), f(shift), f(scale.devicePixelRatio / scale.inverseScale()),
-                     f(noise), glitch ? 1.0f : 0.0f, f(frame)},
-                    {}, std::move(child), std::move(fallback));
+  return shaderView(
+      "shaders/pixel_fx.frag",
+      {f(shiftA), f(shiftB), f(shift), f(scale.devicePixelRatio / scale.inverseScale()), f(noise),
+       glitch ? 1.0f : 0.0f, f(frame)},
+      {}, std::move(child), std::move(fallback));
 }
 
 SceneNodePtr effectFxShaderView(int mode, double a, double b, const ShaderViewScale& scale,
@@ -52,11 +53,11 @@ SceneNodePtr effectFxShaderView(int mode, double a, double b, const ShaderViewSc
 SceneNodePtr chromaKeyShaderView(double keyCb, double keyCr, double similarity, double blend,
                                  double texelScale, bool highResolution, int spill,
                                  const ShaderViewScale& scale, SceneNodePtr child) {
-  return shaderView("shaders/chroma_key.frag",
-                    {f(keyCb), f(keyCr), f(similarity), f(blend),
-                     f(texelScale * scale.devicePixelRatio), highResolution ? 1.0f : 0.0f,
-                     f(spill)},
-                    {}, std::move(child));
+  return shaderView(
+      "shaders/chroma_key.frag",
+      {f(keyCb), f(keyCr), f(similarity), f(blend), f(texelScale * scale.devicePixelRatio),
+       highResolution ? 1.0f : 0.0f, f(spill)},
+      {}, std::move(child));
 }
 
 SceneNodePtr maskMergeShaderView(SceneNodePtr content, std::shared_ptr<const ScenePixels> matte) {
@@ -82,8 +83,8 @@ SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, do
                               std::span<const FaceEllipse> faces, const ShaderViewScale& scale,
                               SceneNodePtr child) {
   const size_t count = std::min<size_t>(faces.size(), 4);
-  std::vector<float> floats{f(smoothing), f(levelB), f(levelH),
-                            f(radius * scale.devicePixelRatio), f(count)};
+  std::vector<float> floats{f(smoothing), f(levelB), f(levelH), f(radius * scale.devicePixelRatio),
+                            f(static_cast<double>(count))};
   for (size_t i = 0; i < 4; ++i) {
     const FaceEllipse face = i < count ? faces[i] : FaceEllipse{};
     floats.insert(floats.end(),

@@ -61,9 +61,7 @@ class SceneRendererTest : public ::testing::TestWithParam<OffscreenGl::Api> {
   std::vector<std::uint8_t> pixels_;
 };
 
-SceneNodePtr solid(CanvasRect rect, SceneColor color) {
-  return sceneNode(SolidNode{rect, color});
-}
+SceneNodePtr solid(CanvasRect rect, SceneColor color) { return sceneNode(SolidNode{rect, color}); }
 
 const SceneColor kRed{1, 0, 0, 1};
 const SceneColor kBlue{0, 0, 1, 1};
@@ -73,13 +71,12 @@ TEST_P(SceneRendererTest, ClipsTransformsAndFadesItsChildren) {
       // Left half: red clipped to its top 10 rows.
       sceneNode(ClipNode{{0, 0, 20, 10}, solid({0, 0, 20, 40}, kRed)}),
       // Right half: a 10 × 10 blue square moved to (25, 25) at half opacity.
-      sceneNode(TransformNode{
-          SceneAffine::translation(25, 25),
-          sceneNode(OpacityNode{0.5, solid({0, 0, 10, 10}, kBlue)})}),
+      sceneNode(TransformNode{SceneAffine::translation(25, 25),
+                              sceneNode(OpacityNode{0.5, solid({0, 0, 10, 10}, kBlue)})}),
       // Scaled by 2 and turned 90° about the origin: x in -20..0 maps from y.
-      sceneNode(TransformNode{SceneAffine::translation(40, 0) * SceneAffine::rotation(90) *
-                                  SceneAffine::scaling(2, 2),
-                              solid({0, 0, 5, 2}, SceneColor{0, 1, 0, 1})}),
+      sceneNode(TransformNode{
+          SceneAffine::translation(40, 0) * SceneAffine::rotation(90) * SceneAffine::scaling(2, 2),
+          solid({0, 0, 5, 2}, SceneColor{0, 1, 0, 1})}),
   }}));
   expectNear(5, 5, {255, 0, 0, 255});
   expectNear(5, 15, {0, 0, 0, 0});

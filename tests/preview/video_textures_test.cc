@@ -90,9 +90,9 @@ bool isBlack(Pixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
 TEST_F(VideoTexturesTest, FitsTheVideoUprightInItsBox) {
   VideoOutput* output = &player_->videoOutput();
   // Contain in a square: 64 × 36 centred, black bars above and below.
-  const auto contain = drawWithFrame(sceneNode(
-      VideoNode{.output = output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain,
-                .fillBlack = true}),
+  const auto contain = drawWithFrame(
+      sceneNode(VideoNode{
+          .output = output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain, .fillBlack = true}),
       32, 20);
   EXPECT_TRUE(isBlack(pixelAt(contain, 32, 5)));
   EXPECT_TRUE(isRed(pixelAt(contain, 32, 20)));
@@ -102,8 +102,9 @@ TEST_F(VideoTexturesTest, FitsTheVideoUprightInItsBox) {
   EXPECT_EQ(textures_->textureOf(output).height, 36);
 
   // Cover of a narrow box keeps the full height: red over blue, no bars.
-  const auto cover = drawWithFrame(sceneNode(
-      VideoNode{.output = output, .box = {16, 0, 16, 64}, .fit = VideoFit::cover}), 24, 4);
+  const auto cover = drawWithFrame(
+      sceneNode(VideoNode{.output = output, .box = {16, 0, 16, 64}, .fit = VideoFit::cover}), 24,
+      4);
   EXPECT_TRUE(isRed(pixelAt(cover, 24, 4)));
   EXPECT_TRUE(isBlue(pixelAt(cover, 24, 60)));
   EXPECT_TRUE(isBlack(pixelAt(cover, 8, 30)));

@@ -3,6 +3,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tandrel {
@@ -64,7 +65,7 @@ std::vector<std::uint8_t> OffscreenGl::readPixels() const {
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   // GL's rows run bottom first.
   std::vector<std::uint8_t> top(rows.size());
-  const size_t stride = static_cast<size_t>(width_) * 4;
+  const auto stride = static_cast<std::ptrdiff_t>(width_) * 4;
   for (int y = 0; y < height_; ++y) {
     std::copy_n(rows.begin() + (height_ - 1 - y) * stride, stride, top.begin() + y * stride);
   }

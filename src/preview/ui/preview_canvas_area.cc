@@ -39,8 +39,8 @@ void PreviewCanvasArea::setScene(SceneBuilder build) {
 
 SceneNodePtr PreviewCanvasArea::currentScene() const {
   if (!build_) return nullptr;
-  return build_({static_cast<double>(get_allocated_width()),
-                 static_cast<double>(get_allocated_height())});
+  return build_(
+      {static_cast<double>(get_allocated_width()), static_cast<double>(get_allocated_height())});
 }
 
 void PreviewCanvasArea::on_realize() {
@@ -112,9 +112,8 @@ void PreviewCanvasArea::on_unmap() {
 }
 
 void PreviewCanvasArea::updateIdleInhibit() {
-  const bool wanted = get_mapped() && std::ranges::any_of(playing_, [](auto* playing) {
-                        return playing->state();
-                      });
+  const bool wanted =
+      get_mapped() && std::ranges::any_of(playing_, [](auto* playing) { return playing->state(); });
   if (wanted == (inhibitCookie_ != 0)) return;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   auto application = window ? window->get_application() : Glib::RefPtr<Gtk::Application>();

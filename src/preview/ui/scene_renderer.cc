@@ -304,8 +304,7 @@ void SceneRenderer::drawSolid(const CanvasRect& rect, const SceneColor& color,
 }
 
 SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
-                                               const SceneAffine& transform,
-                                               const Target& target) {
+                                               const SceneAffine& transform, const Target& target) {
   Layer* layer = nullptr;
   for (auto& candidate : layers_) {
     if (!candidate->busy && candidate->width == target.width &&
@@ -348,7 +347,8 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
     glUniform2f(program.uniform("uAxisY"), 0, -2);
   }
   glUniform1i(program.uniform("uLayer"), 0);
-  glUniform2f(program.uniform("uLayerScale"), 1.0f / target.width, 1.0f / target.height);
+  glUniform2f(program.uniform("uLayerScale"), 1.0f / static_cast<float>(target.width),
+              1.0f / static_cast<float>(target.height));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, layer.texture);
   setUniforms();
@@ -433,9 +433,8 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, ClipNode>) {
           Layer& layer = drawLayer(value.child, transform, target);
           composite(
-              *layerCopy_, layer, target,
-              [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); }, true, &value.rect,
-              &transform);
+              *layerCopy_, layer, target, [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); },
+              true, &value.rect, &transform);
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, OpacityNode>) {
           if (value.opacity <= 0) return;
@@ -548,7 +547,8 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           const int stride = cairo_image_surface_get_stride(surface);
           std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
           for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                data + static_cast<std::ptrdiff_t>(y) * stride);
             for (int x = 0; x < width; ++x) {
               const std::uint32_t p = row[x];
               std::uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];

@@ -99,8 +99,8 @@ void VideoTextures::show(const SceneNodePtr& scene, double devicePixelRatio) {
     freeTexture(shown);
     glGenTextures(1, &shown.texture);
     glBindTexture(GL_TEXTURE_2D, shown.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenFramebuffers(1, &shown.framebuffer);
@@ -136,9 +136,7 @@ SceneVideoTexture VideoTextures::textureOf(VideoOutput* output) const {
   return {found->second.texture, found->second.width, found->second.height};
 }
 
-bool VideoTextures::holds(const VideoOutput* output) const {
-  return shown_.contains(output);
-}
+bool VideoTextures::holds(const VideoOutput* output) const { return shown_.contains(output); }
 
 void VideoTextures::releaseAll() {
   while (!shown_.empty()) letGo(shown_.begin()->first);
