@@ -43,7 +43,9 @@ class VideoTexturesTest : public ::testing::Test {
         [&] { return player_->videoOutput().videoRect().state().has_value(); }, 10000));
   }
   void TearDown() override {
-    if (player_) EXPECT_EQ(player_->errors(), std::vector<std::string>{});
+    if (player_) {
+      EXPECT_EQ(player_->errors(), std::vector<std::string>{});
+    }
     renderer_.reset();
     textures_.reset();
     player_.reset();
