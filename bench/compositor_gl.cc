@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_wait.h"
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
@@ -91,18 +92,6 @@ std::string makeClip(const char* name, const char* size) {
   return file.string();
 }
 
-void waitFor(Task<void> task) {
-  bool done = false;
-  auto watcher = [](Task<void> task, bool& done) -> Task<void> {
-    try {
-      co_await task;
-    } catch (...) {
-    }
-    done = true;
-  }(std::move(task), done);
-  if (!runMainLoopUntil([&] { return done; }, 20000)) throw std::runtime_error("timed out");
-}
-
 void BM_CompositeDecodingPlayers(benchmark::State& state) {
   useSourceAssets();
   OffscreenGl gl(kCanvasWidth, kCanvasHeight);
@@ -120,10 +109,10 @@ void BM_CompositeDecodingPlayers(benchmark::State& state) {
       reelScene(&players[0]->videoOutput(), &players[1]->videoOutput(), &players[2]->videoOutput());
   textures.show(scene, 1);
   for (int i = 0; i < 3; ++i) {
-    waitFor(players[i]->setProperty("untimed", "yes"));
-    waitFor(players[i]->setProperty("loop-file", "inf"));
-    waitFor(openPausedAndWait(*players[i], clips[i]));
-    waitFor(players[i]->play());
+    waitForTask(players[i]->setProperty("untimed", "yes"));
+    waitForTask(players[i]->setProperty("loop-file", "inf"));
+    waitForTask(openPausedAndWait(*players[i], clips[i]));
+    waitForTask(players[i]->play());
   }
   for (auto _ : state) {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -136,7 +125,7 @@ void BM_CompositeDecodingPlayers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["video_frames"] = textures.framesRendered();
   textures.releaseAll();
-  for (auto& player : players) waitFor(player->dispose());
+  for (auto& player : players) waitForTask(player->dispose());
 }
 BENCHMARK(BM_CompositeDecodingPlayers)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_wait.h"
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
@@ -95,18 +96,6 @@ PreviewPlayerOptions silent(bool preload) {
           .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
 }
 
-void wait(Task<void> task) {
-  bool done = false;
-  auto watcher = [](Task<void> task, bool& done) -> Task<void> {
-    try {
-      co_await task;
-    } catch (...) {
-    }
-    done = true;
-  }(std::move(task), done);
-  if (!runMainLoopUntil([&] { return done; }, 20000)) throw std::runtime_error("timed out");
-}
-
 void report(benchmark::State& state, std::vector<double> samples) {
   if (samples.empty()) return;
   std::sort(samples.begin(), samples.end());
@@ -141,7 +130,7 @@ void BM_SeekToFrameInTexture(benchmark::State& state) {
   PreviewPlayer player(silent(false));
   int frames = 0;
   gl.show(player.currentVideoOutput(), [&] { ++frames; });
-  wait(player.openSource(clip));
+  waitForTask(player.openSource(clip));
   measureSeeks(state, player.currentPlayer(), frames,
                [&](int64_t target) { return player.seekTo(target); });
 }
@@ -154,7 +143,7 @@ void BM_SeekAnchorMediaPlayer(benchmark::State& state) {
   MpvMediaPlayer player(mainLoopTimerClock(), {.audioOutput = "null"});
   int frames = 0;
   gl.show(player.videoOutput(), [&] { ++frames; });
-  wait(openPausedAndWait(player, clip));
+  waitForTask(openPausedAndWait(player, clip));
   measureSeeks(state, player, frames, [&](int64_t target) { return player.seek(target * 1000); });
 }
 BENCHMARK(BM_SeekAnchorMediaPlayer)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -186,7 +175,7 @@ void BM_CutToPreloadedEntry(benchmark::State& state) {
     if (output.claimedBy(&gl)) gl.redraw(output);
   });
   for (auto _ : state) {
-    wait(player.loadPlaylist({{first, 1000, 2500, 1.0, 0}, {second, 5000, 5300, 1.0, 0}}));
+    waitForTask(player.loadPlaylist({{first, 1000, 2500, 1.0, 0}, {second, 5000, 5300, 1.0, 0}}));
     if (player.slotCount() < 2) {
       state.SkipWithError("no preload");
       return;
@@ -204,7 +193,7 @@ void BM_CutToPreloadedEntry(benchmark::State& state) {
       samples.push_back(msSince(*bound));
       state.SetIterationTime(samples.back() / 1000);
     }
-    wait(player.stop());
+    waitForTask(player.stop());
   }
   report(state, samples);
 }
