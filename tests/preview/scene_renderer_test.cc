@@ -169,6 +169,18 @@ TEST_P(SceneRendererTest, BlurSpreadsAGaussianProfile) {
   }
   // Nothing beyond three σ.
   EXPECT_EQ(at(35, 20).a, 0);
+  // A picture covering the canvas keeps its edges.
+  draw(sceneNode(BlurNode{sigma, solid({0, 0, 40, 40}, SceneColor{1, 1, 1, 1})}));
+  EXPECT_EQ(at(0, 0).a, 255);
+  EXPECT_EQ(at(39, 20).a, 255);
+
+  // A large σ runs on a shrunk copy and keeps the profile roughly.
+  const double large = 12;
+  draw(sceneNode(BlurNode{large, solid({-80, -80, 100, 200}, SceneColor{1, 1, 1, 1})}));
+  for (int x : {4, 12, 20, 28, 36}) {
+    const double coverage = 0.5 * std::erfc((x + 0.5 - 20) / (large * std::sqrt(2.0)));
+    EXPECT_NEAR(at(x, 20).a, 255 * coverage, 14) << x;
+  }
 }
 
 TEST_P(SceneRendererTest, GradientMaskAndImagesKeepTheirOrientation) {

@@ -124,7 +124,8 @@ void main() {
 }
 )";
 
-// One direction of a separable Gaussian; transparent beyond the layer.
+// One direction of a separable Gaussian. The layer's edge pixels extend
+// beyond it, so a picture filling the canvas keeps its edges when blurred.
 constexpr const char* kBlurPass = R"(
 uniform vec2 uDirection;
 uniform float uSigma;
@@ -134,8 +135,9 @@ void main() {
   float total = 0.0;
   for (int i = -radius; i <= radius; ++i) {
     float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
-    vec2 uv = (gl_FragCoord.xy + uDirection * float(i)) * uLayerScale;
-    if (uv.x >= 0.0 && uv.y >= 0.0 && uv.x <= 1.0 && uv.y <= 1.0) sum += texture(uLayer, uv) * w;
+    vec2 uv = clamp((gl_FragCoord.xy + uDirection * float(i)) * uLayerScale, 0.5 * uLayerScale,
+                    1.0 - 0.5 * uLayerScale);
+    sum += texture(uLayer, uv) * w;
     total += w;
   }
   fragColor = sum / total;
@@ -356,8 +358,22 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target) {
-  Layer& across = drawLayer(nullptr, {}, target);
+SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target) {
+  // Large blurs run on a copy shrunk by up to 8 (a σ of at least 4 pixels
+  // left), then are stretched back with linear filtering: a full-size σ of
+  // 35 on a 1080 × 1920 canvas would take most of a second on the CPU.
+  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 4), 1, 8);
+  Layer* blurred = &layer;
+  if (shrink > 1) {
+    const Target small{0, std::max(1, target.width / shrink), std::max(1, target.height / shrink)};
+    blurred = &drawLayer(nullptr, {}, small);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurred->framebuffer);
+    glBlitFramebuffer(0, 0, layer.width, layer.height, 0, 0, blurred->width, blurred->height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    sigmaDevice /= static_cast<double>(layer.width) / blurred->width;
+  }
+  Layer& across = drawLayer(nullptr, {}, blurred->target());
   const auto pass = [&](const Layer& from, const Layer& to, float dx, float dy) {
     composite(
         *blurPass_, from, to.target(),
@@ -367,9 +383,10 @@ void SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target)
         },
         false);
   };
-  pass(layer, across, 1, 0);
-  pass(across, layer, 0, 1);
+  pass(*blurred, across, 1, 0);
+  pass(across, *blurred, 0, 1);
   releaseLayer(across);
+  return *blurred;
 }
 
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
@@ -459,9 +476,10 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           Layer& layer = drawLayer(value.child, transform, target);
           const double sigma = value.sigma * dpr_ * transform.maxScale();
-          if (sigma > 0.3) blur(layer, sigma, target);
-          composite(*layerCopy_, layer, target,
+          Layer& blurred = sigma > 0.3 ? blur(layer, sigma, target) : layer;
+          composite(*layerCopy_, blurred, target,
                     [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); });
+          releaseLayer(blurred);
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlendBox>) {
           if (value.mode == BlendMode::srcOver) {

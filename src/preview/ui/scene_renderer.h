@@ -60,7 +60,9 @@ class SceneRenderer {
   void composite(GlProgram& program, const Layer& layer, const Target& target,
                  const std::function<void()>& setUniforms, bool blend = true,
                  const CanvasRect* clip = nullptr, const SceneAffine* clipTransform = nullptr);
-  void blur(Layer& layer, double sigmaDevice, const Target& target);
+  // The layer holding the blurred picture: the given one, or a smaller copy
+  // for large blurs (the caller releases it too).
+  Layer& blur(Layer& layer, double sigmaDevice, const Target& target);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
   std::unique_ptr<GlProgram> makeFilter(const char* body);
   // False when the shader cannot run; the caller then draws the fallback.
