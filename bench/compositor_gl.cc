@@ -80,6 +80,24 @@ void BM_CompositeStillTextures(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeStillTextures)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
+// A blurred background fill: σ 35 over the whole 1080 × 1920 canvas.
+void BM_BlurWholeCanvas(benchmark::State& state) {
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  VideoOutput main(nullptr);
+  const SceneVideoTexture mainTexture{stillTexture(1920, 1080), 1920, 1080};
+  SceneRenderer renderer;
+  renderer.videoTexture = [&](VideoOutput*) { return mainTexture; };
+  const auto scene =
+      sceneNode(BlurNode{35, sceneNode(VideoNode{.output = &main,
+                                                 .box = {0, 0, kCanvasWidth, kCanvasHeight},
+                                                 .fit = VideoFit::cover})});
+  for (auto _ : state) {
+    renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
+    glFinish();
+  }
+}
+BENCHMARK(BM_BlurWholeCanvas)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
 std::string makeClip(const char* name, const char* size) {
   const auto file = std::filesystem::temp_directory_path() / "tandrel-bench-compositor" / name;
   std::filesystem::create_directories(file.parent_path());
