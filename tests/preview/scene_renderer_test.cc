@@ -219,7 +219,8 @@ TEST_P(SceneRendererTest, PainterDrawsWithCairoInItsBox) {
 
 TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
   auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
-  for (const char* asset : {"shaders/tone.frag", "shaders/sharpen.frag"}) {
+  for (const char* asset :
+       {"shaders/tone.frag", "shaders/sharpen.frag", "shaders/mask_merge.frag"}) {
     SCOPED_TRACE(asset);
     const ShaderProgram* program = cache->program(asset);
     ASSERT_NE(program, nullptr);
@@ -248,6 +249,16 @@ TEST_P(SceneRendererTest, ShaderViewsShareOneCompileAndFallBackOnFailure) {
   // a flat colour leaves it as it is) rather than its fallback.
   draw(shaderView("shaders/sharpen.frag", {1, 1}, {}, red, blue));
   expectNear(5, 5, {255, 0, 0, 255});
+}
+
+TEST_P(SceneRendererTest, MaskMergeKeepsTheContentWhereTheMatteIsWhite) {
+  auto matte = std::make_shared<ScenePixels>();
+  matte->width = 2;
+  matte->height = 1;
+  matte->rgba = {255, 255, 255, 255, 0, 0, 0, 255};  // white left, black right
+  draw(maskMergeShaderView(solid({0, 0, 40, 40}, kRed), matte));
+  expectNear(5, 20, {255, 0, 0, 255});
+  expectNear(35, 20, {0, 0, 0, 0});
 }
 
 // The render's lookup-table filter for shadows and highlights, on the same
