@@ -5,13 +5,12 @@ uniform float uF[2];
 
 void main() {
   vec4 p = childAt(fragCoordTopLeft());
-  if (p.a <= 0.0) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec3 x = floor(p.rgb / p.a * 255.0 + 0.5) / 255.0;
-  vec3 y = x + 0.25 * (uF[0] * 4.0 * x * pow(1.0 - x, vec3(3.0)) +
-                       uF[1] * 4.0 * pow(x, vec3(3.0)) * (1.0 - x));
+  // Without branches: a CPU renderer runs every path of a branch anyway.
+  float inverse = p.a > 0.0 ? 1.0 / p.a : 0.0;
+  vec3 x = floor(p.rgb * inverse * 255.0 + 0.5) / 255.0;
+  vec3 r = 1.0 - x;
+  // Products rather than pow(): exact, and cheaper.
+  vec3 y = x + (uF[0] * x * r * r * r + uF[1] * x * x * x * r);
   y = floor(clamp(255.0 * y, 0.0, 255.0) + 1e-4) / 255.0;
   fragColor = vec4(y * p.a, p.a);
 }
