@@ -2,7 +2,6 @@
 // offscreen OpenGL texture (EGL without a window; llvmpipe on machines
 // without a GPU). 1080p H.264 with a keyframe every second, made by ffmpeg.
 #include <benchmark/benchmark.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <mpv/render_gl.h>
 
@@ -15,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_wait.h"
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
 #include "preview/mpv_render_context.h"
 #include "preview/preview_player.h"
+#include "preview/ui/offscreen_gl.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
@@ -34,56 +35,13 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A surfaceless EGL context with an OpenGL 3.2 core profile and a 1080p
-// texture behind a framebuffer.
-class OffscreenGl {
+// A surfaceless EGL context with a 1080p framebuffer that mpv renders into.
+class OffscreenVideo {
  public:
-  OffscreenGl() {
-    display_ =
-        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
-      throw std::runtime_error("no EGL display");
-    }
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    eglChooseConfig(display_, configAttributes, &config, 1, &count);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                        3,
-                                        EGL_CONTEXT_MINOR_VERSION,
-                                        2,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
-    context_ = eglCreateContext(display_, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                contextAttributes);
-    if (context_ == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-      throw std::runtime_error("no EGL context");
-    }
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-  }
-  ~OffscreenGl() {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display_, context_);
-    eglTerminate(display_);
-  }
-
-  static void* procAddress(void*, const char* name) {
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
-  }
-
   // Claims the output and renders each frame mpv offers into the texture,
   // finished before onFrame hears of it.
   void show(VideoOutput& output, std::function<void()> onFrame) {
-    mpv_opengl_init_params gl{&procAddress, nullptr};
+    mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                  {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
@@ -98,7 +56,7 @@ class OffscreenGl {
   // Renders the output's current frame, as a view does when it switches.
   void redraw(VideoOutput& output) {
     auto& [render, onFrame] = shown_.at(&output);
-    mpv_opengl_fbo target{static_cast<int>(framebuffer_), kWidth, kHeight, 0};
+    mpv_opengl_fbo target{static_cast<int>(gl_.framebuffer()), kWidth, kHeight, 0};
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     render->render(params);
@@ -107,10 +65,7 @@ class OffscreenGl {
   }
 
  private:
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
-  GLuint texture_ = 0;
-  GLuint framebuffer_ = 0;
+  OffscreenGl gl_{kWidth, kHeight};
   std::map<VideoOutput*, std::pair<MpvRenderContext*, std::function<void()>>> shown_;
 };
 
@@ -139,18 +94,6 @@ PreviewPlayerOptions silent(bool preload) {
   return {.preload = preload,
           .clock = clock,
           .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
-}
-
-void wait(Task<void> task) {
-  bool done = false;
-  auto watcher = [](Task<void> task, bool& done) -> Task<void> {
-    try {
-      co_await task;
-    } catch (...) {
-    }
-    done = true;
-  }(std::move(task), done);
-  if (!runMainLoopUntil([&] { return done; }, 20000)) throw std::runtime_error("timed out");
 }
 
 void report(benchmark::State& state, std::vector<double> samples) {
@@ -183,11 +126,11 @@ void measureSeeks(benchmark::State& state, MediaPlayer& player, const int& frame
 
 void BM_SeekToFrameInTexture(benchmark::State& state) {
   const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
-  OffscreenGl gl;
+  OffscreenVideo gl;
   PreviewPlayer player(silent(false));
   int frames = 0;
   gl.show(player.currentVideoOutput(), [&] { ++frames; });
-  wait(player.openSource(clip));
+  waitForTask(player.openSource(clip));
   measureSeeks(state, player.currentPlayer(), frames,
                [&](int64_t target) { return player.seekTo(target); });
 }
@@ -196,11 +139,11 @@ BENCHMARK(BM_SeekToFrameInTexture)->Iterations(30)->UseManualTime()->Unit(benchm
 // The anchor: the same seeks on a bare media player, without the engine.
 void BM_SeekAnchorMediaPlayer(benchmark::State& state) {
   const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
-  OffscreenGl gl;
+  OffscreenVideo gl;
   MpvMediaPlayer player(mainLoopTimerClock(), {.audioOutput = "null"});
   int frames = 0;
   gl.show(player.videoOutput(), [&] { ++frames; });
-  wait(openPausedAndWait(player, clip));
+  waitForTask(openPausedAndWait(player, clip));
   measureSeeks(state, player, frames, [&](int64_t target) { return player.seek(target * 1000); });
 }
 BENCHMARK(BM_SeekAnchorMediaPlayer)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -211,7 +154,7 @@ BENCHMARK(BM_SeekAnchorMediaPlayer)->Iterations(30)->UseManualTime()->Unit(bench
 void BM_CutToPreloadedEntry(benchmark::State& state) {
   const auto first = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
   const auto second = makeClip(mediaFolder() / "gop1s_b.mp4", "smptehdbars");
-  OffscreenGl gl;
+  OffscreenVideo gl;
   PreviewPlayer player(silent(true));
   std::vector<int> frames(2, 0);
   gl.show(player.videoOutput(0), [&] { ++frames[0]; });
@@ -232,7 +175,7 @@ void BM_CutToPreloadedEntry(benchmark::State& state) {
     if (output.claimedBy(&gl)) gl.redraw(output);
   });
   for (auto _ : state) {
-    wait(player.loadPlaylist({{first, 1000, 2500, 1.0, 0}, {second, 5000, 5300, 1.0, 0}}));
+    waitForTask(player.loadPlaylist({{first, 1000, 2500, 1.0, 0}, {second, 5000, 5300, 1.0, 0}}));
     if (player.slotCount() < 2) {
       state.SkipWithError("no preload");
       return;
@@ -250,7 +193,7 @@ void BM_CutToPreloadedEntry(benchmark::State& state) {
       samples.push_back(msSince(*bound));
       state.SetIterationTime(samples.back() / 1000);
     }
-    wait(player.stop());
+    waitForTask(player.stop());
   }
   report(state, samples);
 }

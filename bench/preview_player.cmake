@@ -1,1 +1,1 @@
-tandrel_bench(preview_player LIBS tandrel_preview PkgConfig::EPOXY)
+tandrel_bench(preview_player LIBS tandrel_preview tandrel_preview_ui PkgConfig::EPOXY)

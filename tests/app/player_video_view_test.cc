@@ -7,7 +7,7 @@
 #include "app/ui/zoomable_preview.h"
 #include "core/main_loop.h"
 #include "preview/mpv_media_player.h"
-#include "preview/ui/mpv_video_area.h"
+#include "preview/ui/preview_canvas_area.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
@@ -35,7 +35,7 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   auto* view = Gtk::manage(new PlayerVideoView(player, badge, {action}));
   testing::TestWindow window(320, 420);
   window.show(*view);
-  ASSERT_TRUE(view->videoArea().hasRenderContext());
+  ASSERT_TRUE(view->videoArea().holdsVideo(&player->currentVideoOutput()));
   EXPECT_FALSE(view->contentSize().has_value());
 
   detach(player->openSource(clip.string()));

@@ -6,7 +6,8 @@
 #include "app/ui/preview_transport_bar.h"
 #include "app/ui/zoomable_preview.h"
 #include "preview/media_player.h"
-#include "preview/ui/mpv_video_area.h"
+#include "preview/preview_scene.h"
+#include "preview/ui/preview_canvas_area.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
@@ -15,15 +16,26 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
                                  const std::vector<Gtk::Widget*>& actions)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       player_(std::move(player)),
-      video_(Gtk::manage(new MpvVideoArea(player_))),
+      video_(Gtk::manage(new PreviewCanvasArea())),
       zoomable_(Gtk::manage(new ZoomablePreview(overlay, std::nullopt, video_))),
       transport_(Gtk::manage(new PreviewTransportBar(player_, actions))) {
   zoomable_->get_style_context()->add_class("player-video-area");
   pack_start(*zoomable_, Gtk::PACK_EXPAND_WIDGET);
+  // The current output's picture fitted inside the area, on black.
+  video_->setScene([player = player_.get()](CanvasSize size) {
+    return sceneNode(VideoNode{.output = &player->currentVideoOutput(),
+                               .box = {0, 0, size.width, size.height},
+                               .fit = VideoFit::contain,
+                               .fillBlack = true});
+  });
+  video_->inhibitIdleWhile(player_->isPlaying());
   pack_start(*transport_, Gtk::PACK_SHRINK);
   zoomable_->signalTransformChanged().connect([this] { zoomVideo(); });
   zoomable_->signal_size_allocate().connect([this](Gtk::Allocation&) { zoomVideo(); });
-  slotChanges_ = player_->playerSwitches().listen([this] { followCurrentSlot(); });
+  slotChanges_ = player_->playerSwitches().listen([this] {
+    followCurrentSlot();
+    video_->redraw();
+  });
   followCurrentSlot();
 }
 

@@ -13,7 +13,7 @@
 
 namespace tandrel {
 
-class MpvVideoArea;
+class PreviewCanvasArea;
 class PreviewTransportBar;
 class ZoomablePreview;
 
@@ -31,7 +31,7 @@ class PlayerVideoView : public Gtk::Box {
   // The size of the current output's video, absent until known: the content
   // size of the picture shown.
   std::optional<VideoRect> contentSize() const { return contentSize_; }
-  MpvVideoArea& videoArea() { return *video_; }
+  PreviewCanvasArea& videoArea() { return *video_; }
   ZoomablePreview& zoomablePreview() { return *zoomable_; }
   PreviewTransportBar& transportBar() { return *transport_; }
 
@@ -42,7 +42,7 @@ class PlayerVideoView : public Gtk::Box {
   void zoomVideo();
 
   std::shared_ptr<PreviewPlayer> player_;
-  MpvVideoArea* video_;
+  PreviewCanvasArea* video_;
   ZoomablePreview* zoomable_;
   PreviewTransportBar* transport_;
   std::optional<VideoRect> contentSize_;

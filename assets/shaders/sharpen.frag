@@ -1,0 +1,28 @@
+// Unsharp mask on luma over a 5 × 5 box, as the render's "unsharp" does:
+// luma + amount · (luma − mean of the 5 × 5 neighbourhood). uF[1] is the
+// spacing of the neighbourhood in device pixels (the preview's scale).
+uniform float uF[2];
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+  vec2 p = fragCoordTopLeft();
+  vec4 centre = childAt(p);
+  if (centre.a <= 0.0) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  float step = max(uF[1], 1.0);
+  float sum = 0.0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      vec4 s = childAt(p + vec2(float(dx), float(dy)) * step);
+      sum += s.a > 0.0 ? luma(s.rgb / s.a) : 0.0;
+    }
+  }
+  vec3 c = centre.rgb / centre.a;
+  float y = luma(c);
+  float sharpened = y + uF[0] * (y - sum / 25.0);
+  vec3 outColor = clamp(c + (sharpened - y), 0.0, 1.0);
+  fragColor = vec4(outColor * centre.a, centre.a);
+}

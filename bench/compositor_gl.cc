@@ -1,0 +1,153 @@
+// Composites per second of the OpenGL preview renderer, offscreen (EGL
+// without a window; llvmpipe on machines without a GPU): a 1080 × 1920
+// canvas with a 1080p main video cover-cropped through the tone shader and
+// two 720p overlays, from still textures and from three players decoding
+// as fast as they can.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <glib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_wait.h"
+#include "core/main_loop.h"
+#include "preview/media_player.h"
+#include "preview/mpv_media_player.h"
+#include "preview/shader_views.h"
+#include "preview/ui/offscreen_gl.h"
+#include "preview/ui/scene_renderer.h"
+#include "preview/ui/video_textures.h"
+#include "preview/video_output.h"
+
+namespace tandrel {
+namespace {
+
+constexpr int kCanvasWidth = 1080;
+constexpr int kCanvasHeight = 1920;
+
+SceneNodePtr reelScene(VideoOutput* main, VideoOutput* first, VideoOutput* second) {
+  const auto mainVideo = sceneNode(VideoNode{
+      .output = main, .box = {0, 0, kCanvasWidth, kCanvasHeight}, .fit = VideoFit::cover});
+  return sceneNode(StackNode{{
+      toneShaderView(0.3, -0.2, mainVideo),
+      sceneNode(VideoNode{.output = first, .box = {60, 200, 640, 360}}),
+      sceneNode(VideoNode{.output = second, .box = {380, 1200, 640, 360}}),
+  }});
+}
+
+void useSourceAssets() { setenv("TANDREL_ASSETS_DIR", TANDREL_BUNDLE_DIR "/data/assets", 0); }
+
+unsigned stillTexture(int width, int height) {
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = static_cast<std::uint8_t>(i / 4 % 251);
+    rgba[i + 1] = static_cast<std::uint8_t>(i / 4 / width % 241);
+    rgba[i + 2] = 90;
+    rgba[i + 3] = 255;
+  }
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
+  return texture;
+}
+
+void BM_CompositeStillTextures(benchmark::State& state) {
+  useSourceAssets();
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  VideoOutput main(nullptr);
+  VideoOutput first(nullptr);
+  VideoOutput second(nullptr);
+  const SceneVideoTexture mainTexture{stillTexture(1920, 1080), 1920, 1080};
+  const SceneVideoTexture overlayTexture{stillTexture(1280, 720), 1280, 720};
+  SceneRenderer renderer;
+  renderer.videoTexture = [&](VideoOutput* output) {
+    return output == &main ? mainTexture : overlayTexture;
+  };
+  const auto scene = reelScene(&main, &first, &second);
+  for (auto _ : state) {
+    renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompositeStillTextures)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// A blurred background fill: σ 35 over the whole 1080 × 1920 canvas.
+void BM_BlurWholeCanvas(benchmark::State& state) {
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  VideoOutput main(nullptr);
+  const SceneVideoTexture mainTexture{stillTexture(1920, 1080), 1920, 1080};
+  SceneRenderer renderer;
+  renderer.videoTexture = [&](VideoOutput*) { return mainTexture; };
+  const auto scene =
+      sceneNode(BlurNode{35, sceneNode(VideoNode{.output = &main,
+                                                 .box = {0, 0, kCanvasWidth, kCanvasHeight},
+                                                 .fit = VideoFit::cover})});
+  for (auto _ : state) {
+    renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
+    glFinish();
+  }
+}
+BENCHMARK(BM_BlurWholeCanvas)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+std::string makeClip(const char* name, const char* size) {
+  const auto file = std::filesystem::temp_directory_path() / "tandrel-bench-compositor" / name;
+  std::filesystem::create_directories(file.parent_path());
+  if (std::filesystem::exists(file)) return file.string();
+  const std::string command = std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + size +
+                              ":rate=30:duration=10 -c:v libx264 -preset ultrafast -g 30 "
+                              "-pix_fmt yuv420p " +
+                              file.string();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+  return file.string();
+}
+
+void BM_CompositeDecodingPlayers(benchmark::State& state) {
+  useSourceAssets();
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  std::vector<std::unique_ptr<MpvMediaPlayer>> players;
+  const std::string clips[] = {makeClip("main.mp4", "1920x1080"), makeClip("a.mp4", "1280x720"),
+                               makeClip("b.mp4", "1280x720")};
+  for (int i = 0; i < 3; ++i) {
+    players.push_back(
+        std::make_unique<MpvMediaPlayer>(mainLoopTimerClock(), MpvMediaPlayerConfig{"null"}));
+  }
+  SceneRenderer renderer;
+  VideoTextures textures([] {}, [] {});
+  renderer.videoTexture = [&](VideoOutput* output) { return textures.textureOf(output); };
+  const auto scene =
+      reelScene(&players[0]->videoOutput(), &players[1]->videoOutput(), &players[2]->videoOutput());
+  textures.show(scene, 1);
+  for (int i = 0; i < 3; ++i) {
+    waitForTask(players[i]->setProperty("untimed", "yes"));
+    waitForTask(players[i]->setProperty("loop-file", "inf"));
+    waitForTask(openPausedAndWait(*players[i], clips[i]));
+    waitForTask(players[i]->play());
+  }
+  for (auto _ : state) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    textures.show(scene, 1);
+    textures.update();
+    renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["video_frames"] = textures.framesRendered();
+  textures.releaseAll();
+  for (auto& player : players) waitForTask(player->dispose());
+}
+BENCHMARK(BM_CompositeDecodingPlayers)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
+
+}  // namespace
+}  // namespace tandrel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "preview/preview_scene.h"
+
+namespace tandrel {
+
+// A fragment shader asset run as an image filter over its child: float i
+// of the list reaches the shader as uF[i] (floats 0 and 1 of the contract
+// are the filtered size, uSize), image j as sampler j + 1 with nearest
+// sampling. Without a program (none loaded yet, a failed load, no shader
+// support) the fallback shows, or the child unfiltered.
+SceneNodePtr shaderView(std::string asset, std::vector<float> floats,
+                        std::vector<std::shared_ptr<const ScenePixels>> samplers,
+                        SceneNodePtr child, SceneNodePtr fallback = nullptr);
+
+// The canvas's scale against the reel's output and the view's device
+// pixels, shared by the wrappers below.
+struct ShaderViewScale {
+  double canvasWidth = 1;
+  double outputWidth = 1;
+  double devicePixelRatio = 1;
+  double previewScale() const { return canvasWidth / outputWidth; }
+  double inverseScale() const { return outputWidth / canvasWidth; }
+};
+
+SceneNodePtr toneShaderView(double shadows, double highlights, SceneNodePtr child);
+SceneNodePtr pixelFxShaderView(double shiftA, double shiftB, double shift, double noise,
+                               bool glitch, int frame, const ShaderViewScale& scale,
+                               SceneNodePtr child, SceneNodePtr fallback);
+SceneNodePtr effectFxShaderView(int mode, double a, double b, const ShaderViewScale& scale,
+                                SceneNodePtr child, SceneNodePtr fallback = nullptr);
+SceneNodePtr chromaKeyShaderView(double keyCb, double keyCr, double similarity, double blend,
+                                 double texelScale, bool highResolution, int spill,
+                                 const ShaderViewScale& scale, SceneNodePtr child);
+// The matte reaches the shader as its image sampler 1; without a program
+// the content shows alone.
+SceneNodePtr maskMergeShaderView(SceneNodePtr content, std::shared_ptr<const ScenePixels> matte);
+SceneNodePtr sharpenShaderView(double amount, const ShaderViewScale& scale, SceneNodePtr child);
+SceneNodePtr shapeMaskShaderView(int shape, double x, double y, double width, double height,
+                                 double angleDegrees, double feather, bool invert,
+                                 SceneNodePtr child);
+// A face: centre and radii as canvas fractions. Only the first four count.
+struct FaceEllipse {
+  double centreX = 0;
+  double centreY = 0;
+  double radiusX = 0;
+  double radiusY = 0;
+};
+SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, double radius,
+                              std::span<const FaceEllipse> faces, const ShaderViewScale& scale,
+                              SceneNodePtr child);
+
+// Each shader asset with the number of floats its wrapper passes.
+struct ShaderAssetUse {
+  const char* asset;
+  int floats;
+};
+extern const std::array<ShaderAssetUse, 8> kShaderViewAssets;
+
+}  // namespace tandrel

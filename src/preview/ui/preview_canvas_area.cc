@@ -1,0 +1,129 @@
+#include "preview/ui/preview_canvas_area.h"
+
+#include <epoxy/gl.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+
+#include "core/logging.h"
+#include "preview/ui/scene_renderer.h"
+#include "preview/ui/video_textures.h"
+
+namespace tandrel {
+
+PreviewCanvasArea::PreviewCanvasArea() {
+  set_required_version(3, 3);
+  set_has_alpha(false);
+  set_auto_render(false);
+  set_hexpand(true);
+  set_vexpand(true);
+}
+
+PreviewCanvasArea::~PreviewCanvasArea() {
+  if (get_realized() && (renderer_ || videos_)) {
+    make_current();
+    videos_.reset();
+    renderer_.reset();
+  }
+  if (inhibitCookie_) {
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+      if (auto application = window->get_application()) application->uninhibit(inhibitCookie_);
+    }
+  }
+}
+
+void PreviewCanvasArea::setScene(SceneBuilder build) {
+  build_ = std::move(build);
+  queue_render();
+}
+
+SceneNodePtr PreviewCanvasArea::currentScene() const {
+  if (!build_) return nullptr;
+  return build_(
+      {static_cast<double>(get_allocated_width()), static_cast<double>(get_allocated_height())});
+}
+
+void PreviewCanvasArea::on_realize() {
+  Gtk::GLArea::on_realize();
+  make_current();
+  try {
+    throw_if_error();
+    renderer_ = std::make_unique<SceneRenderer>();
+  } catch (const std::exception& error) {
+    logger("Preview").warning(std::string("no OpenGL drawing for the preview: ") + error.what());
+    return;
+  } catch (const Glib::Error& error) {
+    logger("Preview").warning("no OpenGL context for the preview: " + std::string(error.what()));
+    return;
+  }
+  videos_ = std::make_unique<VideoTextures>([this] { make_current(); }, [this] { queue_render(); });
+  renderer_->videoTexture = [this](VideoOutput* output) { return videos_->textureOf(output); };
+  // Claims the videos at once, so they render from their first frame.
+  videos_->show(currentScene(), get_scale_factor());
+}
+
+void PreviewCanvasArea::on_unrealize() {
+  make_current();
+  videos_.reset();
+  renderer_.reset();
+  Gtk::GLArea::on_unrealize();
+}
+
+bool PreviewCanvasArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  const int scale = get_scale_factor();
+  const int width = get_allocated_width() * scale;
+  const int height = get_allocated_height() * scale;
+  if (!renderer_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+  }
+  const SceneNodePtr scene = currentScene();
+  videos_->show(scene, scale);
+  videos_->update();
+  // The renderer sets again every piece of GL state it relies on, after
+  // libmpv's drawing above.
+  renderer_->draw(scene, static_cast<unsigned>(framebuffer), width, height, scale);
+  return true;
+}
+
+int PreviewCanvasArea::framesRendered() const { return videos_ ? videos_->framesRendered() : 0; }
+
+bool PreviewCanvasArea::holdsVideo(const VideoOutput* output) const {
+  return videos_ && videos_->holds(output);
+}
+
+void PreviewCanvasArea::inhibitIdleWhile(ValueNotifier<bool>& playing) {
+  playing_.push_back(&playing);
+  playingWatches_.push_back(playing.listen([this] { updateIdleInhibit(); }));
+  updateIdleInhibit();
+}
+
+void PreviewCanvasArea::on_map() {
+  Gtk::GLArea::on_map();
+  updateIdleInhibit();
+}
+
+void PreviewCanvasArea::on_unmap() {
+  Gtk::GLArea::on_unmap();
+  updateIdleInhibit();
+}
+
+void PreviewCanvasArea::updateIdleInhibit() {
+  const bool wanted =
+      get_mapped() && std::ranges::any_of(playing_, [](auto* playing) { return playing->state(); });
+  if (wanted == (inhibitCookie_ != 0)) return;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto application = window ? window->get_application() : Glib::RefPtr<Gtk::Application>();
+  if (!application) return;
+  if (wanted) {
+    inhibitCookie_ = application->inhibit(*window, Gtk::APPLICATION_INHIBIT_IDLE, "");
+  } else {
+    application->uninhibit(inhibitCookie_);
+    inhibitCookie_ = 0;
+  }
+}
+
+}  // namespace tandrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtkmm/glarea.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/listener_list.h"
+#include "app/notifier.h"
+#include "preview/preview_scene.h"
+
+namespace tandrel {
+
+class SceneRenderer;
+class VideoTextures;
+
+// Draws a preview scene with OpenGL. The scene is made for the area's size
+// in logical pixels and drawn at the device pixel ratio. A frame is drawn
+// whenever a video of the scene has a new one (libmpv's update callback).
+// Idle is inhibited while one of the watched players plays and the area is
+// shown. Main thread only.
+class PreviewCanvasArea : public Gtk::GLArea {
+ public:
+  using SceneBuilder = std::function<SceneNodePtr(CanvasSize)>;
+
+  PreviewCanvasArea();
+  ~PreviewCanvasArea() override;
+
+  void setScene(SceneBuilder build);
+  // Asks for a frame with the scene built again.
+  void redraw() { queue_render(); }
+  void inhibitIdleWhile(ValueNotifier<bool>& playing);
+
+  // Video frames rendered into textures (for tests and diagnostics).
+  int framesRendered() const;
+  bool holdsVideo(const VideoOutput* output) const;
+
+ protected:
+  void on_realize() override;
+  void on_unrealize() override;
+  void on_map() override;
+  void on_unmap() override;
+  bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
+
+ private:
+  SceneNodePtr currentScene() const;
+  void updateIdleInhibit();
+
+  SceneBuilder build_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  std::unique_ptr<VideoTextures> videos_;
+  std::vector<ValueNotifier<bool>*> playing_;
+  std::vector<Subscription> playingWatches_;
+  unsigned inhibitCookie_ = 0;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,588 @@
+#include "preview/ui/scene_renderer.h"
+
+#include <cairo.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "preview/ui/gl_program.h"
+#include "preview/ui/shader_program_cache.h"
+#include "preview/video_output.h"
+
+namespace tandrel {
+
+// A quad from a corner and two edge vectors in clip space, with texture
+// coordinates over the source rectangle (rows top first).
+constexpr const char* kQuadVertex = R"(
+uniform vec2 uCorner;
+uniform vec2 uAxisX;
+uniform vec2 uAxisY;
+uniform vec4 uSource;
+out vec2 vUv;
+void main() {
+  vec2 st = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  vUv = uSource.xy + st * uSource.zw;
+  gl_Position = vec4(uCorner + st.x * uAxisX + st.y * uAxisY, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kTexturedFragment = R"(
+uniform sampler2D uTexture;
+uniform float uOpacity;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * uOpacity; }
+)";
+
+constexpr const char* kSolidFragment = R"(
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+// Filters over a layer read it at the fragment's own position.
+constexpr const char* kFilterPrelude = R"(
+uniform sampler2D uLayer;
+uniform vec2 uLayerScale;
+out vec4 fragColor;
+vec4 layerAt(vec2 offset) { return texture(uLayer, (gl_FragCoord.xy + offset) * uLayerScale); }
+)";
+
+constexpr const char* kLayerCopy = R"(
+uniform float uOpacity;
+void main() { fragColor = layerAt(vec2(0.0)) * uOpacity; }
+)";
+
+constexpr const char* kColorMatrix = R"(
+uniform vec4 uRows[4];
+uniform vec4 uOffsets;
+void main() {
+  vec4 p = layerAt(vec2(0.0));
+  vec4 c = p.a > 0.0 ? vec4(p.rgb / p.a, p.a) : vec4(0.0);
+  c *= 255.0;
+  vec4 o = clamp((vec4(dot(uRows[0], c), dot(uRows[1], c), dot(uRows[2], c), dot(uRows[3], c))
+                  + uOffsets) / 255.0, 0.0, 1.0);
+  fragColor = vec4(o.rgb * o.a, o.a);
+}
+)";
+
+constexpr const char* kGradientMask = R"(
+uniform vec2 uFrom;
+uniform vec2 uTo;
+uniform vec2 uAlphas;
+uniform float uHeight;
+void main() {
+  vec2 p = vec2(gl_FragCoord.x, uHeight - gl_FragCoord.y);
+  vec2 d = uTo - uFrom;
+  float len2 = dot(d, d);
+  float t = len2 > 0.0 ? clamp(dot(p - uFrom, d) / len2, 0.0, 1.0) : 0.0;
+  fragColor = layerAt(vec2(0.0)) * mix(uAlphas.x, uAlphas.y, t);
+}
+)";
+
+// The W3C compositing formulas; colours are straight inside B().
+constexpr const char* kBlend = R"(
+uniform sampler2D uBackdrop;
+uniform int uMode;
+vec3 multiply(vec3 b, vec3 s) { return b * s; }
+vec3 screen(vec3 b, vec3 s) { return b + s - b * s; }
+vec3 hardLight(vec3 b, vec3 s) {
+  return mix(multiply(b, 2.0 * s), screen(b, 2.0 * s - 1.0), vec3(greaterThan(s, vec3(0.5))));
+}
+float dodge(float b, float s) { return b <= 0.0 ? 0.0 : (s >= 1.0 ? 1.0 : min(1.0, b / (1.0 - s))); }
+float burn(float b, float s) { return b >= 1.0 ? 1.0 : (s <= 0.0 ? 0.0 : 1.0 - min(1.0, (1.0 - b) / s)); }
+float softLight(float b, float s) {
+  if (s <= 0.5) return b - (1.0 - 2.0 * s) * b * (1.0 - b);
+  float d = b <= 0.25 ? ((16.0 * b - 12.0) * b + 4.0) * b : sqrt(b);
+  return b + (2.0 * s - 1.0) * (d - b);
+}
+vec3 mixed(vec3 b, vec3 s) {
+  if (uMode == 1) return screen(b, s);
+  if (uMode == 2) return multiply(b, s);
+  if (uMode == 3) return hardLight(s, b);
+  if (uMode == 4) return min(b, s);
+  if (uMode == 5) return max(b, s);
+  if (uMode == 7) return vec3(softLight(b.r, s.r), softLight(b.g, s.g), softLight(b.b, s.b));
+  if (uMode == 8) return hardLight(b, s);
+  if (uMode == 9) return abs(b - s);
+  if (uMode == 10) return vec3(dodge(b.r, s.r), dodge(b.g, s.g), dodge(b.b, s.b));
+  if (uMode == 11) return vec3(burn(b.r, s.r), burn(b.g, s.g), burn(b.b, s.b));
+  return s;
+}
+void main() {
+  vec4 src = layerAt(vec2(0.0));
+  vec4 dst = texelFetch(uBackdrop, ivec2(gl_FragCoord.xy), 0);
+  if (uMode == 6) {
+    fragColor = min(src + dst, vec4(1.0));
+    return;
+  }
+  vec3 cs = src.a > 0.0 ? src.rgb / src.a : vec3(0.0);
+  vec3 cb = dst.a > 0.0 ? dst.rgb / dst.a : vec3(0.0);
+  vec3 co = (1.0 - dst.a) * src.rgb + (1.0 - src.a) * dst.rgb + src.a * dst.a * mixed(cb, cs);
+  fragColor = vec4(co, src.a + dst.a - src.a * dst.a);
+}
+)";
+
+// One direction of a separable Gaussian. The layer's edge pixels extend
+// beyond it, so a picture filling the canvas keeps its edges when blurred.
+constexpr const char* kBlurPass = R"(
+uniform vec2 uDirection;
+uniform float uSigma;
+void main() {
+  int radius = int(ceil(3.0 * uSigma));
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int i = -radius; i <= radius; ++i) {
+    float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
+    vec2 uv = clamp((gl_FragCoord.xy + uDirection * float(i)) * uLayerScale, 0.5 * uLayerScale,
+                    1.0 - 0.5 * uLayerScale);
+    sum += texture(uLayer, uv) * w;
+    total += w;
+  }
+  fragColor = sum / total;
+}
+)";
+
+struct SceneRenderer::Target {
+  unsigned framebuffer = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct SceneRenderer::Layer {
+  unsigned framebuffer = 0;
+  unsigned texture = 0;
+  int width = 0;
+  int height = 0;
+  bool busy = false;
+  Target target() const { return {framebuffer, width, height}; }
+};
+
+namespace {
+
+void bindTarget(unsigned framebuffer, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+}
+
+void premultipliedBlending(bool on) {
+  if (on) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+unsigned makeTexture(int width, int height, const void* pixels) {
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer()
+    : textured_(std::make_unique<GlProgram>(kQuadVertex, kTexturedFragment)),
+      solid_(std::make_unique<GlProgram>(kQuadVertex, kSolidFragment)),
+      layerCopy_(makeFilter(kLayerCopy)),
+      colorMatrix_(makeFilter(kColorMatrix)),
+      gradientMask_(makeFilter(kGradientMask)),
+      blend_(makeFilter(kBlend)),
+      blurPass_(makeFilter(kBlurPass)),
+      shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
+  glGenVertexArrays(1, &vertexArray_);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& layer : layers_) {
+    glDeleteFramebuffers(1, &layer->framebuffer);
+    glDeleteTextures(1, &layer->texture);
+  }
+  for (auto& [key, image] : images_) glDeleteTextures(1, &image.texture);
+  if (backdrop_) glDeleteTextures(1, &backdrop_);
+  glDeleteVertexArrays(1, &vertexArray_);
+}
+
+std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const char* body) {
+  return std::make_unique<GlProgram>(kQuadVertex, std::string(kFilterPrelude) + body);
+}
+
+void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
+                         double devicePixelRatio) {
+  dpr_ = devicePixelRatio;
+  const Target target{framebuffer, width, height};
+  bindTarget(framebuffer, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // libmpv renders with the same context and leaves its own state behind.
+  glBlendEquation(GL_FUNC_ADD);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindVertexArray(vertexArray_);
+  glActiveTexture(GL_TEXTURE0);
+  for (auto& [key, image] : images_) image.used = false;
+  drawNode(root, SceneAffine{}, target);
+  // Images no longer in the scene let go of their textures.
+  std::erase_if(images_, [](auto& entry) {
+    if (entry.second.used) return false;
+    glDeleteTextures(1, &entry.second.texture);
+    return true;
+  });
+  glDeleteTextures(static_cast<GLsizei>(painterTextures_.size()), painterTextures_.data());
+  painterTextures_.clear();
+  glBindVertexArray(0);
+  glUseProgram(0);
+  premultipliedBlending(false);
+}
+
+namespace {
+
+// The quad of rect under transform, in clip space of the target.
+void setQuad(const GlProgram& program, const CanvasRect& rect, const SceneAffine& transform,
+             double dpr, int width, int height) {
+  const auto clip = [&](double x, double y) {
+    const double cx = transform.a * x + transform.c * y + transform.e;
+    const double cy = transform.b * x + transform.d * y + transform.f;
+    return std::pair<float, float>(static_cast<float>(2 * cx * dpr / width - 1),
+                                   static_cast<float>(1 - 2 * cy * dpr / height));
+  };
+  const auto [x0, y0] = clip(rect.left, rect.top);
+  const auto [x1, y1] = clip(rect.right(), rect.top);
+  const auto [x2, y2] = clip(rect.left, rect.bottom());
+  glUniform2f(program.uniform("uCorner"), x0, y0);
+  glUniform2f(program.uniform("uAxisX"), x1 - x0, y1 - y0);
+  glUniform2f(program.uniform("uAxisY"), x2 - x0, y2 - y0);
+}
+
+void setSource(const GlProgram& program, const CanvasRect& source) {
+  glUniform4f(program.uniform("uSource"), static_cast<float>(source.left),
+              static_cast<float>(source.top), static_cast<float>(source.width),
+              static_cast<float>(source.height));
+}
+
+}  // namespace
+
+void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
+                                const SceneAffine& transform, const Target& target, bool nearest,
+                                float opacity) {
+  textured_->use();
+  setQuad(*textured_, rect, transform, dpr_, target.width, target.height);
+  setSource(*textured_, source);
+  glUniform1i(textured_->uniform("uTexture"), 0);
+  glUniform1f(textured_->uniform("uOpacity"), opacity);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  premultipliedBlending(true);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void SceneRenderer::drawSolid(const CanvasRect& rect, const SceneColor& color,
+                              const SceneAffine& transform, const Target& target) {
+  solid_->use();
+  setQuad(*solid_, rect, transform, dpr_, target.width, target.height);
+  glUniform4f(solid_->uniform("uColor"), color.r * color.a, color.g * color.a, color.b * color.a,
+              color.a);
+  premultipliedBlending(true);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
+                                               const SceneAffine& transform, const Target& target) {
+  Layer* layer = nullptr;
+  for (auto& candidate : layers_) {
+    if (!candidate->busy && candidate->width == target.width &&
+        candidate->height == target.height) {
+      layer = candidate.get();
+      break;
+    }
+  }
+  if (!layer) {
+    auto made = std::make_unique<Layer>();
+    made->width = target.width;
+    made->height = target.height;
+    made->texture = makeTexture(target.width, target.height, nullptr);
+    glGenFramebuffers(1, &made->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, made->texture, 0);
+    layer = layers_.emplace_back(std::move(made)).get();
+  }
+  layer->busy = true;
+  bindTarget(layer->framebuffer, layer->width, layer->height);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawNode(node, transform, layer->target());
+  bindTarget(target.framebuffer, target.width, target.height);
+  return *layer;
+}
+
+void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
+
+void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Target& target,
+                              const std::function<void()>& setUniforms, bool blend,
+                              const CanvasRect* clip, const SceneAffine* clipTransform) {
+  bindTarget(target.framebuffer, target.width, target.height);
+  program.use();
+  if (clip) {
+    setQuad(program, *clip, *clipTransform, dpr_, target.width, target.height);
+  } else {
+    glUniform2f(program.uniform("uCorner"), -1, 1);
+    glUniform2f(program.uniform("uAxisX"), 2, 0);
+    glUniform2f(program.uniform("uAxisY"), 0, -2);
+  }
+  glUniform1i(program.uniform("uLayer"), 0);
+  glUniform2f(program.uniform("uLayerScale"), 1.0f / static_cast<float>(target.width),
+              1.0f / static_cast<float>(target.height));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, layer.texture);
+  setUniforms();
+  premultipliedBlending(blend);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target) {
+  // Large blurs run on a copy shrunk by up to 8 (a σ of at least 4 pixels
+  // left), then are stretched back with linear filtering: a full-size σ of
+  // 35 on a 1080 × 1920 canvas would take most of a second on the CPU.
+  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 4), 1, 8);
+  Layer* blurred = &layer;
+  if (shrink > 1) {
+    const Target small{0, std::max(1, target.width / shrink), std::max(1, target.height / shrink)};
+    blurred = &drawLayer(nullptr, {}, small);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurred->framebuffer);
+    glBlitFramebuffer(0, 0, layer.width, layer.height, 0, 0, blurred->width, blurred->height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    sigmaDevice /= static_cast<double>(layer.width) / blurred->width;
+  }
+  Layer& across = drawLayer(nullptr, {}, blurred->target());
+  const auto pass = [&](const Layer& from, const Layer& to, float dx, float dy) {
+    composite(
+        *blurPass_, from, to.target(),
+        [&] {
+          glUniform2f(blurPass_->uniform("uDirection"), dx, dy);
+          glUniform1f(blurPass_->uniform("uSigma"), static_cast<float>(sigmaDevice));
+        },
+        false);
+  };
+  pass(*blurred, across, 1, 0);
+  pass(across, *blurred, 0, 1);
+  releaseLayer(across);
+  return *blurred;
+}
+
+bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
+                              const Target& target) {
+  const ShaderProgram* shader = shaders_->program(pass.asset);
+  if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
+  Layer& layer = drawLayer(pass.child, transform, target);
+  std::vector<unsigned> images;
+  for (const auto& pixels : pass.samplers) {
+    images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
+  }
+  const GlProgram& program = *shader->program;
+  program.use();
+  glUniform2f(program.uniform("uSize"), static_cast<float>(target.width),
+              static_cast<float>(target.height));
+  glUniform1i(program.uniform("uChild"), 0);
+  if (!pass.floats.empty()) {
+    glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
+                 pass.floats.data());
+  }
+  const auto nearest = [](unsigned texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  };
+  for (size_t j = 0; j < images.size(); ++j) {
+    glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(j));
+    nearest(images[j]);
+    const std::string name = "uImage" + std::to_string(j + 1);
+    glUniform1i(program.uniform(name.c_str()), static_cast<GLint>(j + 1));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  nearest(layer.texture);
+  // The output replaces the child's pixels, drawn over what lies beneath.
+  premultipliedBlending(true);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  releaseLayer(layer);
+  return true;
+}
+
+unsigned SceneRenderer::imageTexture(const std::shared_ptr<const ScenePixels>& pixels) {
+  auto& entry = images_[pixels.get()];
+  if (!entry.texture) {
+    entry.pixels = pixels;
+    entry.texture = makeTexture(pixels->width, pixels->height, pixels->rgba.data());
+  }
+  entry.used = true;
+  return entry.texture;
+}
+
+void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transform,
+                             const Target& target) {
+  if (!node) return;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, StackNode>) {
+          for (const auto& child : value.children) drawNode(child, transform, target);
+        } else if constexpr (std::is_same_v<T, TransformNode>) {
+          drawNode(value.child, transform * value.transform, target);
+        } else if constexpr (std::is_same_v<T, ClipNode>) {
+          Layer& layer = drawLayer(value.child, transform, target);
+          composite(
+              *layerCopy_, layer, target, [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); },
+              true, &value.rect, &transform);
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, OpacityNode>) {
+          if (value.opacity <= 0) return;
+          Layer& layer = drawLayer(value.child, transform, target);
+          composite(*layerCopy_, layer, target, [&] {
+            glUniform1f(layerCopy_->uniform("uOpacity"),
+                        static_cast<float>(std::min(1.0, value.opacity)));
+          });
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, ColorMatrixNode>) {
+          Layer& layer = drawLayer(value.child, transform, target);
+          composite(*colorMatrix_, layer, target, [&] {
+            float rows[16];
+            for (int r = 0; r < 4; ++r) {
+              for (int c = 0; c < 4; ++c) rows[r * 4 + c] = value.matrix[r * 5 + c];
+            }
+            glUniform4fv(colorMatrix_->uniform("uRows"), 4, rows);
+            glUniform4f(colorMatrix_->uniform("uOffsets"), value.matrix[4], value.matrix[9],
+                        value.matrix[14], value.matrix[19]);
+          });
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, BlurNode>) {
+          Layer& layer = drawLayer(value.child, transform, target);
+          const double sigma = value.sigma * dpr_ * transform.maxScale();
+          Layer& blurred = sigma > 0.3 ? blur(layer, sigma, target) : layer;
+          composite(*layerCopy_, blurred, target,
+                    [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); });
+          releaseLayer(blurred);
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, BlendBox>) {
+          if (value.mode == BlendMode::srcOver) {
+            drawNode(value.child, transform, target);
+            return;
+          }
+          Layer& layer = drawLayer(value.child, transform, target);
+          // The shader reads what lies beneath from a copy.
+          if (!backdrop_ || backdropWidth_ != target.width || backdropHeight_ != target.height) {
+            if (backdrop_) glDeleteTextures(1, &backdrop_);
+            backdrop_ = makeTexture(target.width, target.height, nullptr);
+            backdropWidth_ = target.width;
+            backdropHeight_ = target.height;
+          }
+          glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+          glActiveTexture(GL_TEXTURE1);
+          glBindTexture(GL_TEXTURE_2D, backdrop_);
+          glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target.width, target.height);
+          glActiveTexture(GL_TEXTURE0);
+          composite(
+              *blend_, layer, target,
+              [&] {
+                glUniform1i(blend_->uniform("uBackdrop"), 1);
+                glUniform1i(blend_->uniform("uMode"), static_cast<int>(value.mode));
+              },
+              false);
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, GradientMaskNode>) {
+          Layer& layer = drawLayer(value.child, transform, target);
+          const auto device = [&](double x, double y) {
+            return std::pair<float, float>(
+                static_cast<float>((transform.a * x + transform.c * y + transform.e) * dpr_),
+                static_cast<float>((transform.b * x + transform.d * y + transform.f) * dpr_));
+          };
+          composite(*gradientMask_, layer, target, [&] {
+            const auto [fx, fy] = device(value.fromX, value.fromY);
+            const auto [tx, ty] = device(value.toX, value.toY);
+            glUniform2f(gradientMask_->uniform("uFrom"), fx, fy);
+            glUniform2f(gradientMask_->uniform("uTo"), tx, ty);
+            glUniform2f(gradientMask_->uniform("uAlphas"), value.alpha0, value.alpha1);
+            glUniform1f(gradientMask_->uniform("uHeight"), static_cast<float>(target.height));
+          });
+          releaseLayer(layer);
+        } else if constexpr (std::is_same_v<T, ShaderPassNode>) {
+          if (!runShader(value, transform, target)) {
+            drawNode(value.fallback ? value.fallback : value.child, transform, target);
+          }
+        } else if constexpr (std::is_same_v<T, VideoNode>) {
+          if (value.fillBlack) drawSolid(value.box, {0, 0, 0, 1}, transform, target);
+          const SceneVideoTexture picture =
+              videoTexture ? videoTexture(value.output) : SceneVideoTexture{};
+          if (!picture.texture) return;
+          int width = picture.width;
+          int height = picture.height;
+          if (value.output) {
+            if (const auto& rect = value.output->videoRect().state()) {
+              width = rect->width;
+              height = rect->height;
+            }
+          }
+          const VideoPlacement placement = placeVideo(value.fit, value.box, width, height);
+          drawTexture(picture.texture, placement.target, placement.source, transform, target,
+                      value.lowQuality);
+        } else if constexpr (std::is_same_v<T, ImageNode>) {
+          if (!value.pixels || value.pixels->width <= 0 || value.pixels->height <= 0) return;
+          drawTexture(imageTexture(value.pixels), value.box, {0, 0, 1, 1}, transform, target,
+                      value.lowQuality);
+        } else if constexpr (std::is_same_v<T, SolidNode>) {
+          drawSolid(value.rect, value.color, transform, target);
+        } else if constexpr (std::is_same_v<T, PainterNode>) {
+          const double scale = dpr_ * transform.maxScale();
+          const int width = static_cast<int>(std::ceil(value.box.width * scale));
+          const int height = static_cast<int>(std::ceil(value.box.height * scale));
+          if (width <= 0 || height <= 0 || !value.paint) return;
+          cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+          cairo_t* cr = cairo_create(surface);
+          cairo_scale(cr, scale, scale);
+          value.paint(cr, value.box.width, value.box.height);
+          cairo_destroy(cr);
+          cairo_surface_flush(surface);
+          // Cairo's premultiplied native-endian ARGB to RGBA bytes.
+          const unsigned char* data = cairo_image_surface_get_data(surface);
+          const int stride = cairo_image_surface_get_stride(surface);
+          std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+          for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+              const std::uint32_t p = row[x];
+              std::uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+              out[0] = (p >> 16) & 0xff;
+              out[1] = (p >> 8) & 0xff;
+              out[2] = p & 0xff;
+              out[3] = p >> 24;
+            }
+          }
+          cairo_surface_destroy(surface);
+          const unsigned texture = makeTexture(width, height, rgba.data());
+          painterTextures_.push_back(texture);
+          drawTexture(texture, value.box, {0, 0, 1, 1}, transform, target, false);
+        }
+      },
+      node->value);
+}
+
+}  // namespace tandrel

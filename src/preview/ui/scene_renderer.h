@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preview/preview_scene.h"
+
+namespace tandrel {
+
+class GlProgram;
+class ShaderProgramCache;
+
+// A video's current picture: a texture of the GL context (rows top first,
+// premultiplied), or none while the video has no frame.
+struct SceneVideoTexture {
+  unsigned texture = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Draws a preview scene with OpenGL 3.3 core or OpenGL ES 3.0. Offscreen
+// children (opacity groups, colour matrices, blurs, blend boxes, clips,
+// masks and shader passes) are drawn into premultiplied RGBA8 framebuffers of
+// the target's size in device pixels and composited back. Everything is
+// premultiplied. The renderer belongs to one GL context, which must be
+// current in every call including destruction.
+class SceneRenderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // The texture of each video output; a video without one draws nothing
+  // (its black fill still shows).
+  std::function<SceneVideoTexture(VideoOutput*)> videoTexture;
+
+  // Clears the framebuffer to transparent and draws root over it.
+  void draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
+            double devicePixelRatio);
+
+ private:
+  struct Layer;
+  struct Target;
+
+  void drawNode(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
+  // Draws node into a fresh layer of the target's size.
+  Layer& drawLayer(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
+  void releaseLayer(Layer& layer);
+  void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
+                   const SceneAffine& transform, const Target& target, bool nearest,
+                   float opacity = 1);
+  void drawSolid(const CanvasRect& rect, const SceneColor& color, const SceneAffine& transform,
+                 const Target& target);
+  // Runs a filter program over a whole layer into the target, blended
+  // premultiplied over it unless blending is off.
+  void composite(GlProgram& program, const Layer& layer, const Target& target,
+                 const std::function<void()>& setUniforms, bool blend = true,
+                 const CanvasRect* clip = nullptr, const SceneAffine* clipTransform = nullptr);
+  // The layer holding the blurred picture: the given one, or a smaller copy
+  // for large blurs (the caller releases it too).
+  Layer& blur(Layer& layer, double sigmaDevice, const Target& target);
+  unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
+  std::unique_ptr<GlProgram> makeFilter(const char* body);
+  // False when the shader cannot run; the caller then draws the fallback.
+  bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
+
+  std::unique_ptr<GlProgram> textured_;
+  std::unique_ptr<GlProgram> solid_;
+  std::unique_ptr<GlProgram> layerCopy_;
+  std::unique_ptr<GlProgram> colorMatrix_;
+  std::unique_ptr<GlProgram> gradientMask_;
+  std::unique_ptr<GlProgram> blend_;
+  std::unique_ptr<GlProgram> blurPass_;
+  std::shared_ptr<ShaderProgramCache> shaders_;
+  unsigned vertexArray_ = 0;
+  unsigned backdrop_ = 0;
+  int backdropWidth_ = 0;
+  int backdropHeight_ = 0;
+  double dpr_ = 1;
+  std::vector<std::unique_ptr<Layer>> layers_;
+  struct CachedImage {
+    std::shared_ptr<const ScenePixels> pixels;
+    unsigned texture = 0;
+    bool used = false;
+  };
+  std::map<const ScenePixels*, CachedImage> images_;
+  std::vector<unsigned> painterTextures_;
+};
+
+}  // namespace tandrel

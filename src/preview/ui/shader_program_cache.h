@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tandrel {
+
+class GlProgram;
+
+// A shader asset compiled as an image filter.
+struct ShaderProgram {
+  std::unique_ptr<GlProgram> program;
+  int floatCount = 0;  // the length of its uF array
+};
+
+enum class ShaderPool { views, gradePreviews };
+
+// The loaded shader programs of one GL share group: asset path to program.
+// Each asset is read and compiled once; a failed load stays as a failed
+// entry and is not tried again. There are two pools, one for the shader
+// views and one for the grade node previews. A cache lives while a renderer
+// of its group holds it and must go with that group's context current.
+class ShaderProgramCache {
+ public:
+  // The cache of the current context's group, made when there is none.
+  static std::shared_ptr<ShaderProgramCache> forCurrentContext(ShaderPool pool);
+  ~ShaderProgramCache();
+
+  // Null when the asset fails to load or compile, or declares fewer floats
+  // than its view passes.
+  const ShaderProgram* program(const std::string& asset);
+  int compiles() const { return compiles_; }
+  // The source as compiled: the dialect's header, the contract's prelude,
+  // then the asset.
+  static std::string fragmentSource(const std::string& assetText);
+
+ private:
+  std::map<std::string, std::unique_ptr<ShaderProgram>> programs_;
+  int compiles_ = 0;
+};
+
+}  // namespace tandrel

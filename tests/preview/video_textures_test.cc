@@ -1,0 +1,138 @@
+#include "preview/ui/video_textures.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/main_loop.h"
+#include "preview/mpv_media_player.h"
+#include "preview/ui/offscreen_gl.h"
+#include "preview/video_output.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+#include "task_outcome.h"
+
+namespace tandrel {
+namespace {
+
+// A 64 × 36 clip, red above blue, drawn by libmpv into textures of an
+// offscreen context and composed by the scene renderer.
+class VideoTexturesTest : public ::testing::Test {
+ protected:
+  static constexpr int kSize = 64;
+
+  void SetUp() override {
+    try {
+      gl_.emplace(kSize, kSize);
+    } catch (const std::exception& error) {
+      GTEST_SKIP() << error.what();
+    }
+    clip_ = dir_.path() / "halves.mp4";
+    testing::runTestFfmpeg({"-f", "lavfi", "-i", "color=red:s=64x18:d=0.4", "-f", "lavfi", "-i",
+                            "color=blue:s=64x18:d=0.4", "-filter_complex", "vstack", "-pix_fmt",
+                            "yuv420p", "-c:v", "libx264", clip_.string()});
+    player_.emplace(mainLoopTimerClock(), MpvMediaPlayerConfig{.audioOutput = "null"});
+    textures_.emplace([] {}, [] {});
+    renderer_.emplace();
+    renderer_->videoTexture = [this](VideoOutput* output) { return textures_->textureOf(output); };
+    // Claimed before the clip opens, as a view on screen does.
+    textures_->show(sceneNode(VideoNode{.output = &player_->videoOutput(), .box = {0, 0, 8, 8}}),
+                    1);
+    ASSERT_FALSE(testing::awaitOnMainLoop(openPausedAndWait(*player_, clip_.string())));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return player_->videoOutput().videoRect().state().has_value(); }, 10000));
+  }
+  void TearDown() override {
+    if (player_) {
+      EXPECT_EQ(player_->errors(), std::vector<std::string>{});
+    }
+    renderer_.reset();
+    textures_.reset();
+    player_.reset();
+  }
+
+  // Shows the scene and draws it until the video's picture is in (libmpv
+  // draws black until the reloaded video has a frame).
+  std::vector<std::uint8_t> drawWithFrame(const SceneNodePtr& scene, int x, int y) {
+    textures_->show(scene, 1);
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+          textures_->update();
+          renderer_->draw(scene, gl_->framebuffer(), kSize, kSize, 1);
+          pixels = gl_->readPixels();
+          const auto* p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
+          return p[0] + p[1] + p[2] > 150;
+        },
+        10000));
+    return pixels;
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path clip_;
+  std::optional<OffscreenGl> gl_;
+  std::optional<MpvMediaPlayer> player_;
+  std::optional<VideoTextures> textures_;
+  std::optional<SceneRenderer> renderer_;
+};
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel pixelAt(const std::vector<std::uint8_t>& rgba, int x, int y) {
+  const auto* p = &rgba[(static_cast<size_t>(y) * 64 + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+bool isRed(Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+bool isBlue(Pixel p) { return p.b > 200 && p.r < 60 && p.g < 60; }
+bool isBlack(Pixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
+
+TEST_F(VideoTexturesTest, FitsTheVideoUprightInItsBox) {
+  VideoOutput* output = &player_->videoOutput();
+  // Contain in a square: 64 × 36 centred, black bars above and below.
+  const auto contain = drawWithFrame(
+      sceneNode(VideoNode{
+          .output = output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain, .fillBlack = true}),
+      32, 20);
+  EXPECT_TRUE(isBlack(pixelAt(contain, 32, 5)));
+  EXPECT_TRUE(isRed(pixelAt(contain, 32, 20)));
+  EXPECT_TRUE(isBlue(pixelAt(contain, 32, 44)));
+  EXPECT_TRUE(isBlack(pixelAt(contain, 32, 58)));
+  EXPECT_EQ(textures_->textureOf(output).width, 64);
+  EXPECT_EQ(textures_->textureOf(output).height, 36);
+
+  // Cover of a narrow box keeps the full height: red over blue, no bars.
+  const auto cover = drawWithFrame(
+      sceneNode(VideoNode{.output = output, .box = {16, 0, 16, 64}, .fit = VideoFit::cover}), 24,
+      4);
+  EXPECT_TRUE(isRed(pixelAt(cover, 24, 4)));
+  EXPECT_TRUE(isBlue(pixelAt(cover, 24, 60)));
+  EXPECT_TRUE(isBlack(pixelAt(cover, 8, 30)));
+}
+
+TEST_F(VideoTexturesTest, OneTexturePerVideoSizedToItsLargestBox) {
+  VideoOutput* output = &player_->videoOutput();
+  const auto small = sceneNode(VideoNode{.output = output, .box = {0, 0, 16, 9}});
+  const auto large = sceneNode(VideoNode{.output = output, .box = {0, 20, 32, 18}});
+  textures_->show(sceneNode(StackNode{{small, large}}), 1);
+  EXPECT_EQ(textures_->textureOf(output).width, 32);
+  EXPECT_EQ(textures_->textureOf(output).height, 18);
+  // Both draws sample the one texture.
+  const auto pixels = drawWithFrame(sceneNode(StackNode{{small, large}}), 16, 22);
+  EXPECT_TRUE(isRed(pixelAt(pixels, 8, 1)));
+  EXPECT_TRUE(isBlue(pixelAt(pixels, 8, 8)));
+  EXPECT_TRUE(isRed(pixelAt(pixels, 16, 22)));
+  EXPECT_TRUE(isBlue(pixelAt(pixels, 16, 36)));
+  // A box at twice the device pixel ratio asks for more, up to the video.
+  textures_->show(large, 4);
+  EXPECT_EQ(textures_->textureOf(output).width, 64);
+  // A video that leaves the scene gives up its texture but not its claim.
+  textures_->show(sceneNode(StackNode{}), 1);
+  EXPECT_EQ(textures_->textureOf(output).texture, 0u);
+  EXPECT_TRUE(textures_->holds(output));
+}
+
+}  // namespace
+}  // namespace tandrel
