@@ -205,14 +205,14 @@ BENCHMARK(BM_CutToPreloadedEntry)->Iterations(10)->UseManualTime()->Unit(benchma
 // transform in the renderer, so both should draw about as fast.
 void BM_RedrawZoomedFrame(benchmark::State& state) {
   const auto clip = makeClip(mediaFolder() / "gop1s.mp4", "testsrc2");
-  OffscreenGl gl;
+  OffscreenVideo gl;
   PreviewPlayer player(silent(false));
   int frames = 0;
   gl.show(player.currentVideoOutput(), [&] { ++frames; });
-  wait(player.openSource(clip, 2000));
+  waitForTask(player.openSource(clip, 2000));
   if (state.range(0) != 0) {
-    wait(player.currentPlayer().setProperty("video-zoom", "1"));
-    wait(player.currentPlayer().setProperty("video-pan-x", "0.1"));
+    waitForTask(player.currentPlayer().setProperty("video-zoom", "1"));
+    waitForTask(player.currentPlayer().setProperty("video-pan-x", "0.1"));
   }
   runMainLoopUntil([&] { return frames > 0; }, 5000);
   runMainLoopUntil([] { return false; }, 200);
