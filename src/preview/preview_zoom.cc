@@ -136,19 +136,6 @@ void PreviewZoom::changed() {
   if (onChange) onChange();
 }
 
-MpvZoomProperties mpvZoomProperties(const PreviewZoomTransform& transform, ZoomSize view,
-                                    ZoomSize video) {
-  MpvZoomProperties properties;
-  properties.zoom = std::log2(transform.scale);
-  if (!(video.width > 0) || !(video.height > 0) || !(view.width > 0) || !(view.height > 0)) {
-    return properties;
-  }
-  const double fit = std::min(view.width / video.width, view.height / video.height);
-  properties.panX = transform.offset.x / (video.width * fit * transform.scale);
-  properties.panY = transform.offset.y / (video.height * fit * transform.scale);
-  return properties;
-}
-
 }  // namespace tandrel
 
 std::size_t std::hash<tandrel::PreviewZoomTransform>::operator()(

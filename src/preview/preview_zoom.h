@@ -127,17 +127,6 @@ class PreviewZoom {
   std::function<void()> deferredSpaceAction_;
 };
 
-// libmpv's own zoom of a video fitted (contain) in a view: "video-zoom" is
-// log2 of the scale, "video-pan-x" and "video-pan-y" are fractions of the
-// scaled picture's size.
-struct MpvZoomProperties {
-  double zoom = 0;
-  double panX = 0;
-  double panY = 0;
-};
-MpvZoomProperties mpvZoomProperties(const PreviewZoomTransform& transform, ZoomSize view,
-                                    ZoomSize video);
-
 }  // namespace tandrel
 
 template <>

@@ -193,7 +193,7 @@ TEST_F(ZoomedView, SpaceGrabModeRunsTheDeferredActionOnlyWithoutDrag) {
   EXPECT_EQ(zoom_.transform().offset, (ZoomVector{20, 0})) << "no pan outside grab mode";
 }
 
-TEST(PreviewZoomTransform, EqualityHashAndMpvProperties) {
+TEST(PreviewZoomTransform, EqualityAndHash) {
   const PreviewZoomTransform a{2, {3, 4}};
   EXPECT_EQ(a, (PreviewZoomTransform{2, {3, 4}}));
   EXPECT_NE(a, (PreviewZoomTransform{2, {3, 5}}));
@@ -202,15 +202,6 @@ TEST(PreviewZoomTransform, EqualityHashAndMpvProperties) {
             std::hash<PreviewZoomTransform>{}({1, {-0.0, 0}}));
   EXPECT_TRUE(PreviewZoomTransform{}.isIdentity());
   EXPECT_FALSE(a.isIdentity());
-
-  // A 16:9 video fitted 540 wide: at scale 2 the picture is 1080 wide, so a
-  // 54 px move is 5 % of it.
-  const auto mpv = mpvZoomProperties({2, {54, -30.375}}, {540, 960}, {160, 90});
-  EXPECT_DOUBLE_EQ(mpv.zoom, 1);
-  EXPECT_DOUBLE_EQ(mpv.panX, 0.05);
-  EXPECT_DOUBLE_EQ(mpv.panY, -0.05);
-  const auto unknown = mpvZoomProperties({2, {54, 0}}, {540, 960}, {0, 0});
-  EXPECT_DOUBLE_EQ(unknown.panX, 0);
 }
 
 TEST(TransportBarLayout, AdaptsToTheWidth) {

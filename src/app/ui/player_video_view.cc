@@ -21,10 +21,16 @@ PlayerVideoView::PlayerVideoView(std::shared_ptr<PreviewPlayer> player, Gtk::Wid
       transport_(Gtk::manage(new PreviewTransportBar(player_, actions))) {
   zoomable_->get_style_context()->add_class("player-video-area");
   pack_start(*zoomable_, Gtk::PACK_EXPAND_WIDGET);
-  // The current output's picture fitted inside the area, on black.
-  video_->setScene([player = player_.get()](CanvasSize size) {
-    return sceneNode(VideoNode{.output = &player->currentVideoOutput(),
-                               .box = {0, 0, size.width, size.height},
+  // The current output's picture fitted inside the area, on black, scaled and
+  // moved by the preview's zoom about the area's centre.
+  video_->setScene([this](CanvasSize size) {
+    const auto zoom = zoomable_->transform();
+    const double cx = size.width / 2;
+    const double cy = size.height / 2;
+    const CanvasRect box{cx + zoom.offset.x - zoom.scale * cx, cy + zoom.offset.y - zoom.scale * cy,
+                         size.width * zoom.scale, size.height * zoom.scale};
+    return sceneNode(VideoNode{.output = &player_->currentVideoOutput(),
+                               .box = box,
                                .fit = VideoFit::contain,
                                .fillBlack = true});
   });
@@ -57,23 +63,6 @@ void PlayerVideoView::showContentSize() {
   zoomVideo();
 }
 
-void PlayerVideoView::zoomVideo() {
-  const ZoomSize video = contentSize_
-                             ? ZoomSize{double(contentSize_->width), double(contentSize_->height)}
-                             : ZoomSize{};
-  const auto zoom = mpvZoomProperties(zoomable_->transform(), zoomable_->zoom().viewSize(), video);
-  sentZoom_.resize(player_->slotCount());
-  for (std::size_t slot = 0; slot < player_->slotCount(); ++slot) {
-    auto& sent = sentZoom_[slot];
-    if (sent && sent->zoom == zoom.zoom && sent->panX == zoom.panX && sent->panY == zoom.panY) {
-      continue;
-    }
-    sent = zoom;
-    auto& media = player_->player(slot);
-    detach(media.setProperty("video-zoom", fmt::format("{}", zoom.zoom)));
-    detach(media.setProperty("video-pan-x", fmt::format("{}", zoom.panX)));
-    detach(media.setProperty("video-pan-y", fmt::format("{}", zoom.panY)));
-  }
-}
+void PlayerVideoView::zoomVideo() { video_->redraw(); }
 
 }  // namespace tandrel

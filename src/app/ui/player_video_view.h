@@ -18,8 +18,8 @@ class PreviewTransportBar;
 class ZoomablePreview;
 
 // A player's video over black, filling the free height and clipped to it,
-// in a zoomable preview measured against the video's own size (libmpv
-// zooms the picture, the overlay is drawn through the same transform), with
+// in a zoomable preview measured against the video's own size (the scene
+// scales the picture, the overlay is drawn through the same transform), with
 // the optional overlay drawn over the video, and the transport bar with the
 // extra actions below. The overlay and the actions are managed; the view
 // owns them.
@@ -38,7 +38,7 @@ class PlayerVideoView : public Gtk::Box {
  private:
   void followCurrentSlot();
   void showContentSize();
-  // Hands the preview's transform to libmpv's own zoom and pan.
+  // Draws the video again through the preview's transform.
   void zoomVideo();
 
   std::shared_ptr<PreviewPlayer> player_;
@@ -46,8 +46,6 @@ class PlayerVideoView : public Gtk::Box {
   ZoomablePreview* zoomable_;
   PreviewTransportBar* transport_;
   std::optional<VideoRect> contentSize_;
-  // What each media player was last told, by slot.
-  std::vector<std::optional<MpvZoomProperties>> sentZoom_;
   Subscription slotChanges_;
   Subscription rectChanges_;
 };
