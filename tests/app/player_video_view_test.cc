@@ -43,10 +43,7 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   EXPECT_EQ(view->contentSize(), (VideoRect{160, 90}));
   // The first frames may come before the decoded picture: wait for it.
   const int areaHeight = view->videoArea().get_allocated_height();
-  const auto capture = [&] {
-    auto gdkWindow = window.window().get_window();
-    return Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
-  };
+  const auto capture = [&] { return testing::drawnPixels(window.window()); };
   // A 16:9 picture in a taller area: bright in the middle, black above it.
   // Under load the first drawn frames may still fill the area, so wait for
   // the fitted picture rather than sampling once.

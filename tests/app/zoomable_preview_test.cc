@@ -88,9 +88,8 @@ TEST_F(ZoomablePreviewTest, ChipShowsFitAndItsMenuSetsSourcePercentages) {
 }
 
 guint32 pixelAt(Gtk::Window& window, int x, int y) {
-  auto gdkWindow = window.get_window();
-  const auto image = Gdk::Pixbuf::create(gdkWindow, x, y, 1, 1);
-  const auto* p = image->get_pixels();
+  const auto image = testing::drawnPixels(window);
+  const auto* p = image->get_pixels() + y * image->get_rowstride() + x * image->get_n_channels();
   return (guint32(p[0]) << 16) | (guint32(p[1]) << 8) | p[2];
 }
 

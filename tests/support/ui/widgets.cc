@@ -58,6 +58,20 @@ void settle() {
   }
 }
 
+Glib::RefPtr<Gdk::Pixbuf> drawnPixels(Gtk::Window& window) {
+  GtkWidget* widget = GTK_WIDGET(window.gobj());
+  if (!gtk_widget_get_mapped(widget)) throw std::runtime_error("window is not on screen");
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  GdkPixbuf* pixels = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+  cairo_surface_destroy(surface);
+  return Glib::wrap(pixels);
+}
+
 void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png) {
   GtkWidget* widget = GTK_WIDGET(window.gobj());
   if (!gtk_widget_get_mapped(widget)) throw std::runtime_error("window is not on screen");

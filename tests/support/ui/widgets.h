@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/widget.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
@@ -41,5 +42,8 @@ void settle();
 
 // Writes what the mapped window draws as a PNG file. Throws on failure.
 void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png);
+// What the mapped window draws, drawn by the window itself: on the shared
+// test display another test's window may cover it on the server.
+Glib::RefPtr<Gdk::Pixbuf> drawnPixels(Gtk::Window& window);
 
 }  // namespace tandrel::testing
