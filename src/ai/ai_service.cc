@@ -1,5 +1,7 @@
 #include "ai/ai_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -9,11 +11,40 @@
 #include "core/cache_key.h"
 #include "core/generation_repository.h"
 #include "core/part_file.h"
+#include "l10n/current_texts.h"
+#include "transcribe/transcript.h"
+#include "transcribe/word_index.h"
 
 namespace tandrel {
 namespace {
 
 constexpr double kVideoUsdPerSecond = 0.15;
+constexpr int kEstimatedOutputTokensPerReel = 300;
+
+const std::string& suggestionModel(const GeminiClient& client, bool usePro) {
+  return usePro ? client.models().proModel : client.models().textModel;
+}
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// The record's summary of what was asked.
+std::string suggestionSummary(const MediaAsset& asset, const ReelSuggestionRequest& request) {
+  return "clips:" + asset.title + ":" + std::string(nameOf(request.style)) + ":" +
+         std::to_string(request.targetSeconds) + "s " + request.instructions;
+}
+
+Json candidatesJson(const std::vector<ReelSuggestion>& suggestions) {
+  Json list = Json::array();
+  for (const auto& suggestion : suggestions) {
+    list.push_back({{"title", suggestion.title},
+                    {"score", suggestion.viralScore},
+                    {"hook", Json::array({suggestion.hook.start, suggestion.hook.end})}});
+  }
+  return list;
+}
 
 // Writes bytes to target through a part file beside it, creating the folder.
 void writeGeneratedFile(const std::filesystem::path& target, const std::string& bytes) {
@@ -38,6 +69,63 @@ std::optional<GenerationRow> AiService::cachedFile(const std::string& key) const
   std::error_code error;
   if (!std::filesystem::is_regular_file(*row->outputPath, error)) return std::nullopt;
   return row;
+}
+
+ReelSuggestionBatch AiService::suggestReels(const GeminiClient& client, const MediaAsset& asset,
+                                            const CancelToken& cancel,
+                                            const std::function<void(int, int)>& progress,
+                                            const ReelSuggestionRequest& request,
+                                            const Transcript& transcript, bool usePro) const {
+  const std::string& model = suggestionModel(client, usePro);
+  auto windows = transcriptChunkWindows(asset.durationMs);
+  int total = static_cast<int>(windows.size());
+  std::vector<ReelSuggestion> candidates;
+  double cost = 0;
+  for (int i = 0; i < total; ++i) {
+    auto [from, to] = windows[static_cast<size_t>(i)];
+    std::string lines = toPromptLines(transcript, from, to);
+    if (isBlank(lines)) continue;
+    int count = request.count;
+    if (total > 1) {
+      // ceil(window × count ÷ duration) + 1, in integers.
+      int64_t share = (to - from) * request.count;
+      count = static_cast<int>((share + asset.durationMs - 1) / asset.durationMs) + 1;
+    }
+    GeminiTextResult result = client.generateJson(
+        buildReelSelectionPrompt(request, lines, count), reelSuggestionSchema(),
+        {.temperature = 0.4, .model = model, .system = kReelSelectionSystemInstruction}, cancel);
+    auto found = parseReelSuggestions(result.decodeJson());
+    // Each window's call is paid on its own: it is recorded now, so a later
+    // failure does not hide it from the history and the cost.
+    double windowCost = estimateGeminiCostUsd(model, result.usage);
+    generations_->record("clips", model, asset.projectId, suggestionSummary(asset, request),
+                         windowCost,
+                         {.outputText = candidatesJson(found).dump(),
+                          .inputTokens = result.usage.promptTokens,
+                          .outputTokens = result.usage.outputTokens});
+    cost += windowCost;
+    candidates.insert(candidates.end(), found.begin(), found.end());
+    if (progress) progress(i + 1, total);
+  }
+  WordIndex words(transcript);
+  std::vector<ReelSuggestion> snapped;
+  for (const auto& candidate : candidates) {
+    if (auto usable = candidate.snapToWords(asset.durationMs, words)) snapped.push_back(*usable);
+  }
+  auto kept = selectDistinctSuggestions(snapped, static_cast<size_t>(std::max(request.count, 0)));
+  if (kept.empty()) throw GeminiFailure(currentTexts().aiNoValidCandidates());
+  return {std::move(kept), cost};
+}
+
+SuggestionEstimate AiService::estimateSuggestionCost(const GeminiClient& client,
+                                                     const Transcript& transcript,
+                                                     const ReelSuggestionRequest& request,
+                                                     bool usePro) const {
+  const std::string& model = suggestionModel(client, usePro);
+  int tokens = client.countTokens(
+      buildReelSelectionPrompt(request, toPromptLines(transcript), request.count), model);
+  GeminiUsage usage{tokens, request.count * kEstimatedOutputTokensPerReel};
+  return {tokens, estimateGeminiCostUsd(model, usage)};
 }
 
 PostMaterial AiService::generatePostMaterial(const GeminiClient& client, PostPlatform platform,

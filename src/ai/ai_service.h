@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/post_material.h"
+#include "ai/reel_suggestion.h"
 #include "core/cancel_token.h"
 #include "core/db/row_records.h"
 
@@ -13,6 +14,13 @@ namespace tandrel {
 
 class GeminiClient;
 class GenerationRepository;
+struct Transcript;
+
+// Input tokens and estimated cost of a request before it is sent.
+struct SuggestionEstimate {
+  int tokens = 0;
+  double costUsd = 0;
+};
 
 // The AI tasks. Each receives the client of an allowed AiAccess; calls block
 // (worker threads only) and record every paid call in the generations table.
@@ -26,6 +34,22 @@ class AiService {
 
   // Answered from an earlier row of the same model and prompt when there is
   // one; else one request, recorded.
+  // Reel candidates of one source: one request per transcript window, each
+  // recorded as it completes (its tokens, cost and raw candidates), then
+  // snapped to words and ranked. Throws GeminiFailure with the
+  // no-candidates message when none is usable (the calls stay recorded).
+  ReelSuggestionBatch suggestReels(const GeminiClient& client, const MediaAsset& asset,
+                                   const CancelToken& cancel,
+                                   const std::function<void(int done, int total)>& progress,
+                                   const ReelSuggestionRequest& request,
+                                   const Transcript& transcript, bool usePro) const;
+  // Counted input tokens of the whole transcript's prompt and its cost with
+  // 300 output tokens per wanted reel.
+  SuggestionEstimate estimateSuggestionCost(const GeminiClient& client,
+                                            const Transcript& transcript,
+                                            const ReelSuggestionRequest& request,
+                                            bool usePro) const;
+
   PostMaterial generatePostMaterial(const GeminiClient& client, PostPlatform platform,
                                     const std::string& projectId,
                                     const std::string& reelContent) const;

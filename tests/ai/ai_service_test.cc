@@ -6,6 +6,7 @@
 
 #include "ai/ai_access.h"
 #include "ai/gemini_client.h"
+#include "ai_harness.h"
 #include "core/cache_key.h"
 #include "core/db/app_database.h"
 #include "core/generation_repository.h"
@@ -23,31 +24,9 @@ std::string mediaReply(const std::string& base64, const std::string& mime) {
          R"(","mimeType":")" + mime + R"("}}]}}],"usageMetadata":{"promptTokenCount":1000000}})";
 }
 
-// A project database, the service over it and a client of the fake.
-struct ServiceHarness {
-  testing::TempDir dir;
-  std::shared_ptr<AppDatabase> db = AppDatabase::open(dir / "tandrel.sqlite");
-  std::shared_ptr<GenerationRepository> generations = std::make_shared<GenerationRepository>(db);
-  AiService service{generations};
-  FakeHttpServer server;
-  GeminiClient client{
-      "k", AiModels{}, nullptr,
-      GeminiClientOptions{.baseUrl = server.url(), .sleep = [](std::chrono::milliseconds) {}}};
+// A harness with a project folder for generated files.
+struct ServiceHarness : testing::AiHarness {
   std::filesystem::path root = dir / "project";
-
-  ServiceHarness() {
-    db->run([](DbSession& s) {
-      s.insert(Project{.id = "p1",
-                       .name = "P",
-                       .rootPath = "/p",
-                       .storageTarget = "local",
-                       .createdAt = DateTime::now(),
-                       .updatedAt = DateTime::now()});
-    });
-  }
-  std::vector<GenerationRow> rows() const {
-    return db->run([](DbSession& s) { return s.selectRows<GenerationRow>(); });
-  }
 };
 
 TEST(AiService, PostMaterialIsAskedOnceAndReadFromTheRecordAfter) {

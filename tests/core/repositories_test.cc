@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/audio_library_repository.h"
 #include "core/cache_key.h"
 #include "core/db/companion.h"
 #include "core/db/schema.h"
@@ -200,5 +201,24 @@ TEST(CacheKey, IsTheHexDigestOfCompactJson) {
   EXPECT_EQ(cacheKeyOf(Json::array({"x", std::string("\xff")})).size(), 64u);
 }
 
+TEST(AudioLibraryRepository, FindByCacheKey) {
+  testing::TestDatabase t;
+  AudioLibraryRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(AudioLibraryRow{.id = "a1",
+                             .title = "Hi",
+                             .path = "/a.wav",
+                             .kind = "voiceOver",
+                             .tags = "",
+                             .license = "AI",
+                             .durationMs = 1000,
+                             .cacheKey = "k1",
+                             .aiGenerated = true,
+                             .createdAt = DateTime::fromSeconds(5)});
+  });
+  ASSERT_TRUE(repo.findByCacheKey("k1").has_value());
+  EXPECT_EQ(repo.findByCacheKey("k1")->id, "a1");
+  EXPECT_EQ(repo.findByCacheKey("k2"), std::nullopt);
+}
 }  // namespace
 }  // namespace tandrel
