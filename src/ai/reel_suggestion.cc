@@ -117,12 +117,7 @@ std::string toPromptLines(const Transcript& transcript, int64_t fromMs,
   for (const auto& segment : transcript.segments) {
     if (segment.end <= fromMs || (toMs && segment.start >= *toMs)) continue;
     lines += fmt::format("[{:.2f}-{:.2f}] ", segment.start / 1000.0, segment.end / 1000.0);
-    bool first = true;
-    for (const auto& word : segment.words) {
-      if (!first) lines += ' ';
-      lines += word.text;
-      first = false;
-    }
+    lines += segment.text();
     lines += '\n';
   }
   return lines;

@@ -29,12 +29,7 @@ std::string Transcript::plainText() const {
   for (const TranscriptSegment& segment : segments) {
     if (!firstSegment) text += '\n';
     firstSegment = false;
-    bool firstWord = true;
-    for (const TranscriptWord& word : segment.words) {
-      if (!firstWord) text += ' ';
-      firstWord = false;
-      text += word.text;
-    }
+    text += segment.text();
   }
   return text;
 }

@@ -6,6 +6,17 @@
 
 namespace tandrel {
 
+std::string TranscriptSegment::text() const {
+  std::string joined;
+  bool first = true;
+  for (const TranscriptWord& word : words) {
+    if (!first) joined += ' ';
+    first = false;
+    joined += word.text;
+  }
+  return joined;
+}
+
 Json toJson(const TranscriptWord& word) {
   Json json = Json::object();
   json["s"] = word.start;

@@ -25,6 +25,9 @@ struct TranscriptSegment {
   int64_t end = 0;
   SharedList<TranscriptWord> words;
 
+  // The words' texts joined by single blanks.
+  std::string text() const;
+
   bool operator==(const TranscriptSegment&) const = default;
 };
 

@@ -1,5 +1,8 @@
 #include "ai/reel_suggestion.h"
 
+#include "ai/reel_content.h"
+#include "timeline/reel.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -251,5 +254,20 @@ TEST(ReelSuggestion, EstimateAddsThreeHundredTokensPerReel) {
       body["contents"][0]["parts"][0]["text"].get<std::string>().ends_with("[1.00-2.00] a\n"));
 }
 
+TEST(ReelContent, WordsWhollyInsideEachSegmentHooksFirst) {
+  auto talk = transcriptOf({segment(0, 4000, {"one", "two", "three", "four"})});
+  Reel reel;
+  reel.segments = SharedList<ReelSegment>(std::vector<ReelSegment>{
+      {.id = "c", .assetId = "a1", .type = SegmentType::clip, .startMs = 1000, .endMs = 3000},
+      {.id = "x", .assetId = "none", .type = SegmentType::clip, .startMs = 0, .endMs = 1000},
+      {.id = "h", .assetId = "a1", .type = SegmentType::hook, .startMs = 500, .endMs = 1999},
+      {.id = "e", .assetId = "a1", .type = SegmentType::clip, .startMs = 3500, .endMs = 3900},
+  });
+  auto text = reelContentText(reel, [&](const std::string& id) -> std::optional<Transcript> {
+    if (id == "a1") return talk;
+    return std::nullopt;
+  });
+  EXPECT_EQ(text, "\ntwo three\n\n");
+}
 }  // namespace
 }  // namespace tandrel
