@@ -43,7 +43,9 @@ std::string PcrePattern::replace(
     match.start = ovector[0];
     match.end = ovector[1];
     match.groups.clear();
-    for (int i = 1; i < count; ++i) match.groups.emplace_back(ovector[2 * i], ovector[2 * i + 1]);
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i) {
+      match.groups.emplace_back(ovector[2 * i], ovector[(2 * i) + 1]);
+    }
     out.append(text.substr(copied, match.start - copied));
     out += replacement(match);
     copied = match.end;

@@ -116,7 +116,8 @@ std::string toPromptLines(const Transcript& transcript, int64_t fromMs,
   std::string lines;
   for (const auto& segment : transcript.segments) {
     if (segment.end <= fromMs || (toMs && segment.start >= *toMs)) continue;
-    lines += fmt::format("[{:.2f}-{:.2f}] ", segment.start / 1000.0, segment.end / 1000.0);
+    lines += fmt::format("[{:.2f}-{:.2f}] ", static_cast<double>(segment.start) / 1000.0,
+                         static_cast<double>(segment.end) / 1000.0);
     lines += segment.text();
     lines += '\n';
   }
