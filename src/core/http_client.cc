@@ -259,8 +259,11 @@ void HttpClient::stream(const HttpRequest& request, const CancelToken& cancel,
       throw HttpTransferFailure(currentTexts().downloadConnectionProblem(), std::move(details),
                                 true);
     }
+    // libcurl counts the request's bytes only once they were written out.
+    long requestBytes = 0;
+    curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &requestBytes);
     throw HttpTransferFailure(currentTexts().couldNotConnectTo(hostOfUrl(request.url)),
-                              std::move(details), false);
+                              std::move(details), false, requestBytes > 0);
   }
   // A response without a body still has its head reported.
   if (!transfer.headDelivered) {

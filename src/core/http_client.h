@@ -66,12 +66,20 @@ struct HttpResponse {
 // download connection-problem text after; the details hold libcurl's text.
 class HttpTransferFailure : public NetworkFailure {
  public:
-  HttpTransferFailure(std::string message, std::string details, bool responseStarted)
-      : NetworkFailure(std::move(message), std::move(details)), responseStarted_(responseStarted) {}
+  HttpTransferFailure(std::string message, std::string details, bool responseStarted,
+                      bool requestSent = true)
+      : NetworkFailure(std::move(message), std::move(details)),
+        responseStarted_(responseStarted),
+        requestSent_(requestSent || responseStarted) {}
   bool responseStarted() const { return responseStarted_; }
+  // False only when the request provably never left: no connection (name
+  // lookup, refused, TLS) or a refused redirect before any byte was sent.
+  // Repeating such a request cannot do its work twice.
+  bool requestSent() const { return requestSent_; }
 
  private:
   bool responseStarted_;
+  bool requestSent_;
 };
 
 // The application's HTTP client: libcurl's easy interface, one blocking

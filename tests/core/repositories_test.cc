@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "core/audio_library_repository.h"
+#include "core/cache_key.h"
+#include "core/db/companion.h"
 #include "core/db/schema.h"
 #include "core/export_repository.h"
 #include "core/generation_repository.h"
@@ -137,5 +142,67 @@ TEST(ExportRepository, HistoryIsLimitedNewestFirstAndFollowsReelDeletes) {
   EXPECT_EQ(recent.next().size(), 100u);
 }
 
+TEST(GenerationRepository, RecordFindAndFavorite) {
+  testing::TestDatabase t;
+  GenerationRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    s.insert(testing::sampleGeneration("older", "p1", 100));
+  });
+  t.db->run([](DbSession& s) {
+    s.update(GenerationsCompanion().set(&GenerationRow::cacheKey, std::optional<std::string>("k")),
+             "\"id\" = ?", {std::string("older")});
+  });
+  auto first =
+      repo.record("text", "m", "p1", "prompt", 0.25,
+                  {.outputText = "{}", .inputTokens = 3, .outputTokens = 4, .cacheKey = "k"});
+  EXPECT_EQ(first.id.size(), 36u);
+  EXPECT_FALSE(first.favorite);
+  // Recorded within the same second: the later insert wins.
+  auto second = repo.record("text", "m", "p1", "prompt", 0.5, {.cacheKey = "k"});
+  auto found = repo.findByCacheKey("k");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->id, second.id);
+  EXPECT_EQ(repo.findByCacheKey("other"), std::nullopt);
+
+  repo.setFavorite(first.id, true);
+  auto stored = t.db->run(
+      [&](DbSession& s) { return s.firstRowOrNull<GenerationRow>("\"id\" = ?", {first.id}); });
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(stored->favorite);
+  EXPECT_EQ(stored->outputText, "{}");
+  EXPECT_EQ(stored->inputTokens, 3);
+  EXPECT_EQ(stored->costUsd, 0.25);
+  EXPECT_EQ(stored->createdAt.seconds(), first.createdAt.seconds());
+}
+
+TEST(CacheKey, IsTheHexDigestOfCompactJson) {
+  // The same digest as a standard encoder's compact text of the list.
+  EXPECT_EQ(cacheKeyOf(Json::array({"copy", "gemini-2.5-flash", "Hi \"there\" \u00e9", 9, 0.5})),
+            "549a571b7a2cee4110a8881b1f85fa0d3cd476c75507863bee127b8067fc455b");
+  EXPECT_NE(cacheKeyOf(Json::array({"tts", "m", "v", "calm|Hi", "there"})),
+            cacheKeyOf(Json::array({"tts", "m", "v", "calm", "Hi|there"})));
+  EXPECT_EQ(cacheKeyOf(Json::array({"x", std::string("\xff")})).size(), 64u);
+}
+
+TEST(AudioLibraryRepository, FindByCacheKey) {
+  testing::TestDatabase t;
+  AudioLibraryRepository repo(t.db);
+  t.db->run([](DbSession& s) {
+    s.insert(AudioLibraryRow{.id = "a1",
+                             .title = "Hi",
+                             .path = "/a.wav",
+                             .kind = "voiceOver",
+                             .tags = "",
+                             .license = "AI",
+                             .durationMs = 1000,
+                             .cacheKey = "k1",
+                             .aiGenerated = true,
+                             .createdAt = DateTime::fromSeconds(5)});
+  });
+  ASSERT_TRUE(repo.findByCacheKey("k1").has_value());
+  EXPECT_EQ(repo.findByCacheKey("k1")->id, "a1");
+  EXPECT_EQ(repo.findByCacheKey("k2"), std::nullopt);
+}
 }  // namespace
 }  // namespace tandrel

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "account/reminder_scheduler.h"
+#include "app/ai_providers.h"
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/licence_registry.h"
@@ -32,6 +33,7 @@
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/process_runner.h"
+#include "core/secret_store.h"
 #include "l10n/current_texts.h"
 #include "platform/ui/tandrel_view.h"
 
@@ -124,8 +126,10 @@ void configureWindow(TandrelView& view, const Startup& startup) {
       });
 }
 
-std::unique_ptr<Container> buildContainer(const Startup& startup, ShowWindowAction showWindow) {
+std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& messenger,
+                                          ShowWindowAction showWindow) {
   return std::make_unique<Container>(std::vector<ProviderOverride>{
+      secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger)),
       appPathsProvider.overrideWithValue(*startup.paths),
       databaseProvider.overrideWithValue(startup.database),
       initialSettingsProvider.overrideWithValue(startup.settings),
@@ -159,7 +163,7 @@ std::shared_ptr<Run> attachRun(TandrelView& view) {
 void startApplication(TandrelView& view, const Startup& startup) {
   const std::shared_ptr<Run> run = attachRun(view);
   const std::weak_ptr<Run> weakRun = run;
-  run->container = buildContainer(startup, [weakRun] {
+  run->container = buildContainer(startup, view.messenger(), [weakRun] {
     if (auto live = weakRun.lock(); live && live->controller) live->controller->showWindow();
   });
   Container& container = *run->container;

@@ -1,0 +1,1 @@
+tandrel_bench(ai LIBS tandrel_ai)

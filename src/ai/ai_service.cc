@@ -1,0 +1,200 @@
+#include "ai/ai_service.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "ai/gemini_client.h"
+#include "core/app_failure.h"
+#include "core/cache_key.h"
+#include "core/generation_repository.h"
+#include "core/part_file.h"
+#include "l10n/current_texts.h"
+#include "transcribe/transcript.h"
+#include "transcribe/word_index.h"
+
+namespace tandrel {
+namespace {
+
+constexpr double kVideoUsdPerSecond = 0.15;
+constexpr int kEstimatedOutputTokensPerReel = 300;
+
+const std::string& suggestionModel(const GeminiClient& client, bool usePro) {
+  return usePro ? client.models().proModel : client.models().textModel;
+}
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// The record's summary of what was asked.
+std::string suggestionSummary(const MediaAsset& asset, const ReelSuggestionRequest& request) {
+  return "clips:" + asset.title + ":" + std::string(nameOf(request.style)) + ":" +
+         std::to_string(request.targetSeconds) + "s " + request.instructions;
+}
+
+Json candidatesJson(const std::vector<ReelSuggestion>& suggestions) {
+  Json list = Json::array();
+  for (const auto& suggestion : suggestions) {
+    list.push_back({{"title", suggestion.title},
+                    {"score", suggestion.viralScore},
+                    {"hook", Json::array({suggestion.hook.start, suggestion.hook.end})}});
+  }
+  return list;
+}
+
+// Writes bytes to target through a part file beside it, creating the folder.
+void writeGeneratedFile(const std::filesystem::path& target, const std::string& bytes) {
+  try {
+    std::filesystem::create_directories(target.parent_path());
+    writeThroughPartFile(target, downloadPartPath(target), [&](const std::filesystem::path& part) {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      out.flush();
+      if (!out) throw std::system_error(errno, std::generic_category(), part.string());
+    });
+  } catch (const std::exception& error) {
+    throw FileSystemFailure(error.what(), target.string());
+  }
+}
+
+}  // namespace
+
+std::optional<GenerationRow> AiService::cachedFile(const std::string& key) const {
+  auto row = generations_->findByCacheKey(key);
+  if (!row || !row->outputPath) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*row->outputPath, error)) return std::nullopt;
+  return row;
+}
+
+ReelSuggestionBatch AiService::suggestReels(const GeminiClient& client, const MediaAsset& asset,
+                                            const CancelToken& cancel,
+                                            const std::function<void(int, int)>& progress,
+                                            const ReelSuggestionRequest& request,
+                                            const Transcript& transcript, bool usePro) const {
+  const std::string& model = suggestionModel(client, usePro);
+  auto windows = transcriptChunkWindows(asset.durationMs);
+  int total = static_cast<int>(windows.size());
+  std::vector<ReelSuggestion> candidates;
+  double cost = 0;
+  for (int i = 0; i < total; ++i) {
+    auto [from, to] = windows[static_cast<size_t>(i)];
+    std::string lines = toPromptLines(transcript, from, to);
+    if (isBlank(lines)) continue;
+    int count = request.count;
+    if (total > 1) {
+      // ceil(window × count ÷ duration) + 1, in integers.
+      int64_t share = (to - from) * request.count;
+      count = static_cast<int>((share + asset.durationMs - 1) / asset.durationMs) + 1;
+    }
+    GeminiTextResult result = client.generateJson(
+        buildReelSelectionPrompt(request, lines, count), reelSuggestionSchema(),
+        {.temperature = 0.4, .model = model, .system = kReelSelectionSystemInstruction}, cancel);
+    auto found = parseReelSuggestions(result.decodeJson());
+    // Each window's call is paid on its own: it is recorded now, so a later
+    // failure does not hide it from the history and the cost.
+    double windowCost = estimateGeminiCostUsd(model, result.usage);
+    generations_->record("clips", model, asset.projectId, suggestionSummary(asset, request),
+                         windowCost,
+                         {.outputText = candidatesJson(found).dump(),
+                          .inputTokens = result.usage.promptTokens,
+                          .outputTokens = result.usage.outputTokens});
+    cost += windowCost;
+    candidates.insert(candidates.end(), found.begin(), found.end());
+    if (progress) progress(i + 1, total);
+  }
+  WordIndex words(transcript);
+  std::vector<ReelSuggestion> snapped;
+  for (const auto& candidate : candidates) {
+    if (auto usable = candidate.snapToWords(asset.durationMs, words)) snapped.push_back(*usable);
+  }
+  auto kept = selectDistinctSuggestions(snapped, static_cast<size_t>(std::max(request.count, 0)));
+  if (kept.empty()) throw GeminiFailure(currentTexts().aiNoValidCandidates());
+  return {std::move(kept), cost};
+}
+
+SuggestionEstimate AiService::estimateSuggestionCost(const GeminiClient& client,
+                                                     const Transcript& transcript,
+                                                     const ReelSuggestionRequest& request,
+                                                     bool usePro) const {
+  const std::string& model = suggestionModel(client, usePro);
+  int tokens = client.countTokens(
+      buildReelSelectionPrompt(request, toPromptLines(transcript), request.count), model);
+  GeminiUsage usage{tokens, request.count * kEstimatedOutputTokensPerReel};
+  return {tokens, estimateGeminiCostUsd(model, usage)};
+}
+
+PostMaterial AiService::generatePostMaterial(const GeminiClient& client, PostPlatform platform,
+                                             const std::string& projectId,
+                                             const std::string& reelContent) const {
+  std::string prompt = buildPostMaterialPrompt(platform, reelContent);
+  const std::string& model = client.models().textModel;
+  std::string key = cacheKeyOf(Json::array({"copy", model, prompt}));
+  if (auto row = generations_->findByCacheKey(key); row && row->outputText) {
+    return PostMaterial::fromJson(GeminiTextResult{*row->outputText, {}}.decodeJson());
+  }
+  GeminiTextResult result = client.generateJson(prompt, postMaterialSchema());
+  Json answer = result.decodeJson();
+  PostMaterial material = PostMaterial::fromJson(answer);
+  generations_->record("text", model, projectId, prompt, estimateGeminiCostUsd(model, result.usage),
+                       {.outputText = answer.dump(-1, ' ', false, Json::error_handler_t::replace),
+                        .inputTokens = result.usage.promptTokens,
+                        .outputTokens = result.usage.outputTokens,
+                        .cacheKey = key});
+  return material;
+}
+
+GenerationRow AiService::generateImage(const GeminiClient& client, const std::string& aspectRatio,
+                                       const std::string* sourceImage, const std::string& projectId,
+                                       const std::filesystem::path& projectRoot,
+                                       const std::string& prompt) const {
+  const std::string& model = client.models().imageModel;
+  // The aspect ratio is part of an edit's key too: the request carries it,
+  // so another ratio is another picture.
+  std::string key = sourceImage != nullptr
+                        ? cacheKeyOf(Json::array(
+                              {"image-edit", model, prompt, sha256Hex(*sourceImage), aspectRatio}))
+                        : cacheKeyOf(Json::array({"image", model, prompt, aspectRatio}));
+  if (auto row = cachedFile(key)) return *row;
+  GeminiMediaResult media = client.generateImage(prompt, aspectRatio, sourceImage);
+  std::string extension = media.mimeType.find("jpeg") != std::string::npos ? "jpg" : "png";
+  auto path = projectRoot / "generated" / ("ai_" + key.substr(0, 10) + "." + extension);
+  writeGeneratedFile(path, media.bytes);
+  return generations_->record("image", model, projectId, prompt,
+                              estimateGeminiCostUsd(model, media.usage),
+                              {.outputPath = path.string(),
+                               .inputTokens = media.usage.promptTokens,
+                               .outputTokens = media.usage.outputTokens,
+                               .cacheKey = key});
+}
+
+GenerationRow AiService::generateVideo(const GeminiClient& client, const std::string& aspectRatio,
+                                       const CancelToken& cancel,
+                                       const std::function<void(const std::string&)>& status,
+                                       const std::string& projectId,
+                                       const std::filesystem::path& projectRoot,
+                                       const std::string& prompt, int seconds) const {
+  const std::string& model = client.models().videoModel;
+  std::string key = cacheKeyOf(Json::array({"video", model, prompt, aspectRatio, seconds}));
+  if (auto row = cachedFile(key)) return *row;
+  auto report = [&](const std::string& text) {
+    if (status) status(text);
+  };
+  report("Mengirim ke Veo\u2026");
+  std::string operation = client.startVideo(prompt, aspectRatio, seconds);
+  std::string address = client.pollVideo(operation, cancel, [&](std::chrono::milliseconds elapsed) {
+    report("Veo memproses\u2026 " + std::to_string(elapsed.count() / 1000) + "s");
+  });
+  report("Mengunduh hasil\u2026");
+  std::string bytes = client.downloadVideo(address);
+  auto path = projectRoot / "source" / ("ai_broll_" + key.substr(0, 10) + ".mp4");
+  writeGeneratedFile(path, bytes);
+  return generations_->record("video", model, projectId, prompt, seconds * kVideoUsdPerSecond,
+                              {.outputPath = path.string(), .cacheKey = key});
+}
+
+}  // namespace tandrel

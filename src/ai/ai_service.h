@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ai/post_material.h"
+#include "ai/reel_suggestion.h"
+#include "core/cancel_token.h"
+#include "core/db/row_records.h"
+
+namespace tandrel {
+
+class GeminiClient;
+class GenerationRepository;
+struct Transcript;
+
+// Input tokens and estimated cost of a request before it is sent.
+struct SuggestionEstimate {
+  int tokens = 0;
+  double costUsd = 0;
+};
+
+// The AI tasks. Each receives the client of an allowed AiAccess; calls block
+// (worker threads only) and record every paid call in the generations table.
+// Holds no state of its own.
+class AiService {
+ public:
+  explicit AiService(std::shared_ptr<const GenerationRepository> generations)
+      : generations_(std::move(generations)) {}
+
+  const GenerationRepository& generations() const { return *generations_; }
+
+  // Answered from an earlier row of the same model and prompt when there is
+  // one; else one request, recorded.
+  // Reel candidates of one source: one request per transcript window, each
+  // recorded as it completes (its tokens, cost and raw candidates), then
+  // snapped to words and ranked. Throws GeminiFailure with the
+  // no-candidates message when none is usable (the calls stay recorded).
+  ReelSuggestionBatch suggestReels(const GeminiClient& client, const MediaAsset& asset,
+                                   const CancelToken& cancel,
+                                   const std::function<void(int done, int total)>& progress,
+                                   const ReelSuggestionRequest& request,
+                                   const Transcript& transcript, bool usePro) const;
+  // Counted input tokens of the whole transcript's prompt and its cost with
+  // 300 output tokens per wanted reel.
+  SuggestionEstimate estimateSuggestionCost(const GeminiClient& client,
+                                            const Transcript& transcript,
+                                            const ReelSuggestionRequest& request,
+                                            bool usePro) const;
+
+  PostMaterial generatePostMaterial(const GeminiClient& client, PostPlatform platform,
+                                    const std::string& projectId,
+                                    const std::string& reelContent) const;
+
+  // Writes "generated/ai_<key>.<jpg|png>" under the project root. A source
+  // image makes it an edit of that image. A cached row whose file still
+  // exists is returned without a request.
+  GenerationRow generateImage(const GeminiClient& client, const std::string& aspectRatio,
+                              const std::string* sourceImage, const std::string& projectId,
+                              const std::filesystem::path& projectRoot,
+                              const std::string& prompt) const;
+
+  // Writes "source/ai_broll_<key>.mp4" under the project root; status gets
+  // the fixed progress texts. Cost: US$ 0.15 per requested second.
+  GenerationRow generateVideo(const GeminiClient& client, const std::string& aspectRatio,
+                              const CancelToken& cancel,
+                              const std::function<void(const std::string&)>& status,
+                              const std::string& projectId,
+                              const std::filesystem::path& projectRoot, const std::string& prompt,
+                              int seconds) const;
+
+ private:
+  // The cached row of key when its output file still exists.
+  std::optional<GenerationRow> cachedFile(const std::string& key) const;
+
+  std::shared_ptr<const GenerationRepository> generations_;
+};
+
+}  // namespace tandrel

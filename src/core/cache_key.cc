@@ -1,0 +1,27 @@
+#include "core/cache_key.h"
+
+#include <openssl/evp.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tandrel {
+
+std::string sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+std::string cacheKeyOf(const Json& values) {
+  // Invalid UTF-8 in a prompt must not fail the key: it is replaced.
+  return sha256Hex(values.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace tandrel
