@@ -210,6 +210,10 @@ GeminiMediaResult extractResponseMedia(const Json& reply) {
   throw GeminiFailure(currentTexts().geminiNoMedia(), reply.dump());
 }
 
+void failInvalidAnswer(const Json& answer, const std::string& why) {
+  throw GeminiFailure(currentTexts().aiAnswerNotJson(), why + "\n" + answer.dump());
+}
+
 GeminiFailure geminiFailureFor(int status, const std::string& body) {
   std::string message;
   Json parsed = Json::parse(body, nullptr, false);

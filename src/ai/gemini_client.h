@@ -27,6 +27,10 @@ class GeminiFailure : public AppFailure {
   std::string_view typeName() const override { return "GeminiFailure"; }
 };
 
+// Throws the GeminiFailure of an answer that is JSON of the wrong shape: the
+// user sees that the answer was unreadable, the log gets why and the answer.
+[[noreturn]] void failInvalidAnswer(const Json& answer, const std::string& why);
+
 struct GeminiUsage {
   int promptTokens = 0;
   int outputTokens = 0;

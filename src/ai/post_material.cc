@@ -8,14 +8,10 @@
 namespace tandrel {
 namespace {
 
-[[noreturn]] void invalid(const Json& answer, const std::string& why) {
-  throw GeminiFailure(currentTexts().aiAnswerNotJson(), why + "\n" + answer.dump());
-}
-
 std::string textField(const Json& answer, const char* name) {
   auto it = answer.find(name);
   if (it == answer.end() || it->is_null()) return "";
-  if (!it->is_string()) invalid(answer, std::string(name) + " is not a text");
+  if (!it->is_string()) failInvalidAnswer(answer, std::string(name) + " is not a text");
   return it->get<std::string>();
 }
 
@@ -23,10 +19,10 @@ std::vector<std::string> listField(const Json& answer, const char* name) {
   std::vector<std::string> values;
   auto it = answer.find(name);
   if (it == answer.end() || it->is_null()) return values;
-  if (!it->is_array()) invalid(answer, std::string(name) + " is not a list");
+  if (!it->is_array()) failInvalidAnswer(answer, std::string(name) + " is not a list");
   for (const Json& value : *it) {
     if (!value.is_string())
-      invalid(answer, std::string(name) + " holds a value that is not a text");
+      failInvalidAnswer(answer, std::string(name) + " holds a value that is not a text");
     values.push_back(value.get<std::string>());
   }
   return values;
@@ -47,7 +43,7 @@ std::string_view postPlatformDisplayName(PostPlatform platform) {
 }
 
 PostMaterial PostMaterial::fromJson(const Json& answer) {
-  if (!answer.is_object()) invalid(answer, "the answer is not an object");
+  if (!answer.is_object()) failInvalidAnswer(answer, "the answer is not an object");
   PostMaterial material;
   material.titles = listField(answer, "titles");
   material.caption = textField(answer, "caption");

@@ -21,14 +21,10 @@ constexpr int64_t kMinClipMs = 1'000;
 // Times beyond this (about 31,700 years) are nonsense, not sources.
 constexpr double kMaxSeconds = 1e12;
 
-[[noreturn]] void invalid(const Json& answer, const std::string& why) {
-  throw GeminiFailure(currentTexts().aiAnswerNotJson(), why + "\n" + answer.dump());
-}
-
 std::string textOr(const Json& entry, const char* name, std::string fallback, const Json& answer) {
   auto it = entry.find(name);
   if (it == entry.end() || it->is_null()) return fallback;
-  if (!it->is_string()) invalid(answer, std::string(name) + " is not a text");
+  if (!it->is_string()) failInvalidAnswer(answer, std::string(name) + " is not a text");
   return it->get<std::string>();
 }
 
@@ -76,12 +72,6 @@ std::string_view clipStyleLabel(ClipStyle style) {
       return "kontroversial (opini berani yang memancing diskusi)";
   }
   return "";
-}
-
-double SourceRange::overlapRatio(const SourceRange& other) const {
-  int64_t overlap = std::min(end, other.end) - std::max(start, other.start);
-  if (overlap <= 0) return 0;
-  return static_cast<double>(overlap) / static_cast<double>(std::min(length(), other.length()));
 }
 
 ReelSuggestion ReelSuggestion::withRanges(std::vector<SourceRange> newClips,
@@ -198,7 +188,7 @@ std::vector<ReelSuggestion> parseReelSuggestions(const Json& answer) {
   if (!answer.is_object()) return suggestions;
   auto reels = answer.find("reels");
   if (reels == answer.end() || reels->is_null()) return suggestions;
-  if (!reels->is_array()) invalid(answer, "reels is not a list");
+  if (!reels->is_array()) failInvalidAnswer(answer, "reels is not a list");
   for (const Json& entry : *reels) {
     if (!entry.is_object()) continue;
     auto hookValue = entry.find("hook");
@@ -210,13 +200,13 @@ std::vector<ReelSuggestion> parseReelSuggestions(const Json& answer) {
     suggestion.hookText = textOr(entry, "hook_text", "", answer);
     suggestion.reason = textOr(entry, "reason", "", answer);
     if (auto clips = entry.find("clips"); clips != entry.end() && !clips->is_null()) {
-      if (!clips->is_array()) invalid(answer, "clips is not a list");
+      if (!clips->is_array()) failInvalidAnswer(answer, "clips is not a list");
       for (const Json& clip : *clips) {
         if (auto range = parseSecondsRange(clip)) suggestion.clips.push_back(*range);
       }
     }
     if (auto score = entry.find("viral_score"); score != entry.end() && !score->is_null()) {
-      if (!score->is_number()) invalid(answer, "viral_score is not a number");
+      if (!score->is_number()) failInvalidAnswer(answer, "viral_score is not a number");
       double value = score->get<double>();
       // A score beyond any sensible range counts as absent.
       if (std::isfinite(value) && std::abs(value) <= 1e9) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json_fwd.h"
+#include "core/source_range.h"
 
 namespace tandrel {
 
@@ -31,16 +32,6 @@ struct ReelSuggestionRequest {
   ClipStyle style = ClipStyle::edukasi;
   std::string niche{};
   std::string instructions{};
-};
-
-// Whole milliseconds of source time.
-struct SourceRange {
-  int64_t start = 0;
-  int64_t end = 0;
-  int64_t length() const { return end - start; }
-  // The overlap as a share of the shorter range, 0 to 1.
-  double overlapRatio(const SourceRange& other) const;
-  bool operator==(const SourceRange&) const = default;
 };
 
 struct ReelSuggestion {
