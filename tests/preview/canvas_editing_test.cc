@@ -203,7 +203,8 @@ TEST(CanvasEditing, RotationSnapsToQuarterTurns) {
     EditingBench bench(oneImage());
     bench.select(SelectionKind::image, "img");
     const CanvasItemFrame frame = bench.frameOf({SelectionKind::image, "img"});
-    const CanvasPoint handle = rotationHandlePosition(frame, kCanvasRect, {kEditW + 40, kEditH + 20});
+    const CanvasPoint handle =
+        rotationHandlePosition(frame, kCanvasRect, {kEditW + 40, kEditH + 20});
     ASSERT_TRUE(bench.editing->beginDrag(layer(handle), false, false));
     ASSERT_EQ(bench.editing->dragMode(), CanvasDragMode::rotate);
     // The handle lies straight below the centre; turn the pointer around it.

@@ -23,7 +23,9 @@ ReelSegment hook(std::string id, int64_t start, int64_t end, std::string asset =
 ReelSegment clip(std::string id, int64_t start, int64_t end, std::string asset = "a") {
   return seg(std::move(id), std::move(asset), SegmentType::clip, start, end);
 }
-Reel checkedReel(std::vector<ReelSegment> segments) { return Reel{}.withSegments(std::move(segments)); }
+Reel checkedReel(std::vector<ReelSegment> segments) {
+  return Reel{}.withSegments(std::move(segments));
+}
 
 struct CheckCase {
   const char* name;

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 TranscriptWord whisperWord(int64_t start, int64_t end, std::string text,
-                    std::optional<double> confidence = std::nullopt) {
+                           std::optional<double> confidence = std::nullopt) {
   return {start, end, std::move(text), confidence};
 }
 
@@ -91,8 +91,9 @@ TEST(WhisperTokens, JoinPiecesAndPunctuationAndCutEnds) {
   off["t_dtw"] = -1;
   auto fraction = token(" c", 1600, 1700);
   fraction["t_dtw"] = 165.7;
-  expectWords(wordsFromWhisperTokens(json::array({dtw, off, fraction}), 2000),
-              {whisperWord(1230, 1500, "a"), whisperWord(1500, 1600, "b"), whisperWord(1650, 1700, "c")});
+  expectWords(
+      wordsFromWhisperTokens(json::array({dtw, off, fraction}), 2000),
+      {whisperWord(1230, 1500, "a"), whisperWord(1500, 1600, "b"), whisperWord(1650, 1700, "c")});
 }
 
 TEST(WhisperOutput, ItemsBecomeSegmentsFromTokensOrText) {
@@ -111,7 +112,8 @@ TEST(WhisperOutput, ItemsBecomeSegmentsFromTokensOrText) {
   ASSERT_EQ(transcript.segments.size(), 3u);
   EXPECT_EQ(transcript.segments[0], (TranscriptSegment{50, 900, {whisperWord(50, 300, "hi")}}));
   EXPECT_EQ(transcript.segments[1],
-            (TranscriptSegment{1000, 1300, {whisperWord(1000, 1100, "a"), whisperWord(1100, 1300, "bb")}}));
+            (TranscriptSegment{
+                1000, 1300, {whisperWord(1000, 1100, "a"), whisperWord(1100, 1300, "bb")}}));
   EXPECT_EQ(transcript.segments[2], (TranscriptSegment{0, 0, {whisperWord(0, 0, "x")}}));
 
   const auto empty = parseWhisperOutput(R"({"transcription": []})");
@@ -159,8 +161,9 @@ TEST(WhisperOutput, TakesRawBytesNonFiniteNumbersAndHugeTimes) {
       "{\"text\": \" \xff\xc3\", \"p\": 4.8e-05, \"offsets\": {\"from\": 5, \"to\": 6}}]}]}";
   const auto transcript = parseWhisperOutput(text);
   ASSERT_EQ(transcript.segments.size(), 1u);
-  expectWords(transcript.segments[0].words.toVector(),
-              {whisperWord(0, 0, "a\tb\"\\"), whisperWord(5, 6, "\xEF\xBF\xBD\xEF\xBF\xBD", 4.8e-05)});
+  expectWords(
+      transcript.segments[0].words.toVector(),
+      {whisperWord(0, 0, "a\tb\"\\"), whisperWord(5, 6, "\xEF\xBF\xBD\xEF\xBF\xBD", 4.8e-05)});
   EXPECT_EQ(transcript.segments[0].end, 1'000'000'000'000'000);
 }
 
@@ -187,8 +190,9 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   ASSERT_EQ(split.segments.size(), 4u);
   EXPECT_EQ(split.segments[1].start, 1000);
   expectWords(split.segments[1].words.toVector(), {whisperWord(1030, 1500, nihao + "ok", 0.7)});
-  expectWords(split.segments[0].words.toVector(),
-              {whisperWord(30, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3), whisperWord(530, 900, "semua")});
+  expectWords(
+      split.segments[0].words.toVector(),
+      {whisperWord(30, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3), whisperWord(530, 900, "semua")});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gtkmm/widget.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
