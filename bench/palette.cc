@@ -13,8 +13,8 @@ namespace tandrel {
 namespace {
 
 // The queries a user types on the way to "zoom in", one keystroke each.
-const std::vector<std::string> kKeystrokes{"z", "zo", "zoo", "zoom", "zoom ", "zoom i",
-                                           "zoom", "zoo", "zo", "z", ""};
+const std::vector<std::string> kKeystrokes{"z",    "zo",  "zoo", "zoom", "zoom ", "zoom i",
+                                           "zoom", "zoo", "zo",  "z",    ""};
 
 // The filter alone: every editor command against the query, haystacks
 // built afresh as the palette does at each keystroke.

@@ -295,9 +295,12 @@ ToolStatusRow::ToolStatusRow(const std::string& name)
 
 void ToolStatusRow::setState(bool found, const std::string& detail,
                              const std::optional<std::string>& missingText) {
+  const auto text = found ? detail : missingText.value_or(currentTexts().toolNotFoundSetPath());
+  // Unchanged state: setting a label's text or style lays the page out again.
+  if (styled_ && found == found_ && text == line_.get_text()) return;
+  styled_ = true;
   found_ = found;
   showEither(*foundIcon_, *missingIcon_, found);
-  const auto text = found ? detail : missingText.value_or(currentTexts().toolNotFoundSetPath());
   line_.set_text(text);
   styleLabel(
       line_,
@@ -375,9 +378,12 @@ void EncoderStatusRow::setEncoders(const AsyncValue<std::vector<VideoEncoder>>& 
   readyIcon_->set_visible(ready);
   failedIcon_->set_visible(!loading && !ready);
   const auto& texts = currentTexts();
-  line_.set_text(loading ? texts.encoderChecking()
-                 : ready ? texts.encoderInUse(std::string(videoEncoderLabel(list->front())))
-                         : texts.encoderNoneWorking());
+  const auto text = loading ? texts.encoderChecking()
+                    : ready ? texts.encoderInUse(std::string(videoEncoderLabel(list->front())))
+                            : texts.encoderNoneWorking();
+  // Unchanged text: setting a label's text or style lays the page out again.
+  if (text == line_.get_text()) return;
+  line_.set_text(text);
   styleLabel(line_, {.size = 12,
                      .weight = 400,
                      .color = loading || ready ? kWhite.withOpacity(0.54) : kWarningOrange});

@@ -125,6 +125,7 @@ class ToolStatusRow : public Gtk::Box {
   void updateReady();
 
   bool found_ = false;
+  bool styled_ = false;
   MaterialIcon* foundIcon_;
   MaterialIcon* missingIcon_;
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 12};
