@@ -33,8 +33,6 @@ using testing::FakeHttpServer;
 // names (the real FFmpeg, the fake whisper-cli).
 class ToolSetupScreenTest : public ::testing::Test {
  protected:
-  ToolSetupScreenTest() { testing::ensureThemedGtk(); }
-
   Container& start(std::map<Tool, std::string> programs, std::vector<ProviderOverride> more = {}) {
     auto client = std::make_shared<const HttpClient>();
     ToolLocator locator;
@@ -90,6 +88,8 @@ class ToolSetupScreenTest : public ::testing::Test {
             {Tool::ytDlp, testing::fixturePath("bin/yt-dlp").string()}};
   }
 
+  // GTK first: the test window below needs it.
+  bool gtk_ = (testing::ensureThemedGtk(), true);
   testing::TempDir dir_;
   FakeHttpServer server_;
   Messenger messenger_;
