@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/app_theme.h"
 #include "app/ui/labeled_slider.h"
+#include "gtk_bench_main.h"
 
 namespace {
 
@@ -112,27 +112,10 @@ void BM_RepaintOneRowUnchanged(benchmark::State& state) {
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
-BENCHMARK(BM_RepaintOneRowUnchanged)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CommitUpdatingOneRowInPlace)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CommitRebuildingTheRows)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+TANDREL_WIDGET_BENCHMARK(BM_RepaintOneRowUnchanged, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CommitUpdatingOneRowInPlace, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CommitRebuildingTheRows, benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
-  auto kit = Gtk::Main(argc, argv);
-  tandrel::applyAppTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tandrel::bench::runWidgetBenchmarks(argc, argv); }

@@ -1,5 +1,5 @@
-// The file-chooser plug-in: one file through GtkFileChooserNative, which
-// uses the desktop portal where one exists.
+// The file-chooser plug-in: one file or one folder through
+// GtkFileChooserNative, which uses the desktop portal where one exists.
 
 #include <gtk/gtk.h>
 
@@ -37,11 +37,13 @@ void addFilters(GtkFileChooser* chooser, const nlohmann::json& groups) {
   }
 }
 
+std::string textArgument(const nlohmann::json& args, const char* name) {
+  const auto it = args.find(name);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
-  const auto text = [&](const char* name) -> std::string {
-    const auto it = args.find(name);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
+  const auto text = [&](const char* name) { return textArgument(args, name); };
   const std::string accept = text("confirmButtonText");
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_OPEN,
@@ -63,14 +65,33 @@ nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   return answer;
 }
 
+// Answers the chosen folder's path, or null when cancelled.
+nlohmann::json getDirectoryPath(GtkWindow* window, const nlohmann::json& args) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      nullptr, window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  if (const std::string folder = textArgument(args, "initialDirectory"); !folder.empty())
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  nlohmann::json answer = nullptr;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+      answer = path;
+      g_free(path);
+    }
+  }
+  g_object_unref(dialog);
+  return answer;
+}
+
 }  // namespace
 
 void registerFileChooserPlugin(PluginRegistrar& registrar) {
   GtkWindow* window = registrar.window;
   registrar.channel(channels::kFileChooser)
       .setMethodCallHandler([window](const std::string& method, const nlohmann::json& args) {
-        if (method != "openFile") throw PlatformException("not_implemented", method);
-        return openFile(window, args);
+        if (method == "openFile") return openFile(window, args);
+        if (method == "getDirectoryPath") return getDirectoryPath(window, args);
+        throw PlatformException("not_implemented", method);
       });
 }
 

@@ -12,16 +12,15 @@
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/settings_notifier.h"
 #include "l10n/current_texts.h"
 #include "media/whisper_model_download.h"
 #include "media/yt_dlp_updater.h"
 #include "transcribe/whisper_model_facts.h"
+#include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
 namespace {
-
-constexpr const char* kModelOwner = "whisper-models";
-constexpr const char* kYtDlpOwner = "ytdlp-update";
 
 // True until the container discards its values; a job that finishes later
 // must not touch it. Read and written on the main thread only.
@@ -39,14 +38,6 @@ const Provider<std::shared_ptr<ModelDownloadFollowUps>> modelDownloadFollowUpsPr
     "modelDownloadFollowUpsProvider",
     [](ProviderRef&) { return std::make_shared<ModelDownloadFollowUps>(); }};
 
-std::optional<std::string> activeJobOf(const JobQueue& queue, const std::string& owner,
-                                       const std::optional<std::string>& title) {
-  for (const auto& job : queue.jobsOf(owner)) {
-    if (isJobActive(job) && (!title || job.title == *title)) return job.id;
-  }
-  return std::nullopt;
-}
-
 // Runs then on the main thread, while the container lives. Thread-safe.
 std::function<void()> onMainWhileAlive(Container& container, std::function<void(Container&)> then) {
   return
@@ -57,51 +48,84 @@ std::function<void()> onMainWhileAlive(Container& container, std::function<void(
       };
 }
 
+// The body of a model job: the download with the job's cancel token and
+// progress; ended(job id, succeeded) follows either way, and a failure or
+// cancellation is then rethrown for the queue to record.
+void runModelInstallJob(JobProgress& progress, const WhisperModelStore& store, WhisperModel model,
+                        const std::function<void(std::string, bool)>& ended) {
+  try {
+    downloadWhisperModel(store, model, progress.cancelToken(), reportTransferProgress(progress));
+  } catch (...) {
+    ended(progress.jobId(), false);
+    throw;
+  }
+  ended(progress.jobId(), true);
+}
+
+// The body of the yt-dlp job: the newest release with fraction-only
+// progress; installed runs only after a success.
+void runYtDlpInstallJob(JobProgress& progress, const YtDlpUpdater& updater,
+                        const std::function<void()>& installed) {
+  downloadLatestYtDlp(updater, progress.cancelToken(), [&progress](const TransferProgress& t) {
+    if (auto fraction = t.fraction()) progress.report(std::nullopt, fraction);
+  });
+  installed();
+}
+
 }  // namespace
+
+std::string modelDownloadTitle(WhisperModel model) {
+  return currentTexts().downloadTranscriptionModel(std::string(whisperModelFacts(model).label));
+}
+
+std::optional<Job> activeJobOf(const JobQueue& queue, const std::string& owner,
+                               const std::optional<std::string>& title) {
+  for (const auto& job : queue.jobsOf(owner)) {
+    if (isJobActive(job) && (!title || job.title == *title)) return job;
+  }
+  return std::nullopt;
+}
 
 std::string startModelDownload(Container& container, WhisperModel model,
                                std::function<void()> onDownloaded) {
   auto queue = container.read(jobQueueProvider);
   auto followUps = container.read(modelDownloadFollowUpsProvider);
-  auto title =
-      currentTexts().downloadTranscriptionModel(std::string(whisperModelFacts(model).label));
-  if (auto active = activeJobOf(*queue, kModelOwner, title)) {
+  auto title = modelDownloadTitle(model);
+  if (auto active = activeJobOf(*queue, kModelDownloadOwner, title)) {
     // A second transfer to the same file would clash: the caller waits for
     // the one under way.
-    if (onDownloaded) (*followUps)[*active].push_back(std::move(onDownloaded));
-    return *active;
+    if (onDownloaded) (*followUps)[active->id].push_back(std::move(onDownloaded));
+    return active->id;
   }
 
-  // Runs (and forgets) the follow-ups of the job once it has ended.
-  auto ended = [alive = container.read(downloadContainerAliveProvider), &container, followUps](
-                   std::string jobId, bool succeeded) {
-    postToMain([alive, &container, followUps, jobId = std::move(jobId), succeeded] {
+  // Runs (and forgets) the follow-ups of the job once it has ended. After a
+  // success the store is read again and the model becomes the setting.
+  auto ended = [alive = container.read(downloadContainerAliveProvider), &container, followUps,
+                model](std::string jobId, bool succeeded) {
+    postToMain([alive, &container, followUps, model, jobId = std::move(jobId), succeeded] {
       if (!*alive) return;
       auto waiting = std::move((*followUps)[jobId]);
       followUps->erase(jobId);
       if (!succeeded) return;
       container.refresh(whisperModelStoreProvider);
+      container.notifier(settingsProvider)
+          ->settings()
+          .setValue("whisper_model", std::string(modelIdOf(model)));
       for (const auto& followUp : waiting) followUp();
     });
   };
   auto store = container.read(whisperModelStoreProvider);
   auto body = [store, model, ended](JobProgress& progress) {
-    try {
-      downloadWhisperModel(*store, model, progress.cancelToken(), reportTransferProgress(progress));
-    } catch (...) {
-      ended(progress.jobId(), false);
-      throw;
-    }
-    ended(progress.jobId(), true);
+    runModelInstallJob(progress, *store, model, ended);
   };
-  auto id = queue->enqueue(body, kModelOwner, JobKind::download, title).id;
+  auto id = queue->enqueue(body, kModelDownloadOwner, JobKind::download, title).id;
   if (onDownloaded) (*followUps)[id].push_back(std::move(onDownloaded));
   return id;
 }
 
 std::string startYtDlpDownload(Container& container, bool refreshToolLocator) {
   auto queue = container.read(jobQueueProvider);
-  if (auto active = activeJobOf(*queue, kYtDlpOwner, std::nullopt)) return *active;
+  if (auto active = activeJobOf(*queue, kYtDlpUpdateOwner)) return active->id;
 
   auto installed = onMainWhileAlive(container, [refreshToolLocator](Container& alive) {
     if (refreshToolLocator) alive.refresh(toolLocatorProvider);
@@ -109,12 +133,10 @@ std::string startYtDlpDownload(Container& container, bool refreshToolLocator) {
   });
   auto updater = container.read(ytDlpUpdaterProvider);
   auto body = [updater, installed](JobProgress& progress) {
-    downloadLatestYtDlp(*updater, progress.cancelToken(), [&progress](const TransferProgress& t) {
-      if (auto fraction = t.fraction()) progress.report(std::nullopt, fraction);
-    });
-    installed();
+    runYtDlpInstallJob(progress, *updater, installed);
   };
-  return queue->enqueue(body, kYtDlpOwner, JobKind::download, currentTexts().updateYtDlp()).id;
+  return queue->enqueue(body, kYtDlpUpdateOwner, JobKind::download, currentTexts().updateYtDlp())
+      .id;
 }
 
 }  // namespace tandrel

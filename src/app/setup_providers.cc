@@ -66,6 +66,8 @@ const Provider<SetupStatus> setupStatusProvider{
       } else if (info.hasError()) {
         status.encoders = AsyncValue<std::vector<VideoEncoder>>::failure(info.error());
       }
+      // A probe run again (after a retry or a new program) is not an answer yet.
+      if (info.isRefreshing()) status.encoders = status.encoders.refreshing();
       return status;
     }};
 

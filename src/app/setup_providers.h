@@ -30,8 +30,21 @@ struct SetupStatus {
   // A whisper model is installed: the chosen one or one that stands in
   // for it (WhisperModelStore::pickInstalled).
   bool modelReady = false;
-  // The usable video encoders, as the FFmpeg probe's state gives them.
+  // The usable video encoders, as the FFmpeg probe's state gives them
+  // (refreshing while the probe runs again).
   AsyncValue<std::vector<VideoEncoder>> encoders = AsyncValue<std::vector<VideoEncoder>>::loading();
+
+  // The encoder list has loaded, is not being probed again, and holds at
+  // least one encoder.
+  bool hasEncoders() const {
+    const auto* list = encoders.valueOrNull();
+    return list && !list->empty() && !encoders.isRefreshing();
+  }
+  // Everything the editor needs is there: the programs, a model and an
+  // encoder.
+  bool isReady() const {
+    return ffmpegReady && whisperReady && ytDlpReady && modelReady && hasEncoders();
+  }
 };
 
 // The locator over the data folder's "bin" and the user's program paths.

@@ -19,4 +19,14 @@ std::optional<PickedFile> pickSingleFile(Messenger& messenger,
   return PickedFile{answer.at("path").get<std::string>(), answer.at("name").get<std::string>()};
 }
 
+std::optional<std::string> pickDirectory(Messenger& messenger,
+                                         const std::optional<std::string>& startFolder) {
+  const MethodChannel channel(messenger, channels::kFileChooser);
+  const auto answer = channel.invoke(
+      "getDirectoryPath",
+      {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)}});
+  if (!answer.is_string()) return std::nullopt;
+  return answer.get<std::string>();
+}
+
 }  // namespace tandrel

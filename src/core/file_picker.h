@@ -28,4 +28,11 @@ struct PickedFile {
 std::optional<PickedFile> pickSingleFile(Messenger& messenger,
                                          const std::vector<FileTypeGroup>& groups = {});
 
+// Asks the file-chooser plug-in for one folder, starting in startFolder when
+// given. None when the user cancelled. Blocks until the dialog closes. The
+// channel's method is "getDirectoryPath" with "initialDirectory" (text or
+// null); it answers null or the folder's path.
+std::optional<std::string> pickDirectory(Messenger& messenger,
+                                         const std::optional<std::string>& startFolder = {});
+
 }  // namespace tandrel

@@ -36,6 +36,23 @@ void SettingsNotifier::setValue(std::string key, std::optional<std::string> valu
       });
 }
 
+void SettingsNotifier::setToolOverride(Tool tool, const std::string& path,
+                                       std::function<void(Result<void>)> done) {
+  if (overrideWrites_ == 0) pendingOverrides_ = state_.binaryOverrides;
+  if (path.empty()) {
+    pendingOverrides_.erase(tool);
+  } else {
+    pendingOverrides_[tool] = path;
+  }
+  ++overrideWrites_;
+  setValue(
+      "binary_overrides", encodeBinaryOverrides(pendingOverrides_),
+      [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](Result<void> result) {
+        if (!alive.expired()) --overrideWrites_;
+        if (done) done(result);
+      });
+}
+
 void SettingsNotifier::rebuild() {
   state_ = AppSettings::fromMap(values_, defaultWorkDir_);
   for (const auto& [id, listener] : std::map(listeners_)) {

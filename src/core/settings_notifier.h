@@ -32,11 +32,22 @@ class SettingsNotifier {
   void setValue(std::string key, std::optional<std::string> value,
                 std::function<void(Result<void>)> done = nullptr);
 
+  // Stores the program's path as its override in "binary_overrides" (an
+  // empty path removes it). Calls made before earlier ones were written
+  // build on them, so two overrides set in a row are both kept.
+  void setToolOverride(Tool tool, const std::string& path,
+                       std::function<void(Result<void>)> done = nullptr);
+
   int addListener(Listener listener);
   void removeListener(int id);
 
  private:
   void rebuild();
+
+  // The overrides of the latest setToolOverride not yet written, and how many
+  // writes of them are under way.
+  std::map<Tool, std::string> pendingOverrides_;
+  int overrideWrites_ = 0;
 
   std::shared_ptr<SettingsRepository> repository_;
   std::map<std::string, std::string> values_;

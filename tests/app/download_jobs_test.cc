@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "download_hosts.h"
+
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
@@ -11,7 +13,6 @@
 #include "core/http_client.h"
 #include "core/job_queue.h"
 #include "core/settings_notifier.h"
-#include "media/file_sha256.h"
 #include "media/yt_dlp_updater.h"
 #include "support/fake_http_server.h"
 #include "support/test_support.h"
@@ -22,11 +23,6 @@ namespace tandrel {
 namespace {
 
 using testing::FakeHttpServer;
-
-constexpr const char* kLatest = "/yt-dlp/yt-dlp/releases/latest";
-constexpr const char* kSums = "/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS";
-constexpr const char* kProgram = "/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux";
-constexpr const char* kSmallModel = "/repo/resolve/main/ggml-small.bin";
 
 // A container over a temporary data folder whose model and release hosts
 // are a fake, and whose tool locator sees only that folder.
@@ -55,11 +51,6 @@ class DownloadJobs : public ::testing::Test {
     return *container_;
   }
 
-  std::string digestOf(const std::string& content) {
-    testing::writeFile(dir_ / "digest-input", content);
-    return sha256OfFile(dir_ / "digest-input");
-  }
-
   std::vector<Job> jobsOf(const std::string& owner) {
     return container_->read(jobQueueProvider)->jobsOf(owner);
   }
@@ -71,11 +62,11 @@ class DownloadJobs : public ::testing::Test {
 
 TEST_F(DownloadJobs, AModelDownloadRefreshesTheStoreBeforeItsFollowUp) {
   std::string model(WhisperModelStore::kIncompleteModelBytes + 1, 'm');
-  server_.serveFile(kSmallModel, model, {.headers = {{"X-Linked-Etag", digestOf(model)}}});
+  testing::serveWhisperModel(server_, dir_, "ggml-small.bin", model);
   auto& container = start();
-  container.notifier(settingsProvider)->settings().setValue("whisper_model", "small");
+  container.notifier(settingsProvider)->settings().setValue("whisper_model", "medium");
   ASSERT_TRUE(testing::waitUntil(
-      [&] { return container.read(settingsProvider).whisperModel == WhisperModel::small; }));
+      [&] { return container.read(settingsProvider).whisperModel == WhisperModel::medium; }));
   EXPECT_FALSE(container.read(setupStatusProvider).modelReady);
 
   bool modelReadyInFollowUp = false;
@@ -92,6 +83,11 @@ TEST_F(DownloadJobs, AModelDownloadRefreshesTheStoreBeforeItsFollowUp) {
   ASSERT_TRUE(testing::waitUntil([&] { return followUps > 0; }, 20000));
   EXPECT_EQ(followUps, 2);
   EXPECT_TRUE(modelReadyInFollowUp);
+  auto& settings = container.notifier(settingsProvider)->settings();
+  ASSERT_TRUE(testing::waitUntil([&] { return settings.rawValue("whisper_model") == "small"; }))
+      << "the downloaded model becomes the setting";
+  settings.setValue("whisper_model", "base");
+  ASSERT_TRUE(testing::waitUntil([&] { return settings.rawValue("whisper_model") == "base"; }));
   ASSERT_TRUE(testing::waitUntil(
       [&] { return jobsOf("whisper-models").front().status == JobStatus::done; }));
 
@@ -100,13 +96,12 @@ TEST_F(DownloadJobs, AModelDownloadRefreshesTheStoreBeforeItsFollowUp) {
   ASSERT_TRUE(testing::waitUntil(
       [&] { return jobsOf("whisper-models").front().status == JobStatus::failed; }, 20000));
   EXPECT_EQ(followUps, 2);
+  testing::waitUntil([] { return false; }, 200);  // the job's end reaches the main loop
+  EXPECT_EQ(settings.rawValue("whisper_model"), "base") << "a failed download keeps the setting";
 }
 
 TEST_F(DownloadJobs, AnUpdateMakesYtDlpUpToDateOnceTheVersionIsProbedAgain) {
-  auto program = testing::readFile(testing::fixturePath("bin/yt-dlp"));
-  server_.redirect(kLatest, "/yt-dlp/yt-dlp/releases/tag/2025.01.15");
-  server_.serveFile(kProgram, program);
-  server_.serveStatus(kSums, 200, digestOf(program) + "  yt-dlp_linux\n");
+  testing::serveYtDlpRelease(server_, dir_);
   auto& container = start();
   auto watching = container.listen(ytDlpUpToDateProvider, [] {});
   ASSERT_TRUE(testing::waitUntil([&] {

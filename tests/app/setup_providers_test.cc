@@ -102,6 +102,32 @@ TEST_F(SetupStatusTest, EncodersFollowTheFfmpegProbeState) {
       testing::waitUntil([&] { return failing.read(setupStatusProvider).encoders.hasError(); }));
 }
 
+TEST(SetupStatus, IsReadyOnlyWithEveryProgramAModelAndAnEncoder) {
+  using Encoders = AsyncValue<std::vector<VideoEncoder>>;
+  SetupStatus ready{true, true, true, true, Encoders::data({VideoEncoder::x264})};
+  EXPECT_TRUE(ready.isReady());
+  struct Case {
+    const char* name;
+    SetupStatus status;
+  } cases[] = {
+      {"probe running", {true, true, true, true, Encoders::loading()}},
+      {"probe found nothing", {true, true, true, true, Encoders::data({})}},
+      {"probe failed",
+       {true, true, true, true,
+        Encoders::failure(std::make_exception_ptr(std::runtime_error("x")))}},
+      {"probe running again",
+       {true, true, true, true, Encoders::data({VideoEncoder::x264}).refreshing()}},
+      {"no model", {true, true, true, false, Encoders::data({VideoEncoder::x264})}},
+      {"no yt-dlp", {true, true, false, true, Encoders::data({VideoEncoder::x264})}},
+      {"no whisper", {true, false, true, true, Encoders::data({VideoEncoder::x264})}},
+      {"no ffmpeg", {false, true, true, true, Encoders::data({VideoEncoder::x264})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.status.isReady());
+  }
+}
+
 TEST_F(SetupStatusTest, VideoEncodersPutTheChosenOneFirst) {
   using E = VideoEncoder;
   FfmpegInfo info;

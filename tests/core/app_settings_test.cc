@@ -123,6 +123,26 @@ TEST(SettingsNotifier, WritesThroughTheTableAndNullDeletesTheKey) {
   EXPECT_EQ(notifier.rawValue("locale"), std::nullopt);
 }
 
+TEST(SettingsNotifier, ToolOverridesSetInARowAreAllKept) {
+  testing::TestDatabase t;
+  auto repository = std::make_shared<SettingsRepository>(t.db);
+  SettingsNotifier notifier(repository, {{"binary_overrides", "whisper=/w"}}, kWorkDir);
+  std::optional<bool> done;
+  // The second call comes before the first is written.
+  notifier.setToolOverride(Tool::ffmpeg, "/x/ffmpeg");
+  notifier.setToolOverride(Tool::ffprobe, "/x/ffprobe", [&](Result<void> r) { done = r.ok(); });
+  ASSERT_TRUE(testing::waitFor(done));
+  EXPECT_EQ(
+      notifier.state().binaryOverrides,
+      (std::map<Tool, std::string>{
+          {Tool::ffmpeg, "/x/ffmpeg"}, {Tool::ffprobe, "/x/ffprobe"}, {Tool::whisper, "/w"}}));
+
+  done.reset();
+  notifier.setToolOverride(Tool::whisper, "", [&](Result<void> r) { done = r.ok(); });
+  ASSERT_TRUE(testing::waitFor(done));
+  EXPECT_EQ(repository->getValue("binary_overrides").get(), "ffmpeg=/x/ffmpeg\nffprobe=/x/ffprobe");
+}
+
 TEST(SettingsNotifier, FailedWriteChangesNothingInMemory) {
   testing::TestDatabase t;
   // A folder where the database file should be: the database cannot open.

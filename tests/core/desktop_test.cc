@@ -117,6 +117,24 @@ TEST(PickSingleFile, PassesTypeGroupsAndReadsTheChoice) {
   EXPECT_EQ(pickSingleFile(messenger), std::nullopt);
 }
 
+TEST(PickDirectory, PassesTheStartFolderAndReadsTheChoice) {
+  Messenger messenger;
+  std::vector<json> received;
+  json answer = "/home/u/Exports";
+  MethodChannel(messenger, channels::kFileChooser, ChannelSide::platform)
+      .setMethodCallHandler([&](const std::string& method, const json& args) -> json {
+        EXPECT_EQ(method, "getDirectoryPath");
+        received.push_back(args);
+        return answer;
+      });
+  EXPECT_EQ(pickDirectory(messenger, "/home/u/work"), "/home/u/Exports");
+  answer = nullptr;
+  EXPECT_EQ(pickDirectory(messenger), std::nullopt);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0], json::parse(R"({"initialDirectory":"/home/u/work"})"));
+  EXPECT_EQ(received[1], json::parse(R"({"initialDirectory":null})"));
+}
+
 TEST(TimeZone, FromTzThenLocaltimeLink) {
   testing::TempDir dir;
   const auto link = dir / "localtime";
