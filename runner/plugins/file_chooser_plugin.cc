@@ -1,5 +1,5 @@
-// The file-chooser plug-in: one file through GtkFileChooserNative, which
-// uses the desktop portal where one exists.
+// The file-chooser plug-in: one file to open or a place to save one, through
+// GtkFileChooserNative, which uses the desktop portal where one exists.
 
 #include <gtk/gtk.h>
 
@@ -63,14 +63,34 @@ nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   return answer;
 }
 
+nlohmann::json saveFile(GtkWindow* window, const nlohmann::json& args) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));
+  if (const auto it = args.find("suggestedName"); it != args.end() && it->is_string())
+    gtk_file_chooser_set_current_name(chooser, it->get<std::string>().c_str());
+  nlohmann::json answer = nullptr;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+      answer = path;
+      g_free(path);
+    }
+  }
+  g_object_unref(dialog);
+  return answer;
+}
+
 }  // namespace
 
 void registerFileChooserPlugin(PluginRegistrar& registrar) {
   GtkWindow* window = registrar.window;
   registrar.channel(channels::kFileChooser)
       .setMethodCallHandler([window](const std::string& method, const nlohmann::json& args) {
-        if (method != "openFile") throw PlatformException("not_implemented", method);
-        return openFile(window, args);
+        if (method == "openFile") return openFile(window, args);
+        if (method == "saveFile") return saveFile(window, args);
+        throw PlatformException("not_implemented", method);
       });
 }
 

@@ -28,4 +28,13 @@ struct PickedFile {
 std::optional<PickedFile> pickSingleFile(Messenger& messenger,
                                          const std::vector<FileTypeGroup>& groups = {});
 
+// Asks the file-chooser plug-in where to save a file. None when the user
+// cancelled. Blocks until the dialog closes. The channel's method is
+// "saveFile" with "acceptedTypeGroups" and "suggestedName"; it answers null
+// or the chosen path. The chooser asks before a chosen existing file is
+// replaced.
+std::optional<std::string> pickSaveLocation(Messenger& messenger,
+                                            const std::vector<FileTypeGroup>& groups,
+                                            const std::string& suggestedName);
+
 }  // namespace tandrel

@@ -117,6 +117,23 @@ TEST(PickSingleFile, PassesTypeGroupsAndReadsTheChoice) {
   EXPECT_EQ(pickSingleFile(messenger), std::nullopt);
 }
 
+TEST(PickSaveLocation, PassesTheNameAndGroupsAndReadsThePath) {
+  Messenger messenger;
+  json received;
+  json answer = "/home/u/Talk.srt";
+  MethodChannel(messenger, channels::kFileChooser, ChannelSide::platform)
+      .setMethodCallHandler([&](const std::string& method, const json& args) -> json {
+        EXPECT_EQ(method, "saveFile");
+        received = args;
+        return answer;
+      });
+  EXPECT_EQ(pickSaveLocation(messenger, {{"SRT", {"srt"}}}, "Talk.srt"), "/home/u/Talk.srt");
+  EXPECT_EQ(received, json::parse(R"({"acceptedTypeGroups":[{"label":"SRT","extensions":["srt"]}],
+                                      "suggestedName":"Talk.srt"})"));
+  answer = nullptr;
+  EXPECT_EQ(pickSaveLocation(messenger, {}, "x.txt"), std::nullopt);
+}
+
 TEST(TimeZone, FromTzThenLocaltimeLink) {
   testing::TempDir dir;
   const auto link = dir / "localtime";
