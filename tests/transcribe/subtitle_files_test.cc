@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app_failure.h"
 #include "core/part_file.h"
 #include "l10n/current_texts.h"
+#include "platform/method_channel.h"
 #include "support/media_fixtures.h"
 #include "transcribe/subtitle_import.h"
+#include "transcribe/transcript_export_flow.h"
 #include "transcribe/transcript_store.h"
 #include "transcription_fixture.h"
 
@@ -121,6 +125,32 @@ TEST(TranscriptExportFile, ReplacesAFileOnlyOnceTheNewTextIsWritten) {
   for (const auto& entry : fs::directory_iterator(f.dir.path()))
     left.push_back(entry.path().filename());
   EXPECT_THAT(left, ::testing::Not(::testing::Contains(::testing::HasSubstr(".part"))));
+}
+
+TEST(TranscriptExportFile, AsksWhereToSaveUnderTheAssetsTitle) {
+  testing::TranscriptionFixture f;
+  Transcript transcript;
+  transcript.segments = {TranscriptSegment::fromText(0, 1000, "Hi")};
+  Messenger messenger;
+  nlohmann::json received;
+  nlohmann::json answer = nullptr;
+  MethodChannel(messenger, channels::kFileChooser, ChannelSide::platform)
+      .setMethodCallHandler([&](const std::string& method, const nlohmann::json& args) {
+        EXPECT_EQ(method, "saveFile");
+        received = args;
+        return answer;
+      });
+  EXPECT_FALSE(
+      exportTranscriptAs(messenger, f.service(), transcript, "Talk", TranscriptFormat::vtt));
+  EXPECT_EQ(received, nlohmann::json::parse(R"({"acceptedTypeGroups":[{"label":"VTT",
+      "extensions":["vtt"]}],"suggestedName":"Talk.vtt"})"));
+  answer = (f.dir / "chosen.vtt").string();
+  auto written =
+      exportTranscriptAs(messenger, f.service(), transcript, "Talk", TranscriptFormat::vtt);
+  ASSERT_TRUE(written);
+  written->get();
+  EXPECT_EQ(testing::readFile(f.dir / "chosen.vtt"),
+            "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHi\n\n");
 }
 
 }  // namespace
