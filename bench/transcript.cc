@@ -4,6 +4,7 @@
 #include <string>
 
 #include "transcribe/transcript.h"
+#include "transcribe/transcript_search.h"
 #include "transcribe/whisper_output.h"
 #include "transcribe/word_index.h"
 
@@ -105,6 +106,21 @@ void BM_WordIndexAt(benchmark::State& state) {
   state.counters["words"] = double(index.size());
 }
 BENCHMARK(BM_WordIndexAt);
+
+// A three-word query over the 20,000 words (the last one a prefix), as a
+// search in the transcript editor runs it.
+void BM_FindPhraseMatches(benchmark::State& state) {
+  const WordIndex index(parseWhisperOutput(sampleOutput()));
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const auto matches = findPhraseMatches(index, "Kata12nya, kata13 ka");
+    found = matches.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["words"] = double(index.size());
+  state.counters["matches"] = double(found);
+}
+BENCHMARK(BM_FindPhraseMatches)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandrel

@@ -1,4 +1,5 @@
-// The file-chooser plug-in: one file or one folder through
+// The file-chooser plug-in: one file to open, one folder, or a place to save
+// a file, through
 // GtkFileChooserNative, which uses the desktop portal where one exists.
 
 #include <gtk/gtk.h>
@@ -65,6 +66,19 @@ nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   return answer;
 }
 
+// Runs the dialog and answers the chosen path, or null when cancelled.
+nlohmann::json chosenPath(GtkFileChooserNative* dialog) {
+  nlohmann::json answer = nullptr;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      answer = path;
+      g_free(path);
+    }
+  }
+  g_object_unref(dialog);
+  return answer;
+}
+
 // Answers the chosen folder's path, or null when cancelled.
 nlohmann::json getDirectoryPath(GtkWindow* window, const nlohmann::json& args) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
@@ -72,15 +86,18 @@ nlohmann::json getDirectoryPath(GtkWindow* window, const nlohmann::json& args) {
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   if (const std::string folder = textArgument(args, "initialDirectory"); !folder.empty())
     gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-  nlohmann::json answer = nullptr;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-      answer = path;
-      g_free(path);
-    }
-  }
-  g_object_unref(dialog);
-  return answer;
+  return chosenPath(dialog);
+}
+
+nlohmann::json saveFile(GtkWindow* window, const nlohmann::json& args) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));
+  if (const auto it = args.find("suggestedName"); it != args.end() && it->is_string())
+    gtk_file_chooser_set_current_name(chooser, it->get<std::string>().c_str());
+  return chosenPath(dialog);
 }
 
 }  // namespace
@@ -91,6 +108,7 @@ void registerFileChooserPlugin(PluginRegistrar& registrar) {
       .setMethodCallHandler([window](const std::string& method, const nlohmann::json& args) {
         if (method == "openFile") return openFile(window, args);
         if (method == "getDirectoryPath") return getDirectoryPath(window, args);
+        if (method == "saveFile") return saveFile(window, args);
         throw PlatformException("not_implemented", method);
       });
 }

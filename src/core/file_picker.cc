@@ -6,11 +6,20 @@
 
 namespace tandrel {
 
-std::optional<PickedFile> pickSingleFile(Messenger& messenger,
-                                         const std::vector<FileTypeGroup>& groups) {
+namespace {
+
+nlohmann::json typeGroupsJson(const std::vector<FileTypeGroup>& groups) {
   nlohmann::json typeGroups = nlohmann::json::array();
   for (const auto& group : groups)
     typeGroups.push_back({{"label", group.label}, {"extensions", group.extensions}});
+  return typeGroups;
+}
+
+}  // namespace
+
+std::optional<PickedFile> pickSingleFile(Messenger& messenger,
+                                         const std::vector<FileTypeGroup>& groups) {
+  const auto typeGroups = typeGroupsJson(groups);
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("openFile", {{"acceptedTypeGroups", typeGroups},
                                                   {"initialDirectory", nullptr},
@@ -26,6 +35,16 @@ std::optional<std::string> pickDirectory(Messenger& messenger,
       "getDirectoryPath",
       {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)}});
   if (!answer.is_string()) return std::nullopt;
+  return answer.get<std::string>();
+}
+
+std::optional<std::string> pickSaveLocation(Messenger& messenger,
+                                            const std::vector<FileTypeGroup>& groups,
+                                            const std::string& suggestedName) {
+  const MethodChannel channel(messenger, channels::kFileChooser);
+  const auto answer = channel.invoke("saveFile", {{"acceptedTypeGroups", typeGroupsJson(groups)},
+                                                  {"suggestedName", suggestedName}});
+  if (answer.is_null()) return std::nullopt;
   return answer.get<std::string>();
 }
 

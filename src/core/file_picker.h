@@ -34,5 +34,13 @@ std::optional<PickedFile> pickSingleFile(Messenger& messenger,
 // null); it answers null or the folder's path.
 std::optional<std::string> pickDirectory(Messenger& messenger,
                                          const std::optional<std::string>& startFolder = {});
+// Asks the file-chooser plug-in where to save a file. None when the user
+// cancelled. Blocks until the dialog closes. The channel's method is
+// "saveFile" with "acceptedTypeGroups" and "suggestedName"; it answers null
+// or the chosen path. The chooser asks before a chosen existing file is
+// replaced.
+std::optional<std::string> pickSaveLocation(Messenger& messenger,
+                                            const std::vector<FileTypeGroup>& groups,
+                                            const std::string& suggestedName);
 
 }  // namespace tandrel

@@ -1,16 +1,23 @@
 #include "transcribe/transcription_service.h"
 
+#include <glib.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/app_failure.h"
 #include "core/db/row_records.h"
 #include "core/ffmpeg_service.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
+#include "core/part_file.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/transcript_repository.h"
 #include "l10n/current_texts.h"
+#include "transcribe/subtitle_import.h"
 #include "transcribe/transcript_store.h"
 #include "transcribe/whisper_model_facts.h"
 #include "transcribe/whisper_model_store.h"
@@ -20,6 +27,36 @@
 namespace tandrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The file's text; one that cannot be read throws filesystem_error, one that
+// is not UTF-8 ValidationFailure.
+std::string readUtf8File(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw fs::filesystem_error("cannot open", file,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad())
+    throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
+  auto text = std::move(bytes).str();
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+    throw ValidationFailure(currentTexts().subtitleFileUnreadable(), "not UTF-8: " + file.string());
+  }
+  return text;
+}
+
+Transcript importAndStore(const TranscriptRepository& repository, const std::string& assetId,
+                          const std::string& path, TranscriptSource source) {
+  auto transcript = parseSubtitleFile(readUtf8File(path), path, source);
+  saveTranscript(repository, assetId, transcript).get();
+  return transcript;
+}
+
+}  // namespace
 
 TranscriptionService::TranscriptionService(std::shared_ptr<const ProjectRepository> projects,
                                            std::shared_ptr<const TranscriptRepository> transcripts,
@@ -80,6 +117,46 @@ void TranscriptionService::transcribeAsset(const MediaAsset& asset, const std::s
       wav.path());
   if (transcript.segments.empty()) throw ValidationFailure(texts.noSpeechDetected());
   saveTranscript(*transcripts_, asset.id, transcript).get();
+}
+
+std::future<Transcript> TranscriptionService::importSourceSubtitle(const MediaAsset& asset) const {
+  return std::async(std::launch::async, [transcripts = transcripts_, asset] {
+    std::error_code ignored;
+    if (!asset.subtitlePath || !fs::is_regular_file(*asset.subtitlePath, ignored)) {
+      throw ValidationFailure(currentTexts().noBuiltInSubtitles());
+    }
+    return importAndStore(*transcripts, asset.id, *asset.subtitlePath,
+                          TranscriptSource::sourceSubtitle);
+  });
+}
+
+std::future<Transcript> TranscriptionService::importSubtitleFile(const MediaAsset& asset,
+                                                                 std::string path) const {
+  return std::async(
+      std::launch::async, [transcripts = transcripts_, assetId = asset.id, path = std::move(path)] {
+        return importAndStore(*transcripts, assetId, path, TranscriptSource::imported);
+      });
+}
+
+std::future<void> TranscriptionService::exportTranscript(Transcript transcript,
+                                                         TranscriptFormat format,
+                                                         std::string path) const {
+  return std::async(std::launch::async, [transcript = std::move(transcript), format,
+                                         target = fs::path(std::move(path))] {
+    const auto text = transcriptExportText(transcript, format);
+    writeThroughPartFile(target, downloadPartPath(target), [&text](const fs::path& part) {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      if (!out) {
+        throw fs::filesystem_error("cannot create", part,
+                                   std::error_code(errno, std::generic_category()));
+      }
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.close();
+      if (!out) {
+        throw fs::filesystem_error("cannot write", part, std::make_error_code(std::errc::io_error));
+      }
+    });
+  });
 }
 
 }  // namespace tandrel

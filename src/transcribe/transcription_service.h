@@ -9,6 +9,8 @@
 #include "core/cancel_token.h"
 #include "core/process_priority.h"
 #include "core/setting_enums.h"
+#include "transcribe/transcript.h"
+#include "transcribe/transcript_export.h"
 
 namespace tandrel {
 
@@ -49,6 +51,21 @@ class TranscriptionService {
   void transcribeAsset(const MediaAsset& asset, const std::string& language, WhisperModel model,
                        const std::string& jobId, const CancelToken& cancelToken,
                        const Report& report) const;
+
+  // The asset's own subtitle file (source sourceSubtitle, no language) as
+  // its stored transcript. Reads and stores on a worker thread. Fails with
+  // ValidationFailure when the asset has no subtitle file any more or the
+  // file has no usable cue (the previous transcript stays), and with the
+  // read or store error.
+  std::future<Transcript> importSourceSubtitle(const MediaAsset& asset) const;
+  // A picked SRT or WebVTT file (source imported) as the asset's stored
+  // transcript; failures as importSourceSubtitle.
+  std::future<Transcript> importSubtitleFile(const MediaAsset& asset, std::string path) const;
+  // Writes transcriptExportText as UTF-8 to the path through a temporary
+  // name beside it, renamed over the path on success: a failed write
+  // leaves a file already there as it was. Fails with filesystem_error.
+  std::future<void> exportTranscript(Transcript transcript, TranscriptFormat format,
+                                     std::string path) const;
 
   const std::shared_ptr<JobQueue>& queue() const { return queue_; }
 

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +69,36 @@ std::filesystem::path makeRotatedCopy(const std::filesystem::path& clip) {
   file.replace_filename("rotated" + clip.extension().string());
   runTestFfmpeg({"-i", clip.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", file.string()});
   return file;
+}
+
+std::vector<std::pair<int64_t, int64_t>> probePacketTimes(const std::filesystem::path& file) {
+  const std::string path = file.string();
+  const char* argv[] = {
+      "ffprobe", "-v",      "error",      "-show_entries", "packet=pts_time,duration_time",
+      "-of",     "csv=p=0", path.c_str(), nullptr};
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  int status = 0;
+  GError* error = nullptr;
+  const bool ok = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                               nullptr, nullptr, &out, &err, &status, &error) &&
+                  g_spawn_check_wait_status(status, &error);
+  const std::string csv = out ? out : "";
+  const std::string message = error ? error->message + std::string(": ") + (err ? err : "") : "";
+  g_free(out);
+  g_free(err);
+  g_clear_error(&error);
+  if (!ok) throw std::runtime_error("ffprobe failed: " + message);
+  std::vector<std::pair<int64_t, int64_t>> times;
+  std::istringstream lines(csv);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const double pts = std::strtod(line.c_str(), nullptr);
+    const double duration = std::strtod(line.c_str() + line.find(',') + 1, nullptr);
+    times.emplace_back(std::llround(pts * 1000), std::llround((pts + duration) * 1000));
+  }
+  return times;
 }
 
 }  // namespace tandrel::testing

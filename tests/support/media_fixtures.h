@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tandrel::testing {
@@ -20,5 +22,9 @@ std::filesystem::path makeRotatedCopy(const std::filesystem::path& clip);
 
 // Runs ffmpeg with "-v error -y" and the arguments; throws when it fails.
 void runTestFfmpeg(const std::vector<std::string>& arguments);
+
+// (start, end) in ms of every packet ffprobe reads from the file, in file
+// order; throws when ffprobe fails.
+std::vector<std::pair<int64_t, int64_t>> probePacketTimes(const std::filesystem::path& file);
 
 }  // namespace tandrel::testing

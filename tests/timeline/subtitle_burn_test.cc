@@ -2,8 +2,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "captions/caption_cue.h"
 #include "captions/caption_track.h"
 #include "captions/srt_writer.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/ass_subtitle_writer.h"
 #include "timeline/overlay_items.h"
@@ -43,22 +42,6 @@ std::string run(const std::vector<std::string>& args, const TempDir* folder = nu
   g_clear_error(&error);
   if (!ok) throw std::runtime_error(args[0] + " failed: " + message);
   return text;
-}
-
-// (start, end) in ms of every packet ffprobe reads from the file.
-std::vector<std::pair<int64_t, int64_t>> packetTimes(const std::string& file) {
-  const std::string csv = run({"ffprobe", "-v", "error", "-show_entries",
-                               "packet=pts_time,duration_time", "-of", "csv=p=0", file});
-  std::vector<std::pair<int64_t, int64_t>> times;
-  std::istringstream lines(csv);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    const double pts = std::strtod(line.c_str(), nullptr);
-    const double duration = std::strtod(line.c_str() + line.find(',') + 1, nullptr);
-    times.emplace_back(std::llround(pts * 1000), std::llround((pts + duration) * 1000));
-  }
-  return times;
 }
 
 struct Frame {
@@ -129,15 +112,15 @@ TEST(SubtitleFiles, FfprobeReadsTheCueTimes) {
   writeFile(dir / "k.ass", captionScript(shownTrack(CaptionHighlight::karaoke), cues));
   // The first derived cue is bridged to the next one's start.
   const std::vector<std::pair<int64_t, int64_t>> expected{{500, 1600}, {1600, 2000}, {3000, 3500}};
-  EXPECT_EQ(packetTimes((dir / "k.ass").string()), expected);
+  EXPECT_EQ(testing::probePacketTimes((dir / "k.ass").string()), expected);
 
   writeFile(dir / "w.ass", captionScript(shownTrack(CaptionHighlight::activeWord), cues));
-  EXPECT_EQ(packetTimes((dir / "w.ass").string()),
+  EXPECT_EQ(testing::probePacketTimes((dir / "w.ass").string()),
             (std::vector<std::pair<int64_t, int64_t>>{
                 {500, 900}, {900, 1600}, {1600, 2000}, {3000, 3500}}));
 
   writeFile(dir / "c.srt", writeSrt(cues));
-  EXPECT_EQ(packetTimes((dir / "c.srt").string()), expected);
+  EXPECT_EQ(testing::probePacketTimes((dir / "c.srt").string()), expected);
 }
 
 TEST(SubtitleBurn, KaraokeHighlightsOnlyFromEachWordsTime) {

@@ -1,0 +1,1 @@
+tandrel_bench(subtitles LIBS tandrel_transcribe)
