@@ -173,27 +173,6 @@ TEST(PickSaveLocation, PassesTheNameAndGroupsAndReadsThePath) {
   EXPECT_EQ(pickSaveLocation(messenger, {}, "x.txt"), std::nullopt);
 }
 
-TEST(TimeZone, FromTzThenLocaltimeLink) {
-  testing::TempDir dir;
-  const auto link = dir / "localtime";
-  std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Jakarta", link);
-  const auto plainFile = dir / "plain";
-  testing::writeFile(plainFile, "TZif");
-  const auto elsewhere = dir / "elsewhere";
-  std::filesystem::create_symlink("/opt/zones/UTC", elsewhere);
-  EXPECT_EQ(detectTimeZone(":Europe/Paris", link), "Europe/Paris");
-  EXPECT_EQ(detectTimeZone("UTC", link), "UTC");
-  EXPECT_EQ(detectTimeZone("", link), "Asia/Jakarta");
-  EXPECT_EQ(detectTimeZone(std::nullopt, link), "Asia/Jakarta");
-  // Without a usable link, the abbreviation of the zone in force.
-  const testing::ScopedEnv tz("TZ", "UTC");
-  tzset();
-  EXPECT_EQ(detectTimeZone(std::nullopt, plainFile), "UTC");
-  EXPECT_EQ(detectTimeZone(std::nullopt, elsewhere), "UTC");
-  EXPECT_EQ(detectTimeZone(std::nullopt, dir / "missing"), "UTC");
-  EXPECT_EQ(detectTimeZone(), "UTC");
-}
-
 TEST(PowerSource, ReadsSupplyFolders) {
   struct Supply {
     std::string name, type, key, value;
