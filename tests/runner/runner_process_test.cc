@@ -1,7 +1,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "core/logging.h"
 #include "support/test_support.h"
@@ -63,20 +66,29 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
   EXPECT_NE(testing::windowProperty(*window, "WM_NORMAL_HINTS").find("minimum size: 1100 by 700"),
             std::string::npos);
 
+  // The theme's page background, #0E0E11, at the centre. The server holds
+  // black until the first frame is drawn, and another test's short-lived
+  // window may cover the centre for a moment: look again until it shows.
   const auto shot = home / "window.png";
-  testing::screenshotWindow(*window, shot);
-  GdkPixbuf* image = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(image), 1360);
-  const guchar* centre =
-      gdk_pixbuf_get_pixels(image) +
-      std::ptrdiff_t(gdk_pixbuf_get_height(image) / 2) * gdk_pixbuf_get_rowstride(image) +
-      std::ptrdiff_t(gdk_pixbuf_get_width(image) / 2) * gdk_pixbuf_get_n_channels(image);
-  // The theme's page background, #0E0E11.
-  EXPECT_EQ(centre[0], 0x0E);
-  EXPECT_EQ(centre[1], 0x0E);
-  EXPECT_EQ(centre[2], 0x11);
-  g_object_unref(image);
+  std::array<int, 3> centreColour{};
+  const auto readCentre = [&] {
+    testing::screenshotWindow(*window, shot);
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+    if (image == nullptr) return false;
+    EXPECT_EQ(gdk_pixbuf_get_width(image), 1360);
+    const guchar* centre =
+        gdk_pixbuf_get_pixels(image) +
+        std::ptrdiff_t(gdk_pixbuf_get_height(image) / 2) * gdk_pixbuf_get_rowstride(image) +
+        std::ptrdiff_t(gdk_pixbuf_get_width(image) / 2) * gdk_pixbuf_get_n_channels(image);
+    centreColour = {centre[0], centre[1], centre[2]};
+    g_object_unref(image);
+    return centreColour == std::array<int, 3>{0x0E, 0x0E, 0x11};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!readCentre() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(centreColour, (std::array<int, 3>{0x0E, 0x0E, 0x11}));
 
   EXPECT_EQ(runner->terminate(), 0) << "a termination request did not end the run cleanly";
   const std::string text = log();
