@@ -57,13 +57,22 @@ struct PaneScreen {
   ResizablePane* pane;
 };
 
+// Layout follows a drag or a new window on the next frame, which a loaded
+// machine may draw late: waits for the size instead of sampling it once.
+::testing::AssertionResult sizeBecomes(const PaneScreen& screen, int expected) {
+  if (testing::waitUntil([&] { return screen.size() == expected; }, 3000)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "size " << screen.size() << ", expected " << expected;
+}
+
 TEST(ResizablePaneTest, TheWindowLimitsThePane) {
   testing::ensureThemedGtk();
   Container container;
   PaneScreen wide(container, panes::editorLibrary, 1100, 700);
-  EXPECT_EQ(wide.size(), 520);
+  EXPECT_TRUE(sizeBecomes(wide, 520));
   wide.dragHandle(400, 0);
-  EXPECT_EQ(wide.size(), 660);
+  EXPECT_TRUE(sizeBecomes(wide, 660));
 
   // Re-clamped whenever the window is resized.
   wide.window.window().resize(700, 700);
@@ -72,7 +81,7 @@ TEST(ResizablePaneTest, TheWindowLimitsThePane) {
   ASSERT_TRUE(testing::waitUntil([&] { return wide.size() == 660; }, 2000)) << wide.size();
 
   PaneScreen narrow(container, panes::editorLibrary, 300, 700);
-  EXPECT_EQ(narrow.size(), 220);
+  EXPECT_TRUE(sizeBecomes(narrow, 220));
 }
 
 TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
@@ -93,7 +102,7 @@ TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
     Container container;
     PaneScreen screen(container, c.spec, 1400, 900);
     screen.dragHandle(c.dx, c.dy);
-    EXPECT_EQ(screen.size(), c.size) << c.spec.id << " " << c.dx << "," << c.dy;
+    EXPECT_TRUE(sizeBecomes(screen, c.size)) << c.spec.id << " " << c.dx << "," << c.dy;
   }
 }
 
@@ -103,27 +112,27 @@ TEST(ResizablePaneTest, DoubleClickRestoresTheDefaultAndNewPanesRemember) {
   {
     PaneScreen editor(container, panes::editorTimeline, 1400, 900);
     editor.dragHandle(0, -100);
-    EXPECT_EQ(editor.size(), 380);
+    EXPECT_TRUE(sizeBecomes(editor, 380));
   }
   PaneScreen reopened(container, panes::editorTimeline, 1400, 900);
-  EXPECT_EQ(reopened.size(), 380);
+  EXPECT_TRUE(sizeBecomes(reopened, 380));
   auto& handle = reopened.pane->handle();
   testing::PointerEvents pointer(handle);
   pointer.click(20, 3, 5000);
   pointer.click(20, 3, 5100);
   testing::settle();
-  EXPECT_EQ(reopened.size(), 280);
+  EXPECT_TRUE(sizeBecomes(reopened, 280));
   PaneScreen next(container, panes::editorTimeline, 1400, 900);
-  EXPECT_EQ(next.size(), 280);
+  EXPECT_TRUE(sizeBecomes(next, 280));
 
   // A remembered size is clamped anew to a smaller window.
   {
     PaneScreen clipping(container, panes::clippingReel, 1600, 900);
     clipping.dragHandle(-400, 0);
-    EXPECT_EQ(clipping.size(), 840);
+    EXPECT_TRUE(sizeBecomes(clipping, 840));
   }
   PaneScreen smaller(container, panes::clippingReel, 1000, 900);
-  EXPECT_EQ(smaller.size(), 600);
+  EXPECT_TRUE(sizeBecomes(smaller, 600));
 }
 
 }  // namespace
