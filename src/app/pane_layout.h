@@ -10,7 +10,7 @@ enum class PaneEdge { left, right, top };
 
 // A resizable pane: sizes are logical pixels (width for left and right
 // edges, height for top).
-struct PaneSpec {
+struct PaneDefinition {
   std::string id;
   PaneEdge edge = PaneEdge::left;
   double defaultSize = 0;
@@ -20,12 +20,12 @@ struct PaneSpec {
 
 // The panes of the application's screens.
 namespace panes {
-inline const PaneSpec clippingReel{"clipping.reel", PaneEdge::left, 440, 340, 900};
-inline const PaneSpec editorLibrary{"editor.library", PaneEdge::right, 520, 220, 720};
-inline const PaneSpec editorColorNodes{"editor.color.nodes", PaneEdge::right, 460, 300, 760};
-inline const PaneSpec editorProperties{"editor.properties", PaneEdge::left, 340, 280, 640};
-inline const PaneSpec editorColorSide{"editor.color.side", PaneEdge::left, 340, 280, 640};
-inline const PaneSpec editorTimeline{"editor.timeline", PaneEdge::top, 280, 160, 640};
+inline const PaneDefinition clippingReel{"clipping.reel", PaneEdge::left, 440, 340, 900};
+inline const PaneDefinition editorLibrary{"editor.library", PaneEdge::right, 520, 220, 720};
+inline const PaneDefinition editorColorNodes{"editor.color.nodes", PaneEdge::right, 460, 300, 760};
+inline const PaneDefinition editorProperties{"editor.properties", PaneEdge::left, 340, 280, 640};
+inline const PaneDefinition editorColorSide{"editor.color.side", PaneEdge::left, 340, 280, 640};
+inline const PaneDefinition editorTimeline{"editor.timeline", PaneEdge::top, 280, 160, 640};
 }  // namespace panes
 
 // Pane sizes the user dragged, by pane id, for as long as the application
@@ -45,9 +45,9 @@ class PaneSizes {
 class PaneLayout {
  public:
   // Starts from the remembered size of the pane's id, else its default.
-  PaneLayout(PaneSpec spec, PaneSizes& sizes);
+  PaneLayout(PaneDefinition definition, PaneSizes& sizes);
 
-  const PaneSpec& spec() const { return spec_; }
+  const PaneDefinition& definition() const { return definition_; }
   // 60 % of the window along the pane's axis, within maxSize, never below
   // minSize.
   double effectiveMax(double windowWidth, double windowHeight) const;
@@ -61,7 +61,7 @@ class PaneLayout {
   void reset();
 
  private:
-  PaneSpec spec_;
+  PaneDefinition definition_;
   PaneSizes& sizes_;
   double size_;
 };

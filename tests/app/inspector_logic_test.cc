@@ -60,7 +60,7 @@ TEST(ColorSwatchTest, LabelsNamesTheColourAndItsOpacity) {
 TEST(PaneLayoutTest, TheWindowLimitsThePaneButNeverBelowItsMinimum) {
   PaneSizes sizes;
   struct Case {
-    PaneSpec spec;
+    PaneDefinition definition;
     double width;
     double height;
     double max;
@@ -71,8 +71,8 @@ TEST(PaneLayoutTest, TheWindowLimitsThePaneButNeverBelowItsMinimum) {
       {panes::editorTimeline, 3000, 200, 160},
   };
   for (const auto& c : cases) {
-    PaneLayout layout(c.spec, sizes);
-    EXPECT_EQ(layout.effectiveMax(c.width, c.height), c.max) << c.spec.id << " " << c.width;
+    PaneLayout layout(c.definition, sizes);
+    EXPECT_EQ(layout.effectiveMax(c.width, c.height), c.max) << c.definition.id << " " << c.width;
   }
   PaneLayout library(panes::editorLibrary, sizes);
   EXPECT_EQ(library.shown(1100, 800), 520);
@@ -81,7 +81,7 @@ TEST(PaneLayoutTest, TheWindowLimitsThePaneButNeverBelowItsMinimum) {
 
 TEST(PaneLayoutTest, DraggingGrowsThePaneAwayFromItsContent) {
   struct Case {
-    PaneSpec spec;
+    PaneDefinition definition;
     double movement;
     double size;
   };
@@ -95,11 +95,11 @@ TEST(PaneLayoutTest, DraggingGrowsThePaneAwayFromItsContent) {
   };
   for (const auto& c : cases) {
     PaneSizes sizes;
-    PaneLayout layout(c.spec, sizes);
+    PaneLayout layout(c.definition, sizes);
     layout.drag(c.movement, 2000, 2000);
-    EXPECT_EQ(layout.shown(2000, 2000), c.size) << c.spec.id << " " << c.movement;
-    ASSERT_NE(sizes.find(c.spec.id), nullptr);
-    EXPECT_EQ(*sizes.find(c.spec.id), c.size);
+    EXPECT_EQ(layout.shown(2000, 2000), c.size) << c.definition.id << " " << c.movement;
+    ASSERT_NE(sizes.find(c.definition.id), nullptr);
+    EXPECT_EQ(*sizes.find(c.definition.id), c.size);
   }
 }
 

@@ -17,17 +17,18 @@ using testing::TestWindow;
 
 // A screen row (or column, for the timeline) with the pane beside filler.
 struct PaneScreen {
-  PaneScreen(Container& container, const PaneSpec& spec, int width, int height)
+  PaneScreen(Container& container, const PaneDefinition& definition, int width, int height)
       : window(width, height) {
-    const bool top = spec.edge == PaneEdge::top;
+    const bool top = definition.edge == PaneEdge::top;
     auto* box =
         Gtk::manage(new Gtk::Box(top ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL));
     auto* filler = Gtk::manage(new Gtk::Label("content"));
     filler->set_size_request(10, 10);
-    pane = Gtk::manage(new ResizablePane(container, spec, *Gtk::manage(new Gtk::Label(spec.id))));
+    pane = Gtk::manage(
+        new ResizablePane(container, definition, *Gtk::manage(new Gtk::Label(definition.id))));
     // Left-edge panes stand at the right of the screen, right-edge ones at
     // the left, the timeline at the bottom.
-    if (spec.edge == PaneEdge::right) {
+    if (definition.edge == PaneEdge::right) {
       box->pack_start(*pane, Gtk::PACK_SHRINK);
       box->pack_start(*filler, Gtk::PACK_EXPAND_WIDGET);
     } else {
@@ -38,7 +39,7 @@ struct PaneScreen {
   }
   // The pane's content size along its axis.
   int size() const {
-    const bool top = pane->layout().spec().edge == PaneEdge::top;
+    const bool top = pane->layout().definition().edge == PaneEdge::top;
     return (top ? pane->get_allocated_height() : pane->get_allocated_width()) - 7;
   }
   void dragHandle(double dx, double dy) {
@@ -87,7 +88,7 @@ TEST(ResizablePaneTest, TheWindowLimitsThePane) {
 TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
   testing::ensureThemedGtk();
   struct Case {
-    PaneSpec spec;
+    PaneDefinition definition;
     double dx;
     double dy;
     int size;
@@ -100,9 +101,9 @@ TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
   };
   for (const auto& c : cases) {
     Container container;
-    PaneScreen screen(container, c.spec, 1400, 900);
+    PaneScreen screen(container, c.definition, 1400, 900);
     screen.dragHandle(c.dx, c.dy);
-    EXPECT_TRUE(sizeBecomes(screen, c.size)) << c.spec.id << " " << c.dx << "," << c.dy;
+    EXPECT_TRUE(sizeBecomes(screen, c.size)) << c.definition.id << " " << c.dx << "," << c.dy;
   }
 }
 

@@ -14,11 +14,13 @@ namespace {
 constexpr int kHandle = 7;
 }  // namespace
 
-ResizablePane::ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::Widget& child)
-    : Gtk::Box(spec.edge == PaneEdge::top ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL,
+ResizablePane::ResizablePane(tandrel::Container& container, PaneDefinition definition,
+                             Gtk::Widget& child)
+    : Gtk::Box(definition.edge == PaneEdge::top ? Gtk::ORIENTATION_VERTICAL
+                                                : Gtk::ORIENTATION_HORIZONTAL,
                0),
       sizes_(container.read(paneSizesProvider)),
-      layout_(std::move(spec), *sizes_) {
+      layout_(std::move(definition), *sizes_) {
   get_style_context()->add_class("resizable-pane");
   const bool across = horizontal();
   handle_.get_style_context()->add_class("pane-handle");
@@ -36,7 +38,7 @@ ResizablePane::ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::
 
   child.set_hexpand(true);
   child.set_vexpand(true);
-  if (layout_.spec().edge == PaneEdge::right) {
+  if (layout_.definition().edge == PaneEdge::right) {
     pack_start(*Gtk::manage(&child), Gtk::PACK_EXPAND_WIDGET);
     pack_start(handle_, Gtk::PACK_SHRINK);
   } else {
@@ -95,7 +97,7 @@ void ResizablePane::get_preferred_width_vfunc(int& minimum, int& natural) const 
     Gtk::Box::get_preferred_width_vfunc(minimum, natural);
     return;
   }
-  minimum = static_cast<int>(std::ceil(layout_.spec().minSize)) + kHandle;
+  minimum = static_cast<int>(std::ceil(layout_.definition().minSize)) + kHandle;
   lastShown_ = shownSize();
   natural = std::max(minimum, static_cast<int>(std::lround(lastShown_)) + kHandle);
 }
@@ -105,7 +107,7 @@ void ResizablePane::get_preferred_height_vfunc(int& minimum, int& natural) const
     Gtk::Box::get_preferred_height_vfunc(minimum, natural);
     return;
   }
-  minimum = static_cast<int>(std::ceil(layout_.spec().minSize)) + kHandle;
+  minimum = static_cast<int>(std::ceil(layout_.definition().minSize)) + kHandle;
   lastShown_ = shownSize();
   natural = std::max(minimum, static_cast<int>(std::lround(lastShown_)) + kHandle);
 }

@@ -22,7 +22,7 @@ class Container;
 // natural size; pack it without expanding.
 class ResizablePane : public Gtk::Box {
  public:
-  ResizablePane(tandrel::Container& container, PaneSpec spec, Gtk::Widget& child);
+  ResizablePane(tandrel::Container& container, PaneDefinition definition, Gtk::Widget& child);
   ~ResizablePane() override;
 
   const PaneLayout& layout() const { return layout_; }
@@ -38,7 +38,7 @@ class ResizablePane : public Gtk::Box {
   void on_hierarchy_changed(Gtk::Widget* previous) override;
 
  private:
-  bool horizontal() const { return layout_.spec().edge != PaneEdge::top; }
+  bool horizontal() const { return layout_.definition().edge != PaneEdge::top; }
   void windowSize(double& width, double& height) const;
   void onDragUpdate(double offsetX, double offsetY);
 
