@@ -2,26 +2,16 @@
 // drag update and tap costs before its commit.
 #include <benchmark/benchmark.h>
 
+#include "null_reel_store.h"
+
 #include "captions/text_paragraph.h"
 #include "core/db/row_records.h"
 #include "preview/canvas_geometry.h"
 #include "timeline/reel_composition.h"
-#include "timeline/reel_store.h"
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
 namespace {
-
-class NullStore final : public ReelStore {
- public:
-  void loadComposition(const std::string&,
-                       std::function<void(Result<ReelComposition>)> done) override {
-    done(Result<ReelComposition>::success({}));
-  }
-  void saveReel(const Reel&, const ReelComposition&, Done done) override {
-    done(Result<void>::success());
-  }
-};
 
 // 50 texts, 100 images and 100 videos on four video tracks and 30 caption
 // lines, all showing at 1000 ms, spread so that the point below hits none of
@@ -87,7 +77,7 @@ std::unique_ptr<TimelineController> busyReel() {
   segment.assetId = "asset";
   segment.endMs = 5000;
   reel.segments = std::vector<ReelSegment>{segment};
-  return std::make_unique<TimelineController>(std::make_shared<NullStore>(),
+  return std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
                                               EditorSnapshot{reel, c});
 }
 

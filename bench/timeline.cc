@@ -1,24 +1,14 @@
 // Layout of long main sequences and one committed edit on a large composition.
 #include <benchmark/benchmark.h>
 
+#include "null_reel_store.h"
+
 #include "timeline/reel_composition.h"
-#include "timeline/reel_store.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
 namespace {
-
-class NullStore final : public ReelStore {
- public:
-  void loadComposition(const std::string&,
-                       std::function<void(Result<ReelComposition>)> done) override {
-    done(Result<ReelComposition>::success({}));
-  }
-  void saveReel(const Reel&, const ReelComposition&, Done done) override {
-    done(Result<void>::success());
-  }
-};
 
 Reel reelWith(int segments) {
   Reel reel;
@@ -113,7 +103,7 @@ ReelComposition largeComposition() {
 }
 
 void BM_OneFieldCommit(benchmark::State& state) {
-  TimelineController controller(std::make_shared<NullStore>(),
+  TimelineController controller(std::make_shared<NullReelStore>(),
                                 EditorSnapshot{reelWith(100), largeComposition()});
   int step = 0;
   for (auto _ : state) {
