@@ -116,9 +116,8 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     }
   }
 
-  const PlacedSegment* current = layout.placements.empty()
-                                     ? nullptr
-                                     : &layout.placements[soundingPlacementIndex(layout, t)];
+  const PlacedSegment* current =
+      layout.placements.empty() ? nullptr : &layout.placements[soundingPlacementIndex(layout, t)];
   const bool otherAngle = mc && current && multicamContains(*mc, current->segment.assetId) &&
                           current->segment.assetId != mc->masterId;
 

@@ -54,15 +54,18 @@ std::vector<PlaybackEntry> buildPreviewPlaylist(const EditorPlaybackState& state
   const TimelineLayout& layout = state.timeline->effectiveLayout();
   const auto& placements = layout.placements;
   if (placements.empty()) {
-    return {PlaybackEntry{.path = {}, .inMs = 0, .outMs = 0, .rate = 1.0,
-                          .tailMs = layout.layerEndMs()}};
+    return {PlaybackEntry{
+        .path = {}, .inMs = 0, .outMs = 0, .rate = 1.0, .tailMs = layout.layerEndMs()}};
   }
   std::vector<PlaybackEntry> entries;
   entries.reserve(placements.size() + 1);
   if (layout.startsUncovered()) {
     const PlaybackEntry first = playbackEntryFor(state, placements.front());
-    entries.push_back(PlaybackEntry{.path = first.path, .inMs = first.inMs, .outMs = first.inMs,
-                                    .rate = 1.0, .tailMs = placements.front().gapMs});
+    entries.push_back(PlaybackEntry{.path = first.path,
+                                    .inMs = first.inMs,
+                                    .outMs = first.inMs,
+                                    .rate = 1.0,
+                                    .tailMs = placements.front().gapMs});
   }
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const int64_t extra =

@@ -22,7 +22,8 @@ namespace tandrel::testing {
 // recorded instead of run.
 class EditorPlaybackFixture {
  public:
-  explicit EditorPlaybackFixture(std::vector<ReelSegment> segments, ReelComposition composition = {});
+  explicit EditorPlaybackFixture(std::vector<ReelSegment> segments,
+                                 ReelComposition composition = {});
   ~EditorPlaybackFixture();
   EditorPlaybackFixture(const EditorPlaybackFixture&) = delete;
   EditorPlaybackFixture& operator=(const EditorPlaybackFixture&) = delete;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/logging.h"
 #include "editor_playback_fixture.h"
 #include "fake_media_player.h"
 #include "preview/editor_playback.h"
 #include "preview/preview_player.h"
 #include "preview/preview_playlist.h"
-#include "core/logging.h"
 #include "support/test_support.h"
 #include "task_outcome.h"
 #include "timeline/timeline_controller.h"
@@ -64,13 +64,12 @@ void expectSeeks(const EditorPlaybackFixture& f, const std::vector<SeekCase>& ca
 }
 
 TEST(PreviewPlaylist, AGapBeforeTheFirstSegmentIsALeadingStillOnItsFirstFrame) {
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 1000, 2000, SegmentType::clip, "b")},
-                          withGap({}, "s1", 2000));
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 1000, 2000, SegmentType::clip, "b")},
+      withGap({}, "s1", 2000));
   EXPECT_EQ(buildPreviewPlaylist(f.state),
-            (std::vector<PlaybackEntry>{{kA, 0, 0, 1.0, 2000},
-                                        {kA, 0, 3000, 1.0, 0},
-                                        {kB, 1000, 2000, 1.0, 0}}));
+            (std::vector<PlaybackEntry>{
+                {kA, 0, 0, 1.0, 2000}, {kA, 0, 3000, 1.0, 0}, {kB, 1000, 2000, 1.0, 0}}));
   expectSeeks(f, {{500, 0, 0, 500, std::nullopt},
                   {0, 0, 0, 1, std::nullopt},
                   {2000, 1, 0, 0, 1.0},
@@ -96,9 +95,9 @@ TEST(PreviewPlaylist, HoldsGapsAndTrailingOverlaysAreTailsOfTheSegmentBefore) {
   comp = withSettings(comp, "s1", [](SegmentSettings& s) { s.holdMs = 500; });
   // s1 plays 0..3000 and holds to 3500; s2 plays 4500..5500; overlays to 7000.
   comp.videos = SharedList<VideoClip>(std::vector<VideoClip>{overlayUntil(7000)});
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 0, 1000, SegmentType::clip, "b")},
-                          comp);
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 0, 1000, SegmentType::clip, "b")},
+      comp);
   EXPECT_EQ(buildPreviewPlaylist(f.state),
             (std::vector<PlaybackEntry>{{kA, 0, 3000, 1.0, 1500}, {kB, 0, 1000, 1.0, 1500}}));
   expectSeeks(f, {{3200, 0, 3000, 200, 1.0},   // in the hold: at the out point
@@ -112,9 +111,9 @@ TEST(PreviewPlaylist, InsideATransitionTheOutgoingSegmentIsLoaded) {
     s.transition = TransitionType::fade;
     s.transitionMs = 400;
   });
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 1000, 3000, SegmentType::clip, "b")},
-                          comp);
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 1000, 3000, SegmentType::clip, "b")},
+      comp);
   // s2 starts 400 ms before s1 ends; its entry starts after the overlap.
   EXPECT_EQ(buildPreviewPlaylist(f.state),
             (std::vector<PlaybackEntry>{{kA, 0, 3000, 1.0, 0}, {kB, 1400, 3000, 1.0, 0}}));
@@ -185,9 +184,9 @@ struct FakePreview {
 };
 
 TEST(EditorPlayback, ASeekMovesThePlayheadSyncsTheLayersAndLoadsThePreview) {
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 1000, 2000, SegmentType::clip, "b")},
-                          withGap({}, "s1", 2000));
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 1000, 2000, SegmentType::clip, "b")},
+      withGap({}, "s1", 2000));
   FakePreview preview;
   f.state.preview = preview.player.get();
   f.state.pendingSeekMs = 900;
@@ -244,9 +243,8 @@ TEST(EditorPlayback, StopPlaybackEndsTheShuttleAndPausesThePreview) {
   preview.finish(seekPreviewTo(f.state, 0, true));
   ASSERT_TRUE(preview.player->isPlaying().state());
   bool fired = false;
-  f.state.shuttleTimer = preview.clock->startTimer(std::chrono::milliseconds(50), [&] {
-    fired = true;
-  });
+  f.state.shuttleTimer =
+      preview.clock->startTimer(std::chrono::milliseconds(50), [&] { fired = true; });
   f.state.shuttleStopwatch.start(preview.clock->now());
   f.state.shuttleRate = -2;
   const int rebuilds = f.rebuilds;

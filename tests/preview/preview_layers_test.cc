@@ -16,8 +16,8 @@
 #include "preview/video_layer_players.h"
 #include "support/test_support.h"
 #include "task_outcome.h"
-#include "timeline/timeline_layout.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 #include "timeline_fixtures.h"
 
 namespace tandrel {
@@ -78,9 +78,9 @@ TEST(PreviewLayers, AVoiceEffectPlaysLiveUnlessAVoiceClipPlaysTheSegment) {
       s.speed = c.speed;
     });
     comp.mainTrack.pan = -0.5;
-    EditorPlaybackFixture f({seg("s1", 500, 2500, SegmentType::clip, "a"),
-                             seg("s2", 0, 1000, SegmentType::clip, "b")},
-                            comp);
+    EditorPlaybackFixture f(
+        {seg("s1", 500, 2500, SegmentType::clip, "a"), seg("s2", 0, 1000, SegmentType::clip, "b")},
+        comp);
     f.setAsset(testing::assetOf("a", "/m/a.mp4", c.assetHasAudio));
     const auto plan = f.planAt(100);
     const AudioClip* voice = clipWithId(plan.audio, "voice:s1");
@@ -113,15 +113,14 @@ TEST(PreviewLayers, AMutedMainTrackSilencesTheMainSoundButNotTheOverlays) {
 
 TEST(PreviewLayers, ASegmentFromAnotherAngleSoundsThroughTheMainAngle) {
   ReelComposition comp;
-  comp.multicam = MulticamSetup{.masterId = "a",
-                                .offsets = std::map<std::string, int64_t>{{"b", 1500}}};
+  comp.multicam =
+      MulticamSetup{.masterId = "a", .offsets = std::map<std::string, int64_t>{{"b", 1500}}};
   comp = withSettings(comp, "s3", [](SegmentSettings& s) { s.volume = 0.5; });
   comp = withSettings(comp, "s4", [](SegmentSettings& s) { s.volume = 0; });
-  EditorPlaybackFixture f({seg("s1", 1000, 3000, SegmentType::clip, "b"),
-                           seg("s2", 0, 2000, SegmentType::clip, "a"),
-                           seg("s3", 4000, 6000, SegmentType::clip, "b"),
-                           seg("s4", 0, 1000, SegmentType::clip, "b")},
-                          comp);
+  EditorPlaybackFixture f(
+      {seg("s1", 1000, 3000, SegmentType::clip, "b"), seg("s2", 0, 2000, SegmentType::clip, "a"),
+       seg("s3", 4000, 6000, SegmentType::clip, "b"), seg("s4", 0, 1000, SegmentType::clip, "b")},
+      comp);
   const auto plan = f.planAt(100);
   EXPECT_EQ(plan.main.volume, 0) << "the other angle is silent";
   EXPECT_EQ(idsOf(plan.audio.items), (std::vector<std::string>{"multicam:s1", "multicam:s3"}));
@@ -170,8 +169,8 @@ TEST(PreviewLayers, AMatteIsUsedWhenItCoversTheClipsSourceRange) {
   };
   // The clip plays source 1000..3000.
   for (const Case& c : std::vector<Case>{{500, 2500, true},
-                                         {500, 2460, true},    // ends 40 ms early
-                                         {500, 2440, false},   // ends 60 ms early
+                                         {500, 2460, true},       // ends 40 ms early
+                                         {500, 2440, false},      // ends 60 ms early
                                          {1200, 5000, false}}) {  // starts late
     SCOPED_TRACE(std::to_string(c.matteStart) + " + " + std::to_string(c.matteDuration));
     VideoClip clip = videoClip("v1");
@@ -199,9 +198,8 @@ TEST(PreviewLayers, AMatteIsUsedWhenItCoversTheClipsSourceRange) {
 }
 
 TEST(PreviewLayers, VideoLayersTheirSilentIdsPansAndVoiceClips) {
-  ReelComposition comp = withSettings({}, "s2", [](SegmentSettings& s) {
-    s.transition = TransitionType::fade;
-  });
+  ReelComposition comp =
+      withSettings({}, "s2", [](SegmentSettings& s) { s.transition = TransitionType::fade; });
   Track muted = trackOf("t-muted", TrackKind::video);
   muted.muted = true;
   muted.pan = 0.25;
@@ -220,14 +218,13 @@ TEST(PreviewLayers, VideoLayersTheirSilentIdsPansAndVoiceClips) {
   disabled.disabled = true;
   comp.videos = SharedList<VideoClip>(std::vector<VideoClip>{
       videoClip("quiet", "t-muted"), videoClip("unseen", "t-hidden"), voiced, fast, disabled});
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 0, 3000, SegmentType::clip, "b")},
-                          comp);
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 0, 3000, SegmentType::clip, "b")},
+      comp);
   const auto plan = f.planAt(100);
   EXPECT_EQ(idsOf(plan.video.items),
             (std::vector<std::string>{"quiet", "voiced", "fast", "transition:s2"}));
-  EXPECT_EQ(plan.video.silentIds,
-            (std::set<std::string>{"quiet", "transition:s2", "voiced"}));
+  EXPECT_EQ(plan.video.silentIds, (std::set<std::string>{"quiet", "transition:s2", "voiced"}));
   EXPECT_EQ(plan.video.pans,
             (std::map<std::string, double>{
                 {"quiet", 0.25}, {"unseen", 0}, {"voiced", 0.75}, {"fast", 0.75}}));
@@ -359,8 +356,8 @@ TEST(PreviewLayers, ASecondSyncOfAnUnchangedReelChangesNoPlayer) {
   f.state.preview = players.preview.get();
   f.state.layerSyncs = layerSyncsOn(*players.videos, *players.audio);
 
-  auto load = testing::watch(
-      players.preview->loadPlaylist({{"/m/a.mp4", 0, 8000, 2.0, 0}}, 0, false));
+  auto load =
+      testing::watch(players.preview->loadPlaylist({{"/m/a.mp4", 0, 8000, 2.0, 0}}, 0, false));
   players.settle();
   ASSERT_TRUE(load->done);
   f.state.playheadMs = 500;
