@@ -87,6 +87,11 @@ const TimelineLayout& TimelineController::effectiveLayout() const {
   return *previewLayout_;
 }
 
+std::shared_ptr<const TimelineLayout> TimelineController::effectiveLayoutShared() const {
+  effectiveLayout();
+  return preview_ ? previewLayout_ : cachedLayout_;
+}
+
 const ReelComposition& TimelineController::effectiveComposition() const {
   const ReelComposition* source = preview_ ? &preview_->composition : &current_->composition;
   if (source != effectiveSource_) {

@@ -68,6 +68,9 @@ class TimelineController {
   const std::vector<CaptionLineLayout>& captionLayouts() const;
   // The layout playback shows: of the preview override when set.
   const TimelineLayout& effectiveLayout() const;
+  // The same layout as a shared value: a new object whenever it changes, so
+  // holders can tell a layout they kept from the present one.
+  std::shared_ptr<const TimelineLayout> effectiveLayoutShared() const;
   // The composition playback uses: solo and track gains applied to the
   // override's or the current composition; computed once per source.
   const ReelComposition& effectiveComposition() const;

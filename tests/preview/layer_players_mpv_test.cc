@@ -25,9 +25,7 @@ namespace {
 
 using testing::awaitOnMainLoop;
 
-void expectOk(const std::exception_ptr& failure) {
-  if (failure) ADD_FAILURE() << describeException(failure);
-}
+using testing::expectOk;
 
 // A 3-second 160x90 clip at 25 fps with a tone.
 std::string makeClip(const std::filesystem::path& folder) {

@@ -30,9 +30,7 @@ PreviewPlayerOptions silent(bool preload = false) {
           .makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"})};
 }
 
-void expectOk(const std::exception_ptr& failure) {
-  if (failure) ADD_FAILURE() << describeException(failure);
-}
+using testing::expectOk;
 
 // Two 0.6 s clips in their own folders.
 struct Clips {

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "core/logging.h"
 #include "core/main_loop.h"
 
 namespace tandrel::testing {
@@ -30,6 +33,10 @@ std::exception_ptr awaitOnMainLoop(Task<void> task, int timeoutMs) {
     return std::make_exception_ptr(std::runtime_error("the task did not end in time"));
   }
   return outcome->failure;
+}
+
+void expectOk(const std::exception_ptr& failure) {
+  if (failure) ADD_FAILURE() << describeException(failure);
 }
 
 }  // namespace tandrel::testing

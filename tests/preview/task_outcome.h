@@ -20,4 +20,7 @@ std::shared_ptr<TaskOutcome> watch(Task<void> task);
 // or a time-out error.
 std::exception_ptr awaitOnMainLoop(Task<void> task, int timeoutMs = 10000);
 
+// Fails the test with the description of a failure; nothing for none.
+void expectOk(const std::exception_ptr& failure);
+
 }  // namespace tandrel::testing

@@ -1,0 +1,1 @@
+tandrel_bench(preview_playlist LIBS tandrel_preview)

@@ -1,0 +1,261 @@
+#include "preview/preview_layers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "preview/media_player.h"
+#include "preview/player_audio_filter.h"
+#include "preview/preview_player.h"
+#include "timeline/audio_levels.h"
+#include "timeline/multicam.h"
+#include "timeline/reel_composition.h"
+#include "timeline/segment_voice_clip.h"
+#include "timeline/time_math.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+namespace {
+
+// How much longer than the clip's source range a matte may stop short and
+// still be used: the matte render rounds its end to frames.
+constexpr int64_t kMatteEndSlackMs = 50;
+
+double trackPanOf(const ReelComposition& comp, const std::string& trackId) {
+  const auto track = comp.trackById(trackId);
+  return track ? track->pan : 0.0;
+}
+
+MediaLookup mediaFactsOf(const MediaAssets& assets) {
+  return [&assets](const std::string& assetId) -> std::optional<MediaFacts> {
+    const auto found = assets.find(assetId);
+    if (found == assets.end()) return std::nullopt;
+    const MediaAsset& a = found->second;
+    return MediaFacts{.id = a.id,
+                      .title = a.title,
+                      .localPath = a.localPath,
+                      .width = a.width,
+                      .height = a.height,
+                      .hasAudio = a.hasAudio};
+  };
+}
+
+std::optional<std::string> localPathOf(const MediaAssets& assets, const std::string& assetId) {
+  const auto found = assets.find(assetId);
+  if (found == assets.end()) return std::nullopt;
+  return found->second.localPath;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The main angle's sound under every segment cut from another angle.
+void addMulticamClips(const MulticamSetup& mc, const std::string& masterPath,
+                      const TimelineLayout& layout, const AudioMixSettings& mix,
+                      std::vector<AudioClip>& out) {
+  for (const PlacedSegment& p : layout.placements) {
+    const std::string& assetId = p.segment.assetId;
+    if (!multicamContains(mc, assetId) || assetId == mc.masterId) continue;
+    if (p.settings.volume <= 0) continue;
+    AudioClip clip;
+    clip.id = "multicam:" + p.segment.id;
+    clip.path = masterPath;
+    clip.role = AudioRole::sfx;
+    clip.start = p.startMs;
+    clip.duration = p.durationMs;
+    clip.sourceOffset = std::max<int64_t>(0, p.segment.startMs - multicamOffsetOf(mc, assetId));
+    clip.volume = p.settings.volume * mix.mainVolume;
+    clip.voiceEffect = p.settings.voiceEffect;
+    out.push_back(std::move(clip));
+  }
+}
+
+bool coversSourceRange(const BackgroundMatte& matte, const VideoClip& clip) {
+  return matte.sourceStart <= clip.sourceIn &&
+         matte.sourceStart + matte.duration + kMatteEndSlackMs >=
+             clip.sourceIn + roundMs(double(clip.duration) * clip.speed);
+}
+
+VideoClip matteLayerOf(const VideoClip& clip, const BackgroundMatte& matte) {
+  VideoClip layer;
+  layer.id = "mask:" + clip.id;
+  layer.path = matte.path;
+  layer.start = clip.start;
+  layer.duration = clip.duration;
+  layer.sourceIn = clip.sourceIn - matte.sourceStart;
+  layer.speed = clip.speed;
+  layer.x = layer.y = layer.width = 0.5;
+  layer.rotation = 0;
+  layer.opacity = 1;
+  layer.volume = 0;
+  layer.keepAudio = false;
+  return layer;
+}
+
+}  // namespace
+
+std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state) {
+  if (!state.timeline) return std::nullopt;
+  const ReelComposition comp = state.timeline->effectiveComposition().withoutDisabledItems();
+  const AudioMixSettings& mix = comp.audioMix;
+  const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
+  const Track& main = comp.mainTrack;
+  const TimelineLayout& layout = state.timeline->effectiveLayout();
+  const int64_t t = state.layerTimeMs();
+  const MediaAssets& assets = *state.assets;
+  const bool playing = state.preview && state.preview->isPlaying().state();
+
+  std::vector<AudioClip> multicamClips;
+  if (mc && !mix.muteMain) {
+    if (const auto master = assets.find(mc->masterId); master != assets.end()) {
+      addMulticamClips(*mc, master->second.localPath, layout, mix, multicamClips);
+    }
+  }
+
+  const PlacedSegment* current =
+      layout.placements.empty() ? nullptr : &layout.placements[soundingPlacementIndex(layout, t)];
+  const bool otherAngle = mc && current && multicamContains(*mc, current->segment.assetId) &&
+                          current->segment.assetId != mc->masterId;
+
+  std::vector<AudioClip> segmentVoices;
+  bool ownVoice = false;
+  if (!mix.muteMain && !main.muted) {
+    const MediaLookup facts = mediaFactsOf(assets);
+    for (const PlacedSegment& p : layout.placements) {
+      if (!segmentNeedsVoiceClip(facts, p, mc)) continue;
+      segmentVoices.push_back(buildSegmentVoiceClip(facts, p, mix));
+      if (&p == current) ownVoice = true;
+    }
+  }
+
+  PreviewLayerPlan plan;
+  const bool mainSilent = mix.muteMain || main.muted || otherAngle || ownVoice;
+  plan.main.volume =
+      mainSilent ? 0.0
+                 : std::clamp(mix.mainVolume * (current ? current->settings.volume : 1.0) * 100.0,
+                              0.0, 100.0);
+  if (current && !ownVoice) plan.main.effect = current->settings.voiceEffect;
+  plan.main.pan = main.pan;
+
+  // Overlay videos whose sound plays through a voice clip.
+  std::vector<AudioClip> videoVoices;
+  std::set<std::string> voicedVideos;
+  for (const VideoClip& v : comp.videos) {
+    if (!v.voiceEffect.isActive() || !v.keepAudio || v.speed != 1) continue;
+    const auto track = comp.trackById(v.trackId);
+    if (v.volume <= 0 || (track && (track->muted || track->hidden))) continue;
+    AudioClip clip;
+    clip.id = "voice:" + v.id;
+    clip.path = v.path;
+    clip.role = AudioRole::sfx;
+    clip.start = v.start;
+    clip.duration = v.duration;
+    clip.sourceOffset = v.sourceIn;
+    clip.volume = v.volume;
+    clip.voiceEffect = v.voiceEffect;
+    videoVoices.push_back(std::move(clip));
+    voicedVideos.insert(v.id);
+  }
+
+  AudioLayerRequest& audio = plan.audio;
+  audio.items.reserve(comp.audioClips.size() + multicamClips.size() + segmentVoices.size() +
+                      videoVoices.size());
+  bool hasMusic = false;
+  for (const AudioClip& clip : comp.audioClips) {
+    const auto track = comp.trackById(clip.trackId);
+    if (track && (track->muted || track->hidden)) audio.silencedIds.insert(clip.id);
+    audio.pans[clip.id] = track ? track->pan : 0.0;
+    hasMusic = hasMusic || clip.role == AudioRole::music;
+    audio.items.push_back(clip);
+  }
+  for (auto* list : {&multicamClips, &segmentVoices}) {
+    for (AudioClip& clip : *list) {
+      audio.pans[clip.id] = main.pan;
+      audio.items.push_back(std::move(clip));
+    }
+  }
+  for (const VideoClip& v : comp.videos) {
+    if (voicedVideos.contains(v.id)) audio.pans["voice:" + v.id] = trackPanOf(comp, v.trackId);
+  }
+  for (AudioClip& clip : videoVoices) audio.items.push_back(std::move(clip));
+  audio.timeMs = t;
+  audio.mix = mix;
+  audio.playing = playing;
+  if (mix.ducking && hasMusic) {
+    const AssetPathLookup pathOf = [&assets](const std::string& id) {
+      return localPathOf(assets, id);
+    };
+    const WaveformLookup waveformOf = [&state](const std::string& path) -> const WaveformData* {
+      const auto found = state.waveforms.find(path);
+      return found == state.waveforms.end() ? nullptr : found->second.get();
+    };
+    audio.ducking = isVoiceActiveAt(comp, pathOf, t, layout, waveformOf);
+  }
+  audio.resolveSource = state.voiceCache;
+
+  std::vector<VideoClip> layers = layout.transitionLayers(
+      [&assets](const std::string& id) { return localPathOf(assets, id).value_or(""); });
+  for (const VideoClip& v : comp.videos) {
+    if (v.backgroundMatte && coversSourceRange(*v.backgroundMatte, v)) {
+      layers.push_back(matteLayerOf(v, *v.backgroundMatte));
+    }
+  }
+
+  VideoLayerRequest& video = plan.video;
+  video.items.reserve(comp.videos.size() + layers.size());
+  for (const VideoClip& v : comp.videos) {
+    const auto track = comp.trackById(v.trackId);
+    if (track && track->muted) video.silentIds.insert(v.id);
+    video.pans[v.id] = track ? track->pan : 0.0;
+    if (!track || !track->hidden) video.items.push_back(v);
+  }
+  for (VideoClip& layer : layers) {
+    video.silentIds.insert(layer.id);
+    video.items.push_back(std::move(layer));
+  }
+  video.silentIds.insert(voicedVideos.begin(), voicedVideos.end());
+  video.timeMs = t;
+  video.playing = playing;
+  video.resolvePath = [assets = state.assets](const VideoClip& item) {
+    if (item.assetId) {
+      const auto found = assets->find(*item.assetId);
+      if (found != assets->end()) {
+        const auto& proxy = found->second.proxyPath;
+        if (proxy && !proxy->empty() && fileExists(*proxy)) return *proxy;
+      }
+    }
+    return item.path;
+  };
+  return plan;
+}
+
+void syncPreviewLayers(EditorPlaybackState& state) {
+  auto plan = planPreviewLayers(state);
+  if (!plan) return;
+  if (state.preview) {
+    MediaPlayer& player = state.preview->currentPlayer();
+    if (player.state().volume != plan->main.volume) detach(player.setVolume(plan->main.volume));
+    detach(setPlayerAudioFilter(player, plan->main.effect, plan->main.pan));
+  }
+  if (state.layerSyncs.audio) state.layerSyncs.audio(std::move(plan->audio));
+  if (state.layerSyncs.video) state.layerSyncs.video(std::move(plan->video));
+}
+
+PreviewLayerSyncs layerSyncsOn(VideoLayerPlayers& videos, AudioClipPlayers& audio) {
+  PreviewLayerSyncs syncs;
+  syncs.video = [&videos](VideoLayerRequest r) {
+    detach(videos.sync(std::move(r.items), r.timeMs, std::move(r.silentIds), std::move(r.pans),
+                       std::move(r.resolvePath), r.playing));
+  };
+  syncs.audio = [&audio](AudioLayerRequest r) {
+    detach(audio.sync(std::move(r.items), r.timeMs, r.mix, std::move(r.silencedIds),
+                      std::move(r.pans), r.playing, r.ducking, std::move(r.resolveSource)));
+  };
+  return syncs;
+}
+
+}  // namespace tandrel
