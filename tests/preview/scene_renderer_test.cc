@@ -219,14 +219,11 @@ TEST_P(SceneRendererTest, PainterDrawsWithCairoInItsBox) {
 
 TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
   auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
-  for (const char* asset :
-       {"shaders/tone.frag", "shaders/sharpen.frag", "shaders/mask_merge.frag"}) {
-    SCOPED_TRACE(asset);
-    const ShaderProgram* program = cache->program(asset);
+  for (const auto& use : kShaderViewAssets) {
+    SCOPED_TRACE(use.asset);
+    const ShaderProgram* program = cache->program(use.asset);
     ASSERT_NE(program, nullptr);
-    for (const auto& use : kShaderViewAssets) {
-      if (use.asset == std::string(asset)) EXPECT_GE(program->floatCount, use.floats);
-    }
+    EXPECT_GE(program->floatCount, use.floats);
   }
 }
 
