@@ -45,11 +45,14 @@ vec4 fisheye(vec2 p) {
   vec2 centre = floor(0.5 * uSize);
   vec2 offset = index - centre;
   float r2 = dot(offset, offset) * 4.0 / dot(uSize, uSize);
-  vec2 from = centre + (1.0 + uF[1] * r2 + uF[2] * r2 * r2) * offset;
-  if (any(lessThan(from, vec2(0.0))) || any(greaterThan(from, uSize - 1.0))) {
+  // Like the render's filter: the nearest source pixel decides whether the
+  // picture or black shows, and the blend runs from it to its right and
+  // lower neighbours by the fraction half a pixel on.
+  vec2 from = centre + (1.0 + uF[1] * r2 + uF[2] * r2 * r2) * offset + 0.5;
+  vec2 base = floor(from);
+  if (any(lessThan(base, vec2(0.0))) || any(greaterThan(base, uSize - 1.0))) {
     return vec4(0.0, 0.0, 0.0, 1.0);
   }
-  vec2 base = floor(from);
   vec2 f = from - base;
   vec4 top = mix(texel(base), texel(base + vec2(1.0, 0.0)), f.x);
   vec4 bottom = mix(texel(base + vec2(0.0, 1.0)), texel(base + vec2(1.0)), f.x);
