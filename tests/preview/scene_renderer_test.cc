@@ -327,7 +327,7 @@ std::vector<ParityCase> parityCases() {
   // Levels: each channel's input range stretched to 0..255.
   const double levels[6] = {0.1, 0.8, 0.05, 0.9, 0.2, 1};
   std::array<float, 20> levelsMatrix{};
-  for (int c = 0; c < 3; ++c) {
+  for (size_t c = 0; c < 3; ++c) {
     const double scale = 1 / (levels[2 * c + 1] - levels[2 * c]);
     levelsMatrix[c * 5 + c] = static_cast<float>(scale);
     levelsMatrix[c * 5 + 4] = static_cast<float>(-levels[2 * c] * 255 * scale);
@@ -339,14 +339,12 @@ std::vector<ParityCase> parityCases() {
   return {
       {"tone", [](SceneNodePtr x) { return toneShaderView(0.6, -0.4, x); }, lutrgbAll(tone), 0.25,
        1},
-      {"posterize",
-       [unit](SceneNodePtr x) { return effectFxShaderView(0, 5, 0, unit, x); },
+      {"posterize", [unit](SceneNodePtr x) { return effectFxShaderView(0, 5, 0, unit, x); },
        lutrgbAll("floor(val*5/256)*255/4"), 0.05, 1},
       {"invert",
        [](SceneNodePtr x) {
-         return withMatrix({0.4f, 0, 0, 0, 76.5f, 0, 0.4f, 0, 0, 76.5f, 0, 0, 0.4f, 0, 76.5f, 0,
-                            0, 0, 1, 0},
-                           x);
+         return withMatrix(
+             {0.4f, 0, 0, 0, 76.5f, 0, 0.4f, 0, 0, 76.5f, 0, 0, 0.4f, 0, 76.5f, 0, 0, 0, 1, 0}, x);
        },
        lutrgbAll("val+(255-2*val)*0.3"), 0.25, 1},
       {"sepia", [sepiaMatrix](SceneNodePtr x) { return withMatrix(sepiaMatrix, x); }, sepiaFilter,
@@ -362,8 +360,7 @@ std::vector<ParityCase> parityCases() {
        [unit](SceneNodePtr x) { return effectFxShaderView(2, 0.7, 0.25, unit, x); },
        "lenscorrection=k1=0.7:k2=0.25:i=bilinear:fc=black", 0.05, 1},
       {"sobel", [unit](SceneNodePtr x) { return effectFxShaderView(3, 4, 0, unit, x); },
-       "sobel=planes=1:scale=4,lutyuv=y='clip(235-val,16,235)':u=128:v=128", 0.05,
-       1},
+       "sobel=planes=1:scale=4,lutyuv=y='clip(235-val,16,235)':u=128:v=128", 0.05, 1},
       {"rgbashift",
        [unit](SceneNodePtr x) { return pixelFxShaderView(-3, 2, 3, 0, true, 0, unit, x, x); },
        "rgbashift=rh=-3:gv=2:bh=3", 0.05, 1},
@@ -393,8 +390,8 @@ TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
     // One filter thread: colorlevels of FFmpeg 5.1 leaves all but the first
     // slice of packed RGBA empty.
     testing::runTestFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgba", "-s", "40x40", "-i",
-                            sourceFile.string(), "-filter_threads", "1", "-vf", row.filter, "-pix_fmt", "rgba", "-f",
-                            "rawvideo", file.string()});
+                            sourceFile.string(), "-filter_threads", "1", "-vf", row.filter,
+                            "-pix_fmt", "rgba", "-f", "rawvideo", file.string()});
     const auto expected = readRaw(file);
     draw(row.scene(source));
     ASSERT_EQ(expected.size(), pixels_.size());

@@ -76,18 +76,18 @@ class VideoTexturesTest : public ::testing::Test {
   std::optional<SceneRenderer> renderer_;
 };
 
-struct Pixel {
+struct TexturePixel {
   int r, g, b;
 };
 
-Pixel pixelAt(const std::vector<std::uint8_t>& rgba, int x, int y) {
+TexturePixel pixelAt(const std::vector<std::uint8_t>& rgba, int x, int y) {
   const auto* p = &rgba[(static_cast<size_t>(y) * 64 + x) * 4];
   return {p[0], p[1], p[2]};
 }
 
-bool isRed(Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }
-bool isBlue(Pixel p) { return p.b > 200 && p.r < 60 && p.g < 60; }
-bool isBlack(Pixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
+bool isRed(TexturePixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+bool isBlue(TexturePixel p) { return p.b > 200 && p.r < 60 && p.g < 60; }
+bool isBlack(TexturePixel p) { return p.r < 20 && p.g < 20 && p.b < 20; }
 
 TEST_F(VideoTexturesTest, FitsTheVideoUprightInItsBox) {
   VideoOutput* output = &player_->videoOutput();

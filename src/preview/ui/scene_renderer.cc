@@ -389,9 +389,19 @@ SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, cons
   return *blurred;
 }
 
+ShaderProgramCache& SceneRenderer::shaders(ShaderPool pool) {
+  if (pool == ShaderPool::views) return *shaders_;
+  if (!gradeShaders_) gradeShaders_ = ShaderProgramCache::forCurrentContext(pool);
+  return *gradeShaders_;
+}
+
+bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) {
+  return shaders(pool).program(asset) != nullptr;
+}
+
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
                               const Target& target) {
-  const ShaderProgram* shader = shaders_->program(pass.asset);
+  const ShaderProgram* shader = shaders(pass.pool).program(pass.asset);
   if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
   Layer& layer = drawLayer(pass.child, transform, target);
   std::vector<unsigned> images;

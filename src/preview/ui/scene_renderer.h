@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview/preview_scene.h"
+#include "preview/shader_pool.h"
 
 namespace tandrel {
 
@@ -42,6 +43,9 @@ class SceneRenderer {
   void draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
             double devicePixelRatio);
 
+  // Whether the asset's program compiles in the pool (compiled once).
+  bool hasShaderProgram(ShaderPool pool, const std::string& asset);
+
  private:
   struct Layer;
   struct Target;
@@ -75,7 +79,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
   std::unique_ptr<GlProgram> blurPass_;
+  ShaderProgramCache& shaders(ShaderPool pool);
+
   std::shared_ptr<ShaderProgramCache> shaders_;
+  std::shared_ptr<ShaderProgramCache> gradeShaders_;
   unsigned vertexArray_ = 0;
   unsigned backdrop_ = 0;
   int backdropWidth_ = 0;
