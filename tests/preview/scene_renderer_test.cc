@@ -13,6 +13,7 @@
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/shader_program_cache.h"
+#include "still_video_output.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 
@@ -216,6 +217,25 @@ TEST_P(SceneRendererTest, PainterDrawsWithCairoInItsBox) {
   expectNear(15, 20, {0, 0, 255, 255});
   expectNear(25, 20, {0, 0, 0, 0});
   expectNear(5, 20, {0, 0, 0, 0});
+}
+
+TEST_P(SceneRendererTest, StillVideosDrawFittedInTheirBoxes) {
+  auto picture = std::make_shared<ScenePixels>();
+  picture->width = 1;
+  picture->height = 2;
+  picture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red on top of blue
+  testing::StillVideoOutput still(picture);
+  testing::drawStillVideos(*renderer_, {&still});
+  // Contain in a square: a 20-wide picture between black bars.
+  draw(sceneNode(VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true}));
+  expectNear(20, 5, {255, 0, 0, 255});
+  expectNear(20, 35, {0, 0, 255, 255});
+  expectNear(5, 20, {0, 0, 0, 255});
+  // Cover in a wide box: the picture's middle rows, red above blue.
+  draw(sceneNode(VideoNode{&still.output(), {0, 10, 40, 20}, VideoFit::cover, false, true}));
+  expectNear(20, 15, {255, 0, 0, 255});
+  expectNear(20, 25, {0, 0, 255, 255});
+  expectNear(20, 5, {0, 0, 0, 0});
 }
 
 TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
