@@ -90,6 +90,30 @@ TEST_P(SceneRendererTest, ClipsTransformsAndFadesItsChildren) {
   expectNear(34, 5, {0, 0, 0, 0});
 }
 
+TEST_P(SceneRendererTest, ADrawingThatCoversTheCanvasLeavesNothingOfTheLastFrame) {
+  // Transparent on the left, green on the right.
+  auto half = std::make_shared<ScenePixels>();
+  half->width = 2;
+  half->height = 1;
+  half->rgba = {0, 0, 0, 0, 0, 255, 0, 255};
+  const auto image = sceneNode(ImageNode{half, {0, 0, 40, 40}, true});
+  struct Case {
+    SceneNodePtr scene;
+    Rgba left;
+  };
+  const Case cases[] = {
+      {image, {0, 0, 0, 0}},
+      {toneShaderView(0, 0, image), {0, 0, 0, 0}},
+      {sceneNode(OpacityNode{0.5, solid({0, 0, 40, 40}, kBlue)}), {0, 0, 128, 128}},
+  };
+  for (const auto& c : cases) {
+    draw(solid({0, 0, 40, 40}, kRed));
+    draw(c.scene);
+    expectNear(5, 20, c.left);
+    EXPECT_EQ(at(35, 20).r, 0);
+  }
+}
+
 TEST_P(SceneRendererTest, ColorMatrixOffsetsAreInByteUnits) {
   // Keeps red, zeroes green, sets blue to 51 (0.2) through its offset.
   const std::array<float, 20> matrix{1, 0, 0, 0, 0,   //

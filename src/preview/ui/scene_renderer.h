@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,22 @@ class SceneRenderer {
   // for large blurs (the caller releases it too).
   Layer& blur(Layer& layer, double sigmaDevice, const Target& target);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
+  // A video's picture and where it lands; no texture while it has no frame.
+  std::pair<SceneVideoTexture, VideoPlacement> videoPicture(const VideoNode& video) const;
+  // A picture that fills the whole target, which a shader can sample in
+  // place of a layer of its child: its texture, its filtering and the map
+  // from top-left device pixels to its texture coordinates.
+  struct DirectChild {
+    unsigned texture = 0;
+    bool nearest = false;
+    std::array<float, 4> map{};
+  };
+  std::optional<DirectChild> directChild(const SceneNodePtr& child, const SceneAffine& transform,
+                                         const Target& target);
+  // Targets are cleared lazily: the first drawing into one that covers it
+  // whole replaces its pixels (the caller draws without blending, and true
+  // is returned); any other first drawing clears it first.
+  bool beginDrawing(const Target& target, bool coversTarget);
   std::unique_ptr<GlProgram> makeFilter(const char* body);
   // False when the shader cannot run; the caller then draws the fallback.
   bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
@@ -96,6 +114,7 @@ class SceneRenderer {
   };
   std::map<const ScenePixels*, CachedImage> images_;
   std::vector<unsigned> painterTextures_;
+  std::vector<unsigned> uncleared_;  // framebuffers not drawn into yet
 };
 
 }  // namespace tandrel
