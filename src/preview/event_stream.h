@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/subscription.h"
+#include "core/timer_clock.h"
 #include "preview/completion.h"
 #include "preview/task.h"
-#include "core/timer_clock.h"
 
 namespace tandrel {
 

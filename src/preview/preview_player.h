@@ -9,9 +9,9 @@
 
 #include "app/notifier.h"
 #include "core/subscription.h"
+#include "core/timer_clock.h"
 #include "preview/playback_entry.h"
 #include "preview/task.h"
-#include "core/timer_clock.h"
 
 namespace tandrel {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "preview/canvas_item_frame.h"
+#include "preview/shader_pool.h"
 
 // cairo's context type, declared to keep cairo out of this header.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
@@ -116,6 +117,7 @@ struct ShaderPassNode {
   std::vector<std::shared_ptr<const ScenePixels>> samplers;
   SceneNodePtr child;
   SceneNodePtr fallback;  // shown while no program runs; none: the child
+  ShaderPool pool = ShaderPool::views;
 };
 struct VideoNode {
   VideoOutput* output = nullptr;  // outlives the scene

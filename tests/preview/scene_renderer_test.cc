@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/shader_program_cache.h"
+#include "still_video_output.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 
@@ -86,6 +88,30 @@ TEST_P(SceneRendererTest, ClipsTransformsAndFadesItsChildren) {
   expectNear(38, 5, {0, 255, 0, 255});
   expectNear(38, 12, {0, 0, 0, 0});
   expectNear(34, 5, {0, 0, 0, 0});
+}
+
+TEST_P(SceneRendererTest, ADrawingThatCoversTheCanvasLeavesNothingOfTheLastFrame) {
+  // Transparent on the left, green on the right.
+  auto half = std::make_shared<ScenePixels>();
+  half->width = 2;
+  half->height = 1;
+  half->rgba = {0, 0, 0, 0, 0, 255, 0, 255};
+  const auto image = sceneNode(ImageNode{half, {0, 0, 40, 40}, true});
+  struct Case {
+    SceneNodePtr scene;
+    Rgba left;
+  };
+  const Case cases[] = {
+      {image, {0, 0, 0, 0}},
+      {toneShaderView(0, 0, image), {0, 0, 0, 0}},
+      {sceneNode(OpacityNode{0.5, solid({0, 0, 40, 40}, kBlue)}), {0, 0, 128, 128}},
+  };
+  for (const auto& c : cases) {
+    draw(solid({0, 0, 40, 40}, kRed));
+    draw(c.scene);
+    expectNear(5, 20, c.left);
+    EXPECT_EQ(at(35, 20).r, 0);
+  }
 }
 
 TEST_P(SceneRendererTest, ColorMatrixOffsetsAreInByteUnits) {
@@ -217,16 +243,32 @@ TEST_P(SceneRendererTest, PainterDrawsWithCairoInItsBox) {
   expectNear(5, 20, {0, 0, 0, 0});
 }
 
+TEST_P(SceneRendererTest, StillVideosDrawFittedInTheirBoxes) {
+  auto picture = std::make_shared<ScenePixels>();
+  picture->width = 1;
+  picture->height = 2;
+  picture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red on top of blue
+  testing::StillVideoOutput still(picture);
+  testing::drawStillVideos(*renderer_, {&still});
+  // Contain in a square: a 20-wide picture between black bars.
+  draw(sceneNode(VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true}));
+  expectNear(20, 5, {255, 0, 0, 255});
+  expectNear(20, 35, {0, 0, 255, 255});
+  expectNear(5, 20, {0, 0, 0, 255});
+  // Cover in a wide box: the picture's middle rows, red above blue.
+  draw(sceneNode(VideoNode{&still.output(), {0, 10, 40, 20}, VideoFit::cover, false, true}));
+  expectNear(20, 15, {255, 0, 0, 255});
+  expectNear(20, 25, {0, 0, 255, 255});
+  expectNear(20, 5, {0, 0, 0, 0});
+}
+
 TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
   auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
-  for (const char* asset :
-       {"shaders/tone.frag", "shaders/sharpen.frag", "shaders/mask_merge.frag"}) {
-    SCOPED_TRACE(asset);
-    const ShaderProgram* program = cache->program(asset);
+  for (const auto& use : kShaderViewAssets) {
+    SCOPED_TRACE(use.asset);
+    const ShaderProgram* program = cache->program(use.asset);
     ASSERT_NE(program, nullptr);
-    for (const auto& use : kShaderViewAssets) {
-      if (use.asset == std::string(asset)) EXPECT_GE(program->floatCount, use.floats);
-    }
+    EXPECT_GE(program->floatCount, use.floats);
   }
 }
 
@@ -261,39 +303,157 @@ TEST_P(SceneRendererTest, MaskMergeKeepsTheContentWhereTheMatteIsWhite) {
   expectNear(35, 20, {0, 0, 0, 0});
 }
 
-// The render's lookup-table filter for shadows and highlights, on the same
-// testsrc2 frame.
-TEST_P(SceneRendererTest, ToneMatchesTheRendersFilter) {
+TEST_P(SceneRendererTest, ShapeMasksAndBeautyActInsideTheirShapes) {
+  const auto grey = solid({0, 0, 40, 40}, SceneColor{0.5f, 0.5f, 0.5f, 1});
+  // A centred rectangle half the width and a quarter of the height, hard.
+  draw(shapeMaskShaderView(0, 0.5, 0.5, 0.5, 0.25, 0, 0, false, grey));
+  expectNear(20, 20, {128, 128, 128, 255});
+  expectNear(5, 20, {0, 0, 0, 0});
+  expectNear(20, 12, {0, 0, 0, 0});
+  // Inverted, turned by 90°: the rectangle now stands upright.
+  draw(shapeMaskShaderView(0, 0.5, 0.5, 0.5, 0.25, 90, 0, true, grey));
+  expectNear(20, 20, {0, 0, 0, 0});
+  expectNear(20, 12, {0, 0, 0, 0});
+  expectNear(5, 20, {128, 128, 128, 255});
+  // A line through the centre keeps the half above it.
+  draw(shapeMaskShaderView(2, 0.5, 0.5, 0, 0, 0, 0, false, grey));
+  expectNear(20, 10, {128, 128, 128, 255});
+  expectNear(20, 30, {0, 0, 0, 0});
+
+  // One face on the left half: brightened there, untouched on the right.
+  const ShaderViewScale unit{.canvasWidth = 40, .outputWidth = 40, .devicePixelRatio = 1};
+  const FaceEllipse face{0.25, 0.5, 0.2, 0.2};
+  draw(beautyShaderView(0.85, 1, 0, 2, std::span(&face, 1), unit, grey));
+  const int lifted = static_cast<int>(std::lround(255 * std::pow(128 / 255.0, 1 / 1.45)));
+  expectNear(10, 20, {lifted, lifted, lifted, 255});
+  expectNear(30, 20, {128, 128, 128, 255});
+}
+
+// One row of the parity table: the preview's scene over the source frame
+// and the render's filter text for the same setting.
+struct ParityCase {
+  const char* name;
+  std::function<SceneNodePtr(SceneNodePtr)> scene;
+  std::string filter;
+  double meanTolerance;  // per channel value, 0..255
+  int maxTolerance;
+  bool alphaOnly = false;
+  // Pixels this close to the frame's edge are left out: FFmpeg's chroma key
+  // reads stale samples beyond the frame.
+  int border = 0;
+};
+
+std::string lutrgbAll(const std::string& expression) {
+  const std::string quoted = "'" + expression + "'";
+  return "lutrgb=r=" + quoted + ":g=" + quoted + ":b=" + quoted;
+}
+
+SceneNodePtr withMatrix(std::array<float, 20> matrix, SceneNodePtr child) {
+  return sceneNode(ColorMatrixNode{matrix, std::move(child)});
+}
+
+std::vector<ParityCase> parityCases() {
+  const ShaderViewScale unit{.canvasWidth = 40, .outputWidth = 40, .devicePixelRatio = 1};
+  const std::string v = "(val/255)";
+  const std::string tone = "clip(255*(" + v + "+0.25*(0.6*4*" + v + "*pow(1-" + v +
+                           ",3)+-0.4*4*pow(" + v + ",3)*(1-" + v + "))),0,255)";
+  // Sepia at intensity 0.6: the identity blended with the sepia matrix.
+  const double sepia[9] = {0.393, 0.769, 0.189, 0.349, 0.686, 0.168, 0.272, 0.534, 0.131};
+  std::array<float, 20> sepiaMatrix{};
+  std::string sepiaFilter = "colorchannelmixer=";
+  const char* names[9] = {"rr", "rg", "rb", "gr", "gg", "gb", "br", "bg", "bb"};
+  for (int i = 0; i < 9; ++i) {
+    const double m = 0.4 * (i % 4 == 0 ? 1 : 0) + 0.6 * sepia[i];
+    sepiaMatrix[(i / 3) * 5 + i % 3] = static_cast<float>(m);
+    sepiaFilter += std::string(i ? ":" : "") + names[i] + "=" + std::to_string(m);
+  }
+  sepiaMatrix[18] = 1;
+  // Levels: each channel's input range stretched to 0..255.
+  const double levels[6] = {0.1, 0.8, 0.05, 0.9, 0.2, 1};
+  std::array<float, 20> levelsMatrix{};
+  for (size_t c = 0; c < 3; ++c) {
+    const double scale = 1 / (levels[2 * c + 1] - levels[2 * c]);
+    levelsMatrix[c * 5 + c] = static_cast<float>(scale);
+    levelsMatrix[c * 5 + 4] = static_cast<float>(-levels[2 * c] * 255 * scale);
+  }
+  levelsMatrix[18] = 1;
+  // Pure green as the compositor passes it: BT.601 full-range chroma.
+  const double keyCb = 128 - 0.33126 * 255;
+  const double keyCr = 128 - 0.41869 * 255;
+  return {
+      {"tone", [](SceneNodePtr x) { return toneShaderView(0.6, -0.4, x); }, lutrgbAll(tone), 0.25,
+       1},
+      {"posterize", [unit](SceneNodePtr x) { return effectFxShaderView(0, 5, 0, unit, x); },
+       lutrgbAll("floor(val*5/256)*255/4"), 0.05, 1},
+      {"invert",
+       [](SceneNodePtr x) {
+         return withMatrix(
+             {0.4f, 0, 0, 0, 76.5f, 0, 0.4f, 0, 0, 76.5f, 0, 0, 0.4f, 0, 76.5f, 0, 0, 0, 1, 0}, x);
+       },
+       lutrgbAll("val+(255-2*val)*0.3"), 0.25, 1},
+      {"sepia", [sepiaMatrix](SceneNodePtr x) { return withMatrix(sepiaMatrix, x); }, sepiaFilter,
+       0.25, 1},
+      {"levels", [levelsMatrix](SceneNodePtr x) { return withMatrix(levelsMatrix, x); },
+       "colorlevels=rimin=0.1:rimax=0.8:gimin=0.05:gimax=0.9:bimin=0.2:bimax=1", 0.5, 2},
+      {"chroma key alpha",
+       [=](SceneNodePtr x) {
+         return chromaKeyShaderView(keyCb, keyCr, 0.2, 0.1, 1, false, 0, unit, x);
+       },
+       "chromakey=color=0x00ff00:similarity=0.200:blend=0.100", 0.1, 1, true, 1},
+      {"lenscorrection",
+       [unit](SceneNodePtr x) { return effectFxShaderView(2, 0.7, 0.25, unit, x); },
+       "lenscorrection=k1=0.7:k2=0.25:i=bilinear:fc=black", 0.05, 1},
+      {"sobel", [unit](SceneNodePtr x) { return effectFxShaderView(3, 4, 0, unit, x); },
+       "sobel=planes=1:scale=4,lutyuv=y='clip(235-val,16,235)':u=128:v=128", 0.05, 1},
+      {"rgbashift",
+       [unit](SceneNodePtr x) { return pixelFxShaderView(-3, 2, 3, 0, true, 0, unit, x, x); },
+       "rgbashift=rh=-3:gv=2:bh=3", 0.05, 1},
+      {"unsharp", [unit](SceneNodePtr x) { return sharpenShaderView(0.8, unit, x); },
+       "unsharp=lx=5:ly=5:la=0.8:cx=5:cy=5:ca=0", 0.6, 30},
+  };
+}
+
+// Each shader or colour matrix against the render's FFmpeg filter for the
+// same setting, on one testsrc2 frame. From RGBA, FFmpeg runs the filters
+// that work in YUV on 4:4:4, so chroma neighbours are one pixel apart.
+TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
   testing::TempDir dir;
   const auto readRaw = [](const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   };
-  const auto frame = [&](const std::string& filter, const char* name) {
-    std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=s=40x40", "-frames:v", "1"};
-    if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
-    const auto file = dir.path() / name;
-    args.insert(args.end(), {"-pix_fmt", "rgba", "-f", "rawvideo", file.string()});
-    testing::runTestFfmpeg(args);
-    return readRaw(file);
-  };
-  const std::string v = "(val/255)";
-  const std::string curve = "'clip(255*(" + v + "+0.25*(0.6*4*" + v + "*pow(1-" + v +
-                            ",3)+-0.4*4*pow(" + v + ",3)*(1-" + v + "))),0,255)'";
-  const auto source = frame("", "source.rgba");
-  const auto expected = frame("lutrgb=r=" + curve + ":g=" + curve + ":b=" + curve, "tone.rgba");
-  auto image = std::make_shared<ScenePixels>(ScenePixels{40, 40, source});
-  draw(toneShaderView(0.6, -0.4, sceneNode(ImageNode{image, {0, 0, 40, 40}, true})));
-  ASSERT_EQ(expected.size(), pixels_.size());
-  double total = 0;
-  int worst = 0;
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    const int difference = std::abs(int(pixels_[i]) - int(expected[i]));
-    total += difference;
-    worst = std::max(worst, difference);
+  const auto sourceFile = dir.path() / "source.rgba";
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=40x40", "-frames:v", "1", "-pix_fmt",
+                          "rgba", "-f", "rawvideo", sourceFile.string()});
+  auto image = std::make_shared<ScenePixels>(ScenePixels{kSize, kSize, readRaw(sourceFile)});
+  const auto source = sceneNode(ImageNode{image, {0, 0, kSize, kSize}, true});
+  int index = 0;
+  for (const auto& row : parityCases()) {
+    SCOPED_TRACE(row.name);
+    const auto file = dir.path() / ("expected" + std::to_string(index++) + ".rgba");
+    // One filter thread: colorlevels of FFmpeg 5.1 leaves all but the first
+    // slice of packed RGBA empty.
+    testing::runTestFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgba", "-s", "40x40", "-i",
+                            sourceFile.string(), "-filter_threads", "1", "-vf", row.filter,
+                            "-pix_fmt", "rgba", "-f", "rawvideo", file.string()});
+    const auto expected = readRaw(file);
+    draw(row.scene(source));
+    ASSERT_EQ(expected.size(), pixels_.size());
+    double total = 0;
+    int worst = 0;
+    int count = 0;
+    for (size_t i = row.alphaOnly ? 3 : 0; i < pixels_.size(); i += row.alphaOnly ? 4 : 1) {
+      const int x = static_cast<int>(i / 4 % kSize);
+      const int y = static_cast<int>(i / 4 / kSize);
+      if (std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < row.border) continue;
+      const int difference = std::abs(int(pixels_[i]) - int(expected[i]));
+      total += difference;
+      worst = std::max(worst, difference);
+      ++count;
+    }
+    EXPECT_LE(total / count, row.meanTolerance) << "worst " << worst;
+    EXPECT_LE(worst, row.maxTolerance) << "mean " << total / count;
   }
-  EXPECT_LE(total / pixels_.size(), 0.25);
-  EXPECT_LE(worst, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, SceneRendererTest,

@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/logging.h"
 #include "preview/ui/scene_renderer.h"
@@ -51,15 +52,35 @@ void PreviewCanvasArea::on_realize() {
     renderer_ = std::make_unique<SceneRenderer>();
   } catch (const std::exception& error) {
     logger("Preview").warning(std::string("no OpenGL drawing for the preview: ") + error.what());
+    answerShaderLoads();
     return;
   } catch (const Glib::Error& error) {
     logger("Preview").warning("no OpenGL context for the preview: " + std::string(error.what()));
+    answerShaderLoads();
     return;
   }
   videos_ = std::make_unique<VideoTextures>([this] { make_current(); }, [this] { queue_render(); });
   renderer_->videoTexture = [this](VideoOutput* output) { return videos_->textureOf(output); };
   // Claims the videos at once, so they render from their first frame.
   videos_->show(currentScene(), get_scale_factor());
+  answerShaderLoads();
+}
+
+void PreviewCanvasArea::loadShaderProgram(ShaderPool pool, const std::string& asset,
+                                          std::function<void(bool loaded)> done) {
+  shaderLoads_.push_back({pool, asset, std::move(done)});
+  if (get_realized()) answerShaderLoads();
+}
+
+void PreviewCanvasArea::answerShaderLoads() {
+  if (shaderLoads_.empty()) return;
+  if (renderer_) make_current();
+  for (auto& load : std::exchange(shaderLoads_, {})) {
+    // Without a renderer nothing can run a shader.
+    const bool loaded = renderer_ && renderer_->hasShaderProgram(load.pool, load.asset);
+    // Answered from the main loop, never inside the caller's own call.
+    Glib::signal_idle().connect_once([done = std::move(load.done), loaded] { done(loaded); });
+  }
 }
 
 void PreviewCanvasArea::on_unrealize() {

@@ -9,6 +9,7 @@
 #include "app/listener_list.h"
 #include "app/notifier.h"
 #include "preview/preview_scene.h"
+#include "preview/shader_program_loader.h"
 
 namespace tandrel {
 
@@ -19,8 +20,9 @@ class VideoTextures;
 // in logical pixels and drawn at the device pixel ratio. A frame is drawn
 // whenever a video of the scene has a new one (libmpv's update callback).
 // Idle is inhibited while one of the watched players plays and the area is
-// shown. Main thread only.
-class PreviewCanvasArea : public Gtk::GLArea {
+// shown. It compiles shader programs for the scene builders; asked before
+// it is realized, it answers once it is. Main thread only.
+class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
  public:
   using SceneBuilder = std::function<SceneNodePtr(CanvasSize)>;
 
@@ -31,6 +33,9 @@ class PreviewCanvasArea : public Gtk::GLArea {
   // Asks for a frame with the scene built again.
   void redraw() { queue_render(); }
   void inhibitIdleWhile(ValueNotifier<bool>& playing);
+
+  void loadShaderProgram(ShaderPool pool, const std::string& asset,
+                         std::function<void(bool loaded)> done) override;
 
   // Video frames rendered into textures (for tests and diagnostics).
   int framesRendered() const;
@@ -46,6 +51,14 @@ class PreviewCanvasArea : public Gtk::GLArea {
  private:
   SceneNodePtr currentScene() const;
   void updateIdleInhibit();
+  // Compiles what was asked for before the renderer existed.
+  void answerShaderLoads();
+
+  struct ShaderLoad {
+    ShaderPool pool;
+    std::string asset;
+    std::function<void(bool)> done;
+  };
 
   SceneBuilder build_;
   std::unique_ptr<SceneRenderer> renderer_;
@@ -53,6 +66,7 @@ class PreviewCanvasArea : public Gtk::GLArea {
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;
+  std::vector<ShaderLoad> shaderLoads_;
 };
 
 }  // namespace tandrel

@@ -233,12 +233,12 @@ void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int wid
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  uncleared_.assign({framebuffer});
   glBindVertexArray(vertexArray_);
   glActiveTexture(GL_TEXTURE0);
   for (auto& [key, image] : images_) image.used = false;
   drawNode(root, SceneAffine{}, target);
+  beginDrawing(target, false);
   // Images no longer in the scene let go of their textures.
   std::erase_if(images_, [](auto& entry) {
     if (entry.second.used) return false;
@@ -271,6 +271,24 @@ void setQuad(const GlProgram& program, const CanvasRect& rect, const SceneAffine
   glUniform2f(program.uniform("uAxisY"), x2 - x0, y2 - y0);
 }
 
+// rect under transform in device pixels, when the transform keeps axes.
+std::optional<CanvasRect> deviceRect(const CanvasRect& rect, const SceneAffine& transform,
+                                     double dpr) {
+  if (transform.b != 0 || transform.c != 0 || transform.a <= 0 || transform.d <= 0) {
+    return std::nullopt;
+  }
+  return CanvasRect{(transform.a * rect.left + transform.e) * dpr,
+                    (transform.d * rect.top + transform.f) * dpr, transform.a * rect.width * dpr,
+                    transform.d * rect.height * dpr};
+}
+
+// Whether a quad over rect reaches every pixel centre of a width × height
+// target.
+bool coversPixels(const std::optional<CanvasRect>& rect, int width, int height) {
+  return rect && rect->left <= 0.25 && rect->top <= 0.25 && rect->right() >= width - 0.25 &&
+         rect->bottom() >= height - 0.25;
+}
+
 void setSource(const GlProgram& program, const CanvasRect& source) {
   glUniform4f(program.uniform("uSource"), static_cast<float>(source.left),
               static_cast<float>(source.top), static_cast<float>(source.width),
@@ -279,9 +297,22 @@ void setSource(const GlProgram& program, const CanvasRect& source) {
 
 }  // namespace
 
+bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
+  const auto pending = std::ranges::find(uncleared_, target.framebuffer);
+  if (pending == uncleared_.end()) return false;
+  uncleared_.erase(pending);
+  if (coversTarget) return true;
+  bindTarget(target.framebuffer, target.width, target.height);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return false;
+}
+
 void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
                                 const SceneAffine& transform, const Target& target, bool nearest,
                                 float opacity) {
+  const bool replace = beginDrawing(
+      target, coversPixels(deviceRect(rect, transform, dpr_), target.width, target.height));
   textured_->use();
   setQuad(*textured_, rect, transform, dpr_, target.width, target.height);
   setSource(*textured_, source);
@@ -291,17 +322,19 @@ void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const 
   const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  premultipliedBlending(true);
+  premultipliedBlending(!replace);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void SceneRenderer::drawSolid(const CanvasRect& rect, const SceneColor& color,
                               const SceneAffine& transform, const Target& target) {
+  const bool replace = beginDrawing(
+      target, coversPixels(deviceRect(rect, transform, dpr_), target.width, target.height));
   solid_->use();
   setQuad(*solid_, rect, transform, dpr_, target.width, target.height);
   glUniform4f(solid_->uniform("uColor"), color.r * color.a, color.g * color.a, color.b * color.a,
               color.a);
-  premultipliedBlending(true);
+  premultipliedBlending(!replace);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -327,9 +360,9 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
   }
   layer->busy = true;
   bindTarget(layer->framebuffer, layer->width, layer->height);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  uncleared_.push_back(layer->framebuffer);
   drawNode(node, transform, layer->target());
+  beginDrawing(layer->target(), false);
   bindTarget(target.framebuffer, target.width, target.height);
   return *layer;
 }
@@ -339,6 +372,7 @@ void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
 void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Target& target,
                               const std::function<void()>& setUniforms, bool blend,
                               const CanvasRect* clip, const SceneAffine* clipTransform) {
+  const bool replace = beginDrawing(target, !clip);
   bindTarget(target.framebuffer, target.width, target.height);
   program.use();
   if (clip) {
@@ -354,7 +388,7 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, layer.texture);
   setUniforms();
-  premultipliedBlending(blend);
+  premultipliedBlending(blend && !replace);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -389,11 +423,23 @@ SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, cons
   return *blurred;
 }
 
+ShaderProgramCache& SceneRenderer::shaders(ShaderPool pool) {
+  if (pool == ShaderPool::views) return *shaders_;
+  if (!gradeShaders_) gradeShaders_ = ShaderProgramCache::forCurrentContext(pool);
+  return *gradeShaders_;
+}
+
+bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) {
+  return shaders(pool).program(asset) != nullptr;
+}
+
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
                               const Target& target) {
-  const ShaderProgram* shader = shaders_->program(pass.asset);
+  const ShaderProgram* shader = shaders(pass.pool).program(pass.asset);
   if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
-  Layer& layer = drawLayer(pass.child, transform, target);
+  // A video or image filling the target is read in place, without a layer.
+  const std::optional<DirectChild> direct = directChild(pass.child, transform, target);
+  Layer* layer = direct ? nullptr : &drawLayer(pass.child, transform, target);
   std::vector<unsigned> images;
   for (const auto& pixels : pass.samplers) {
     images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
@@ -403,28 +449,86 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
   glUniform2f(program.uniform("uSize"), static_cast<float>(target.width),
               static_cast<float>(target.height));
   glUniform1i(program.uniform("uChild"), 0);
+  const std::array<float, 4> layerMap{1.0f / static_cast<float>(target.width),
+                                      -1.0f / static_cast<float>(target.height), 0, 1};
+  const auto& map = direct ? direct->map : layerMap;
+  glUniform4f(program.uniform("uChildMap"), map[0], map[1], map[2], map[3]);
   if (!pass.floats.empty()) {
     glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
                  pass.floats.data());
   }
-  const auto nearest = [](unsigned texture) {
+  const auto bindFiltered = [](unsigned texture, bool nearest) {
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   };
   for (size_t j = 0; j < images.size(); ++j) {
     glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(j));
-    nearest(images[j]);
+    bindFiltered(images[j], true);
     const std::string name = "uImage" + std::to_string(j + 1);
     glUniform1i(program.uniform(name.c_str()), static_cast<GLint>(j + 1));
   }
   glActiveTexture(GL_TEXTURE0);
-  nearest(layer.texture);
+  // Read in place, the picture is filtered as it would be drawn into the
+  // layer: the pixel centres get the same values either way.
+  if (direct) {
+    bindFiltered(direct->texture, direct->nearest);
+  } else {
+    bindFiltered(layer->texture, true);
+  }
   // The output replaces the child's pixels, drawn over what lies beneath.
-  premultipliedBlending(true);
+  premultipliedBlending(!beginDrawing(target, true));
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  releaseLayer(layer);
+  if (layer) releaseLayer(*layer);
   return true;
+}
+
+std::pair<SceneVideoTexture, VideoPlacement> SceneRenderer::videoPicture(
+    const VideoNode& video) const {
+  const SceneVideoTexture picture = videoTexture ? videoTexture(video.output) : SceneVideoTexture{};
+  if (!picture.texture) return {picture, {}};
+  int width = picture.width;
+  int height = picture.height;
+  if (video.output) {
+    if (const auto& rect = video.output->videoRect().state()) {
+      width = rect->width;
+      height = rect->height;
+    }
+  }
+  return {picture, placeVideo(video.fit, video.box, width, height)};
+}
+
+std::optional<SceneRenderer::DirectChild> SceneRenderer::directChild(const SceneNodePtr& child,
+                                                                     const SceneAffine& transform,
+                                                                     const Target& target) {
+  if (!child) return std::nullopt;
+  DirectChild direct;
+  VideoPlacement placement;
+  if (const auto* video = std::get_if<VideoNode>(&child->value)) {
+    const auto [picture, where] = videoPicture(*video);
+    if (!picture.texture) return std::nullopt;
+    direct.texture = picture.texture;
+    direct.nearest = video->lowQuality;
+    placement = where;
+  } else if (const auto* image = std::get_if<ImageNode>(&child->value)) {
+    if (!image->pixels || image->pixels->width <= 0 || image->pixels->height <= 0) {
+      return std::nullopt;
+    }
+    direct.texture = imageTexture(image->pixels);
+    direct.nearest = image->lowQuality;
+    placement = {image->box, {0, 0, 1, 1}};
+  } else {
+    return std::nullopt;
+  }
+  const auto rect = deviceRect(placement.target, transform, dpr_);
+  if (!coversPixels(rect, target.width, target.height)) return std::nullopt;
+  const double scaleX = placement.source.width / rect->width;
+  const double scaleY = placement.source.height / rect->height;
+  direct.map = {static_cast<float>(scaleX), static_cast<float>(scaleY),
+                static_cast<float>(placement.source.left - rect->left * scaleX),
+                static_cast<float>(placement.source.top - rect->top * scaleY)};
+  return direct;
 }
 
 unsigned SceneRenderer::imageTexture(const std::shared_ptr<const ScenePixels>& pixels) {
@@ -494,6 +598,7 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
             backdropWidth_ = target.width;
             backdropHeight_ = target.height;
           }
+          beginDrawing(target, false);
           glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
           glActiveTexture(GL_TEXTURE1);
           glBindTexture(GL_TEXTURE_2D, backdrop_);
@@ -528,19 +633,12 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
             drawNode(value.fallback ? value.fallback : value.child, transform, target);
           }
         } else if constexpr (std::is_same_v<T, VideoNode>) {
-          if (value.fillBlack) drawSolid(value.box, {0, 0, 0, 1}, transform, target);
-          const SceneVideoTexture picture =
-              videoTexture ? videoTexture(value.output) : SceneVideoTexture{};
-          if (!picture.texture) return;
-          int width = picture.width;
-          int height = picture.height;
-          if (value.output) {
-            if (const auto& rect = value.output->videoRect().state()) {
-              width = rect->width;
-              height = rect->height;
-            }
+          const auto [picture, placement] = videoPicture(value);
+          // Black only where the picture leaves part of the box.
+          if (value.fillBlack && (!picture.texture || placement.target != value.box)) {
+            drawSolid(value.box, {0, 0, 0, 1}, transform, target);
           }
-          const VideoPlacement placement = placeVideo(value.fit, value.box, width, height);
+          if (!picture.texture) return;
           drawTexture(picture.texture, placement.target, placement.source, transform, target,
                       value.lowQuality);
         } else if constexpr (std::is_same_v<T, ImageNode>) {

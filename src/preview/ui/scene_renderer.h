@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "preview/preview_scene.h"
+#include "preview/shader_pool.h"
 
 namespace tandrel {
 
@@ -42,6 +45,9 @@ class SceneRenderer {
   void draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
             double devicePixelRatio);
 
+  // Whether the asset's program compiles in the pool (compiled once).
+  bool hasShaderProgram(ShaderPool pool, const std::string& asset);
+
  private:
   struct Layer;
   struct Target;
@@ -64,6 +70,22 @@ class SceneRenderer {
   // for large blurs (the caller releases it too).
   Layer& blur(Layer& layer, double sigmaDevice, const Target& target);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
+  // A video's picture and where it lands; no texture while it has no frame.
+  std::pair<SceneVideoTexture, VideoPlacement> videoPicture(const VideoNode& video) const;
+  // A picture that fills the whole target, which a shader can sample in
+  // place of a layer of its child: its texture, its filtering and the map
+  // from top-left device pixels to its texture coordinates.
+  struct DirectChild {
+    unsigned texture = 0;
+    bool nearest = false;
+    std::array<float, 4> map{};
+  };
+  std::optional<DirectChild> directChild(const SceneNodePtr& child, const SceneAffine& transform,
+                                         const Target& target);
+  // Targets are cleared lazily: the first drawing into one that covers it
+  // whole replaces its pixels (the caller draws without blending, and true
+  // is returned); any other first drawing clears it first.
+  bool beginDrawing(const Target& target, bool coversTarget);
   std::unique_ptr<GlProgram> makeFilter(const char* body);
   // False when the shader cannot run; the caller then draws the fallback.
   bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
@@ -75,7 +97,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
   std::unique_ptr<GlProgram> blurPass_;
+  ShaderProgramCache& shaders(ShaderPool pool);
+
   std::shared_ptr<ShaderProgramCache> shaders_;
+  std::shared_ptr<ShaderProgramCache> gradeShaders_;
   unsigned vertexArray_ = 0;
   unsigned backdrop_ = 0;
   int backdropWidth_ = 0;
@@ -89,6 +114,7 @@ class SceneRenderer {
   };
   std::map<const ScenePixels*, CachedImage> images_;
   std::vector<unsigned> painterTextures_;
+  std::vector<unsigned> uncleared_;  // framebuffers not drawn into yet
 };
 
 }  // namespace tandrel

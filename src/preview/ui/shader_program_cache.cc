@@ -31,11 +31,14 @@ void main() {
 constexpr const char* kPrelude = R"(
 uniform vec2 uSize;
 uniform sampler2D uChild;
+// From top-left device pixels to the child's texture: p * xy + zw. The
+// child is a layer of the target's size, or a picture sampled directly.
+uniform vec4 uChildMap;
 out vec4 fragColor;
 // GL counts rows from the bottom; the canvas from the top.
 vec2 fragCoordTopLeft() { return vec2(gl_FragCoord.x, uSize.y - gl_FragCoord.y); }
 // The child at a point in top-left device pixels.
-vec4 childAt(vec2 p) { return texture(uChild, vec2(p.x, uSize.y - p.y) / uSize); }
+vec4 childAt(vec2 p) { return texture(uChild, p * uChildMap.xy + uChildMap.zw); }
 )";
 
 // Programs belong to the share group; without knowing GDK's sharing, each

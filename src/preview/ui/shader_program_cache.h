@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "preview/shader_pool.h"
+
 namespace tandrel {
 
 class GlProgram;
@@ -13,8 +15,6 @@ struct ShaderProgram {
   std::unique_ptr<GlProgram> program;
   int floatCount = 0;  // the length of its uF array
 };
-
-enum class ShaderPool { views, gradePreviews };
 
 // The loaded shader programs of one GL share group: asset path to program.
 // Each asset is read and compiled once; a failed load stays as a failed

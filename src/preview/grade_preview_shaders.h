@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "color/grade_graph.h"
+#include "preview/preview_scene.h"
+
+namespace tandrel {
+
+class ShaderProgramLoader;
+
+// The baked LUT image of one pass: size² × size RGBA8 pixels.
+struct GradeLutImage {
+  std::shared_ptr<const ScenePixels> image;
+  int size = 0;
+};
+// By pass key ("p_" and the pass index).
+using GradeLutImages = std::map<std::string, GradeLutImage>;
+
+// What a grade node preview keeps between builds. The preview owns it
+// through a shared pointer; loads hold it weakly, so a preview that is gone
+// is never touched.
+struct GradePreviewState {
+  // Assets of the grade previews' pool whose programs are ready.
+  std::set<std::string> programs;
+  // The JSON text of the graph whose LUT images were last asked for.
+  std::string signature;
+  GradeLutImages lutImages;
+  // The graph the installed images belong to; none before the first.
+  std::optional<GradeGraph> shownGraph;
+};
+
+// The filter programs a grade node preview runs itself.
+extern const std::array<const char*, 5> kGradePreviewShaderAssets;
+
+// The start of a grade node preview: with a loader (none: no shader
+// support) each filter program is asked for in the grade previews' pool,
+// and each that loads is recorded in the state and followed by rebuild,
+// while the state lives; failures are left out. loadLutImages runs at once
+// in every case.
+void loadGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
+                             ShaderProgramLoader* loader, std::function<void()> rebuild,
+                             const std::function<void()>& loadLutImages);
+
+// The graph as JSON text: what tells whether LUT images are stale.
+std::string gradeGraphJsonText(const GradeGraph& graph);
+
+// Installs LUT images baked for graph when it is still the one last asked
+// for (its JSON text is the state's signature): the previous images are let
+// go (each picture is freed with its last holder) and true is returned, for
+// the caller to rebuild. Otherwise the new images are let go and the state
+// is left as it is.
+bool replaceLutImages(GradePreviewState& state, GradeLutImages images, const GradeGraph& graph);
+
+}  // namespace tandrel
