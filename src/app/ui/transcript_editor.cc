@@ -174,12 +174,16 @@ TranscriptEditor::TranscriptEditor(tandrel::Container& container, MediaAsset ass
 
   buildRows();
   position_ = player_->positionMs().listen([this] { positionChanged(); });
+  // The children go before this object: from here on nothing touches them.
+  g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* editor = static_cast<TranscriptEditor*>(data);
+                     *editor->alive_ = false;
+                     editor->position_ = {};
+                   }),
+                   this);
 }
 
-TranscriptEditor::~TranscriptEditor() {
-  *alive_ = false;
-  if (scrollTick_) scroller_->remove_tick_callback(scrollTick_);
-}
+TranscriptEditor::~TranscriptEditor() { *alive_ = false; }
 
 void TranscriptEditor::buildToolBar() {
   const auto texts = AppLocalizations::of(*this);
@@ -299,7 +303,7 @@ bool TranscriptEditor::isRowBuilt(std::size_t segment) const {
 }
 
 void TranscriptEditor::buildVisibleRows() {
-  if (!scroller_->get_realized() || rows_.empty()) return;
+  if (!*alive_ || !scroller_->get_realized() || rows_.empty()) return;
   const auto adjustment = scroller_->get_vadjustment();
   const double top = adjustment->get_value();
   const double bottom = top + std::max(adjustment->get_page_size(), 1.0);
@@ -329,20 +333,29 @@ void TranscriptEditor::buildRow(std::size_t segment) {
     row.field->set_placeholder_text(texts.editTranscriptTextHint());
     row.field->set_tooltip_text(texts.editTranscriptTextHint());
     auto* field = row.field;
-    field->signal_activate().connect(
-        [this, segment, field] { saveSegmentEdit(segment, field->get_text()); });
+    // The field goes away when editing ends, so its own signals end editing
+    // once they are done.
+    const auto later = [this](std::function<void()> step) {
+      Glib::signal_idle().connect_once([step, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) step();
+      });
+    };
+    field->signal_activate().connect([this, segment, field, later] {
+      later([this, segment, text = std::string(field->get_text())] {
+        saveSegmentEdit(segment, text);
+      });
+    });
     field->signal_key_press_event().connect(
-        [this](GdkEventKey* event) {
+        [this, later](GdkEventKey* event) {
           if (event->keyval != GDK_KEY_Escape) return false;
-          endEdit();
+          state_.cancelEdit();
+          later([this] { endEdit(); });
           return true;
         },
         false);
-    field->signal_focus_out_event().connect([this, segment, field](GdkEventFocus*) {
-      // Saving rebuilds the row (and this field) after the event is done.
-      const std::string text = field->get_text();
-      Glib::signal_idle().connect_once([this, segment, text, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) saveSegmentEdit(segment, text);
+    field->signal_focus_out_event().connect([this, segment, field, later](GdkEventFocus*) {
+      later([this, segment, text = std::string(field->get_text())] {
+        saveSegmentEdit(segment, text);
       });
       return false;
     });
@@ -487,6 +500,11 @@ void TranscriptEditor::scrollToWord(std::size_t word) {
     return;
   }
   if (!scroller_->get_realized()) return;
+  // A jump ends a running animation, which would otherwise pull the list back.
+  if (scrollTick_) {
+    scroller_->remove_tick_callback(scrollTick_);
+    scrollTick_ = 0;
+  }
   const double words = double(std::max<std::size_t>(state_.index().size(), 1));
   adjustment->set_value(double(word) / words * std::max(maxExtent, 0.0));
 }
@@ -599,16 +617,21 @@ void TranscriptEditor::addSelectionAs(SegmentType type) {
 
 void TranscriptEditor::beginSegmentEdit(std::size_t segment) {
   if (segment >= rows_.size()) return;
+  // Another segment's edit ends with its text saved, as a tap outside it.
   const auto previous = state_.editedSegment();
+  if (previous && *previous != segment && rows_[*previous]->field) {
+    saveSegmentEdit(*previous, rows_[*previous]->field->get_text());
+  }
   state_.beginEdit(segment);
-  if (previous && *previous != segment && rows_[*previous]->built) buildRow(*previous);
   buildRow(segment);
 }
 
 void TranscriptEditor::endEdit() {
-  const auto edited = state_.editedSegment();
   state_.cancelEdit();
-  if (edited && *edited < rows_.size()) buildRow(*edited);
+  // Rows still showing an edit field show their words again.
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i]->field) buildRow(i);
+  }
 }
 
 void TranscriptEditor::saveSegmentEdit(std::size_t segment, const std::string& text) {
