@@ -13,6 +13,8 @@
 #include "app/ui/async_value_view.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/shared_dialog.h"
+#include "app/ui/text_input_dialog.h"
+#include "app/reel_actions.h"
 #include "app/ui/transcribe_prompt.h"
 #include "app/ui/transcript_editor.h"
 #include "app/ui/transcript_panel.h"
@@ -590,6 +592,41 @@ TEST_F(TranscriptScreens, ARangeGoesToAPickedReelOrANewOne) {
   EXPECT_EQ(reel->segments[0].startMs, 100);
   EXPECT_EQ(reel->segments[0].label, "Hi");
   EXPECT_EQ(*shownMessage(), currentTexts().addedTo("Existing"));
+
+  // A new reel: named after the range text, or numbered when it has none.
+  const auto nameDialog = [] {
+    for (Gtk::Window* w : testing::toplevelWindows()) {
+      if (auto* d = dynamic_cast<TextInputDialog*>(w); d && d->get_visible()) return d;
+    }
+    return static_cast<TextInputDialog*>(nullptr);
+  };
+  answer.reset();
+  addTranscriptRangeToReel(*anchor, container(), "p1", "a1", SegmentType::clip, 200, 500, "",
+                           [&](std::optional<std::string> id) { answer = id; });
+  ASSERT_TRUE(testing::waitUntil([&] { return choiceDialog() != nullptr; }));
+  choiceDialog()->choose(0);
+  ASSERT_TRUE(testing::waitUntil([&] { return nameDialog() != nullptr; }));
+  EXPECT_EQ(nameDialog()->field().get_text(), defaultReelTitle(2));
+  nameDialog()->dismiss();  // cancelling the name adds nothing
+  ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+
+  answer.reset();
+  addTranscriptRangeToReel(*anchor, container(), "p1", "a1", SegmentType::clip, 200, 500,
+                           "Second part", [&](std::optional<std::string> id) { answer = id; });
+  ASSERT_TRUE(testing::waitUntil([&] { return choiceDialog() != nullptr; }));
+  choiceDialog()->choose(0);
+  ASSERT_TRUE(testing::waitUntil([&] { return nameDialog() != nullptr; }));
+  EXPECT_EQ(nameDialog()->field().get_text(), "Second part");
+  nameDialog()->accept();
+  ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(*answer);
+  const auto created = loadReel(*repository, **answer).get();
+  EXPECT_EQ(created->title, "Second part");
+  ASSERT_EQ(created->segments.size(), 1u);
+  EXPECT_EQ(created->segments[0].type, SegmentType::clip);
+  EXPECT_EQ(created->segments[0].endMs, 500);
+  EXPECT_EQ(created->segments[0].cropX, 0.5);
 
   // Dismissed: nothing.
   answer.reset();

@@ -9,6 +9,7 @@
 #include "app/download_providers.h"
 #include "app/guarded_action.h"
 #include "app/shell_providers.h"
+#include "app/transcription_actions.h"
 #include "app/transcription_providers.h"
 #include "app/ui/accent_button.h"
 #include "app/ui/action_card.h"
@@ -40,13 +41,6 @@ bool transcriptionActive(tandrel::Container& container, const std::string& asset
     if (isActiveTranscribeJob(job)) return true;
   }
   return false;
-}
-
-// Waits on a worker for the future's end; its error is the action's.
-template <class Future>
-AsyncAction waitingFor(Future future) {
-  auto shared = std::make_shared<Future>(std::move(future));
-  return backgroundAction([shared] { shared->get(); });
 }
 
 }  // namespace
@@ -183,23 +177,26 @@ void TranscribePrompt::rebuild() {
 }
 
 void TranscribePrompt::start() {
-  auto service = container_.read(transcriptionServiceProvider);
   runWithErrorSnackBar(*this,
-                       waitingFor(service->enqueue(asset_, chosenLanguage(), chosenModel())));
+                       startTranscriptionAction(container_.read(transcriptionServiceProvider),
+                                                asset_, chosenLanguage(), chosenModel()));
 }
 
 void TranscribePrompt::importOwnSubtitles() {
-  auto service = container_.read(transcriptionServiceProvider);
-  runWithErrorSnackBar(*this, waitingFor(service->importSourceSubtitle(asset_)));
+  runWithErrorSnackBar(
+      *this, importOwnSubtitlesAction(container_.read(transcriptionServiceProvider), asset_));
 }
 
 void TranscribePrompt::importPickedFile() {
+  // The chooser runs the main loop while it is open: the prompt may go.
+  const WeakWidget self(*this);
+  auto service = container_.read(transcriptionServiceProvider);
+  const MediaAsset asset = asset_;
   Messenger* messenger = container_.read(messengerProvider);
   const auto picked = pickSingleFile(*messenger, {{"Subtitle", {"srt", "vtt"}}});
-  const WeakWidget self(*this);
-  if (!picked || !self.mounted()) return;
-  auto service = container_.read(transcriptionServiceProvider);
-  runWithErrorSnackBar(*this, waitingFor(service->importSubtitleFile(asset_, picked->path)));
+  Gtk::Widget* widget = self.get();
+  if (!picked || !widget || !self.mounted()) return;
+  runWithErrorSnackBar(*widget, importSubtitleFileAction(std::move(service), asset, picked->path));
 }
 
 }  // namespace tandrel

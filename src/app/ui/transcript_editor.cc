@@ -10,6 +10,7 @@
 #include "app/brand_colors.h"
 #include "app/container.h"
 #include "app/guarded_action.h"
+#include "app/transcription_actions.h"
 #include "app/transcription_providers.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/material_icon.h"
@@ -68,13 +69,6 @@ std::string sourceChipText(const Transcript& transcript, const AppLocalizations&
       return texts.transcriptSourceSubtitles();
   }
   return {};
-}
-
-// An action that waits on a worker for the future's end.
-template <class T>
-AsyncAction waitForFuture(std::future<T> future) {
-  auto shared = std::make_shared<std::future<T>>(std::move(future));
-  return backgroundAction([shared] { shared->get(); });
 }
 
 }  // namespace
@@ -645,13 +639,17 @@ void TranscriptEditor::saveSegmentEdit(std::size_t segment, const std::string& t
 }
 
 void TranscriptEditor::exportAs(TranscriptFormat format) {
+  // The chooser runs the main loop while it is open: the editor may go.
   Messenger* messenger = container_.read(messengerProvider);
   auto service = container_.read(transcriptionServiceProvider);
   const WeakWidget self(*this);
-  auto written = exportTranscriptAs(*messenger, *service, state_.transcript(), asset_.title, format,
+  const Transcript transcript = state_.transcript();
+  const std::string title = asset_.title;
+  auto written = exportTranscriptAs(*messenger, *service, transcript, title, format,
                                     [self] { return self.mounted(); });
-  if (!written) return;
-  runWithErrorSnackBar(*this, waitForFuture(std::move(*written)), [self](bool ok) {
+  Gtk::Widget* widget = self.get();
+  if (!written || !widget) return;
+  runWithErrorSnackBar(*widget, waitForFuture(std::move(*written)), [self](bool ok) {
     Gtk::Widget* widget = self.get();
     if (!ok || !widget || !self.mounted()) return;
     showMessageSnackBar(*widget, AppLocalizations::of(*widget).transcriptExported());

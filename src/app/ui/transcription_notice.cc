@@ -9,6 +9,7 @@
 #include "app/download_providers.h"
 #include "app/guarded_action.h"
 #include "app/shell_providers.h"
+#include "app/transcription_actions.h"
 #include "app/transcription_providers.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/rounded_rect.h"
@@ -95,18 +96,15 @@ void TranscriptionNotice::update() {
 
 void TranscriptionNotice::press() {
   auto service = container_.read(transcriptionServiceProvider);
-  AsyncAction action;
   if (hasSubtitle()) {
-    auto future = std::make_shared<std::future<Transcript>>(service->importSourceSubtitle(asset_));
-    action = backgroundAction([future] { future->get(); });
-  } else {
-    const auto& settings = container_.read(settingsProvider);
-    const WhisperModel model =
-        container_.read(whisperModelStoreProvider)->pickInstalled(settings.whisperModel);
-    auto job = service->enqueue(asset_, settings.whisperLanguage, model);
-    action = backgroundAction([job] { job.get(); });
+    runWithErrorSnackBar(*this, importOwnSubtitlesAction(std::move(service), asset_));
+    return;
   }
-  runWithErrorSnackBar(*this, action);
+  const auto& settings = container_.read(settingsProvider);
+  const WhisperModel model =
+      container_.read(whisperModelStoreProvider)->pickInstalled(settings.whisperModel);
+  runWithErrorSnackBar(*this, startTranscriptionAction(std::move(service), asset_,
+                                                       settings.whisperLanguage, model));
 }
 
 bool TranscriptionNotice::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
