@@ -6,6 +6,7 @@
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
+#include "app/reel_actions.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
@@ -14,7 +15,6 @@
 #include "app/ui/message_bar.h"
 #include "app/ui/shared_dialog.h"
 #include "app/ui/text_input_dialog.h"
-#include "app/reel_actions.h"
 #include "app/ui/transcribe_prompt.h"
 #include "app/ui/transcript_editor.h"
 #include "app/ui/transcript_panel.h"
@@ -280,9 +280,11 @@ TEST_F(TranscriptScreens, TappingWordsSelectsSeeksAndAddsTheRange) {
   label->get_layout_offsets(ox, oy);
   const auto pos =
       label->get_layout()->index_to_pos(int(std::string("abcdefghij abcdefghij a").size()));
+  const double x = ox + double(pos.get_x()) / PANGO_SCALE + 2;
+  const double y = oy + double(pos.get_y()) / PANGO_SCALE + 4;
   testing::PointerEvents pointer(words);
-  pointer.press(ox + pos.get_x() / PANGO_SCALE + 2, oy + pos.get_y() / PANGO_SCALE + 4, 10);
-  pointer.release(ox + pos.get_x() / PANGO_SCALE + 2, oy + pos.get_y() / PANGO_SCALE + 4, 20);
+  pointer.press(x, y, 10);
+  pointer.release(x, y, 20);
   EXPECT_EQ(editor.state().selection(), (PhraseMatch{2, 2}));
   const int64_t thirdStart = editor.state().index().words()[2].start;
   ASSERT_TRUE(testing::waitUntil(

@@ -177,9 +177,9 @@ void TranscribePrompt::rebuild() {
 }
 
 void TranscribePrompt::start() {
-  runWithErrorSnackBar(*this,
-                       startTranscriptionAction(container_.read(transcriptionServiceProvider),
-                                                asset_, chosenLanguage(), chosenModel()));
+  runWithErrorSnackBar(
+      *this, startTranscriptionAction(container_.read(transcriptionServiceProvider), asset_,
+                                      chosenLanguage(), chosenModel()));
 }
 
 void TranscribePrompt::importOwnSubtitles() {

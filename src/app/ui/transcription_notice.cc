@@ -103,8 +103,8 @@ void TranscriptionNotice::press() {
   const auto& settings = container_.read(settingsProvider);
   const WhisperModel model =
       container_.read(whisperModelStoreProvider)->pickInstalled(settings.whisperModel);
-  runWithErrorSnackBar(*this, startTranscriptionAction(std::move(service), asset_,
-                                                       settings.whisperLanguage, model));
+  runWithErrorSnackBar(
+      *this, startTranscriptionAction(std::move(service), asset_, settings.whisperLanguage, model));
 }
 
 bool TranscriptionNotice::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
