@@ -272,6 +272,10 @@ TEST_F(TranscriptScreens, TappingWordsSelectsSeeksAndAddsTheRange) {
       }));
   ASSERT_TRUE(testing::waitUntil([&] { return editor.isRowBuilt(1); }));
 
+  // Shift without an earlier tap: the word alone.
+  editor.tapWord(1, true);
+  EXPECT_EQ(editor.state().selection(), (PhraseMatch{1, 1}));
+
   // A press on the third word of the first row hits that word.
   auto& words = *dynamic_cast<Gtk::EventBox*>(widgetsNamed(editor, "transcript-words")[0]);
   auto* label = dynamic_cast<Gtk::Label*>(words.get_child());
