@@ -149,17 +149,7 @@ TranscriptEditor::TranscriptEditor(tandrel::Container& container, MediaAsset ass
   clip->signal_clicked().connect([this] { addSelectionAs(SegmentType::clip); });
   auto* close = iconButton("close", texts.transcriptClearSelection());
   close->set_name("transcript-clear-selection");
-  close->signal_clicked().connect([this] {
-    const auto old = state_.selection();
-    state_.clearSelection();
-    if (old) {
-      for (std::size_t s = state_.segmentOfWord(old->first); s <= state_.segmentOfWord(old->last);
-           ++s) {
-        restyleRow(s);
-      }
-    }
-    updateSelectionBar();
-  });
+  close->signal_clicked().connect([this] { clearSelection(); });
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{play, hook, clip, close}) {
     selectionBar_->pack_start(*w, Gtk::PACK_SHRINK);
   }
@@ -465,6 +455,12 @@ void TranscriptEditor::restyleWord(int word) {
   restyleRow(state_.segmentOfWord(std::size_t(word)));
 }
 
+void TranscriptEditor::restyleWords(std::size_t first, std::size_t last) {
+  for (std::size_t s = state_.segmentOfWord(first); s <= state_.segmentOfWord(last); ++s) {
+    restyleRow(s);
+  }
+}
+
 void TranscriptEditor::restyleAll() {
   for (std::size_t i = 0; i < rows_.size(); ++i) restyleRow(i);
 }
@@ -578,11 +574,16 @@ void TranscriptEditor::tapWord(std::size_t word, bool shift) {
     low = std::min(low, range->first);
     high = std::max(high, range->last);
   }
-  for (std::size_t s = state_.segmentOfWord(low); s <= state_.segmentOfWord(high); ++s) {
-    restyleRow(s);
-  }
+  restyleWords(low, high);
   updateSelectionBar();
   seek(start);
+}
+
+void TranscriptEditor::clearSelection() {
+  const auto old = state_.selection();
+  state_.clearSelection();
+  if (old) restyleWords(old->first, old->last);
+  updateSelectionBar();
 }
 
 void TranscriptEditor::seek(int64_t ms) { detach(player_->seekTo(ms)); }
@@ -593,16 +594,7 @@ void TranscriptEditor::addSelectionAs(SegmentType type) {
   if (onAddRange_) {
     const auto alive = std::weak_ptr<bool>(alive_);
     onAddRange_(type, range->start, range->end, range->label);
-    if (!alive.lock()) return;
-    const auto old = state_.selection();
-    state_.clearSelection();
-    if (old) {
-      for (std::size_t s = state_.segmentOfWord(old->first); s <= state_.segmentOfWord(old->last);
-           ++s) {
-        restyleRow(s);
-      }
-    }
-    updateSelectionBar();
+    if (alive.lock()) clearSelection();
     return;
   }
   addTranscriptRangeToReel(*this, container_, asset_.projectId, asset_.id, type, range->start,

@@ -78,6 +78,8 @@ class TranscriptEditor : public Gtk::Box {
   void buildRow(std::size_t segment);
   void restyleRow(std::size_t segment);
   void restyleWord(int word);
+  // The rows of the words first..last.
+  void restyleWords(std::size_t first, std::size_t last);
   void restyleAll();
   void positionChanged();
   void scrollToWord(std::size_t word);
@@ -86,6 +88,7 @@ class TranscriptEditor : public Gtk::Box {
   void showMatch(const std::optional<PhraseMatch>& match);
   void updateSearchControls();
   void updateSelectionBar();
+  void clearSelection();
   void seek(int64_t ms);
   void endEdit();
 
