@@ -357,6 +357,23 @@ TEST_F(TranscriptScreens, EditingStoresOnlyAChangedText) {
   ASSERT_TRUE(testing::waitUntil(
       [&] { return editor.state().transcript().segments[0].text() == "uno dos tres"; }));
 
+  // Editing another segment saves the first (another number of words is
+  // spread over the segment) and the stored transcript coming back keeps the
+  // new edit open.
+  editor.beginSegmentEdit(0);
+  field = dynamic_cast<Gtk::Entry*>(widgetsNamed(editor, "transcript-edit-field").at(0));
+  field->set_text("uno dos");
+  editor.beginSegmentEdit(1);
+  ASSERT_TRUE(testing::waitUntil([&] { return writes == 3; }));
+  const auto respread = stored();
+  ASSERT_EQ(respread->segments[0].words.size(), 2u);
+  EXPECT_EQ(respread->segments[0].words[0].start, 0);
+  EXPECT_EQ(respread->segments[0].words[1].end, 3000);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return editor.state().transcript().segments[0].text() == "uno dos"; }));
+  EXPECT_EQ(editor.state().editedSegment(), std::optional<std::size_t>(1));
+  EXPECT_EQ(widgetsNamed(editor, "transcript-edit-field").size(), 1u);
+
   // Escape ends editing without storing.
   editor.beginSegmentEdit(1);
   field = dynamic_cast<Gtk::Entry*>(widgetsNamed(editor, "transcript-edit-field").at(0));
@@ -365,7 +382,8 @@ TEST_F(TranscriptScreens, EditingStoresOnlyAChangedText) {
   testing::tapKey(window_->window(), GDK_KEY_Escape);
   ASSERT_TRUE(testing::waitUntil([&] { return !editor.state().editedSegment(); }));
   testing::pumpFor(200);
-  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(stored()->segments[1].text(), "four five");
 }
 
 TEST_F(TranscriptScreens, DiscardAsksAndThePanelThenOffersANewTranscript) {

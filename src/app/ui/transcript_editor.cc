@@ -156,6 +156,7 @@ TranscriptEditor::TranscriptEditor(tandrel::Container& container, MediaAsset ass
   pack_start(*selectionBar_, Gtk::PACK_SHRINK);
   selectionBar_->set_no_show_all(true);
 
+  buildChips();
   buildRows();
   position_ = player_->positionMs().listen([this] { positionChanged(); });
   // The children go before this object: from here on nothing touches them.
@@ -243,17 +244,27 @@ void TranscriptEditor::buildToolBar() {
 
 void TranscriptEditor::setTranscript(Transcript transcript) {
   if (transcript == state_.transcript()) return;
+  const bool sameSegments = transcript.segments.size() == rows_.size();
   const auto edited = state_.editedSegment();
   state_.setTranscript(std::move(transcript));
-  if (edited) state_.cancelEdit();
-  buildRows();
+  buildChips();
+  if (sameSegments) {
+    // Rows keep their places (and the list its position); a row being
+    // edited keeps its field and what was typed in it.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i]->built && edited != i) buildRow(i);
+    }
+  } else {
+    if (edited) state_.cancelEdit();
+    buildRows();
+  }
   updateSearchControls();
   updateSelectionBar();
 }
 
 void TranscriptEditor::focusSearch() { search_->grab_focus(); }
 
-void TranscriptEditor::buildRows() {
+void TranscriptEditor::buildChips() {
   const auto texts = AppLocalizations::of(*this);
   for (Gtk::Widget* chip : chips_->get_children()) chips_->remove(*chip);
   const auto addChip = [this](const std::string& text, const std::string& name) {
@@ -267,7 +278,9 @@ void TranscriptEditor::buildRows() {
     addChip(*state_.transcript().language, "transcript-language-chip");
   }
   chips_->show_all();
+}
 
+void TranscriptEditor::buildRows() {
   for (Gtk::Widget* child : rowsBox_->get_children()) rowsBox_->remove(*child);
   rows_.clear();
   rows_.reserve(state_.transcript().segments.size());

@@ -47,6 +47,8 @@ class TranscriptEditor : public Gtk::Box {
 
   // The stored transcript changed: the index and the search are rebuilt.
   void setTranscript(Transcript transcript);
+  // The asset's record changed (its title names exported files).
+  void setAsset(MediaAsset asset) { asset_ = std::move(asset); }
   // Moves the keyboard focus to the search field.
   void focusSearch();
 
@@ -73,6 +75,7 @@ class TranscriptEditor : public Gtk::Box {
  private:
   struct Row;
   void buildToolBar();
+  void buildChips();
   void buildRows();
   void buildVisibleRows();
   void buildRow(std::size_t segment);

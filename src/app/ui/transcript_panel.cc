@@ -36,6 +36,7 @@ TranscriptPanel::TranscriptPanel(tandrel::Container& container, MediaAsset asset
 void TranscriptPanel::setAsset(MediaAsset asset) {
   asset_ = std::move(asset);
   if (prompt_) prompt_->setAsset(asset_);
+  if (editor_) editor_->setAsset(asset_);
 }
 
 void TranscriptPanel::focusSearch() {
