@@ -69,7 +69,8 @@ void AppRoot::showLocation() {
   }
   auto match = matchRoute(location_);
   shell_->show(location_,
-               match ? buildRoutePage(container_, *match) : buildRouteErrorPage(location_));
+               match ? buildRoutePage(container_, *match, [this](const std::string& l) { go(l); })
+                     : buildRouteErrorPage(location_));
 }
 
 }  // namespace tandrel
