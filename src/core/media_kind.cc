@@ -40,6 +40,10 @@ bool isIdCharacter(char c) {
 bool isMediaPath(std::string_view path) { return hasExtensionIn(path, kMediaExtensions); }
 bool isImagePath(std::string_view path) { return hasExtensionIn(path, kImageExtensions); }
 
+std::vector<std::string> mediaExtensions() {
+  return {kMediaExtensions.begin(), kMediaExtensions.end()};
+}
+
 MediaKind mediaKindOf(const MediaAsset& asset) {
   if (isImagePath(asset.localPath)) return MediaKind::image;
   if (asset.durationMs > 0 && !asset.width) return MediaKind::audio;

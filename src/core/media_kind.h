@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tandrel {
 
@@ -13,6 +14,8 @@ enum class MediaKind { video, image, audio };
 // audio extensions the import accepts, and the five image extensions.
 bool isMediaPath(std::string_view path);
 bool isImagePath(std::string_view path);
+// The twelve media extensions, for the file chooser.
+std::vector<std::string> mediaExtensions();
 
 // image for an image file; audio once probed with a duration and without a
 // picture size; video otherwise (also before the probe).

@@ -142,12 +142,8 @@ class AssetAnalysis {
       progress_.report(texts.stageMakingTimelineStrip(), 0.3);
       const auto strip = cacheFile("_strip.jpg");
       if (runGuardedStep([&] {
-            writeThroughPartFile(strip, ffmpegPartPath(strip), [&](const fs::path& part) {
-              context_.ffmpeg->runner().run(
-                  context_.ffmpeg->ffmpegPath(),
-                  filmstripArguments(asset_.localPath, probe.durationMs, part.string()),
-                  lowPriorityRun());
-            });
+            writeFilmstrip(*context_.ffmpeg, asset_.localPath, probe.durationMs, strip,
+                           lowPriorityRun());
           })) {
         writePath(&MediaAsset::stripPath, strip);
       }
@@ -258,6 +254,14 @@ std::vector<std::string> filmstripArguments(const std::string& source, int64_t d
           "-q:v",
           "4",
           output};
+}
+
+void writeFilmstrip(const FfmpegService& ffmpeg, const std::string& source, int64_t durationMs,
+                    const std::string& output, const ProcessRunOptions& options) {
+  const auto program = ffmpeg.ffmpegPath();
+  writeThroughPartFile(output, ffmpegPartPath(output), [&](const fs::path& part) {
+    ffmpeg.runner().run(program, filmstripArguments(source, durationMs, part.string()), options);
+  });
 }
 
 std::vector<std::string> proxyArguments(const std::string& source, VideoEncoder encoder,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/process_runner.h"
 #include "core/video_encoder.h"
 
 namespace tandrel {
@@ -50,6 +51,12 @@ int64_t thumbnailTimeMs(int64_t durationMs);
 // side in one JPEG.
 std::vector<std::string> filmstripArguments(const std::string& source, int64_t durationMs,
                                             const std::string& output);
+
+// Writes the filmstrip of source to output through a part file, so a failed
+// run leaves an earlier filmstrip as it was. Blocks; throws as
+// ProcessRunner::run does.
+void writeFilmstrip(const FfmpegService& ffmpeg, const std::string& source, int64_t durationMs,
+                    const std::string& output, const ProcessRunOptions& options);
 
 // FFmpeg's arguments (after the service's base arguments) for a proxy whose
 // shorter side is 540 pixels, draft quality with the encoder, AAC 128k.
