@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "core/app_failure.h"
+#include "core/db/companion.h"
+#include "core/main_loop.h"
 #include "core/media_kind.h"
 #include "core/encoder_args.h"
 #include "core/media_probe.h"
@@ -180,6 +182,44 @@ TEST(MediaAnalysis, AFailedProbeFailsTheJobAndLeavesTheRowUnprobed) {
   EXPECT_TRUE(f.lastJob()->error.has_value());
   EXPECT_EQ(row.durationMs, 0);
   EXPECT_FALSE(row.thumbnailPath);
+}
+
+TEST(MediaAnalysis, SourceSubtitlesAndAutomaticTranscription) {
+  testing::TempDir media;
+  const auto clip = testing::makeTestClip(media.path());
+  const auto silent = media / "silent.mp4";
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:duration=0.3", "-c:v",
+                          "libx264", silent.string()});
+  const auto subtitles = media / "talk.en.vtt";
+  testing::writeFile(subtitles, "WEBVTT\n\n00:00.000 --> 00:00.500\nHello there\n");
+
+  // Linked with auto-transcription: the hook gets the sources with sound.
+  testing::MediaImportFixture f;
+  const auto rows = f.service->importLocalFiles(f.project, {clip.string(), silent.string()}, false,
+                                                false, true);
+  ASSERT_TRUE(testing::MediaImportFixture::finished(f.service->analyzeAsset(rows[1])));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !f.autoTranscribed.empty(); }, 30000));
+  (void)f.importAndWait({}, false);
+  ASSERT_EQ(f.autoTranscribed.size(), 1u);
+  EXPECT_EQ(f.autoTranscribed[0].id, rows[0].id);
+  EXPECT_GT(f.autoTranscribed[0].durationMs, 0) << "the row as read after the probe";
+
+  // A subtitle file that came with the source becomes its transcript, and
+  // then no automatic transcription is asked for.
+  testing::MediaImportFixture g;
+  auto row = g.projects->addAsset(clip.string(), "p1", "https://example.com/v", "link", "Talk")
+                 .get();
+  MediaAssetsCompanion values;
+  values.set(&MediaAsset::subtitlePath, std::optional<std::string>(subtitles.string()));
+  g.projects->updateAsset(row.id, values).get();
+  row = g.row(row.id);
+  ASSERT_TRUE(testing::MediaImportFixture::finished(g.service->analyzeAsset(row, true)));
+  const auto stored = g.transcripts->transcriptRowForAsset(row.id).get();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->source, "sourceSubtitle");
+  EXPECT_EQ(stored->language, "en");
+  EXPECT_EQ(g.lastJob()->status, JobStatus::done);
+  EXPECT_TRUE(g.autoTranscribed.empty());
 }
 
 TEST(MediaAnalysis, ArgumentsAndNames) {

@@ -25,6 +25,7 @@ MediaImportFixture::MediaImportFixture(ToolLocator locator, std::vector<VideoEnc
     ++loaderCalls;
     return loaderAnswer;
   };
+  context.autoTranscribe = [this](const MediaAsset& asset) { autoTranscribed.push_back(asset); };
   service = std::make_unique<MediaImportService>(
       std::move(context), YtDlpDownloader(locator, ProcessRunner()), queue);
 }

@@ -49,6 +49,8 @@ struct MediaImportFixture {
   std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
   std::vector<VideoEncoder> loaderAnswer;
   int loaderCalls = 0;
+  // The rows the auto-transcription hook was called with.
+  std::vector<MediaAsset> autoTranscribed;
   std::unique_ptr<MediaImportService> service;
 };
 
