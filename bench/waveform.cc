@@ -48,10 +48,10 @@ std::string madeOnce(const std::string& name, const std::vector<std::string>& in
 
 // 60 minutes of stereo AAC.
 const std::string& hourOfSound() {
-  static const auto file = madeOnce(
-      "hour.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=3600", "-f", "lavfi", "-i",
-                   "sine=frequency=330:duration=3600", "-filter_complex",
-                   "[0:a][1:a]amerge=inputs=2", "-c:a", "aac", "-b:a", "128k"});
+  static const auto file =
+      madeOnce("hour.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=3600", "-f", "lavfi",
+                            "-i", "sine=frequency=330:duration=3600", "-filter_complex",
+                            "[0:a][1:a]amerge=inputs=2", "-c:a", "aac", "-b:a", "128k"});
   return file;
 }
 
@@ -78,11 +78,11 @@ void BM_PlainFfmpegPcmHour(benchmark::State& state) {
   ProcessRunOptions options;
   options.priority = ProcessPriority::low;
   for (auto _ : state) {
-    ProcessRunner().run(program,
-                        {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", source,
-                         "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "4000",
-                         "-f", "s16le", pcm},
-                        options);
+    ProcessRunner().run(
+        program,
+        {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", source, "-vn", "-af",
+         "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "4000", "-f", "s16le", pcm},
+        options);
   }
 }
 BENCHMARK(BM_PlainFfmpegPcmHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -135,7 +135,8 @@ void BM_PlainFilmstripCommand(benchmark::State& state) {
   const auto strip = (workFolder() / "plain_strip.jpg").string();
   ProcessRunOptions options;
   options.priority = ProcessPriority::low;
-  for (auto _ : state) ProcessRunner().run(program, filmstripArguments(source, 60000, strip), options);
+  for (auto _ : state)
+    ProcessRunner().run(program, filmstripArguments(source, 60000, strip), options);
 }
 BENCHMARK(BM_PlainFilmstripCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -62,26 +62,26 @@ const Provider<std::shared_ptr<MediaImportService>> mediaImportServiceProvider{
       context.transcripts = ref.watch(transcriptRepositoryProvider);
       context.ffmpeg = ffmpeg;
       context.encoders = ref.watch(videoEncodersProvider);
-      context.autoProxy =
-          ref.watch(settingsProvider, [](const AppSettings& settings) { return settings.autoProxy; });
+      context.autoProxy = ref.watch(settingsProvider,
+                                    [](const AppSettings& settings) { return settings.autoProxy; });
       const auto chosen = ref.read(settingsProvider).videoEncoder;
       // Waits for a probe of FFmpeg of its own: the container's cached probe
       // cannot be awaited from a job's thread.
       context.encoderLoader = [ffmpeg, chosen] {
         return loadVideoEncoders([&ffmpeg] { return probeFfmpeg(ffmpeg->locator()); }, chosen);
       };
-      context.autoTranscribe = [settings = ref.notifier(settingsProvider),
-                                models = ref.read(whisperModelStoreProvider),
-                                transcription = ref.read(transcriptionServiceProvider)](
-                                   const MediaAsset& asset) {
-        autoTranscribeWithInstalledModel(*models, settings->state(), *transcription, asset);
-      };
+      context.autoTranscribe =
+          [settings = ref.notifier(settingsProvider), models = ref.read(whisperModelStoreProvider),
+           transcription = ref.read(transcriptionServiceProvider)](const MediaAsset& asset) {
+            autoTranscribeWithInstalledModel(*models, settings->state(), *transcription, asset);
+          };
       return std::make_shared<MediaImportService>(
           std::move(context), ref.watch(ytDlpDownloaderProvider), ref.read(jobQueueProvider));
     }};
 
 const ProviderFamily<MediaWaveformKey, FutureProvider<std::optional<WaveformData>>>
-    mediaWaveformProvider{"mediaWaveformProvider", [](ProviderRef& ref, const MediaWaveformKey& key) {
+    mediaWaveformProvider{"mediaWaveformProvider",
+                          [](ProviderRef& ref, const MediaWaveformKey& key) {
                             return std::function<std::optional<WaveformData>()>(
                                 [ffmpeg = ref.watch(ffmpegServiceProvider),
                                  cacheDir = ref.read(appPathsProvider).wavesCacheDir().string(),

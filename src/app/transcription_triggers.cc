@@ -111,8 +111,7 @@ void autoTranscribeImported(Container& container, const MediaAsset& asset) {
                                    *container.read(transcriptionServiceProvider), asset);
 }
 
-void autoTranscribeWithInstalledModel(const WhisperModelStore& models,
-                                      const AppSettings& settings,
+void autoTranscribeWithInstalledModel(const WhisperModelStore& models, const AppSettings& settings,
                                       const TranscriptionService& service,
                                       const MediaAsset& asset) {
   const auto model = models.pickInstalled(settings.whisperModel);

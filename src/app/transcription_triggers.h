@@ -32,8 +32,7 @@ struct TranscriptionUiContext {
 void autoTranscribeImported(Container& container, const MediaAsset& asset);
 // The same from the parts it reads (for services that hold no container).
 void autoTranscribeWithInstalledModel(const WhisperModelStore& models, const AppSettings& settings,
-                                      const TranscriptionService& service,
-                                      const MediaAsset& asset);
+                                      const TranscriptionService& service, const MediaAsset& asset);
 
 // Queues the transcription; with no model installed first queues the
 // download of the preferred model (small instead of base), stores it as the

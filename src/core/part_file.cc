@@ -22,7 +22,7 @@ std::filesystem::path downloadPartPath(const std::filesystem::path& target) {
 }
 
 void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& target,
-                ExistingTarget existing) {
+                   ExistingTarget existing) {
   if (existing == ExistingTarget::replace) {
     std::filesystem::rename(part, target);
     return;

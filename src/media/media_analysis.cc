@@ -270,9 +270,9 @@ std::vector<std::string> proxyArguments(const std::string& source, VideoEncoder 
                                      "scale='if(gt(iw,ih),-2,540)':'if(gt(iw,ih),540,-2)'"};
   const auto video = encoderArgs(encoder, RenderQuality::draft);
   arguments.insert(arguments.end(), video.begin(), video.end());
-  const std::vector<std::string> audio{"-c:a",      "aac",         "-b:a",
-                                       std::to_string(kProxyAudioKbps) + "k",
-                                       "-ar",       "48000",       "-movflags", "+faststart"};
+  const std::vector<std::string> audio{
+      "-c:a", "aac",   "-b:a",      std::to_string(kProxyAudioKbps) + "k",
+      "-ar",  "48000", "-movflags", "+faststart"};
   arguments.insert(arguments.end(), audio.begin(), audio.end());
   arguments.push_back(output);
   return arguments;

@@ -121,8 +121,7 @@ std::shared_future<void> enqueueMediaAnalysis(
       .finished;
 }
 
-MediaImportService::MediaImportService(MediaAnalysisContext context,
-                                       YtDlpDownloader linkDownloader,
+MediaImportService::MediaImportService(MediaAnalysisContext context, YtDlpDownloader linkDownloader,
                                        std::shared_ptr<JobQueue> queue)
     : context_(std::make_shared<const MediaAnalysisContext>(std::move(context))),
       linkDownloader_(std::move(linkDownloader)),
@@ -148,9 +147,10 @@ std::shared_future<void> MediaImportService::analyzeAsset(const MediaAsset& asse
   return enqueueMediaAnalysis(context_, *queue_, asset, autoTranscribe);
 }
 
-std::vector<MediaAsset> MediaImportService::importLocalFiles(
-    const Project& project, const std::vector<std::string>& paths, bool copy, bool allowImages,
-    bool autoTranscribe) {
+std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& project,
+                                                             const std::vector<std::string>& paths,
+                                                             bool copy, bool allowImages,
+                                                             bool autoTranscribe) {
   const ProjectFolders folders(project.rootPath);
   folders.ensure();
   std::vector<MediaAsset> rows;

@@ -60,8 +60,8 @@ class MediaImportService {
 
 // Queues the analysis job of a source (owner: its project) on the queue.
 // Main thread.
-std::shared_future<void> enqueueMediaAnalysis(const std::shared_ptr<const MediaAnalysisContext>& context,
-                                              JobQueue& queue, const MediaAsset& asset,
-                                              bool autoTranscribe);
+std::shared_future<void> enqueueMediaAnalysis(
+    const std::shared_ptr<const MediaAnalysisContext>& context, JobQueue& queue,
+    const MediaAsset& asset, bool autoTranscribe);
 
 }  // namespace tandrel

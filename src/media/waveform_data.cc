@@ -68,10 +68,9 @@ WaveformData WaveformData::fromPcm(std::span<const uint8_t> pcm, int sampleRate)
 WaveformData WaveformData::fromBytes(std::span<const uint8_t> bytes) {
   WaveformData data;
   if (bytes.size() < 4) return data;
-  const auto rate = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                                         (static_cast<uint32_t>(bytes[1]) << 8) |
-                                         (static_cast<uint32_t>(bytes[2]) << 16) |
-                                         (static_cast<uint32_t>(bytes[3]) << 24));
+  const auto rate = static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
   data.peaksPerSecond = rate == 0 ? kPeaksPerSecond : rate;
   data.peaks.assign(bytes.begin() + 4, bytes.end());
   return data;

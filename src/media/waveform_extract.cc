@@ -64,7 +64,8 @@ WaveformData runExtraction(const FfmpegService& ffmpeg, const std::string& media
   writeThroughPartFile(wavePath, downloadPartPath(wavePath), [&bytes](const fs::path& part) {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) throwFileError("cannot create", part.string());
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throwFileError("cannot write", part.string());
   });

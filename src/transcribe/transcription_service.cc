@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 Transcript importAndStore(const TranscriptRepository& repository, const std::string& assetId,
                           const std::string& path, TranscriptSource source) {
   auto transcript = parseSubtitleFile(readUtf8TextFile(path), path, source);

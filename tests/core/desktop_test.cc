@@ -122,8 +122,8 @@ TEST(PickFiles, ReadsTheChoiceAndRefusesASecondChooserWhileOneIsOpen) {
   int calls = 0;
   json received;
   std::vector<PickedFile> nested{{"not", "empty"}};
-  json answer = json::array({{{"path", "/v/a.mp4"}, {"name", "a.mp4"}},
-                             {{"path", "/v/b.mov"}, {"name", "b.mov"}}});
+  json answer = json::array(
+      {{{"path", "/v/a.mp4"}, {"name", "a.mp4"}}, {{"path", "/v/b.mov"}, {"name", "b.mov"}}});
   MethodChannel(messenger, channels::kFileChooser, ChannelSide::platform)
       .setMethodCallHandler([&](const std::string& method, const json& args) -> json {
         EXPECT_EQ(method, "openFiles");
@@ -138,7 +138,8 @@ TEST(PickFiles, ReadsTheChoiceAndRefusesASecondChooserWhileOneIsOpen) {
             (std::vector<PickedFile>{{"/v/a.mp4", "a.mp4"}, {"/v/b.mov", "b.mov"}}));
   EXPECT_TRUE(nested.empty());
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(received, json::parse(R"({"acceptedTypeGroups":[{"label":"Media","extensions":["mp4","mov"]}],
+  EXPECT_EQ(received,
+            json::parse(R"({"acceptedTypeGroups":[{"label":"Media","extensions":["mp4","mov"]}],
                                       "initialDirectory":null,"confirmButtonText":null})"));
   // The flag is cleared after a cancel and after a failure.
   answer = nullptr;

@@ -7,9 +7,9 @@
 
 #include "core/app_failure.h"
 #include "core/db/companion.h"
+#include "core/encoder_args.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"
-#include "core/encoder_args.h"
 #include "core/media_probe.h"
 #include "media_import_fixture.h"
 #include "support/media_fixtures.h"
@@ -24,10 +24,10 @@ using ::testing::HasSubstr;
 fs::path makeClip(const fs::path& folder, const std::string& name, const std::string& size,
                   const std::string& duration = "0.4") {
   const auto file = folder / name;
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=5:duration=" + duration,
-                          "-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration, "-c:v",
-                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                          "-shortest", file.string()});
+  testing::runTestFfmpeg(
+      {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=5:duration=" + duration, "-f", "lavfi",
+       "-i", "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
   return file;
 }
 
@@ -195,8 +195,8 @@ TEST(MediaAnalysis, SourceSubtitlesAndAutomaticTranscription) {
 
   // Linked with auto-transcription: the hook gets the sources with sound.
   testing::MediaImportFixture f;
-  const auto rows = f.service->importLocalFiles(f.project, {clip.string(), silent.string()}, false,
-                                                false, true);
+  const auto rows =
+      f.service->importLocalFiles(f.project, {clip.string(), silent.string()}, false, false, true);
   ASSERT_TRUE(testing::MediaImportFixture::finished(f.service->analyzeAsset(rows[1])));
   ASSERT_TRUE(runMainLoopUntil([&] { return !f.autoTranscribed.empty(); }, 30000));
   (void)f.importAndWait({}, false);
@@ -207,8 +207,8 @@ TEST(MediaAnalysis, SourceSubtitlesAndAutomaticTranscription) {
   // A subtitle file that came with the source becomes its transcript, and
   // then no automatic transcription is asked for.
   testing::MediaImportFixture g;
-  auto row = g.projects->addAsset(clip.string(), "p1", "https://example.com/v", "link", "Talk")
-                 .get();
+  auto row =
+      g.projects->addAsset(clip.string(), "p1", "https://example.com/v", "link", "Talk").get();
   MediaAssetsCompanion values;
   values.set(&MediaAsset::subtitlePath, std::optional<std::string>(subtitles.string()));
   g.projects->updateAsset(row.id, values).get();

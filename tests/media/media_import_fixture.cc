@@ -26,8 +26,8 @@ MediaImportFixture::MediaImportFixture(ToolLocator locator, std::vector<VideoEnc
     return loaderAnswer;
   };
   context.autoTranscribe = [this](const MediaAsset& asset) { autoTranscribed.push_back(asset); };
-  service = std::make_unique<MediaImportService>(
-      std::move(context), YtDlpDownloader(locator, ProcessRunner()), queue);
+  service = std::make_unique<MediaImportService>(std::move(context),
+                                                 YtDlpDownloader(locator, ProcessRunner()), queue);
 }
 
 MediaAsset MediaImportFixture::row(const std::string& id) const {

@@ -43,10 +43,18 @@ TEST(ImportLocalFiles, CopiesOrLinksTheAcceptedFilesInOrder) {
     std::vector<std::string> sourceFolder;
   } cases[] = {
       {"linked in place", {clip, text}, false, false, {"clip.mp4"}, {}},
-      {"copied twice in one call", {clip, clip}, true, false, {"clip.mp4", "clip (2).mp4"},
+      {"copied twice in one call",
+       {clip, clip},
+       true,
+       false,
+       {"clip.mp4", "clip (2).mp4"},
        {"clip (2).mp4", "clip.mp4"}},
       {"images skipped", {png, clip}, true, false, {"clip.mp4"}, {"clip.mp4"}},
-      {"images allowed", {png, clip}, true, true, {"still.png", "clip.mp4"},
+      {"images allowed",
+       {png, clip},
+       true,
+       true,
+       {"still.png", "clip.mp4"},
        {"clip.mp4", "still.png"}},
   };
   for (const auto& c : cases) {
@@ -68,8 +76,7 @@ TEST(ImportLocalFiles, CopiesOrLinksTheAcceptedFilesInOrder) {
     }
     EXPECT_EQ(localNames, c.localNames) << c.name;
     EXPECT_EQ(namesIn(f.dir / "project" / "source"), c.sourceFolder) << c.name;
-    EXPECT_THAT(namesIn(f.dir / "project"),
-                ElementsAre("cache", "renders", "source", "transcript"))
+    EXPECT_THAT(namesIn(f.dir / "project"), ElementsAre("cache", "renders", "source", "transcript"))
         << c.name;
     EXPECT_TRUE(f.service->reservedDestinations().empty()) << c.name;
     for (const auto& job : f.queue->jobsOf("p1")) EXPECT_EQ(job.status, JobStatus::done) << c.name;
@@ -84,7 +91,8 @@ TEST(ImportLocalFiles, ACancelledCopyLeavesNoPartAndARowWithoutFile) {
   std::promise<void> release;
   const auto held = release.get_future().share();
   for (int i = 0; i < 2; ++i)
-    (void)f.queue->enqueue([held](JobProgress&) { held.wait(); }, "other", JobKind::analyze, "hold");
+    (void)f.queue->enqueue([held](JobProgress&) { held.wait(); }, "other", JobKind::analyze,
+                           "hold");
   const auto rows = f.service->importLocalFiles(f.project, {clip}, true);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_THAT(f.service->reservedDestinations(), ElementsAre(rows[0].localPath));

@@ -64,10 +64,10 @@ TEST(WaveformData, PeakBetween) {
     int64_t start, end;
     double expected;
   } cases[] = {
-      {0, 80, 1.0},          // everything
-      {40, 80, 102 / 255.0}, // the last two
-      {40, 40, 0},           // start equal to end on a boundary
-      {30, 30, 1.0},         // inside the second peak
+      {0, 80, 1.0},             // everything
+      {40, 80, 102 / 255.0},    // the last two
+      {40, 40, 0},              // start equal to end on a boundary
+      {30, 30, 1.0},            // inside the second peak
       {60, 5000, 102 / 255.0},  // past the end: cut at the last peak
       {500, 900, 0},            // wholly past the end
       {-100, 10, 10 / 255.0},   // before the start

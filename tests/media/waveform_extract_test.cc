@@ -1,8 +1,8 @@
 #include "media/waveform_extract.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -60,7 +60,8 @@ TEST(ExtractWaveform, FailuresAndCancelLeaveNoPcmAndKeepTheEarlierFile) {
   // Writes some PCM, tells the test it started, then runs until stopped.
   const auto slow = testing::script(dir, "slow-ffmpeg",
                                     "for last; do :; done\nprintf 'abcd' > \"$last\"\n"
-                                    "touch \"" + (dir / "started").string() + "\"\nexec sleep 30");
+                                    "touch \"" +
+                                        (dir / "started").string() + "\"\nexec sleep 30");
   const FfmpegService slowFfmpeg(testing::locatorWith({{Tool::ffmpeg, slow}}));
   const CancelToken cancel;
   auto running = std::async(std::launch::async, [&] {
@@ -86,16 +87,16 @@ TEST(ExtractWaveform, ConcurrentCallsForOneTargetRunFfmpegOnce) {
   testing::TempDir dir;
   const auto tone = makeFullScaleTone(dir.path());
   const auto log = dir / "runs.log";
-  const auto recording = testing::script(
-      dir, "recording-ffmpeg",
-      "echo \"$@\" >> \"" + log.string() + "\"\nsleep 0.5\nexec ffmpeg \"$@\"");
+  const auto recording =
+      testing::script(dir, "recording-ffmpeg",
+                      "echo \"$@\" >> \"" + log.string() + "\"\nsleep 0.5\nexec ffmpeg \"$@\"");
   const FfmpegService ffmpeg(testing::locatorWith({{Tool::ffmpeg, recording}}));
   const auto wave = (dir / "tone.wave").string();
-  auto first = std::async(std::launch::async,
-                          [&] { return extractWaveform(ffmpeg, tone.string(), wave); });
+  auto first =
+      std::async(std::launch::async, [&] { return extractWaveform(ffmpeg, tone.string(), wave); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto second = std::async(std::launch::async,
-                           [&] { return extractWaveform(ffmpeg, tone.string(), wave); });
+  auto second =
+      std::async(std::launch::async, [&] { return extractWaveform(ffmpeg, tone.string(), wave); });
   const auto a = first.get();
   const auto b = second.get();
   EXPECT_EQ(a, b);

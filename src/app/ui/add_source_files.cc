@@ -27,13 +27,12 @@ void addSourceFiles(Gtk::Widget& screen, Container& container, Messenger& messen
   paths.reserve(picked.size());
   for (const auto& file : picked) paths.push_back(file.path);
   const auto& settings = container.read(settingsProvider);
-  runWithErrorSnackBar(
-      *shown, [service = container.read(mediaImportServiceProvider), project, paths,
-               copy = settings.copyImports,
-               autoTranscribe = settings.autoTranscribe](const auto& done) {
-        (void)service->importLocalFiles(project, paths, copy, false, autoTranscribe);
-        done(Result<void>::success());
-      });
+  runWithErrorSnackBar(*shown, [service = container.read(mediaImportServiceProvider), project,
+                                paths, copy = settings.copyImports,
+                                autoTranscribe = settings.autoTranscribe](const auto& done) {
+    (void)service->importLocalFiles(project, paths, copy, false, autoTranscribe);
+    done(Result<void>::success());
+  });
 }
 
 }  // namespace tandrel
