@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPcmSampleRate = 4000;
+constexpr size_t kPcmPieceBytes = size_t{64} * 1024;
 
 // Extractions in flight by target path. Guarded by extractionsMutex.
 std::mutex extractionsMutex;
@@ -88,7 +89,7 @@ WaveformData waveformOfPcmFile(const std::string& pcmPath, int sampleRate) {
   const int fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throwFileError("cannot open", pcmPath);
   WaveformBuilder builder(sampleRate);
-  std::vector<uint8_t> buffer(64 * 1024);
+  std::vector<uint8_t> buffer(kPcmPieceBytes);
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
