@@ -10,7 +10,7 @@
 #include "core/disk_space.h"
 #include "core/main_loop.h"
 #include "l10n/current_texts.h"
-#include "media/transfer_progress.h"
+#include "core/formatting.h"
 #include "transcribe/whisper_model_facts.h"
 
 namespace tandrel {
