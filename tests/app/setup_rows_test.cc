@@ -9,7 +9,7 @@
 
 #include "app/ui/linear_progress.h"
 #include "l10n/current_texts.h"
-#include "media/transfer_progress.h"
+#include "core/formatting.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
 
