@@ -123,6 +123,11 @@ std::optional<std::string> RenderService::hdrTransferOf(const std::string& path)
   }
 }
 
+bool RenderService::graphNeedsScript(const std::vector<std::string>& arguments) {
+  const std::string* graph = filterGraphOf(arguments);
+  return graph && graph->size() > kMaxInlineGraph;
+}
+
 bool RenderService::isHdrSource(const std::string& path) const {
   return hdrTransferOf(path).has_value();
 }
@@ -190,6 +195,9 @@ std::optional<std::string> RenderService::renderReel(
     const Reel& reel, const std::optional<CancelToken>& cancel, const RenderProgress& onProgress,
     const RenderOptions& options, const std::optional<ReelComposition>& composition,
     const std::optional<PauseSignal>& pause) {
+  const auto report = [&onProgress](double fraction, const std::string& status) {
+    if (onProgress) onProgress(fraction, status);
+  };
   const auto& texts = currentTexts();
   RenderTools tools = setup_.tools;
   if (tools.encoders.empty() && setup_.fetchTools) tools = setup_.fetchTools(cancel);
@@ -280,22 +288,21 @@ std::optional<std::string> RenderService::renderReel(
       const ReelRenderCommand command = buildReelRenderCommand(request);
       std::vector<std::string> arguments =
           addDecodeAndThreadOptions(tuning, command.arguments, setup_.processors);
-      if (const std::string* graph = filterGraphOf(arguments);
-          graph && graph->size() > kMaxInlineGraph) {
+      if (graphNeedsScript(arguments)) {
         const std::string scriptName = reel.id + ".filtergraph";
-        writeWorkingFile(cacheDir / scriptName, *graph);
+        writeWorkingFile(cacheDir / scriptName, *filterGraphOf(arguments));
         arguments = useFilterGraphScript(arguments, scriptName, tools.ffmpegMajorVersion);
       }
       std::string label(videoEncoderLabel(encoder));
       if (tuning.hardwareDecoder) label += ", GPU decode";
       const std::string status = "Encoding (" + label + ")…";
-      onProgress(0.0, status);
+      report(0.0, status);
       try {
         writeThroughPartFile(
             outputPath, partPath,
             [&](const std::filesystem::path&) {
               setup_.ffmpeg->run(arguments, cancel, command.totalMs,
-                                 [&](double fraction) { onProgress(fraction, status); },
+                                 [&](double fraction) { report(fraction, status); },
                                  {.priority = setup_.priority,
                                   .workingDirectory = cacheDir.string(),
                                   .pauseSignal = pause,
@@ -319,7 +326,7 @@ std::optional<std::string> RenderService::renderReel(
         continue;
       }
       if (!composition) setup_.reels->markRendered(reel.id, outputPath.string()).get();
-      onProgress(1.0, texts.renderDoneWithEncoder(std::string(videoEncoderLabel(encoder))));
+      report(1.0, texts.renderDoneWithEncoder(std::string(videoEncoderLabel(encoder))));
       return outputPath.string();
     }
   }

@@ -113,6 +113,10 @@ class RenderService {
   RenderAssets prepareRenderAssets(const Reel& reel, const ReelComposition& composition,
                                    const std::filesystem::path& cacheDir) const;
 
+  // Whether the graph after "-filter_complex" is too long for the command
+  // line (above kMaxInlineGraph characters).
+  static bool graphNeedsScript(const std::vector<std::string>& arguments);
+
   // Set once a tuned attempt failed; later renders of this service go plain.
   bool tunedRenderFailed() const { return tunedRenderFailed_.load(); }
   const RenderServiceSetup& setup() const { return setup_; }
