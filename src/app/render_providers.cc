@@ -58,7 +58,7 @@ const Provider<std::shared_ptr<RenderService>> renderServiceProvider{
       setup.reels = ref.watch(reelRepositoryProvider);
       setup.transcripts = ref.watch(transcriptRepositoryProvider);
       setup.ffmpeg = ref.watch(ffmpegServiceProvider);
-      setup.tools.encoders = ref.watch(videoEncodersProvider);
+      const auto encoders = ref.watch(videoEncodersProvider);
       // Each render carries its own quality; a change still gives a new service.
       ref.watch(settingsProvider, [](const AppSettings& s) { return s.renderQuality; });
       setup.priority =
@@ -67,9 +67,14 @@ const Provider<std::shared_ptr<RenderService>> renderServiceProvider{
       setup.denoiseModelPath = denoiseModelFile(ref.watch(appPathsProvider));
       setup.jobQueue = ref.read(jobQueueProvider);
       setup.processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+      // Until the probe has answered, the list holds at most the chosen
+      // encoder: the first render then waits for the probe instead.
       const auto info = ref.read(ffmpegInfoProvider);
-      if (const auto* facts = info.valueOrNull()) {
-        setup.tools.ffmpegMajorVersion = facts->majorVersion;
+      if ((info.hasValue() || info.hasError()) && !info.isRefreshing()) {
+        setup.tools.encoders = encoders;
+        if (const auto* facts = info.valueOrNull()) {
+          setup.tools.ffmpegMajorVersion = facts->majorVersion;
+        }
       }
       setup.fetchTools = [hub = ref.read(renderToolsHubProvider)](
                              const std::optional<CancelToken>& cancel) { return hub->wait(cancel); };
