@@ -51,7 +51,8 @@ Reel benchReel() {
   reel.id = "r1";
   reel.projectId = "p1";
   reel.title = "Bench";
-  return reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 10000}});
+  return reel.withSegments(
+      {ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 10000}});
 }
 
 struct RenderBench {
@@ -60,7 +61,9 @@ struct RenderBench {
 
   RenderBench() {
     db->run([](DbSession& s) {
-      Project project{.id = "p1", .name = "Bench", .rootPath = (workFolder() / "project").string(),
+      Project project{.id = "p1",
+                      .name = "Bench",
+                      .rootPath = (workFolder() / "project").string(),
                       .storageTarget = "local"};
       s.insert(project);
       MediaAsset asset;
@@ -108,7 +111,8 @@ void BM_PlainCommand(benchmark::State& state) {
   bench();
   ReelRenderRequest request{.reel = benchReel()};
   request.assets.emplace("a1", RenderAsset{.path = sourceClip(), .hasAudio = true});
-  std::tie(request.width, request.height) = outputSize(OutputResolution::r1080, ReelAspect::portrait9x16);
+  std::tie(request.width, request.height) =
+      outputSize(OutputResolution::r1080, ReelAspect::portrait9x16);
   request.outputPath = (workFolder() / "plain.mp4").string();
   request.videoEncoderArgs = encoderArgs(VideoEncoder::x264, RenderQuality::standard, 30, false,
                                          static_cast<long long>(request.width) * request.height);

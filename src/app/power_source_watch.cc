@@ -41,8 +41,7 @@ void PowerSourceWatch::check() {
                   [state = state_](Result<std::optional<bool>> result) {
                     state->busy = false;
                     if (!result.ok()) {
-                      logger("PowerSource").warning("cannot read the power source",
-                                                    result.error());
+                      logger("PowerSource").warning("cannot read the power source", result.error());
                       return;
                     }
                     const std::optional<bool> onBattery = result.value();

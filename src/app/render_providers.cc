@@ -76,8 +76,10 @@ const Provider<std::shared_ptr<RenderService>> renderServiceProvider{
           setup.tools.ffmpegMajorVersion = facts->majorVersion;
         }
       }
-      setup.fetchTools = [hub = ref.read(renderToolsHubProvider)](
-                             const std::optional<CancelToken>& cancel) { return hub->wait(cancel); };
+      setup.fetchTools =
+          [hub = ref.read(renderToolsHubProvider)](const std::optional<CancelToken>& cancel) {
+            return hub->wait(cancel);
+          };
       return std::make_shared<RenderService>(std::move(setup));
     }};
 

@@ -72,7 +72,8 @@ RenderOptions RenderOptions::fromJson(const Json& json) {
   if (auto it = json.find("q"); it != json.end() && it->is_string()) {
     options.quality = renderQualityNamed(it->get<std::string>()).value_or(RenderQuality::standard);
   }
-  if (auto it = json.find("hevc"); it != json.end()) options.hevc = it->is_boolean() && it->get<bool>();
+  if (auto it = json.find("hevc"); it != json.end())
+    options.hevc = it->is_boolean() && it->get<bool>();
   return options;
 }
 

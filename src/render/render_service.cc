@@ -12,6 +12,7 @@
 #include "core/app_failure.h"
 #include "core/db/row_records.h"
 #include "core/disk_space.h"
+#include "core/encoder_args.h"
 #include "core/ffmpeg_service.h"
 #include "core/file_names.h"
 #include "core/formatting.h"
@@ -23,7 +24,6 @@
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
-#include "core/encoder_args.h"
 #include "l10n/current_texts.h"
 #include "render/reel_render_command.h"
 #include "timeline/ass_subtitle_writer.h"
@@ -87,12 +87,13 @@ const std::string* filterGraphOf(const std::vector<std::string>& arguments) {
 
 // Writes a working file of the render (replaced on every render).
 void writeWorkingFile(const std::filesystem::path& target, const std::string& text) {
-  writeThroughPartFile(target, downloadPartPath(target), [&text](const std::filesystem::path& part) {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + part.string());
-  });
+  writeThroughPartFile(target, downloadPartPath(target),
+                       [&text](const std::filesystem::path& part) {
+                         std::ofstream out(part, std::ios::binary | std::ios::trunc);
+                         out << text;
+                         out.close();
+                         if (!out) throw std::runtime_error("cannot write " + part.string());
+                       });
 }
 
 std::vector<std::string> distinctSegmentAssets(const Reel& reel) {
@@ -118,7 +119,8 @@ std::optional<std::string> RenderService::hdrTransferOf(const std::string& path)
     if (!probe.isHdr()) return std::nullopt;
     return probe.colorTransfer.value_or("");
   } catch (...) {
-    renderLog().log(log_level::kFine, "cannot probe " + path + " for HDR", std::current_exception());
+    renderLog().log(log_level::kFine, "cannot probe " + path + " for HDR",
+                    std::current_exception());
     return std::nullopt;
   }
 }
@@ -212,7 +214,8 @@ std::optional<std::string> RenderService::renderReel(
     assetsById.emplace(std::move(id), std::move(asset));
   }
   const ReelComposition used =
-      composition ? *composition : decodeReelComposition(setup_.reels->loadComposition(reel.id).get());
+      composition ? *composition
+                  : decodeReelComposition(setup_.reels->loadComposition(reel.id).get());
 
   std::map<std::string, int64_t> durations;
   for (const auto& [id, asset] : assetsById) durations.emplace(id, asset.durationMs);
@@ -251,8 +254,8 @@ std::optional<std::string> RenderService::renderReel(
 
   ReelRenderRequest request{.reel = reel, .composition = used};
   std::vector<std::string> sourceIds = distinctSegmentAssets(reel);
-  if (used.multicam && std::find(sourceIds.begin(), sourceIds.end(), used.multicam->masterId) ==
-                           sourceIds.end()) {
+  if (used.multicam &&
+      std::find(sourceIds.begin(), sourceIds.end(), used.multicam->masterId) == sourceIds.end()) {
     sourceIds.push_back(used.multicam->masterId);
   }
   for (const std::string& id : sourceIds) {
@@ -314,14 +317,13 @@ std::optional<std::string> RenderService::renderReel(
         if (tuned) {
           const std::string decoder =
               tuning.hardwareDecoder ? hwDecodeName(*tuning.hardwareDecoder) : "cpu";
-          renderLog().warning("tuned render (" + decoder +
-                                  " decode, light preset) failed, retrying plain",
-                              std::current_exception());
+          renderLog().warning(
+              "tuned render (" + decoder + " decode, light preset) failed, retrying plain",
+              std::current_exception());
           tunedRenderFailed_.store(true);
         } else {
-          renderLog().warning(
-              "encoder " + std::string(videoEncoderCodec(encoder)) + " failed",
-              std::current_exception());
+          renderLog().warning("encoder " + std::string(videoEncoderCodec(encoder)) + " failed",
+                              std::current_exception());
         }
         continue;
       }

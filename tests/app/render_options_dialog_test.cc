@@ -40,10 +40,10 @@ TEST_F(RenderOptionsDialogTest, SummaryNoteAndCautionFollowTheChoices) {
                                          [&](auto options) { results.push_back(options); });
   dialog->show_all();
   testing::pumpFor(50);
-  EXPECT_EQ(segmentLabels(*dialog),
-            (std::vector<std::string>{"720p", "1080p", "2K", "4K", "24 fps", "25 fps", "30 fps",
-                                      "50 fps", "60 fps", "Draft", "Standard", "High", "H.264",
-                                      "HEVC (H.265)"}));
+  EXPECT_EQ(
+      segmentLabels(*dialog),
+      (std::vector<std::string>{"720p", "1080p", "2K", "4K", "24 fps", "25 fps", "30 fps", "50 fps",
+                                "60 fps", "Draft", "Standard", "High", "H.264", "HEVC (H.265)"}));
   EXPECT_EQ(dialog->summaryText(), "1080×1920 • 9:16 • ±10 Mbps");
   EXPECT_EQ(dialog->noteText(), en().codecH264Hint());
   EXPECT_EQ(dialog->cautionText(), "");
@@ -119,9 +119,9 @@ TEST_F(EditRenderOptionsTest, StartsFromTheStoredChoiceAndStoresTheNewOne) {
   editRenderOptions(*context_, *container_, reel_, [&](auto o) { results.push_back(o); });
   auto* dialog = waitForDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->current(), (RenderOptions{.resolution = OutputResolution::r720,
-                                              .quality = RenderQuality::high,
-                                              .fps = 50}));
+  EXPECT_EQ(dialog->current(),
+            (RenderOptions{
+                .resolution = OutputResolution::r720, .quality = RenderQuality::high, .fps = 50}));
   dialog->chooseHevc(true);
   dialog->confirmButton().clicked();
   ASSERT_TRUE(testing::waitUntil([&] { return !results.empty(); }));
@@ -175,8 +175,7 @@ TEST_F(EditRenderOptionsTest, RenderCommandSavesAsksAndQueues) {
     auto queue = container_->read(jobQueueProvider);
     const auto jobs = queue->jobsOf("r1");
     if (confirmed) {
-      EXPECT_EQ(steps,
-                (std::vector<std::string>{"save", "ask r1", currentTexts().renderQueued()}));
+      EXPECT_EQ(steps, (std::vector<std::string>{"save", "ask r1", currentTexts().renderQueued()}));
       ASSERT_EQ(jobs.size(), 1u);
       EXPECT_EQ(jobs[0].kind, JobKind::render);
       EXPECT_EQ(jobs[0].title, currentTexts().renderJobTitle("Trip"));

@@ -86,9 +86,8 @@ TEST_F(RenderWiringTest, AServiceMadeWhileTheProbeRunsFetchesTheEncoders) {
   const auto service = container.read(renderServiceProvider);
   ASSERT_TRUE(service->setup().tools.encoders.empty()) << "the probe has not answered yet";
   auto fetched = std::async(std::launch::async, [&] { return service->setup().fetchTools({}); });
-  ASSERT_TRUE(testing::waitUntil([&] {
-    return fetched.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return fetched.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   const RenderTools tools = fetched.get();
   EXPECT_EQ(tools.encoders, (std::vector{VideoEncoder::nvenc, VideoEncoder::x264}));
   EXPECT_EQ(tools.ffmpegMajorVersion, 5);
@@ -166,10 +165,10 @@ class BatteryHoldTest : public RenderWiringTest {
  protected:
   Container& startWith(std::optional<bool> power, bool enabled) {
     power_ = power;
-    auto& container = start(
-        {powerSourceReaderProvider.overrideWithValue([this] { return power_.load(); }),
-         powerWatchClockProvider.overrideWithValue(clock_)},
-        {{"render_pause_on_battery", enabled ? "true" : "false"}});
+    auto& container =
+        start({powerSourceReaderProvider.overrideWithValue([this] { return power_.load(); }),
+               powerWatchClockProvider.overrideWithValue(clock_)},
+              {{"render_pause_on_battery", enabled ? "true" : "false"}});
     hold_ = container.listen(batteryRenderHoldProvider, [] {});
     return container;
   }
@@ -180,7 +179,8 @@ class BatteryHoldTest : public RenderWiringTest {
           while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
         "reel", JobKind::render, "render");
-    EXPECT_TRUE(testing::waitUntil([&] { return jobOf(queue, job.id).status == JobStatus::running; }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return jobOf(queue, job.id).status == JobStatus::running; }));
     return job.id;
   }
   static Job jobOf(JobQueue& queue, const std::string& id) {

@@ -81,8 +81,8 @@ TEST(RenderJob, RendersAReelThatFfprobeReadsAtTheChosenSize) {
       if (j.progress) fractions.push_back(*j.progress);
     }
   });
-  const EnqueuedJob job = enqueueReelRender(
-      r.service, r.reel, {.resolution = OutputResolution::r720, .fps = 25});
+  const EnqueuedJob job =
+      enqueueReelRender(r.service, r.reel, {.resolution = OutputResolution::r720, .fps = 25});
   ASSERT_TRUE(finished(job, 60000));
   r.queue->removeListener(id);
   const Job done = r.job(job.id);

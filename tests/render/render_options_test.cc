@@ -13,7 +13,9 @@ TEST(RenderOptions, StoredFormReadsFieldByFieldWithDefaults) {
     RenderOptions expected;
   } cases[] = {
       {R"({"res":"r1440","fps":60,"q":"high","hevc":true})",
-       {.resolution = OutputResolution::r1440, .quality = RenderQuality::high, .fps = 60,
+       {.resolution = OutputResolution::r1440,
+        .quality = RenderQuality::high,
+        .fps = 60,
         .hevc = true}},
       {R"({"res":"r4320","fps":48,"q":"ultra","hevc":"true"})", defaults},
       {R"({"res":"r720"})", {.resolution = OutputResolution::r720}},
@@ -31,8 +33,12 @@ TEST(RenderOptions, StoredFormReadsFieldByFieldWithDefaults) {
 }
 
 TEST(RenderOptions, StoresFourKeysAndReadsThemBack) {
-  RenderOptions options{.resolution = OutputResolution::r2160, .quality = RenderQuality::draft,
-                        .fps = 24, .hevc = true, .outputDir = "/out", .fileName = "a.mp4"};
+  RenderOptions options{.resolution = OutputResolution::r2160,
+                        .quality = RenderQuality::draft,
+                        .fps = 24,
+                        .hevc = true,
+                        .outputDir = "/out",
+                        .fileName = "a.mp4"};
   EXPECT_EQ(renderOptionsText(options), R"({"res":"r2160","fps":24,"q":"draft","hevc":true})");
   options.outputDir.reset();
   options.fileName.reset();

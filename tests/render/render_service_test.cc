@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../core/db_test_support.h"
 #include "core/app_failure.h"
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
@@ -18,7 +19,6 @@
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"
 #include "l10n/current_texts.h"
-#include "../core/db_test_support.h"
 #include "render/reel_render_command.h"
 #include "render_test_support.h"
 #include "support/test_support.h"
@@ -86,7 +86,8 @@ struct RenderFixture {
     reel.id = "r1";
     reel.projectId = "p1";
     reel.title = "Trip";
-    reel = reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 1000}});
+    reel =
+        reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 1000}});
   }
 
   RenderServiceSetup setup(bool fakeFfmpeg = true) {
@@ -179,21 +180,56 @@ TEST(RenderService, LadderTriesEncodersAndTunedAttemptsInOrder) {
     std::vector<std::string> warnings;
     bool tunedFailedAfter;
   } cases[] = {
-      {"eco off: plain only", false, false, {VideoEncoder::nvenc}, "", false,
-       {{"h264_nvenc", ""}}, {"Encoding (NVIDIA NVENC)…"}, {}, false},
-      {"eco on, nvenc: cuda then plain", true, false, {VideoEncoder::nvenc}, "", true,
+      {"eco off: plain only",
+       false,
+       false,
+       {VideoEncoder::nvenc},
+       "",
+       false,
+       {{"h264_nvenc", ""}},
+       {"Encoding (NVIDIA NVENC)…"},
+       {},
+       false},
+      {"eco on, nvenc: cuda then plain",
+       true,
+       false,
+       {VideoEncoder::nvenc},
+       "",
+       true,
        {{"h264_nvenc", "cuda"}, {"h264_nvenc", ""}},
        {"Encoding (NVIDIA NVENC, GPU decode)…", "Encoding (NVIDIA NVENC)…"},
-       {"tuned render (cuda decode, light preset) failed, retrying plain"}, true},
-      {"eco on, x264: vaapi succeeds", true, false, {VideoEncoder::x264}, "", false,
-       {{"libx264", "vaapi"}}, {"Encoding (x264 (software), GPU decode)…"}, {}, false},
-      {"eco on, tuned failed before: plain", true, true, {VideoEncoder::nvenc}, "", true,
-       {{"h264_nvenc", ""}}, {"Encoding (NVIDIA NVENC)…"}, {}, true},
-      {"eco off, two of three fail", false, false,
-       {VideoEncoder::nvenc, VideoEncoder::qsv, VideoEncoder::x264}, "h264_nvenc,h264_qsv", false,
+       {"tuned render (cuda decode, light preset) failed, retrying plain"},
+       true},
+      {"eco on, x264: vaapi succeeds",
+       true,
+       false,
+       {VideoEncoder::x264},
+       "",
+       false,
+       {{"libx264", "vaapi"}},
+       {"Encoding (x264 (software), GPU decode)…"},
+       {},
+       false},
+      {"eco on, tuned failed before: plain",
+       true,
+       true,
+       {VideoEncoder::nvenc},
+       "",
+       true,
+       {{"h264_nvenc", ""}},
+       {"Encoding (NVIDIA NVENC)…"},
+       {},
+       true},
+      {"eco off, two of three fail",
+       false,
+       false,
+       {VideoEncoder::nvenc, VideoEncoder::qsv, VideoEncoder::x264},
+       "h264_nvenc,h264_qsv",
+       false,
        {{"h264_nvenc", ""}, {"h264_qsv", ""}, {"libx264", ""}},
        {"Encoding (NVIDIA NVENC)…", "Encoding (Intel Quick Sync)…", "Encoding (x264 (software))…"},
-       {"encoder h264_nvenc failed", "encoder h264_qsv failed"}, false},
+       {"encoder h264_nvenc failed", "encoder h264_qsv failed"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,8 +261,8 @@ TEST(RenderService, LadderTriesEncodersAndTunedAttemptsInOrder) {
       EXPECT_EQ(codecOf(runs[i]), c.attempts[i].first);
       EXPECT_EQ(hwaccelPerVideoInput(runs[i]), std::vector<std::string>{c.attempts[i].second});
       // Tuned and plain eco attempts both limit the threads to half the processors.
-      const bool limited = std::find(runs[i].begin(), runs[i].end(), "-filter_complex_threads") !=
-                           runs[i].end();
+      const bool limited =
+          std::find(runs[i].begin(), runs[i].end(), "-filter_complex_threads") != runs[i].end();
       EXPECT_EQ(limited, c.eco);
     }
     auto statuses = reported.statuses();
@@ -314,8 +350,9 @@ TEST(RenderService, FreeSpaceBelowOneGibibyteFails) {
 
 TEST(RenderService, DfPrintingOnlyItsHeaderPasses) {
   RenderFixture f;
-  testing::writeFile(f.t.dir / "bin/df",
-                     "#!/bin/sh\necho 'Filesystem 1024-blocks Used Available Capacity Mounted on'\n");
+  testing::writeFile(
+      f.t.dir / "bin/df",
+      "#!/bin/sh\necho 'Filesystem 1024-blocks Used Available Capacity Mounted on'\n");
   std::filesystem::permissions(f.t.dir / "bin/df", std::filesystem::perms::owner_all);
   testing::ScopedEnv path("PATH", (f.t.dir / "bin").string() + ":/usr/bin:/bin");
   auto setup = f.setup();
@@ -416,8 +453,8 @@ TEST(RenderService, LongFilterGraphsGoToAScriptFile) {
   RenderFixture f;
   std::vector<ReelSegment> segments;
   for (int i = 0; i < 150; ++i) {
-    segments.push_back({.id = "segment" + std::to_string(i), .assetId = "a1",
-                        .startMs = 0, .endMs = 1000});
+    segments.push_back(
+        {.id = "segment" + std::to_string(i), .assetId = "a1", .startMs = 0, .endMs = 1000});
   }
   f.reel = f.reel.withSegments(segments);
   RenderService service(f.setup());
@@ -479,7 +516,12 @@ TEST(RenderService, WorkingFilesOnlyWhenWanted) {
   } cases[] = {
       {"nothing", false, false, true, 0, true, {}},
       {"captions on", true, false, false, 0, false, {.assFile = "r1.ass"}},
-      {"a text overlay, fonts", false, true, true, 0, false,
+      {"a text overlay, fonts",
+       false,
+       true,
+       true,
+       0,
+       false,
        {.assFile = "r1.ass", .fontsDir = "fonts"}},
       {"speech model present", false, false, false, 0.5, true, {.denoiseModel = "speech.rnnn"}},
       {"speech model missing", false, false, false, 0.5, false, {}},
@@ -513,8 +555,7 @@ TEST(RenderService, WorkingFilesOnlyWhenWanted) {
     EXPECT_EQ(service.prepareRenderAssets(f.reel, composition, cache), c.expected);
     EXPECT_EQ(std::filesystem::exists(cache / "r1.ass"), c.expected.assFile.has_value());
     EXPECT_EQ(std::filesystem::exists(cache / "fonts/Inter.ttf"), c.expected.fontsDir.has_value());
-    EXPECT_EQ(std::filesystem::exists(cache / "speech.rnnn"),
-              c.expected.denoiseModel.has_value());
+    EXPECT_EQ(std::filesystem::exists(cache / "speech.rnnn"), c.expected.denoiseModel.has_value());
     if (c.text) EXPECT_NE(testing::readFile(cache / "r1.ass").find("Hello"), std::string::npos);
   }
 }

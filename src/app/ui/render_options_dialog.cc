@@ -102,11 +102,11 @@ RenderOptionsDialog::RenderOptionsDialog(Gtk::Widget& context, ReelAspect aspect
   for (OutputResolution r : kAllOutputResolutions) {
     resolutions.emplace_back(r, firstWord(resolutionDisplayLabel(r)));
   }
-  resolutionButtons_ = addSegments<OutputResolution>(
-      *content, resolutions, current_.resolution, [this](const OutputResolution& r) {
-        current_.resolution = r;
-        refresh();
-      });
+  resolutionButtons_ = addSegments<OutputResolution>(*content, resolutions, current_.resolution,
+                                                     [this](const OutputResolution& r) {
+                                                       current_.resolution = r;
+                                                       refresh();
+                                                     });
 
   addRenderHeading(*content, texts.frameRate());
   std::vector<std::pair<int, std::string>> rates;
@@ -190,8 +190,8 @@ void editRenderOptions(Gtk::Widget& context, Container& container, const Reel& r
   auto settings = container.read(settingsRepositoryProvider);
   const WeakWidget weak(context);
   settings->getValue("render_options")
-      .then([settings, weak, aspect = reel.aspectRatio, onResult = std::move(onResult)](
-                Result<std::optional<std::string>> stored) mutable {
+      .then([settings, weak, aspect = reel.aspectRatio,
+             onResult = std::move(onResult)](Result<std::optional<std::string>> stored) mutable {
         RenderOptions initial;
         if (stored.ok()) {
           initial = renderOptionsFromText(stored.value());
@@ -204,8 +204,7 @@ void editRenderOptions(Gtk::Widget& context, Container& container, const Reel& r
           return;
         }
         auto* dialog = new RenderOptionsDialog(
-            *screen, aspect, initial,
-            [settings, onResult](std::optional<RenderOptions> chosen) {
+            *screen, aspect, initial, [settings, onResult](std::optional<RenderOptions> chosen) {
               if (!chosen) {
                 onResult(std::nullopt);
                 return;
