@@ -61,10 +61,11 @@ struct RenderBench {
 
   RenderBench() {
     db->run([](DbSession& s) {
-      Project project{.id = "p1",
-                      .name = "Bench",
-                      .rootPath = (workFolder() / "project").string(),
-                      .storageTarget = "local"};
+      Project project;
+      project.id = "p1";
+      project.name = "Bench";
+      project.rootPath = (workFolder() / "project").string();
+      project.storageTarget = "local";
       s.insert(project);
       MediaAsset asset;
       asset.id = "a1";
@@ -109,7 +110,8 @@ BENCHMARK(BM_RenderReel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // The command renderReel builds for the reel, run by the runner.
 void BM_PlainCommand(benchmark::State& state) {
   bench();
-  ReelRenderRequest request{.reel = benchReel()};
+  ReelRenderRequest request;
+  request.reel = benchReel();
   request.assets.emplace("a1", RenderAsset{.path = sourceClip(), .hasAudio = true});
   std::tie(request.width, request.height) =
       outputSize(OutputResolution::r1080, ReelAspect::portrait9x16);

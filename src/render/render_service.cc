@@ -136,7 +136,8 @@ bool RenderService::isHdrSource(const std::string& path) const {
 
 std::vector<RenderDecodeOptions> RenderService::attemptsFor(VideoEncoder encoder) const {
   if (!setup_.eco) return {RenderDecodeOptions{}};
-  const RenderDecodeOptions plain{.threads = true};
+  RenderDecodeOptions plain;
+  plain.threads = true;
   if (tunedRenderFailed_.load()) return {plain};
   const RenderDecodeOptions tuned{
       .threads = true,
@@ -252,7 +253,9 @@ std::optional<std::string> RenderService::renderReel(
 
   const RenderAssets workingFiles = prepareRenderAssets(reel, used, cacheDir);
 
-  ReelRenderRequest request{.reel = reel, .composition = used};
+  ReelRenderRequest request;
+  request.reel = reel;
+  request.composition = used;
   std::vector<std::string> sourceIds = distinctSegmentAssets(reel);
   if (used.multicam &&
       std::find(sourceIds.begin(), sourceIds.end(), used.multicam->masterId) == sourceIds.end()) {

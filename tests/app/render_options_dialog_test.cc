@@ -163,7 +163,9 @@ TEST_F(EditRenderOptionsTest, RenderCommandSavesAsksAndQueues) {
   for (bool confirmed : {false, true}) {
     SCOPED_TRACE(confirmed);
     std::vector<std::string> steps;
-    TimelineController controller(std::make_shared<CountingReelStore>(steps), {.reel = reel_});
+    EditorSnapshot opening;
+    opening.reel = reel_;
+    TimelineController controller(std::make_shared<CountingReelStore>(steps), opening);
     runRenderCommand(controller, *container_,
                      {.mounted = [] { return true; },
                       .askOptions =

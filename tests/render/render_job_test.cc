@@ -99,14 +99,16 @@ TEST(RenderJob, RendersAReelThatFfprobeReadsAtTheChosenSize) {
   EXPECT_NEAR(static_cast<double>(probe.durationMs), 1000, 100);
 }
 
-// The pid of the running process whose command line holds `needle`.
-std::optional<int> processWith(const std::string& needle) {
+// The pid of the running process whose command line holds both texts.
+std::optional<int> processWith(const std::string& needle, const std::string& other) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
     const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-    if (cmdline.find(needle) != std::string::npos) return std::stoi(name);
+    if (cmdline.find(needle) != std::string::npos && cmdline.find(other) != std::string::npos) {
+      return std::stoi(name);
+    }
   }
   return std::nullopt;
 }
@@ -129,7 +131,8 @@ TEST(RenderJob, PausingTheJobStopsFfmpegAndResumingFinishesIt) {
   std::optional<int> pid;
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
-        pid = processWith((r.root / "renders").string());
+        // FFmpeg writing its part file (df also names the folder).
+        pid = processWith((r.root / "renders").string(), ".part.mp4");
         return pid.has_value();
       },
       30000));

@@ -556,7 +556,9 @@ TEST(RenderService, WorkingFilesOnlyWhenWanted) {
     EXPECT_EQ(std::filesystem::exists(cache / "r1.ass"), c.expected.assFile.has_value());
     EXPECT_EQ(std::filesystem::exists(cache / "fonts/Inter.ttf"), c.expected.fontsDir.has_value());
     EXPECT_EQ(std::filesystem::exists(cache / "speech.rnnn"), c.expected.denoiseModel.has_value());
-    if (c.text) EXPECT_NE(testing::readFile(cache / "r1.ass").find("Hello"), std::string::npos);
+    if (c.text) {
+      EXPECT_NE(testing::readFile(cache / "r1.ass").find("Hello"), std::string::npos);
+    }
   }
 }
 
