@@ -1,6 +1,7 @@
 #include "app/ui/app_root.h"
 
 #include "app/container.h"
+#include "app/render_providers.h"
 #include "app/routes.h"
 #include "app/shell_providers.h"
 #include "app/ui/home_shell.h"
@@ -39,6 +40,7 @@ AppRoot::AppRoot(tandrel::Container& container)
   } catch (const std::exception&) {
     // Without settings the language stays the fallback one.
   }
+  batteryRenderHold_ = container.listen(batteryRenderHoldProvider, [] {});
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
       setScopeTexts(*top, currentTexts());
