@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // Outcome of work that may fail: a value or the exception it threw.
@@ -52,11 +54,11 @@ class Result<void> {
 
 // Runs fn on the GLib default main context (the GTK main thread), always
 // later, never inside the caller. Thread-safe. fn runs under runGuarded.
-void postToMain(std::function<void()> fn);
+TANDREL_EXPORT void postToMain(std::function<void()> fn);
 
 // Runs work on the shared worker pool; done receives its Result on the main
 // loop. Thread-safe.
-void runOnWorker(std::function<void()> work);
+TANDREL_EXPORT void runOnWorker(std::function<void()> work);
 
 template <class Work, class Done>
 void runInBackground(Work work, Done done) {
@@ -86,13 +88,13 @@ void runInBackground(Work work, Done done) {
 // The one guard for application code called from a C callback (GLib/GTK
 // signals, idles, timeouts): any exception is logged on "Uncaught" at SEVERE
 // with a stack trace and swallowed, so the program keeps running.
-void runGuarded(const std::function<void()>& fn) noexcept;
+TANDREL_EXPORT void runGuarded(const std::function<void()>& fn) noexcept;
 
 // True on the thread that owns the GLib default main context.
-bool isMainThread();
+TANDREL_EXPORT bool isMainThread();
 
 // Iterates the default main context until pred() holds or the time-out (ms)
 // passes; for tests and blocking start-up steps. Returns pred().
-bool runMainLoopUntil(const std::function<bool()>& pred, int timeoutMs);
+TANDREL_EXPORT bool runMainLoopUntil(const std::function<bool()>& pred, int timeoutMs);
 
 }  // namespace tandrel
