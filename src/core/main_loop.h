@@ -54,11 +54,11 @@ class Result<void> {
 
 // Runs fn on the GLib default main context (the GTK main thread), always
 // later, never inside the caller. Thread-safe. fn runs under runGuarded.
-TANDREL_EXPORT void postToMain(std::function<void()> fn);
+void postToMain(std::function<void()> fn);
 
 // Runs work on the shared worker pool; done receives its Result on the main
 // loop. Thread-safe.
-TANDREL_EXPORT void runOnWorker(std::function<void()> work);
+void runOnWorker(std::function<void()> work);
 
 template <class Work, class Done>
 void runInBackground(Work work, Done done) {
@@ -91,10 +91,10 @@ void runInBackground(Work work, Done done) {
 TANDREL_EXPORT void runGuarded(const std::function<void()>& fn) noexcept;
 
 // True on the thread that owns the GLib default main context.
-TANDREL_EXPORT bool isMainThread();
+bool isMainThread();
 
 // Iterates the default main context until pred() holds or the time-out (ms)
 // passes; for tests and blocking start-up steps. Returns pred().
-TANDREL_EXPORT bool runMainLoopUntil(const std::function<bool()>& pred, int timeoutMs);
+bool runMainLoopUntil(const std::function<bool()>& pred, int timeoutMs);
 
 }  // namespace tandrel
