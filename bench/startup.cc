@@ -1,6 +1,9 @@
 // Launch of the bundle's runner to its mapped main window, on the current X
 // display (make bench runs it under Xvfb). Each iteration is one fresh
 // process with the same home folder; the counter median_ms is the figure.
+// The runner also records when it reached main, the end of the application
+// library's entry and its first drawn frame (TANDREL_STARTUP_MARKS), which
+// give the medians main_ms, entry_end_ms and first_frame_ms from launch.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -11,9 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,12 +58,35 @@ bool waitForMappedWindow(Display* display, pid_t pid, int timeoutMs) {
   return false;
 }
 
-pid_t launch(const std::filesystem::path& home) {
+// CLOCK_MONOTONIC in µs, the clock of the runner's marks.
+long long monotonicMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The marks written so far: name to µs.
+std::map<std::string, long long> readMarks(const std::filesystem::path& file) {
+  std::map<std::string, long long> marks;
+  std::ifstream in(file);
+  std::string name;
+  long long micros = 0;
+  while (in >> name >> micros) marks.emplace(name, micros);
+  return marks;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+pid_t launch(const std::filesystem::path& home, const std::filesystem::path& marks) {
   std::string program = std::string(TANDREL_BUNDLE_DIR) + "/tandrel";
   char* argv[] = {program.data(), nullptr};
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "HOME", home.c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+  env = g_environ_setenv(env, "TANDREL_STARTUP_MARKS", marks.c_str(), TRUE);
   GPid pid = 0;
   const bool started =
       g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
@@ -74,16 +104,33 @@ void BM_LaunchToMappedWindow(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tandrel-bench-XXXXXX").string();
   const std::filesystem::path home = g_mkdtemp(pattern.data());
 
+  const std::filesystem::path marksFile = home / "startup-marks";
+  const std::vector<std::string> markNames{"main", "entry-end", "first-frame"};
   std::vector<double> launches;
+  std::map<std::string, std::vector<double>> markTimes;
   for (auto _ : state) {
+    std::filesystem::remove(marksFile);
+    const long long startMicros = monotonicMicros();
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = launch(home);
+    const pid_t pid = launch(home, marksFile);
     if (pid < 0) {
       state.SkipWithError("cannot start the runner");
       break;
     }
     const bool mapped = waitForMappedWindow(display, pid, 30000);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // The first frame is drawn once the window is mapped.
+    std::map<std::string, long long> marks;
+    for (int wait = 0; wait < 500; ++wait) {
+      marks = readMarks(marksFile);
+      if (marks.size() >= markNames.size()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (const std::string& name : markNames) {
+      if (auto found = marks.find(name); found != marks.end()) {
+        markTimes[name].push_back(double(found->second - startMicros) / 1000);
+      }
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     if (!mapped) {
@@ -93,9 +140,11 @@ void BM_LaunchToMappedWindow(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
     launches.push_back(elapsed.count() * 1000);
   }
-  if (!launches.empty()) {
-    std::sort(launches.begin(), launches.end());
-    state.counters["median_ms"] = launches[launches.size() / 2];
+  if (!launches.empty()) state.counters["median_ms"] = median(launches);
+  for (const std::string& name : markNames) {
+    std::string counter = name + "_ms";
+    std::replace(counter.begin(), counter.end(), '-', '_');
+    if (!markTimes[name].empty()) state.counters[counter] = median(markTimes[name]);
   }
   std::filesystem::remove_all(home);
   XCloseDisplay(display);

@@ -6,6 +6,11 @@ pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
+# libmpv is loaded at run time (preview/mpv_library.cc), so nothing links
+# it: its headers only.
+add_library(tandrel_mpv_headers INTERFACE)
+target_include_directories(tandrel_mpv_headers INTERFACE ${MPV_INCLUDE_DIRS})
+target_link_libraries(tandrel_mpv_headers INTERFACE ${CMAKE_DL_LIBS})
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

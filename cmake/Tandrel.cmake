@@ -7,6 +7,14 @@ target_include_directories(tandrel_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${C
 # local: full DWARF cost a quarter of each compile and most of the shared
 # library's size. A Debug build keeps the full form.
 target_compile_options(tandrel_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+# Hidden by default: the shared library exports only what the runner calls
+# (TANDREL_EXPORT, core/export.h), so the loader has few symbols to look up
+# and few symbolic relocations to apply at start. On every target, since the
+# precompiled headers are shared.
+target_compile_options(tandrel_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+# Start-up link flags of the runner and the shared library: optimised hash
+# tables (GNU hash only) and no dependency that nothing of ours uses.
+set(TANDREL_STARTUP_LINK_OPTIONS -Wl,-O1 -Wl,--as-needed -Wl,--hash-style=gnu)
 # mold links the shared library and the test programs in a fraction of the
 # time of GNU ld.
 find_program(TANDREL_MOLD mold)
@@ -115,7 +123,7 @@ function(tandrel_link_app_library)
   get_property(modules GLOBAL PROPERTY TANDREL_MODULE_TARGETS)
   add_library(tandrel_app SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cc)
   target_link_libraries(tandrel_app PRIVATE -Wl,--whole-archive ${modules} -Wl,--no-whole-archive)
-  target_link_options(tandrel_app PRIVATE -Wl,--no-undefined)
+  target_link_options(tandrel_app PRIVATE -Wl,--no-undefined ${TANDREL_STARTUP_LINK_OPTIONS})
   set_target_properties(tandrel_app PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${TANDREL_BUNDLE_DIR}/lib)
 endfunction()

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 class TandrelView;
@@ -12,6 +14,6 @@ class TandrelView;
 // less the program name. Only the exact argument "--hidden" is interpreted:
 // the window is then not shown at start. A start-up failure before the
 // window is shown is reported in a dialog and ends the run with status 1.
-void tandrelMain(TandrelView& view, std::vector<std::string> arguments);
+TANDREL_EXPORT void tandrelMain(TandrelView& view, std::vector<std::string> arguments);
 
 }  // namespace tandrel

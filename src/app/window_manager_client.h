@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/export.h"
 #include "platform/method_channel.h"
 
 namespace tandrel {
@@ -28,7 +29,7 @@ enum class TitleBarStyle { normal, hidden };
 // answered by the plug-in on the main thread; errors come as
 // PlatformException. Main thread only (calls from workers are marshalled by
 // the messenger). Only one client per messenger may have listeners.
-class WindowManagerClient {
+class TANDREL_EXPORT WindowManagerClient {
  public:
   explicit WindowManagerClient(Messenger& messenger);
   ~WindowManagerClient();

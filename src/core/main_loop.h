@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // Outcome of work that may fail: a value or the exception it threw.
@@ -86,7 +88,7 @@ void runInBackground(Work work, Done done) {
 // The one guard for application code called from a C callback (GLib/GTK
 // signals, idles, timeouts): any exception is logged on "Uncaught" at SEVERE
 // with a stack trace and swallowed, so the program keeps running.
-void runGuarded(const std::function<void()>& fn) noexcept;
+TANDREL_EXPORT void runGuarded(const std::function<void()>& fn) noexcept;
 
 // True on the thread that owns the GLib default main context.
 bool isMainThread();

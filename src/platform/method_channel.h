@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // An error answered by the other end of a channel.
-class PlatformException : public std::runtime_error {
+class TANDREL_EXPORT PlatformException : public std::runtime_error {
  public:
   PlatformException(std::string code, std::string message)
       : std::runtime_error(code + ": " + message),
@@ -36,7 +38,7 @@ using MethodHandler =
 // name. Handlers run on the main thread; a call made on another thread is
 // marshalled to the main loop and waits for the answer. mutex guards handlers;
 // every method is thread-safe.
-class Messenger {
+class TANDREL_EXPORT Messenger {
  public:
   Messenger() = default;
   Messenger(const Messenger&) = delete;
@@ -58,7 +60,7 @@ class Messenger {
 };
 
 // One end of a named channel.
-class MethodChannel {
+class TANDREL_EXPORT MethodChannel {
  public:
   MethodChannel(Messenger& messenger, std::string name, ChannelSide side = ChannelSide::application)
       : messenger_(&messenger), name_(std::move(name)), side_(side) {}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export.h"
 #include "platform/plugin_registrar.h"
 
 namespace tandrel {
@@ -10,7 +11,7 @@ namespace tandrel {
 // Hands out the registrars through which the runner's plug-ins install their
 // channel handlers, and remembers the plug-ins in the order they asked.
 // Main thread only.
-class PluginRegistry {
+class TANDREL_EXPORT PluginRegistry {
  public:
   explicit PluginRegistry(Messenger& messenger) : messenger_(messenger) {}
   PluginRegistry(const PluginRegistry&) = delete;

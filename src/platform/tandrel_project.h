@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // What the view is started with: where the application's installed files are
 // and the arguments its entry receives.
-struct TandrelProject {
+struct TANDREL_EXPORT TandrelProject {
   // The application's assets ("data/assets" beside the executable).
   std::filesystem::path assetsDir;
   // The command-line arguments less the program name, in order.
@@ -22,6 +24,6 @@ struct TandrelProject {
 
 // The folder of the running executable (the target of "/proc/self/exe"), or
 // nothing when that link cannot be read.
-std::optional<std::filesystem::path> executableDir();
+TANDREL_EXPORT std::optional<std::filesystem::path> executableDir();
 
 }  // namespace tandrel

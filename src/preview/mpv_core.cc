@@ -1,19 +1,18 @@
 #include "preview/mpv_core.h"
 
-#include <mpv/client.h>
-
 #include <cstring>
 #include <stdexcept>
 
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "preview/main_loop_waker.h"
+#include "preview/mpv_library.h"
 
 namespace tandrel {
 namespace {
 
 MpvError mpvError(const std::string& what, int status) {
-  return MpvError(what + ": " + mpv_error_string(status), status);
+  return MpvError(what + ": " + mpvLibrary().error_string(status), status);
 }
 
 // The "playlist_entry_id" of a command's result map, 0 when there is none.
@@ -32,24 +31,25 @@ int64_t entryIdOf(const mpv_node& result) {
 }  // namespace
 
 MpvCore::MpvCore(const Options& options) {
-  handle_ = mpv_create();
+  handle_ = mpvLibrary().create();
   if (!handle_) throw std::runtime_error("mpv_create failed");
   auto fail = [this](const std::string& what, int status) {
-    mpv_terminate_destroy(handle_);
+    mpvLibrary().terminate_destroy(handle_);
     handle_ = nullptr;
     throw mpvError(what, status);
   };
   Options all{{"vo", "libmpv"}};
   all.insert(all.end(), options.begin(), options.end());
   for (const auto& [name, value] : all) {
-    if (int status = mpv_set_option_string(handle_, name.c_str(), value.c_str()); status < 0) {
+    if (int status = mpvLibrary().set_option_string(handle_, name.c_str(), value.c_str());
+        status < 0) {
       fail("mpv option " + name + "=" + value, status);
     }
   }
-  if (int status = mpv_initialize(handle_); status < 0) fail("mpv_initialize", status);
-  mpv_request_log_messages(handle_, "warn");
+  if (int status = mpvLibrary().initialize(handle_); status < 0) fail("mpv_initialize", status);
+  mpvLibrary().request_log_messages(handle_, "warn");
   waker_ = MainLoopWaker::create([this] { drainEvents(); });
-  mpv_set_wakeup_callback(handle_, &MainLoopWaker::wake, waker_.get());
+  mpvLibrary().set_wakeup_callback(handle_, &MainLoopWaker::wake, waker_.get());
 }
 
 MpvCore::~MpvCore() {
@@ -57,9 +57,9 @@ MpvCore::~MpvCore() {
   failPending(std::make_exception_ptr(std::runtime_error("the media player is gone")));
   if (!handle_) return;
   // After this returns mpv calls the old callback no more.
-  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  mpvLibrary().set_wakeup_callback(handle_, nullptr, nullptr);
   waker_->disarm();
-  mpv_terminate_destroy(handle_);
+  mpvLibrary().terminate_destroy(handle_);
 }
 
 void MpvCore::setEventHandler(std::function<void(const mpv_event&)> handler) {
@@ -71,7 +71,7 @@ Task<int64_t> MpvCore::command(std::vector<std::string> args) {
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   const uint64_t id = nextRequest_++;
-  if (int status = mpv_command_async(handle_, id, argv.data()); status < 0) {
+  if (int status = mpvLibrary().command_async(handle_, id, argv.data()); status < 0) {
     throw mpvError("mpv command " + args.front(), status);
   }
   Completion<int64_t> reply;
@@ -82,7 +82,8 @@ Task<int64_t> MpvCore::command(std::vector<std::string> args) {
 Task<void> MpvCore::set(std::string name, std::string value) {
   const char* text = value.c_str();
   const uint64_t id = nextRequest_++;
-  if (int status = mpv_set_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING, &text);
+  if (int status =
+          mpvLibrary().set_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING, &text);
       status < 0) {
     throw mpvError("mpv property " + name, status);
   }
@@ -93,7 +94,7 @@ Task<void> MpvCore::set(std::string name, std::string value) {
 
 Task<std::string> MpvCore::get(std::string name) {
   const uint64_t id = nextRequest_++;
-  if (int status = mpv_get_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING);
+  if (int status = mpvLibrary().get_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING);
       status < 0) {
     throw mpvError("mpv property " + name, status);
   }
@@ -103,7 +104,7 @@ Task<std::string> MpvCore::get(std::string name) {
 }
 
 void MpvCore::observe(const char* name, int format) {
-  mpv_observe_property(handle_, 0, name, static_cast<mpv_format>(format));
+  mpvLibrary().observe_property(handle_, 0, name, static_cast<mpv_format>(format));
 }
 
 void MpvCore::failPending(const std::exception_ptr& error) {
@@ -150,7 +151,7 @@ bool MpvCore::deliverReply(const mpv_event& event) {
 void MpvCore::drainEvents() {
   const auto alive = alive_;
   while (*alive && handle_) {
-    mpv_event* event = mpv_wait_event(handle_, 0);
+    mpv_event* event = mpvLibrary().wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
       auto* message = static_cast<mpv_event_log_message*>(event->data);

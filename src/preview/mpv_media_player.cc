@@ -1,7 +1,6 @@
 #include "preview/mpv_media_player.h"
 
 #include <fmt/format.h>
-#include <mpv/client.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "preview/mpv_core.h"
+#include "preview/mpv_library.h"
 #include "preview/video_output.h"
 
 namespace tandrel {
@@ -165,8 +165,9 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
   if (event.event_id == MPV_EVENT_END_FILE) {
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (end->reason != MPV_END_FILE_REASON_ERROR) return;
-    auto error = std::make_exception_ptr(ValidationFailure(
-        currentTexts().mediaNotFound(), std::string("mpv: ") + mpv_error_string(end->error)));
+    auto error = std::make_exception_ptr(
+        ValidationFailure(currentTexts().mediaNotFound(),
+                          std::string("mpv: ") + mpvLibrary().error_string(end->error)));
     if (end->playlist_entry_id == entry_) {
       reportOpenFailure(error);
     } else {

@@ -1,27 +1,28 @@
 #include "preview/mpv_render_context.h"
 
-#include <mpv/render.h>
-
 #include <stdexcept>
 #include <string>
 
 #include "preview/main_loop_waker.h"
 #include "preview/mpv_core.h"
+#include "preview/mpv_library.h"
 
 namespace tandrel {
 
 MpvRenderContext::MpvRenderContext(MpvCore& core, mpv_render_param* params) {
-  if (int status = mpv_render_context_create(&context_, core.handle(), params); status < 0) {
-    throw std::runtime_error(std::string("mpv_render_context_create: ") + mpv_error_string(status));
+  if (int status = mpvLibrary().render_context_create(&context_, core.handle(), params);
+      status < 0) {
+    throw std::runtime_error(std::string("mpv_render_context_create: ") +
+                             mpvLibrary().error_string(status));
   }
   waker_ = MainLoopWaker::create(nullptr);
-  mpv_render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+  mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
 }
 
 MpvRenderContext::~MpvRenderContext() {
-  mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+  mpvLibrary().render_context_set_update_callback(context_, nullptr, nullptr);
   waker_->disarm();
-  mpv_render_context_free(context_);
+  mpvLibrary().render_context_free(context_);
 }
 
 std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
@@ -34,15 +35,15 @@ std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
 void MpvRenderContext::setFrameHandler(std::function<void()> onFrame) {
   waker_->disarm();
   waker_ = MainLoopWaker::create(std::move(onFrame));
-  mpv_render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+  mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
 }
 
 bool MpvRenderContext::frameWanted() {
-  return (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) != 0;
+  return (mpvLibrary().render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) != 0;
 }
 
 void MpvRenderContext::render(mpv_render_param* params) {
-  mpv_render_context_render(context_, params);
+  mpvLibrary().render_context_render(context_, params);
 }
 
 std::vector<std::uint8_t> MpvRenderContext::renderPixels(int width, int height) {

@@ -21,12 +21,14 @@ const std::string kRunner = std::string(TANDREL_BUNDLE_DIR) + "/tandrel";
 // <home>/data/com.osterlin.tandrel.
 class RunnerProcessTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TestProcess> start(std::vector<std::string> arguments,
-                                     const std::string& program = kRunner) {
+  std::unique_ptr<TestProcess> start(
+      std::vector<std::string> arguments, const std::string& program = kRunner,
+      std::map<std::string, std::string> environment = {},
+      const std::optional<std::filesystem::path>& standardOutput = std::nullopt) {
     arguments.insert(arguments.begin(), program);
-    return std::make_unique<TestProcess>(
-        arguments, std::map<std::string, std::string>{{"HOME", home.path().string()},
-                                                      {"XDG_DATA_HOME", (home / "data").string()}});
+    environment["HOME"] = home.path().string();
+    environment["XDG_DATA_HOME"] = (home / "data").string();
+    return std::make_unique<TestProcess>(arguments, environment, standardOutput);
   }
   std::string log() const {
     const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
@@ -151,6 +153,30 @@ TEST_F(RunnerProcessTest, AFailedStartShowsAnErrorAndExitsWithStatusOne) {
 
   testing::requestWindowClose(*dialog);
   EXPECT_EQ(runner->waitForExit(10000), 1);
+}
+
+// The player's library is loaded while the window is prepared; when it is
+// missing, the start explains what to install and ends before anything is
+// created, like any failed start.
+TEST_F(RunnerProcessTest, WithoutThePlayerLibraryExplainsWhatToInstallAndExitsWithStatusOne) {
+  std::filesystem::create_directory(home / "empty");
+  const auto output = home / "output.txt";
+  auto runner =
+      start({}, kRunner, {{"TANDREL_LIBMPV", (home / "empty" / "libmpv.so.2").string()}}, output);
+  const auto dialog = testing::waitForVisibleWindow(runner->pid());
+  ASSERT_TRUE(dialog) << "no error was shown";
+  EXPECT_LT(testing::windowGeometry(*dialog).width, 1360);
+  testing::requestWindowClose(*dialog);
+  EXPECT_EQ(runner->waitForExit(10000), 1);
+
+  const std::string printed = testing::readFile(output);
+  EXPECT_NE(printed.find("Quorvel needs libmpv, which could not be loaded:\n" +
+                         (home / "empty" / "libmpv.so.2").string()),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\"sudo apt install libmpv2\""), std::string::npos) << printed;
+  EXPECT_FALSE(std::filesystem::exists(home / "data" / "com.osterlin.tandrel"))
+      << "the start went on past the player library";
 }
 
 }  // namespace

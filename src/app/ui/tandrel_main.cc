@@ -34,6 +34,7 @@
 #include "core/main_loop.h"
 #include "core/process_runner.h"
 #include "core/secret_store.h"
+#include "core/startup_marks.h"
 #include "l10n/current_texts.h"
 #include "platform/ui/tandrel_view.h"
 
@@ -218,6 +219,7 @@ void tandrelMain(TandrelView& view, std::vector<std::string> arguments) {
   } catch (...) {
     failStartup(view, startup, std::current_exception());
   }
+  markStartup("entry-end");
 }
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <gtkmm/main.h>
 
 #include "core/main_loop.h"
+#include "core/startup_marks.h"
 
 namespace tandrel {
 
@@ -61,7 +62,12 @@ bool TandrelView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source_rgba(background_.get_red(), background_.get_green(), background_.get_blue(),
                       background_.get_alpha());
   cr->paint();
-  return Gtk::EventBox::on_draw(cr);
+  const bool handled = Gtk::EventBox::on_draw(cr);
+  if (!firstFrameDrawn_) {
+    firstFrameDrawn_ = true;
+    markStartup("first-frame");
+  }
+  return handled;
 }
 
 }  // namespace tandrel

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export.h"
 #include "platform/method_channel.h"
 #include "platform/plugin_registry.h"
 #include "platform/tandrel_project.h"
@@ -22,7 +23,7 @@ using AppEntry = std::function<void(TandrelView& view, std::vector<std::string> 
 // The widget the runner puts into its window. It owns the messenger between
 // the plug-ins and the application, hosts the application's root widget, and
 // starts the entry from the main loop once it is realized. Main thread only.
-class TandrelView : public Gtk::EventBox {
+class TANDREL_EXPORT TandrelView : public Gtk::EventBox {
  public:
   // Initialises the gtkmm bindings (once per process; the runner is a plain
   // GTK program) and makes a view owned by the container it is added to.
@@ -67,6 +68,7 @@ class TandrelView : public Gtk::EventBox {
   std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
   sigc::connection entryStart_;
   bool entryScheduled_ = false;
+  bool firstFrameDrawn_ = false;
 };
 
 }  // namespace tandrel

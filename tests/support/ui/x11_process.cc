@@ -1,6 +1,7 @@
 #include "support/ui/x11_process.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,7 +31,8 @@ int statusOf(int waitStatus) {
 }  // namespace
 
 TestProcess::TestProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env) {
+                         const std::map<std::string, std::string>& env,
+                         const std::optional<std::filesystem::path>& standardOutput) {
   std::map<std::string, std::string> all;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -43,10 +45,18 @@ TestProcess::TestProcess(const std::vector<std::string>& argv,
   std::vector<std::string> args = argv;
   auto cArgs = cStrings(args);
   auto cEnv = cStrings(envStrings);
+  int outputFd = -1;
+  if (standardOutput) {
+    outputFd = open(standardOutput->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outputFd < 0) throw std::runtime_error("cannot create " + standardOutput->string());
+  }
   GError* error = nullptr;
   GPid pid = 0;
-  if (!g_spawn_async(nullptr, cArgs.data(), cEnv.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                     nullptr, &pid, &error)) {
+  const bool started =
+      g_spawn_async_with_fds(nullptr, cArgs.data(), cEnv.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                             nullptr, &pid, -1, outputFd, -1, &error);
+  if (outputFd >= 0) close(outputFd);
+  if (!started) {
     const std::string message = error->message;
     g_error_free(error);
     throw std::runtime_error("cannot start " + argv.front() + ": " + message);

@@ -11,10 +11,12 @@
 namespace tandrel::testing {
 
 // A program started by a test with extra environment variables; on
-// destruction it is sent SIGTERM (then SIGKILL) and reaped.
+// destruction it is sent SIGTERM (then SIGKILL) and reaped. Its standard
+// output goes to standardOutput when given (created or truncated).
 class TestProcess {
  public:
-  TestProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+  TestProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              const std::optional<std::filesystem::path>& standardOutput = std::nullopt);
   ~TestProcess();
   TestProcess(const TestProcess&) = delete;
   TestProcess& operator=(const TestProcess&) = delete;
