@@ -252,14 +252,23 @@ TEST(ReelGraph, RefusesWithNamedErrors) {
       {"Missing source for clip",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) { r.assets["clip"].path = "http://example.com/a.mp4"; }},
-      {"Not renderable yet: segment effects",
+      {"Missing LUT file for c0_0",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) {
-         setSettings(r, 0, [](SegmentSettings& s) { s.effects = {ClipEffect{}}; });
+         setSettings(r, 0, [](SegmentSettings& s) {
+           GradeNode node{"n1", PrimaryGrade{}, "", true, 1, std::nullopt};
+           std::get<PrimaryGrade>(node.op).exposure = 0.5;
+           s.gradeGraph = GradeGraph{{node}};
+         });
        }},
-      {"Not renderable yet: overlay videos",
+      {"Missing source for overlay.mp4",
        {{"clip", 0, 1000}},
-       [](ReelRenderRequest& r) { r.composition.videos = {VideoClip{}}; }},
+       [](ReelRenderRequest& r) {
+         VideoClip clip;
+         clip.path = "overlay.mp4";
+         clip.duration = 500;
+         r.composition.videos = {clip};
+       }},
   };
   for (const auto& c : cases) {
     ReelRenderRequest request = requestFor(c.spans);
