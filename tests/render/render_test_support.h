@@ -54,6 +54,15 @@ std::filesystem::path render(ReelRenderRequest request, const std::filesystem::p
 RenderedFile probeRendered(const std::filesystem::path& file);
 // RGB of one pixel of the frame at the time.
 std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y);
+// The rgb24 frames of the "[out]" picture of a filter graph made of lavfi
+// sources, all frames one after another.
+std::vector<unsigned char> filterFrames(const std::string& graph,
+                                        const std::filesystem::path& folder);
+// The largest difference of any byte between two frame buffers of one size
+// (256 when the sizes differ).
+int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                  size_t from = 0, size_t to = SIZE_MAX);
+
 // Times (s) where silence ends in the file's sound, by silencedetect.
 std::vector<double> silenceEnds(const std::filesystem::path& file);
 
