@@ -15,17 +15,12 @@ namespace tandrel {
 namespace {
 
 using testing::audioTrack;
+using testing::graphOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::renderMedia;
 using testing::requestFor;
 using testing::setSettings;
-
-std::string graphOf(const ReelRenderCommand& command) {
-  const auto& a = command.arguments;
-  const auto at = std::find(a.begin(), a.end(), "-filter_complex");
-  return at == a.end() ? "" : *(at + 1);
-}
 
 std::vector<std::string> inputsOf(const ReelRenderCommand& command) {
   std::vector<std::string> inputs;

@@ -122,6 +122,12 @@ std::filesystem::path render(ReelRenderRequest request, const std::filesystem::p
   return out;
 }
 
+std::string graphOf(const ReelRenderCommand& command) {
+  const auto& a = command.arguments;
+  const auto at = std::find(a.begin(), a.end(), "-filter_complex");
+  return at == a.end() ? "" : *(at + 1);
+}
+
 RenderedFile probeRendered(const std::filesystem::path& file) {
   const std::string entries =
       "stream=width,height,pix_fmt,color_space,color_range,sample_rate,channels:format=duration";

@@ -35,6 +35,9 @@ void setSettings(ReelRenderRequest& r, size_t segment,
                  const std::function<void(SegmentSettings&)>& change);
 Track audioTrack(const std::string& id, bool muted = false);
 
+// The text after "-filter_complex"; empty without one.
+std::string graphOf(const ReelRenderCommand& command);
+
 // What ffprobe says about a rendered file.
 struct RenderedFile {
   int width = 0;
