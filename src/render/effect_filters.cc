@@ -111,10 +111,12 @@ std::optional<std::string> effectFilter(const EffectClip& clip, bool whole, int 
              sec(clip.start) + "," + sec(flashEnd) + ")'";
     }
     case EffectType::sepia: {
-      static constexpr const char* names[9] = {"rr", "rg", "rb", "gr", "gg", "gb", "br", "bg", "bb"};
+      static constexpr const char* names[9] = {"rr", "rg", "rb", "gr", "gg",
+                                               "gb", "br", "bg", "bb"};
       const auto m = sepiaMatrix(k);
       std::string text = "colorchannelmixer=";
-      for (size_t i = 0; i < 9; ++i) text += (i ? ":" : "") + std::string(names[i]) + "=" + num(m[i]);
+      for (size_t i = 0; i < 9; ++i)
+        text += (i ? ":" : "") + std::string(names[i]) + "=" + num(m[i]);
       return text + en;
     }
     case EffectType::invert:
@@ -145,8 +147,8 @@ std::optional<std::string> effectFilter(const EffectClip& clip, bool whole, int 
              ",lutyuv=y='clip(235-val,16,235)':u=128:v=128" + en;
     case EffectType::letterbox: {
       const std::string b = num(0.08 * k + 0.06);
-      return "drawbox=x=0:y=0:w=iw:h=ih*" + b + ":c=black:t=fill" + en +
-             ",drawbox=x=0:y=ih-ih*" + b + ":w=iw:h=ih*" + b + ":c=black:t=fill" + en;
+      return "drawbox=x=0:y=0:w=iw:h=ih*" + b + ":c=black:t=fill" + en + ",drawbox=x=0:y=ih-ih*" +
+             b + ":w=iw:h=ih*" + b + ":c=black:t=fill" + en;
     }
     case EffectType::shake:
     case EffectType::zoomPulse:
@@ -163,10 +165,10 @@ std::string effectNodeFilter(const EffectClip& clip, const std::string& in, cons
   const std::string en =
       whole ? "" : ":enable='between(t," + sec(clip.start) + "," + sec(clip.end()) + ")'";
   if (clip.type == EffectType::shake) {
-    const std::string m =
-        "crop=w='trunc(iw*0.9/2)*2':h='trunc(ih*0.9/2)*2':x='(iw-ow)/2*(1+" + num(k) +
-        "*sin(t*43))':y='(ih-oh)/2*(1+" + num(k) + "*sin(t*31+1.3))',scale=" +
-        std::to_string(frameWidth) + ":" + std::to_string(frameHeight);
+    const std::string m = "crop=w='trunc(iw*0.9/2)*2':h='trunc(ih*0.9/2)*2':x='(iw-ow)/2*(1+" +
+                          num(k) + "*sin(t*43))':y='(ih-oh)/2*(1+" + num(k) +
+                          "*sin(t*31+1.3))',scale=" + std::to_string(frameWidth) + ":" +
+                          std::to_string(frameHeight);
     if (whole) return bracket(in) + m + bracket(out);
     return bracket(in) + "split=2[" + out + "a][" + out + "b];[" + out + "b]" + m + "[" + out +
            "c];[" + out + "a][" + out + "c]overlay=0:0" + en + bracket(out);
@@ -193,10 +195,10 @@ ClipEffectsChain clipEffectsChain(const SharedList<ClipEffect>& effects, int64_t
       chain.x += "+W*0.02*" + num(k) + "*sin(t*43)";
       chain.y += "+H*0.02*" + num(k) + "*sin(t*31+1.3)";
     } else {
-      chain.frameScales += "," + zoomScale(effect.type == EffectType::zoomIn
-                                               ? zoomInFactor(clip)
-                                               : "(1+0.12*" + num(k) + "*abs(sin((t-" +
-                                                     sec(startMs) + ")*PI*2)))");
+      chain.frameScales +=
+          "," + zoomScale(effect.type == EffectType::zoomIn
+                              ? zoomInFactor(clip)
+                              : "(1+0.12*" + num(k) + "*abs(sin((t-" + sec(startMs) + ")*PI*2)))");
     }
   }
   return chain;

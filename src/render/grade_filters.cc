@@ -144,7 +144,9 @@ std::string gradeNodeFilter(const GradeNode& node, const GradeChainContext& c,
   }
   if (const auto* grain = std::get_if<GrainEffect>(&node.op)) {
     const double a = std::clamp(grain->size, 1.0, 4.0);
-    const auto even = [](double v) { return std::max(2, static_cast<int>(std::lround(v)) / 2 * 2); };
+    const auto even = [](double v) {
+      return std::max(2, static_cast<int>(std::lround(v)) / 2 * 2);
+    };
     const int s = static_cast<int>(std::lround(std::clamp(grain->strength, 0.0, 1.0) * 60));
     return bracket(in) + "split" + bracket(q + "x") + bracket(q + "y") + ";" + bracket(q + "y") +
            "format=gray,geq=lum='128',scale=" + std::to_string(even(c.width / a)) + ":" +
@@ -175,8 +177,8 @@ std::string gradeNodeMask(const GradeNode& node, const GradeChainContext& c, con
     // (the merge holds a stream's last frame), instead of evaluating the
     // window expression on every pixel of every frame.
     const std::string e = "255*(" + powerWindowExpr(*mask.window) + ")" + o;
-    return bracket(in) + "null" + bracket(q + "base") + ";color=c=black:s=" +
-           std::to_string(c.width) + "x" + std::to_string(c.height) +
+    return bracket(in) + "null" + bracket(q + "base") +
+           ";color=c=black:s=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
            ":r=" + std::to_string(c.fps) +
            ":d=" + formatSecondsArg(std::max(1, 1000 / std::max(1, c.fps))) +
            ",format=gbrp,geq=r='" + e + "':g='" + e + "':b='" + e + "'" + mk;

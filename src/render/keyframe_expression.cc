@@ -43,8 +43,7 @@ std::string balanced(const Piecewise& f, std::string_view variable) {
 }  // namespace
 
 std::string piecewiseExpression(const std::vector<std::string>& boundaries,
-                                const std::vector<std::string>& pieces,
-                                std::string_view variable) {
+                                const std::vector<std::string>& pieces, std::string_view variable) {
   return balanced({boundaries, pieces}, variable);
 }
 

@@ -73,16 +73,15 @@ std::string powerWindowExpr(const PowerWindow& w, const std::optional<WindowShap
       d = v;
       break;
   }
-  const std::string value = w.feather > 0 ? "clip(0.5-(" + d + ")/(" + fixed6(w.feather) +
-                                                "*min(W/H,1)),0,1)"
-                                          : "lte(" + d + ",0)";
+  const std::string value = w.feather > 0
+                                ? "clip(0.5-(" + d + ")/(" + fixed6(w.feather) + "*min(W/H,1)),0,1)"
+                                : "lte(" + d + ",0)";
   return w.inverted ? "1-" + value : value;
 }
 
 std::string maskAlphaFilter(const std::optional<PowerWindow>& window) {
   if (!window) return "";
-  return ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*(" + powerWindowExpr(*window) +
-         ")'";
+  return ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*(" + powerWindowExpr(*window) + ")'";
 }
 
 OverlayMotion overlayAnimation(OverlayAnimation in, OverlayAnimation out, int64_t endMs,
@@ -105,8 +104,8 @@ OverlayMotion overlayAnimation(OverlayAnimation in, OverlayAnimation out, int64_
     // fade out before it appears.
     const int64_t fadeStart = std::max(startMs, endMs - 300);
     const int64_t fadeLength = std::max<int64_t>(std::min<int64_t>(300, endMs - fadeStart), 1);
-    m.fades += ",fade=t=out:st=" + sec(fadeStart) + ":d=" +
-               (fadeLength == 300 ? std::string("0.3") : sec(fadeLength)) + ":alpha=1";
+    m.fades += ",fade=t=out:st=" + sec(fadeStart) +
+               ":d=" + (fadeLength == 300 ? std::string("0.3") : sec(fadeLength)) + ":alpha=1";
   }
   if (in == OverlayAnimation::slide) m.y += "+H*0.15*(1-" + entry + ")";
   if (out == OverlayAnimation::slide) m.y += "+H*0.15*(1-" + exit + ")";

@@ -83,16 +83,15 @@ std::string emitVideoClip(ReelGraph& g, const VideoClip& clip, const Track& trac
     picture = "ma" + idx;
   }
   std::string head = reframeCropFilter(clip) + "setpts=(PTS-STARTPTS)" +
-                     (clip.speed != 1 ? "/" + num(clip.speed) : "") + "+" + sec(clip.start) +
-                     "/TB";
+                     (clip.speed != 1 ? "/" + num(clip.speed) : "") + "+" + sec(clip.start) + "/TB";
   if (clip.chromaKey) head += "," + chromaKeyFilter(*clip.chromaKey);
   if (clip.filter != FilterPreset::none) {
     SegmentSettings look;
     look.filter = clip.filter;
     for (const auto& f : colorAdjustFilters(look.colorAdjustValues())) head += "," + f;
   }
-  const ClipEffectsChain effects = clipEffectsChain(clip.clipEffects, clip.start, clip.duration,
-                                                    r.width);
+  const ClipEffectsChain effects =
+      clipEffectsChain(clip.clipEffects, clip.start, clip.duration, r.width);
   const OverlayMotion motion =
       overlayAnimation(clip.animationIn, clip.animationOut, clip.endMs(), clip.start);
   const LayerText layer =
@@ -110,14 +109,12 @@ std::string emitImage(ReelGraph& g, const ImageOverlay& image, size_t k, const s
                       const std::string& seconds) {
   const ReelRenderRequest& r = g.request;
   const std::string idx = std::to_string(k);
-  std::vector<std::string> options =
-      image.isGif() ? std::vector<std::string>{"-ignore_loop", "0"}
-                    : std::vector<std::string>{"-loop", "1"};
+  std::vector<std::string> options = image.isGif() ? std::vector<std::string>{"-ignore_loop", "0"}
+                                                   : std::vector<std::string>{"-loop", "1"};
   options.insert(options.end(), {"-t", seconds});
   const int n = g.addInput(options, inputFile(image.path, image.path));
-  const OverlayMotion motion =
-      overlayAnimation(image.animationIn, image.animationOut, image.end, image.start,
-                       image.kenBurns);
+  const OverlayMotion motion = overlayAnimation(image.animationIn, image.animationOut, image.end,
+                                                image.start, image.kenBurns);
   const LayerText layer =
       layerChain(image, image.start, motion, ClipEffectsChain{}, r.width,
                  std::max(1, static_cast<int>(std::lround(image.width * r.width))));

@@ -74,8 +74,8 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   if (s.stabilization && !s.stabilization->path.empty())
     stabilize = stabilizeFilter(*s.stabilization);
   const auto faces = r.faceTracks.find(seg.id);
-  const bool beautify = s.beauty.anyAboveZero() && faces != r.faceTracks.end() &&
-                        !faces->second.tracks.empty();
+  const bool beautify =
+      s.beauty.anyAboveZero() && faces != r.faceTracks.end() && !faces->second.tracks.empty();
   std::vector<std::string> cleaning;
   if (s.denoise > 0) cleaning.push_back(videoDenoiseFilter(s.denoise));
   if (stabilize && !beautify) cleaning.push_back(*stabilize);
@@ -154,8 +154,8 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   const std::string graded = s.effects.empty() ? out : "vb" + idx;
   std::optional<std::string> grade;
   if (s.hasActiveGrade())
-    grade = gradeChainFilter(*s.gradeGraph, {&r.lutFiles, W, H, r.fps}, "cg" + idx, graded,
-                             "c" + idx);
+    grade =
+        gradeChainFilter(*s.gradeGraph, {&r.lutFiles, W, H, r.fps}, "cg" + idx, graded, "c" + idx);
   const std::string framed = grade ? "cg" + idx : graded;
   if (hasZoom(s)) {
     // The zoomed frame grows per frame; it is laid on a fixed canvas so that

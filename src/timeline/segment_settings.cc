@@ -17,8 +17,14 @@ bool SegmentSettings::hasColorAdjust() const {
 ColorAdjustValues SegmentSettings::colorAdjustValues() const {
   const FilterPresetNumbers p = numbersOf(filter);
   const double t = temperature * 0.12;
-  return {p.redGain * (1 + t), p.greenGain,          p.blueGain * (1 - t), brightness + p.brightness,
-          contrast * p.contrast, saturation * p.saturation, shadows,       highlights};
+  return {p.redGain * (1 + t),
+          p.greenGain,
+          p.blueGain * (1 - t),
+          brightness + p.brightness,
+          contrast * p.contrast,
+          saturation * p.saturation,
+          shadows,
+          highlights};
 }
 
 const SegmentSettings& defaultSegmentSettings() {

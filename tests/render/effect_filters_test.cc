@@ -11,9 +11,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr int kW = 108;
-constexpr int kH = 192;
-constexpr size_t kFrameBytes = size_t(kW) * kH * 3;
+constexpr size_t kFrameBytes = size_t(testing::kPatternWidth) * testing::kPatternHeight * 3;
 
 EffectClip effectClip(EffectType type, double intensity, int64_t start = 0,
                       int64_t duration = 1000) {
@@ -42,8 +40,7 @@ TEST(EffectFilters, ParametersAndTexts) {
   } cases[] = {
       {effectClip(EffectType::posterize, 1), true,
        "lutrgb=r='floor(val*3/256)*255/2':g='floor(val*3/256)*255/2':b='floor(val*3/256)*255/2'"},
-      {effectClip(EffectType::glitch, 0), true,
-       "rgbashift=rh=-6:gv=3:bh=6,noise=alls=6:allf=t"},
+      {effectClip(EffectType::glitch, 0), true, "rgbashift=rh=-6:gv=3:bh=6,noise=alls=6:allf=t"},
       {effectClip(EffectType::flash, 1, 10000, 2000), false,
        "geq=lum='clip(lum(X,Y)+178.5*max(0,1-(T-10.000)/0.35),0,255)':cb='cb(X,Y)':cr='cr(X,Y)':"
        "a='alpha(X,Y)':enable='between(t,10.000,10.350)'"},
@@ -71,10 +68,10 @@ TEST(EffectFilters, ParametersAndTexts) {
   EXPECT_EQ(zoomInFactor(effectClip(EffectType::zoomIn, 1, 2000, 0)),
             "(1+0.3*clip((t-2.000)/0.001,0,1))");
 
-  const auto chain = clipEffectsChain(
-      {ClipEffect{EffectType::shake, 0.5}, ClipEffect{EffectType::blur, 0},
-       ClipEffect{EffectType::zoomPulse, 1}},
-      1000, 2000, 1080);
+  const auto chain =
+      clipEffectsChain({ClipEffect{EffectType::shake, 0.5}, ClipEffect{EffectType::blur, 0},
+                        ClipEffect{EffectType::zoomPulse, 1}},
+                       1000, 2000, 1080);
   EXPECT_EQ(chain.x, "+W*0.02*0.5*sin(t*43)");
   EXPECT_EQ(chain.y, "+H*0.02*0.5*sin(t*31+1.3)");
   EXPECT_EQ(chain.filters, ",gblur=sigma=2");
@@ -83,20 +80,19 @@ TEST(EffectFilters, ParametersAndTexts) {
             "abs(sin((t-1.000)*PI*2)))/2)*2':eval=frame");
 }
 
-const std::string kSource =
-    "testsrc2=s=" + std::to_string(kW) + "x" + std::to_string(kH) + ":r=30:d=1,format=yuv420p";
-
 // Every effect runs in FFmpeg whole and windowed. Outside its window a
 // windowed effect leaves the picture as the same chain with the effect never
 // enabled gives it (a filter that works in planar RGB still converts every
 // frame); inside it changes the picture.
 TEST(EffectFilters, EveryEffectRunsWholeAndWindowed) {
   testing::TempDir dir;
-  const auto input = testing::filterFrames(kSource + "[out]", dir.path());
+  const auto input = testing::filterFrames(testing::kPatternSource + "[out]", dir.path());
   ASSERT_EQ(input.size(), 30 * kFrameBytes);
   const auto run = [&](const EffectClip& clip, bool whole) {
-    return testing::filterFrames(
-        kSource + "[in];" + effectNodeFilter(clip, "in", "out", kH, kW, whole), dir.path());
+    return testing::filterFrames(testing::kPatternSource + "[in];" +
+                                     effectNodeFilter(clip, "in", "out", testing::kPatternHeight,
+                                                      testing::kPatternWidth, whole),
+                                 dir.path());
   };
   for (int t = 0; t <= static_cast<int>(EffectType::letterbox); ++t) {
     const auto type = static_cast<EffectType>(t);
@@ -117,13 +113,15 @@ TEST(EffectFilters, EveryEffectRunsWholeAndWindowed) {
 // The zooms grow a centred square about the frame's centre.
 TEST(EffectFilters, ZoomsGrowAboutTheCentre) {
   testing::TempDir dir;
-  const std::string square = "color=c=blue:s=" + std::to_string(kW) + "x" + std::to_string(kH) +
+  const std::string square = "color=c=blue:s=" + std::to_string(testing::kPatternWidth) + "x" +
+                             std::to_string(testing::kPatternHeight) +
                              ":r=30:d=1,drawbox=x=44:y=86:w=20:h=20:c=white:t=fill,format=yuv420p";
   const auto whiteRun = [](const std::vector<unsigned char>& frames, int frame) {
-    const size_t row = size_t(frame) * kFrameBytes + size_t(kH / 2) * kW * 3;
+    const size_t row = size_t(frame) * kFrameBytes +
+                       size_t(testing::kPatternHeight / 2) * testing::kPatternWidth * 3;
     int first = -1;
     int last = -1;
-    for (int x = 0; x < kW; ++x) {
+    for (int x = 0; x < testing::kPatternWidth; ++x) {
       if (frames[row + x * 3 + 2] > 200 && frames[row + x * 3] > 200) {
         if (first < 0) first = x;
         last = x;
@@ -134,7 +132,9 @@ TEST(EffectFilters, ZoomsGrowAboutTheCentre) {
   for (const EffectType type : {EffectType::zoomIn, EffectType::zoomPulse}) {
     SCOPED_TRACE(std::string(nameOf(type)));
     const auto frames = testing::filterFrames(
-        square + "[in];" + effectNodeFilter(effectClip(type, 1), "in", "out", kH, kW, true),
+        square + "[in];" +
+            effectNodeFilter(effectClip(type, 1), "in", "out", testing::kPatternHeight,
+                             testing::kPatternWidth, true),
         dir.path());
     ASSERT_EQ(frames.size(), 30 * kFrameBytes);
     const auto [a0, a1] = whiteRun(frames, 0);

@@ -14,20 +14,20 @@
 namespace tandrel {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::graphOf;
+using ::testing::HasSubstr;
 using testing::renderMedia;
 using testing::requestFor;
+using ::testing::StartsWith;
 
 // Overlay sources made once: flat colours, a green screen, a matte, a GIF.
 struct OverlayMedia {
-  std::string base;    // 108×192 flat grey 128 with a tone, 2 s
-  std::string flat;    // PNG of flat grey 64
-  std::string white;   // PNG of flat white
-  std::string gif;     // a few frames of the test pattern
-  std::string green;   // green screen with a red square, 2 s, no sound
-  std::string matte;   // grey matte, 2 s
+  std::string base;   // 108×192 flat grey 128 with a tone, 2 s
+  std::string flat;   // PNG of flat grey 64
+  std::string white;  // PNG of flat white
+  std::string gif;    // a few frames of the test pattern
+  std::string green;  // green screen with a red square, 2 s, no sound
+  std::string matte;  // grey matte, 2 s
 };
 
 const OverlayMedia& overlayMedia() {
@@ -36,8 +36,8 @@ const OverlayMedia& overlayMedia() {
     const auto at = [&](const char* name) { return (dir.path() / name).string(); };
     OverlayMedia m{at("base.mp4"), at("flat.png"),  at("white.png"),
                    at("anim.gif"), at("green.mp4"), at("matte.mp4")};
-    const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "ultrafast",
-                                           "-pix_fmt", "yuv420p"};
+    const std::vector<std::string> x264 = {"-c:v",      "libx264",  "-preset",
+                                           "ultrafast", "-pix_fmt", "yuv420p"};
     auto video = [&](std::vector<std::string> args, const std::string& out) {
       args.insert(args.end(), x264.begin(), x264.end());
       args.insert(args.end(), {"-shortest", out});
@@ -48,7 +48,8 @@ const OverlayMedia& overlayMedia() {
           m.base);
     testing::runTestFfmpeg(
         {"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1", m.flat});
-    testing::runTestFfmpeg({"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1", m.white});
+    testing::runTestFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1", m.white});
     testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5", m.gif});
     video({"-f", "lavfi", "-i",
            "color=c=0x00ff00:s=160x120:r=30:d=2,drawbox=x=60:y=40:w=40:h=40:c=red:t=fill"},
@@ -122,7 +123,8 @@ TEST(OverlayRender, OverlaysRender) {
       {"video with keys and a reframe crop",
        [&](ReelRenderRequest& r) {
          VideoClip c = video(renderMedia().clip, 0, 1200);
-         c.keyframes = {Keyframe{0, 0.3, 0.3, 0.4, 1, 0, {}}, Keyframe{1000, 0.7, 0.6, 0.7, 0.5, 90, {}}};
+         c.keyframes = {Keyframe{0, 0.3, 0.3, 0.4, 1, 0, {}},
+                        Keyframe{1000, 0.7, 0.6, 0.7, 0.5, 90, {}}};
          c.clipEffects = {ClipEffect{EffectType::zoomPulse, 1}};
          c.animationIn = OverlayAnimation::fade;
          c.mask = rect;
@@ -158,7 +160,8 @@ TEST(OverlayRender, OverlaysRender) {
          b.chromaKey = ChromaKey{0xFF0000FF, 0.1, 0.05, true};
          ImageOverlay c = image(m.white, 200, 400);
          c.animationOut = OverlayAnimation::fade;  // shorter than the fade
-         c.keyframes = {Keyframe{0, 0.5, 0.5, 0.3, 1, 0, {}}, Keyframe{200, 0.6, 0.4, 0.5, 1, 45, {}}};
+         c.keyframes = {Keyframe{0, 0.5, 0.5, 0.3, 1, 0, {}},
+                        Keyframe{200, 0.6, 0.4, 0.5, 1, 45, {}}};
          r.composition.images = {a, b, c};
        }},
       {"every blend mode and effect clips",
@@ -234,8 +237,7 @@ TEST(OverlayFilters, Texts) {
 
   const OverlayMotion slideFade =
       overlayAnimation(OverlayAnimation::slide, OverlayAnimation::fade, 5000, 2000);
-  EXPECT_EQ(slideFade.fades,
-            ",fade=t=in:st=2.000:d=0.3:alpha=1,fade=t=out:st=4.700:d=0.3:alpha=1");
+  EXPECT_EQ(slideFade.fades, ",fade=t=in:st=2.000:d=0.3:alpha=1,fade=t=out:st=4.700:d=0.3:alpha=1");
   EXPECT_EQ(slideFade.y, "+H*0.15*(1-clip((t-2.000)/0.3,0,1))");
   EXPECT_EQ(slideFade.scale, "1");
   // An item shorter than the fade fades over its own length, from its start.

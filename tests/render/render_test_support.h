@@ -57,6 +57,11 @@ std::filesystem::path render(ReelRenderRequest request, const std::filesystem::p
 RenderedFile probeRendered(const std::filesystem::path& file);
 // RGB of one pixel of the frame at the time.
 std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y);
+// 1 s of the test pattern as a lavfi chain, and its frame size.
+inline constexpr int kPatternWidth = 108;
+inline constexpr int kPatternHeight = 192;
+inline const std::string kPatternSource = "testsrc2=s=108x192:r=30:d=1,format=yuv420p";
+
 // The rgb24 frames of the "[out]" picture of a filter graph made of lavfi
 // sources, all frames one after another.
 std::vector<unsigned char> filterFrames(const std::string& graph,
