@@ -73,7 +73,7 @@ BENCHMARK(BM_StillWindowLutNode)->Unit(benchmark::kSecond)->Iterations(1)->UseRe
 
 void BM_MovingWindowLutNode(benchmark::State& state) {
   std::vector<WindowKeyframe> keys;
-  for (int i = 0; i <= 30; ++i) keys.push_back({i * 100, 0.3 + i * 0.01, 0.45, 0.6, 0.35});
+  for (int i = 0; i <= 3; ++i) keys.push_back({i * 1000, 0.3 + i * 0.1, 0.45, 0.6, 0.35});
   renderGraph(state, GradeGraph{{lutNode(NodeMask{kWindow, std::nullopt, keys})}});
 }
 BENCHMARK(BM_MovingWindowLutNode)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
