@@ -227,6 +227,39 @@ TEST(OverlayRender, PlacementAndScreenBlend) {
   }
 }
 
+// Items of a track are placed by start, video clips before images at the
+// same start and list order kept; a hidden track adds neither input, picture
+// nor sound.
+TEST(OverlayRender, OrderAndHiddenTracks) {
+  const auto& m = overlayMedia();
+  ReelRenderRequest request = flatReel();
+  Track hidden = visualTrack("v2");
+  hidden.hidden = true;
+  request.composition.tracks = {visualTrack("v1"), hidden};
+  VideoClip late = video(renderMedia().clip, 500, 300);
+  VideoClip concealed = video(renderMedia().mute, 0, 300);
+  concealed.trackId = "v2";
+  ImageOverlay first = image(m.flat, 100, 400);
+  ImageOverlay second = image(m.white, 100, 400);
+  VideoClip withImages = video(renderMedia().halves, 100, 300);
+  request.composition.videos = {late, concealed, withImages};
+  request.composition.images = {first, second};
+  request.outputPath = "/tmp/out.mp4";
+  const ReelRenderCommand command = buildReelRenderCommand(request);
+  std::vector<std::string> inputs;
+  const auto& a = command.arguments;
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i] == "-i") inputs.push_back(a[i + 1].substr(5));  // after "file:"
+  EXPECT_EQ(inputs, (std::vector<std::string>{m.base, renderMedia().halves, m.flat, m.white,
+                                              renderMedia().clip}));
+  const std::string graph = graphOf(command);
+  EXPECT_THAT(graph, HasSubstr("[vj][ov0]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vo0][img1]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vi1][img2]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vi2][ov3]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[aj][oa0][oa3]amix=inputs=3"));
+}
+
 TEST(OverlayFilters, Texts) {
   const PowerWindow hard{MaskShape::rect, 0.5, 0.5, 0.6, 0.6, 0, 0, false};
   EXPECT_THAT(powerWindowExpr(hard), StartsWith("lte(max(abs("));
