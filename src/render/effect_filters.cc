@@ -165,10 +165,12 @@ std::string effectNodeFilter(const EffectClip& clip, const std::string& in, cons
   const std::string en =
       whole ? "" : ":enable='between(t," + sec(clip.start) + "," + sec(clip.end()) + ")'";
   if (clip.type == EffectType::shake) {
+    // The even crop may not keep the frame's aspect exactly; the scale back
+    // would then mark the pixels non-square and the join refuses the segment.
     const std::string m = "crop=w='trunc(iw*0.9/2)*2':h='trunc(ih*0.9/2)*2':x='(iw-ow)/2*(1+" +
                           num(k) + "*sin(t*43))':y='(ih-oh)/2*(1+" + num(k) +
                           "*sin(t*31+1.3))',scale=" + std::to_string(frameWidth) + ":" +
-                          std::to_string(frameHeight);
+                          std::to_string(frameHeight) + ",setsar=1";
     if (whole) return bracket(in) + m + bracket(out);
     return bracket(in) + "split=2[" + out + "a][" + out + "b];[" + out + "b]" + m + "[" + out +
            "c];[" + out + "a][" + out + "c]overlay=0:0" + en + bracket(out);

@@ -70,11 +70,23 @@ TEST(SegmentLooks, RenderInOrder) {
   EXPECT_THAT(graph, HasSubstr("unsharp=lx=5:ly=5:la=0.5:cx=5:cy=5:ca=0[cg0];[cg0]format=gbrp"));
   EXPECT_THAT(graph, HasSubstr("format=yuv420p[vb0];[vb0]vignette=angle=0.8[ve0_0];[ve0_0]split"));
   EXPECT_THAT(graph, HasSubstr("[vb1]crop=w='trunc(iw*0.9/2)*2'"));
-  EXPECT_THAT(graph, HasSubstr(",scale=108:192[vx1]"));
+  EXPECT_THAT(graph, HasSubstr(",scale=108:192,setsar=1[vx1]"));
   EXPECT_THAT(graph, HasSubstr("[vj]format=gbrp[tlg0]"));
   const auto probed = testing::probeRendered(file);
   EXPECT_EQ(probed.width, 108);
   EXPECT_NEAR(probed.durationSeconds, 2.0, 0.1);
+}
+
+// Segment effects that crop and scale keep the frame joinable with the next
+// segment.
+TEST(SegmentLooks, ShakenSegmentJoinsTheNext) {
+  testing::TempDir dir;
+  ReelRenderRequest r = requestFor({{"clip", 0, 600}, {"clip", 600, 1200}});
+  setSettings(r, 0, [](SegmentSettings& s) {
+    s.effects = {ClipEffect{EffectType::shake, 1}, ClipEffect{EffectType::pixelate, 1}};
+  });
+  const auto probed = testing::probeRendered(testing::render(r, dir.path()));
+  EXPECT_NEAR(probed.durationSeconds, 1.2, 0.1);
 }
 
 }  // namespace
