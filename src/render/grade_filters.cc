@@ -198,13 +198,19 @@ std::string gradeNodeMask(const GradeNode& node, const GradeChainContext& c, con
     return text + ";" + bracket(m) + "colorchannelmixer=rr=" + x + ":gg=" + x + ":bb=" + x + mk;
   }
   std::optional<WindowShapeTexts> moving;
+  // A moving window's centre and size depend on time only: they are worked
+  // out at the start of each row (each row is one thread's) and stored, so
+  // the key trees are not evaluated for every pixel.
+  std::string rowStart;
   if (!mask.keyframes.empty()) {
     const std::vector<WindowKeyframe> keys(mask.keyframes.begin(), mask.keyframes.end());
-    moving = WindowShapeTexts{windowKeyExpr(keys, 'x'), windowKeyExpr(keys, 'y'),
-                              windowKeyExpr(keys, 'w'), windowKeyExpr(keys, 'h')};
+    rowStart = "if(eq(X,0),st(0," + windowKeyExpr(keys, 'x') + ")+st(1," +
+               windowKeyExpr(keys, 'y') + ")+st(2," + windowKeyExpr(keys, 'w') + ")+st(3," +
+               windowKeyExpr(keys, 'h') + "),0);";
+    moving = WindowShapeTexts{"ld(0)", "ld(1)", "ld(2)", "ld(3)"};
   }
   const std::string f = mask.qualifier ? "r(X,Y)" : "255";
-  const std::string e = f + "*(" + powerWindowExpr(*mask.window, moving) + ")" + o;
+  const std::string e = rowStart + f + "*(" + powerWindowExpr(*mask.window, moving) + ")" + o;
   return text + ";" + bracket(m) + "geq=r='" + e + "':g='" + e + "':b='" + e + "'" + mk;
 }
 

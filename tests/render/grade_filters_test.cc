@@ -198,5 +198,37 @@ TEST(GradeFilters, GraphsRunInFfmpeg) {
   }
 }
 
+// A window moving along its keys grades where it is at each frame.
+TEST(GradeFilters, MovingWindowFollowsItsKeys) {
+  testing::TempDir dir;
+  constexpr int W = testing::kPatternWidth;
+  const PowerWindow band{MaskShape::rect, 0.3, 0.5, 0.3, 1.2, 0, 0, false};
+  const GradeGraph graph{
+      {node("p", exposure(1), 1,
+            windowMask(band, {{0, 0.3, 0.5, 0.3, 1.2}, {1000, 0.7, 0.5, 0.3, 1.2}}))}};
+  const LutFiles files = bakeLuts(graph, "c1", dir.path());
+  const auto reference = testing::filterFrames(
+      testing::kPatternSource + ",format=gbrp,format=yuv420p[out]", dir.path());
+  const auto out = testing::filterFrames(
+      testing::kPatternSource + "[in];" +
+          *gradeChainFilter(graph, {&files, W, testing::kPatternHeight, 30}, "in", "out", "c1"),
+      dir.path());
+  ASSERT_EQ(out.size(), reference.size());
+  const size_t frameBytes = size_t(W) * testing::kPatternHeight * 3;
+  // Most change in columns [from, to) of a frame.
+  const auto change = [&](int frame, int from, int to) {
+    int most = 0;
+    for (size_t p = frame * frameBytes; p < (frame + 1) * frameBytes; ++p) {
+      const int x = static_cast<int>(p / 3 % W);
+      if (x >= from && x < to) most = std::max(most, std::abs(int(out[p]) - int(reference[p])));
+    }
+    return most;
+  };
+  EXPECT_GT(change(0, 20, 44), 20);  // window at 0.15..0.45 of the width
+  EXPECT_LE(change(0, 56, 108), 1);
+  EXPECT_LE(change(29, 0, 52), 1);  // window at 0.54..0.84
+  EXPECT_GT(change(29, 62, 88), 20);
+}
+
 }  // namespace
 }  // namespace tandrel
