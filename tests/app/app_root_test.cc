@@ -9,6 +9,7 @@
 
 #include "app/app_providers.h"
 #include "app/container.h"
+#include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/material_icon.h"
@@ -65,15 +66,34 @@ class AppRootTest : public ::testing::Test {
     for (auto* dialog : openConfirmDialogs()) dialog->popWithFalse();
   }
 
+  // Every start-up stage passed and the programs ready, unless the test
+  // says otherwise.
   AppRoot& start(std::optional<std::string> restoredRoute = std::nullopt) {
+    return startWith({.restoredRoute = std::move(restoredRoute)});
+  }
+
+  struct Start {
+    std::optional<std::string> restoredRoute{};
+    std::map<std::string, std::string> settings{
+        {"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}};
+    // None: the real readiness of the programs the test's locator finds.
+    std::optional<SetupStatus> status = SetupStatus{true, true, true, true};
+    std::vector<ProviderOverride> more{};
+  };
+
+  AppRoot& startWith(Start how) {
     std::vector<ProviderOverride> overrides = {
         appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_.path() / "work")),
         databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "test.sqlite")),
-        initialSettingsProvider.overrideWithValue({{"locale", "en"}}),
+        initialSettingsProvider.overrideWithValue(how.settings),
         lastRouteWriterProvider.overrideWithValue(
             [this](const std::string& location) { written_.push_back(location); }),
     };
-    if (restoredRoute) overrides.push_back(restoredRouteProvider.overrideWithValue(restoredRoute));
+    if (how.restoredRoute) {
+      overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));
+    }
+    if (how.status) overrides.push_back(setupStatusProvider.overrideWithValue(*how.status));
+    for (auto& more : how.more) overrides.push_back(std::move(more));
     container_.emplace(std::move(overrides));
     root_ = Gtk::make_managed<AppRoot>(*container_);
     window_.show(*root_);
