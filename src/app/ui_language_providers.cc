@@ -5,10 +5,13 @@ namespace tandrel {
 const Provider<SystemLocale> systemLocaleProvider{
     "systemLocaleProvider", [](ProviderRef&) { return readSystemLocale(); }};
 
+const Provider<GeoCountryLookup> geoCountryLookupProvider{
+    "geoCountryLookupProvider",
+    [](ProviderRef&) { return GeoCountryLookup([] { return std::optional<std::string>(); }); }};
+
 const FutureProvider<std::optional<std::string>> geoCountryProvider{
-    "geoCountryProvider", [](ProviderRef&) {
-      return std::function<std::optional<std::string>()>(
-          [] { return std::optional<std::string>(); });
+    "geoCountryProvider", [](ProviderRef& ref) {
+      return std::function<std::optional<std::string>()>(ref.watch(geoCountryLookupProvider));
     }};
 
 }  // namespace tandrel

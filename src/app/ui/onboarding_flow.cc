@@ -145,12 +145,15 @@ void OnboardingFlow::showStep() {
   styleLabel(*title, {.size = 30, .weight = 800, .color = kWhite});
   title->set_xalign(0);
   title->set_line_wrap(true);
+  // Wrapped labels ask for little width, so the column keeps its own.
+  title->set_max_width_chars(1);
   stepBox->pack_start(*title, Gtk::PACK_SHRINK);
   auto* body = Gtk::make_managed<Gtk::Label>((texts.*kStepTexts[step].body)());
   styleLabel(*body, {.size = 15, .weight = 400, .color = kWhite.withOpacity(0.7)});
   body->set_xalign(0);
   body->set_yalign(0);
   body->set_line_wrap(true);
+  body->set_max_width_chars(1);
   body->set_margin_top(10);
   body->set_size_request(-1, 66);
   auto attributes = body->get_attributes();
