@@ -8,6 +8,7 @@
 #include "app/brand_colors.h"
 #include "app/onboarding_steps.h"
 #include "app/ui/accent_button.h"
+#include "app/ui/app_shortcuts_scope.h"
 #include "app/ui/brand_logo.h"
 #include "app/ui/illustration_card.h"
 #include "app/ui/illustration_for_step.h"
@@ -41,6 +42,7 @@ constexpr StepTexts kStepTexts[OnboardingSteps::kCount] = {
 };
 
 constexpr int kColumnWidth = 560;
+constexpr double kBodySize = 15;
 
 }  // namespace
 
@@ -149,7 +151,7 @@ void OnboardingFlow::showStep() {
   title->set_max_width_chars(1);
   stepBox->pack_start(*title, Gtk::PACK_SHRINK);
   auto* body = Gtk::make_managed<Gtk::Label>((texts.*kStepTexts[step].body)());
-  styleLabel(*body, {.size = 15, .weight = 400, .color = kWhite.withOpacity(0.7)});
+  styleLabel(*body, {.size = kBodySize, .weight = 400, .color = kWhite.withOpacity(0.7)});
   body->set_xalign(0);
   body->set_yalign(0);
   body->set_line_wrap(true);
@@ -157,7 +159,10 @@ void OnboardingFlow::showStep() {
   body->set_margin_top(10);
   body->set_size_request(-1, 66);
   auto attributes = body->get_attributes();
-  Pango::Attribute lineHeight(pango_attr_line_height_new(1.45), false);
+  // Lines 1.45 times the text size apart.
+  Pango::Attribute lineHeight(
+      pango_attr_line_height_new_absolute(static_cast<int>(kBodySize * 1.45 * PANGO_SCALE)),
+      false);
   attributes.insert(lineHeight);
   body->set_attributes(attributes);
   stepBox->pack_start(*body, Gtk::PACK_SHRINK);
@@ -192,7 +197,7 @@ void OnboardingFlow::showStep() {
 
 bool OnboardingFlow::onKey(GdkEventKey* event) {
   const unsigned modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  if (modifiers) return false;
+  if (modifiers || leftToFocusedControl(*this, event->keyval)) return false;
   switch (event->keyval) {
     case GDK_KEY_Left:
       goToStep(steps_.step() - 1);
