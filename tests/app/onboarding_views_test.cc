@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "app/app_providers.h"
+#include "app/container.h"
 #include "app/onboarding_steps.h"
+#include "app/shell_providers.h"
 #include "app/ui/check_card.h"
 #include "app/ui/language_chip.h"
 #include "app/ui/language_dropdown.h"
+#include "app/ui/locale_switcher.h"
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/staggered_entrance.h"
 #include "app/ui/step_progress_bar.h"
+#include "core/db/app_database.h"
+#include "core/settings_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "support/test_support.h"
@@ -131,6 +137,24 @@ TEST(LanguageDropdown, ShowsTheNormalisedCodeAndReportsOnlyChoices) {
   dropdown.set_active(9);
   dropdown.set_active(-1);
   EXPECT_EQ(chosen, std::vector<std::string>{"pt"}) << "an empty choice is ignored";
+}
+
+TEST(LocaleSwitcher, FollowsAndStoresTheLocaleSetting) {
+  testing::ensureThemedGtk();
+  testing::TempDir dir;
+  Container container({appPathsProvider.overrideWithValue(AppPaths(dir.path(), dir / "work")),
+                       databaseProvider.overrideWithValue(AppDatabase::open(dir / "t.sqlite")),
+                       initialSettingsProvider.overrideWithValue({{"locale", "fr"}})});
+  auto* switcher = Gtk::manage(new LocaleSwitcher(container));
+  testing::TestWindow window;
+  window.show(*switcher);
+  EXPECT_EQ(switcher->dropdown().code(), "fr");
+  switcher->dropdown().set_active_id("zh");
+  ASSERT_TRUE(waitUntil([&] { return container.read(settingsProvider).locale == "zh"; }));
+  container.notifier(settingsProvider)->settings().setValue("locale", "ms");
+  ASSERT_TRUE(waitUntil([&] { return switcher->dropdown().code() == "ms"; }));
+  testing::pumpFor(50);
+  EXPECT_EQ(container.read(settingsProvider).locale, "ms") << "showing a value stores nothing";
 }
 
 TEST(StaggeredEntrance, TheTenthCardEntersAt378MsAndIsInPlaceAt658Ms) {

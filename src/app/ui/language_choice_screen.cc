@@ -100,7 +100,7 @@ LanguageChoiceScreen::LanguageChoiceScreen(LanguagePreselection& preselection,
 }
 
 LanguageChoiceScreen::~LanguageChoiceScreen() {
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+  if (tickId_) remove_tick_callback(tickId_);
 }
 
 Gtk::Button& LanguageChoiceScreen::continueButton() { return *continue_; }
@@ -127,31 +127,22 @@ void LanguageChoiceScreen::on_map() {
   BrandBackdrop::on_map();
   // The entrance runs once per page, from its first mapping.
   if (tickId_ || entranceValue_ >= 1) return;
-  tickId_ = gtk_widget_add_tick_callback(
-      GTK_WIDGET(gobj()),
-      [](GtkWidget* w, GdkFrameClock* clock, gpointer self) -> gboolean {
-        return onTick(w, clock, self);
-      },
-      this, nullptr);
+  tickId_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const gint64 now = clock->get_frame_time();
+    if (entranceStartUs_ < 0) entranceStartUs_ = now;
+    const double t = static_cast<double>(now - entranceStartUs_) / (kEntranceMs * 1000.0);
+    setEntranceValue(std::min(t, 1.0));
+    if (t < 1) return true;
+    tickId_ = 0;
+    return false;
+  });
 }
 
 void LanguageChoiceScreen::on_unmap() {
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+  if (tickId_) remove_tick_callback(tickId_);
   tickId_ = 0;
   entranceStartUs_ = -1;
   BrandBackdrop::on_unmap();
-}
-
-int LanguageChoiceScreen::onTick(void*, void* clock, void* data) {
-  auto* self = static_cast<LanguageChoiceScreen*>(data);
-  const long long now = gdk_frame_clock_get_frame_time(static_cast<GdkFrameClock*>(clock));
-  if (self->entranceStartUs_ < 0) self->entranceStartUs_ = now;
-  const double t =
-      static_cast<double>(now - self->entranceStartUs_) / (kEntranceMs * 1000.0);
-  self->setEntranceValue(std::min(t, 1.0));
-  if (t < 1) return G_SOURCE_CONTINUE;
-  self->tickId_ = 0;
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace tandrel

@@ -48,7 +48,6 @@ class LanguageChoiceScreen : public BrandBackdrop {
   void on_unmap() override;
 
  private:
-  static int onTick(void* widget, void* clock, void* self);
   void setEntranceValue(double value);
 
   LanguagePreselection& preselection_;

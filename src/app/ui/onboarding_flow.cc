@@ -104,7 +104,7 @@ OnboardingFlow::OnboardingFlow(OnboardingSteps& steps, std::string locale,
 }
 
 OnboardingFlow::~OnboardingFlow() {
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+  if (tickId_) remove_tick_callback(tickId_);
 }
 
 int OnboardingFlow::step() const { return steps_.step(); }
@@ -216,28 +216,21 @@ void OnboardingFlow::on_map() {
   BrandBackdrop::on_map();
   grab_focus();
   if (!tickId_) {
-    tickId_ = gtk_widget_add_tick_callback(
-        GTK_WIDGET(gobj()),
-        [](GtkWidget* w, GdkFrameClock* clock, gpointer self) -> gboolean {
-          return onTick(w, clock, self);
-        },
-        this, nullptr);
+    // The illustration's value loops over four seconds from the step's start.
+    tickId_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      const gint64 now = clock->get_frame_time();
+      if (cycleStartUs_ < 0) cycleStartUs_ = now;
+      const double cycles = static_cast<double>(now - cycleStartUs_) / kIllustrationCycleUs;
+      if (illustration_) illustration_->setValue(cycles - std::floor(cycles));
+      return true;
+    });
   }
 }
 
 void OnboardingFlow::on_unmap() {
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+  if (tickId_) remove_tick_callback(tickId_);
   tickId_ = 0;
   BrandBackdrop::on_unmap();
-}
-
-int OnboardingFlow::onTick(void*, void* clock, void* data) {
-  auto* self = static_cast<OnboardingFlow*>(data);
-  const long long now = gdk_frame_clock_get_frame_time(static_cast<GdkFrameClock*>(clock));
-  if (self->cycleStartUs_ < 0) self->cycleStartUs_ = now;
-  const double cycles = static_cast<double>(now - self->cycleStartUs_) / kIllustrationCycleUs;
-  if (self->illustration_) self->illustration_->setValue(cycles - std::floor(cycles));
-  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace tandrel

@@ -52,7 +52,6 @@ class OnboardingFlow : public BrandBackdrop {
  private:
   void showStep();
   bool onKey(GdkEventKey* event);
-  static int onTick(void* widget, void* clock, void* self);
 
   OnboardingSteps& steps_;
   std::function<void()> onFinish_;
