@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/app_providers.h"
@@ -83,17 +84,17 @@ void timeFirstFrame(benchmark::State& state, std::map<std::string, std::string> 
     auto container = std::make_unique<Container>(folder.overrides(settings));
     auto window = std::make_unique<Gtk::Window>();
     window->set_default_size(1360, 860);
-    bool drawn = false;
+    const auto drawn = std::make_shared<bool>(false);
     window->signal_draw().connect(
-        [&](const Cairo::RefPtr<Cairo::Context>&) {
-          drawn = true;
+        [drawn](const Cairo::RefPtr<Cairo::Context>&) {
+          *drawn = true;
           return false;
         },
         true);
     const auto start = Clock::now();
     build(*container, *window);
     window->show_all();
-    while (!drawn) Gtk::Main::iteration(true);
+    while (!*drawn) Gtk::Main::iteration(true);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     window.reset();
     settleGate();
@@ -101,8 +102,10 @@ void timeFirstFrame(benchmark::State& state, std::map<std::string, std::string> 
   }
 }
 
-const std::map<std::string, std::string> kPassed = {
-    {"locale", "en"}, {"language_chosen", "true"}, {"onboarding_done", "true"}, {"setup_done", "true"}};
+const std::map<std::string, std::string> kPassed = {{"locale", "en"},
+                                                    {"language_chosen", "true"},
+                                                    {"onboarding_done", "true"},
+                                                    {"setup_done", "true"}};
 
 void BM_LanguageStage(benchmark::State& state) {
   timeFirstFrame(state, {}, [](Container& container, Gtk::Window& window) {
@@ -128,17 +131,18 @@ void BM_AppWithoutGate(benchmark::State& state) {
     applyTextLanguage(texts.localeName());
     setScopeTexts(window, texts);
     auto* shell = Gtk::make_managed<HomeShell>(container, [](const std::string&) {});
-    shell->show(std::string(kInitialLocation), buildRoutePage(container, *matchRoute(kInitialLocation)));
+    shell->show(std::string(kInitialLocation),
+                buildRoutePage(container, *matchRoute(kInitialLocation)));
     window.add(*shell);
   });
 }
 
 #define TANDREL_FIRST_FRAME_BENCHMARK(fn) \
-  BENCHMARK(fn)                            \
-      ->UseManualTime()                    \
-      ->Iterations(1)                      \
-      ->Repetitions(15)                     \
-      ->ReportAggregatesOnly(true)         \
+  BENCHMARK(fn)                           \
+      ->UseManualTime()                   \
+      ->Iterations(1)                     \
+      ->Repetitions(15)                   \
+      ->ReportAggregatesOnly(true)        \
       ->Unit(benchmark::kMillisecond)
 
 TANDREL_FIRST_FRAME_BENCHMARK(BM_LanguageStage);

@@ -74,9 +74,8 @@ bool isIndonesianSystem(std::string_view localeName, std::string_view timeZone) 
 
 std::string resolveUiLanguage(const std::optional<std::string>& country,
                               std::string_view localeName, std::string_view timeZone) {
-  const bool indonesian = country && !country->empty()
-                              ? upperText(*country) == "ID"
-                              : isIndonesianSystem(localeName, timeZone);
+  const bool indonesian = country && !country->empty() ? upperText(*country) == "ID"
+                                                       : isIndonesianSystem(localeName, timeZone);
   if (indonesian) return "id";
   auto language = parseLocaleName(localeName).language;
   return isUiLanguageCode(language) ? language : "en";

@@ -41,8 +41,7 @@ struct SystemLocale {
 };
 
 // The first non-empty of LC_ALL, LC_MESSAGES and LANG, else "C".
-std::string systemLocaleName(
-    const std::function<const char*(const char*)>& getEnvironment);
+std::string systemLocaleName(const std::function<const char*(const char*)>& getEnvironment);
 // The process's locale name and detectTimeZone().
 SystemLocale readSystemLocale();
 

@@ -1,9 +1,11 @@
 #include "app/ui_language_providers.h"
 
+#include "app/container.h"
+
 namespace tandrel {
 
-const Provider<SystemLocale> systemLocaleProvider{
-    "systemLocaleProvider", [](ProviderRef&) { return readSystemLocale(); }};
+const Provider<SystemLocale> systemLocaleProvider{"systemLocaleProvider",
+                                                  [](ProviderRef&) { return readSystemLocale(); }};
 
 const Provider<GeoCountryLookup> geoCountryLookupProvider{
     "geoCountryLookupProvider",

@@ -13,8 +13,8 @@
 #include "app/onboarding_steps.h"
 #include "app/ui/check_card.h"
 #include "app/ui/home_shell.h"
-#include "app/ui/language_choice_screen.h"
 #include "app/ui/language_chip.h"
+#include "app/ui/language_choice_screen.h"
 #include "app/ui/language_dropdown.h"
 #include "app/ui/onboarding_flow.h"
 #include "app/ui/slide_fade_in.h"
@@ -24,9 +24,9 @@
 #include "app/ui_language_providers.h"
 #include "core/http_client.h"
 #include "core/tool_probes.h"
+#include "l10n/app_localizations.h"
 #include "media/yt_dlp_updater.h"
 #include "support/fake_http_server.h"
-#include "l10n/app_localizations.h"
 #include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
@@ -38,7 +38,9 @@ using testing::openConfirmDialogs;
 using testing::waitUntil;
 using Encoders = AsyncValue<std::vector<VideoEncoder>>;
 
-SetupStatus everythingFound() { return {true, true, true, true, Encoders::data({VideoEncoder::x264})}; }
+SetupStatus everythingFound() {
+  return {true, true, true, true, Encoders::data({VideoEncoder::x264})};
+}
 
 class AppGateTest : public testing::AppRootTest {
  protected:
@@ -225,9 +227,9 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
   };
   FfmpegInfo info;
   info.hardwareEncoders = {VideoEncoder::x264};
-  startAt({{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
-          {toolLocatorProvider.overrideWithValue(locator),
-           ffmpegInfoProvider.overrideWithValue(info)});
+  startAt(
+      {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
+      {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
   ASSERT_EQ(stage(), StartupStage::app);
 
   std::filesystem::remove(tools / "ffprobe");
@@ -287,7 +289,8 @@ TEST_F(AppGateTest, TheCountryAnswerReplacesTheGuessUntilTheUserChooses) {
 
 TEST_F(AppGateTest, TheGuideShownAgainKeepsTheStoredLanguage) {
   // A user without "language_chosen" who asks for the guide again.
-  startAt({{"locale", "fr"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, everythingFound(),
+  startAt({{"locale", "fr"}, {"onboarding_done", "true"}, {"setup_done", "true"}},
+          everythingFound(),
           {systemLocaleProvider.overrideWithValue(SystemLocale{"C", "Asia/Jakarta"}),
            geoCountryProvider.overrideWithValue(std::optional<std::string>("ID"))});
   settings().setValue("onboarding_done", "false");

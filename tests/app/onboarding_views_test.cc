@@ -200,7 +200,9 @@ TEST(CheckCard, SelectionAndHoverChangeTheLookAndATapReports) {
     int x = 0;
     int y = 0;
     card.translate_coordinates(window.window(), 6, card.get_allocated_height() / 2, x, y);
-    const guint8* p = pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    const std::size_t offset = static_cast<std::size_t>(y) * pixels->get_rowstride() +
+                               static_cast<std::size_t>(x) * pixels->get_n_channels();
+    const guint8* p = pixels->get_pixels() + offset;
     return int(p[0]) - int(p[2]);
   };
   EXPECT_GT(redMinusBlue(*chosen), redMinusBlue(*plain) + 20);

@@ -31,13 +31,19 @@ TEST(StartupStage, FollowsTheFlagsAndTheProgramsReadiness) {
   } cases[] = {
       {"fresh", {}, found, StartupStage::language},
       {"language chosen", {{"language_chosen", "true"}}, found, StartupStage::intro},
-      {"intro done without language_chosen", {{"onboarding_done", "true"}}, found,
+      {"intro done without language_chosen",
+       {{"onboarding_done", "true"}},
+       found,
        StartupStage::setup},
       {"intro done in capitals", {{"onboarding_done", "TRUE"}}, found, StartupStage::language},
-      {"intro done as 1", {{"onboarding_done", "1"}, {"language_chosen", "true"}}, found,
+      {"intro done as 1",
+       {{"onboarding_done", "1"}, {"language_chosen", "true"}},
+       found,
        StartupStage::intro},
-      {"set-up off, programs found", {{"onboarding_done", "true"}, {"setup_done", "false"}},
-       found, StartupStage::setup},
+      {"set-up off, programs found",
+       {{"onboarding_done", "true"}, {"setup_done", "false"}},
+       found,
+       StartupStage::setup},
       {"everything passed", passed, found, StartupStage::app},
       {"probe still loading", passed, readyWith(Encoders::loading()), StartupStage::app},
       {"probe found no encoder", passed, readyWith(Encoders::data({})), StartupStage::setup},
@@ -84,8 +90,8 @@ TEST(OnboardingSteps, GoToStepMovesFinishesOrIgnores) {
     int step;
     bool forward;
   } cases[] = {
-      {0, -1, C::none, 0, true},     {0, 1, C::moved, 1, true},   {6, 7, C::finished, 6, true},
-      {3, 12, C::finished, 3, true}, {5, 2, C::moved, 2, false},  {0, 3, C::moved, 3, true},
+      {0, -1, C::none, 0, true},     {0, 1, C::moved, 1, true},  {6, 7, C::finished, 6, true},
+      {3, 12, C::finished, 3, true}, {5, 2, C::moved, 2, false}, {0, 3, C::moved, 3, true},
       {4, 4, C::moved, 4, false},    {2, -5, C::none, 2, true},
   };
   for (const auto& c : cases) {

@@ -6,8 +6,8 @@
 
 #include "core/app_paths.h"
 #include "core/db/app_database.h"
-#include "core/settings_repository.h"
 #include "core/logging.h"
+#include "core/settings_repository.h"
 #include "fake_tray_plugin.h"
 #include "fake_window_plugin.h"
 #include "l10n/current_texts.h"

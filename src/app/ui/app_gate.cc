@@ -52,7 +52,9 @@ AppGate::AppGate(tandrel::Container& container, Messenger& messenger, HomeShell&
   try {
     settingsChanged_ = container.listen(
         settingsProvider,
-        [](const AppSettings& s) { return std::tuple(s.onboardingDone, s.languageChosen, s.setupDone); },
+        [](const AppSettings& s) {
+          return std::tuple(s.onboardingDone, s.languageChosen, s.setupDone);
+        },
         std::function<void(const std::tuple<bool, bool, bool>&)>(
             [this](const std::tuple<bool, bool, bool>&) { update(); }));
   } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "app/ui/language_choice_screen.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/flowbox.h>
@@ -68,12 +69,12 @@ LanguageChoiceScreen::LanguageChoiceScreen(LanguagePreselection& preselection,
   int index = 0;
   for (const auto& language : supportedUiLanguages()) {
     const std::string code(language.code);
-    auto* card = Gtk::make_managed<CheckCard>(
-        std::string(language.ownName), std::string(language.englishName), code == current,
-        [this, code] {
-          preselection_.userChose();
-          if (callbacks_.onChosen) callbacks_.onChosen(code);
-        });
+    auto* card = Gtk::make_managed<CheckCard>(std::string(language.ownName),
+                                              std::string(language.englishName), code == current,
+                                              [this, code] {
+                                                preselection_.userChose();
+                                                if (callbacks_.onChosen) callbacks_.onChosen(code);
+                                              });
     card->set_name("language-card-" + code);
     auto* entrance = Gtk::make_managed<StaggeredEntrance>(index++);
     entrance->add(*card);
@@ -84,9 +85,12 @@ LanguageChoiceScreen::LanguageChoiceScreen(LanguagePreselection& preselection,
   }
   column->pack_start(*grid, Gtk::PACK_SHRINK);
 
-  continue_ = Gtk::manage(new AccentButton(texts.continueAction(), "arrow_forward", [this] {
-    if (callbacks_.onContinue) callbacks_.onContinue();
-  }, true, true));
+  continue_ = Gtk::manage(new AccentButton(
+      texts.continueAction(), "arrow_forward",
+      [this] {
+        if (callbacks_.onContinue) callbacks_.onContinue();
+      },
+      true, true));
   continue_->set_name("language-continue");
   continue_->set_halign(Gtk::ALIGN_END);
   continue_->set_margin_top(28);

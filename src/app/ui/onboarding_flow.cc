@@ -1,6 +1,7 @@
 #include "app/ui/onboarding_flow.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cmath>
@@ -35,8 +36,7 @@ constexpr StepTexts kStepTexts[OnboardingSteps::kCount] = {
     {&AppLocalizations::onboardingClippingTitle, &AppLocalizations::onboardingClippingBody},
     {&AppLocalizations::onboardingEditorTitle, &AppLocalizations::onboardingEditorBody},
     {&AppLocalizations::onboardingExportsTitle, &AppLocalizations::onboardingExportsBody},
-    {&AppLocalizations::onboardingTranscriptsTitle,
-     &AppLocalizations::onboardingTranscriptsBody},
+    {&AppLocalizations::onboardingTranscriptsTitle, &AppLocalizations::onboardingTranscriptsBody},
     {&AppLocalizations::onboardingOfflineTitle, &AppLocalizations::onboardingOfflineBody},
     {&AppLocalizations::onboardingAiTitle, &AppLocalizations::onboardingAiBody},
 };
@@ -79,9 +79,8 @@ OnboardingFlow::OnboardingFlow(OnboardingSteps& steps, std::string locale,
   column->set_halign(Gtk::ALIGN_CENTER);
   column->set_margin_top(24);
   column->set_margin_bottom(24);
-  progress_ = Gtk::make_managed<StepProgressBar>(steps_.step(), [this](int index) {
-    goToStep(index);
-  });
+  progress_ =
+      Gtk::make_managed<StepProgressBar>(steps_.step(), [this](int index) { goToStep(index); });
   column->pack_start(*progress_, Gtk::PACK_SHRINK);
   styleLabel(counter_, {.size = 13, .weight = 500, .color = kWhite.withOpacity(0.54)});
   counter_.set_name("onboarding-counter");
@@ -161,8 +160,7 @@ void OnboardingFlow::showStep() {
   auto attributes = body->get_attributes();
   // Lines 1.45 times the text size apart.
   Pango::Attribute lineHeight(
-      pango_attr_line_height_new_absolute(static_cast<int>(kBodySize * 1.45 * PANGO_SCALE)),
-      false);
+      pango_attr_line_height_new_absolute(static_cast<int>(kBodySize * 1.45 * PANGO_SCALE)), false);
   attributes.insert(lineHeight);
   body->set_attributes(attributes);
   stepBox->pack_start(*body, Gtk::PACK_SHRINK);
@@ -179,17 +177,18 @@ void OnboardingFlow::showStep() {
     buttons_.remove(*child);
     delete child;
   }
-  back_ = Gtk::manage(new AccentButton(texts.onboardingBack(), "arrow_back",
-                                       [this] { goToStep(steps_.step() - 1); }, false));
+  back_ = Gtk::manage(new AccentButton(
+      texts.onboardingBack(), "arrow_back", [this] { goToStep(steps_.step() - 1); }, false));
   back_->set_name("onboarding-back");
   back_->set_no_show_all(true);
   back_->set_visible(step > 0);
   back_->show_all_children();
   buttons_.pack_start(*back_, Gtk::PACK_SHRINK);
   const bool last = steps_.isLast();
-  next_ = Gtk::manage(new AccentButton(last ? texts.onboardingGetStarted() : texts.onboardingNext(),
-                                       last ? "rocket_launch" : "arrow_forward",
-                                       [this] { goToStep(steps_.step() + 1); }, true, true));
+  next_ = Gtk::manage(new AccentButton(
+      last ? texts.onboardingGetStarted() : texts.onboardingNext(),
+      last ? "rocket_launch" : "arrow_forward", [this] { goToStep(steps_.step() + 1); }, true,
+      true));
   next_->set_name("onboarding-next");
   buttons_.pack_end(*next_, Gtk::PACK_SHRINK);
   next_->show_all();
