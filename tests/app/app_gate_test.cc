@@ -244,6 +244,40 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
   EXPECT_FALSE(routedPageShown());
 }
 
+TEST_F(AppGateTest, TheAppOpensWhileTheProbeRunsAndFollowsItsAnswer) {
+  struct Case {
+    const char* name;
+    // What answers as FFmpeg: the real one, or a program that fails every call.
+    std::string ffmpeg;
+    StartupStage afterProbe;
+  } cases[] = {
+      {"real FFmpeg", "/usr/bin/ffmpeg", StartupStage::app},
+      {"the probe fails", "/bin/false", StartupStage::setup},
+  };
+  auto model = dir_ / "models" / "ggml-base.bin";
+  testing::writeFile(model, "");
+  std::filesystem::resize_file(model, WhisperModelStore::kIncompleteModelBytes + 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolLocator locator;
+    locator.overrides = {{Tool::ffmpeg, c.ffmpeg},
+                         {Tool::ffprobe, "/usr/bin/ffprobe"},
+                         {Tool::whisper, testing::fixturePath("bin/whisper-cli").string()},
+                         {Tool::ytDlp, testing::fixturePath("bin/yt-dlp").string()}};
+    startAt({{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
+            {toolLocatorProvider.overrideWithValue(locator)});
+    if (container_->read(setupStatusProvider).encoders.isLoading()) {
+      EXPECT_EQ(stage(), StartupStage::app) << "the probe is not waited for";
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }, 30000));
+    testing::settle();
+    EXPECT_EQ(stage(), c.afterProbe);
+    window_.window().remove();
+    container_.reset();
+  }
+}
+
 TEST_F(AppGateTest, TappedLanguageWinsOverALateCountryAnswer) {
   auto release = std::make_shared<std::promise<void>>();
   auto released = release->get_future().share();

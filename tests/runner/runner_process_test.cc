@@ -1,5 +1,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <chrono>
@@ -22,11 +23,12 @@ const std::string kRunner = std::string(TANDREL_BUNDLE_DIR) + "/tandrel";
 class RunnerProcessTest : public ::testing::Test {
  protected:
   std::unique_ptr<TestProcess> start(std::vector<std::string> arguments,
-                                     const std::string& program = kRunner) {
+                                     const std::string& program = kRunner,
+                                     std::map<std::string, std::string> environment = {}) {
     arguments.insert(arguments.begin(), program);
-    return std::make_unique<TestProcess>(
-        arguments, std::map<std::string, std::string>{{"HOME", home.path().string()},
-                                                      {"XDG_DATA_HOME", (home / "data").string()}});
+    environment["HOME"] = home.path().string();
+    environment["XDG_DATA_HOME"] = (home / "data").string();
+    return std::make_unique<TestProcess>(arguments, environment);
   }
   std::string log() const {
     const auto logs = home.path() / "data" / "com.osterlin.tandrel" / "logs";
@@ -36,6 +38,30 @@ class RunnerProcessTest : public ::testing::Test {
       if (entry.path().extension() == ".log") all += testing::readFile(entry.path());
     }
     return all;
+  }
+  // A later start: the start-up stages passed (the flags in a settings table
+  // that the runner's schema keeps) and every program and a model in place,
+  // so the window shows the routed page.
+  std::map<std::string, std::string> passStartupGate() const {
+    const auto data = home.path() / "data" / "com.osterlin.tandrel";
+    std::filesystem::create_directories(data / "models");
+    testing::writeFile(data / "models" / "ggml-base.bin", "");
+    std::filesystem::resize_file(data / "models" / "ggml-base.bin", 2 << 20);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((data / "tandrel.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE settings (key TEXT NOT NULL, value TEXT NOT NULL, "
+                           "PRIMARY KEY (key));"
+                           "INSERT INTO settings VALUES ('language_chosen', 'true'), "
+                           "('onboarding_done', 'true'), ('setup_done', 'true');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string fakes = std::string(TANDREL_FIXTURES_DIR) + "/bin/";
+    return {{"TANDREL_FFMPEG", "/usr/bin/ffmpeg"},
+            {"TANDREL_FFPROBE", "/usr/bin/ffprobe"},
+            {"TANDREL_WHISPER", fakes + "whisper-cli"},
+            {"TANDREL_YTDLP", fakes + "yt-dlp"}};
   }
   static bool hasProperty(const std::string& window, const std::string& atom) {
     const std::string line = testing::windowProperty(window, atom);
@@ -47,7 +73,7 @@ class RunnerProcessTest : public ::testing::Test {
 };
 
 TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
-  auto runner = start({});
+  auto runner = start({}, kRunner, passStartupGate());
   const auto window = testing::waitForVisibleWindow(runner->pid());
   ASSERT_TRUE(window) << "no window was shown";
 
