@@ -75,10 +75,11 @@ struct RunFolder {
 };
 
 // Times build() (which fills the window) to the end of the window's first
-// drawn frame.
+// drawn frame. Untimed afterwards, the FFmpeg probe a run started is let
+// finish, so its processes do not run into the next measurement.
 template <class Build>
 void timeFirstFrame(benchmark::State& state, std::map<std::string, std::string> settings,
-                    Build build) {
+                    Build build, bool probeStarted = false) {
   for (auto _ : state) {
     RunFolder folder;
     auto container = std::make_unique<Container>(folder.overrides(settings));
@@ -96,6 +97,9 @@ void timeFirstFrame(benchmark::State& state, std::map<std::string, std::string> 
     window->show_all();
     while (!*drawn) Gtk::Main::iteration(true);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    while (probeStarted && container->read(setupStatusProvider).encoders.isLoading()) {
+      Gtk::Main::iteration(true);
+    }
     window.reset();
     settleGate();
     container.reset();
@@ -114,13 +118,16 @@ void BM_LanguageStage(benchmark::State& state) {
 }
 
 void BM_AppBehindGate(benchmark::State& state) {
-  timeFirstFrame(state, kPassed, [](Container& container, Gtk::Window& window) {
-    auto* root = Gtk::make_managed<AppRoot>(container);
-    if (root->gate().stage() != StartupStage::app) {
-      throw std::runtime_error("the gate held a stage");
-    }
-    window.add(*root);
-  });
+  timeFirstFrame(
+      state, kPassed,
+      [](Container& container, Gtk::Window& window) {
+        auto* root = Gtk::make_managed<AppRoot>(container);
+        if (root->gate().stage() != StartupStage::app) {
+          throw std::runtime_error("the gate held a stage");
+        }
+        window.add(*root);
+      },
+      true);
 }
 
 void BM_AppWithoutGate(benchmark::State& state) {

@@ -1,10 +1,12 @@
 #include "app/ui/app_gate.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include <tuple>
 
 #include "app/container.h"
+#include "app/download_providers.h"
 #include "app/language_preselection.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
@@ -15,7 +17,9 @@
 #include "app/ui/tool_setup_screen.h"
 #include "app/ui_language_providers.h"
 #include "core/logging.h"
+#include "core/main_loop.h"
 #include "core/settings_notifier.h"
+#include "transcribe/whisper_model_store.h"
 
 namespace tandrel {
 
@@ -71,6 +75,18 @@ AppGate::AppGate(tandrel::Container& container, Messenger& messenger, HomeShell&
       });
     }
   });
+  // After the first frame the gate follows the programs' readiness.
+  firstDraw_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstDraw_.disconnect();
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+          if (!alive.lock()) return;
+          firstFrameDrawn_ = true;
+          runGuarded([this] { update(); });
+        });
+        return false;
+      },
+      true);
   // The stage page fades out with the crossfade and goes once it is over.
   transitionDone_ = property_transition_running().signal_changed().connect([this] {
     if (!get_transition_running() && stage_ == StartupStage::app) dropStagePage();
@@ -79,6 +95,7 @@ AppGate::AppGate(tandrel::Container& container, Messenger& messenger, HomeShell&
 }
 
 AppGate::~AppGate() {
+  firstDraw_.disconnect();
   focusIn_.disconnect();
   transitionDone_.disconnect();
 }
@@ -92,12 +109,18 @@ StartupStage AppGate::decide() {
     return StartupStage::app;
   }
   // The programs count only once the introduction is done, so the first
-  // stages never start the tool look-up or the FFmpeg probe.
+  // stages never look for them. Before the first frame the files alone
+  // decide: watching the readiness starts the FFmpeg probe, whose processes
+  // would slow that frame down, and a running probe does not count anyway.
   bool setupNeeded = false;
   if (settings.onboardingDone) {
-    watchSetupStatus();
+    if (firstFrameDrawn_) watchSetupStatus();
     try {
-      setupNeeded = needsSetup(container_.read(setupStatusProvider));
+      setupNeeded =
+          needsSetup(watchingSetup_ ? container_.read(setupStatusProvider)
+                                    : programsStatus(container_.read(toolLocatorProvider),
+                                                     *container_.read(whisperModelStoreProvider),
+                                                     settings.whisperModel));
     } catch (const std::exception& error) {
       logger("AppGate").warning(std::string("set-up status unavailable: ") + error.what());
     }

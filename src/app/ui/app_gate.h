@@ -22,8 +22,9 @@ class Messenger;
 // page of the pending start-up stage (language, introduction, set-up) or the
 // home shell with its routed page, crossfading between the two. Follows the
 // three flags of the settings and, once the introduction is done, whether
-// the programs need setting up; a window that regains the focus looks at
-// the programs' files again. While a stage shows, the routed page is
+// the programs need setting up (before its first frame from the files alone,
+// after it also from the FFmpeg probe); a window that regains the focus
+// looks at the programs' files again. While a stage shows, the routed page is
 // destroyed but the shell itself stays. Each stage keeps its state (the
 // introduction's step, the language page's preselection) for as long as it
 // lasts, across pages rebuilt for another language. Main thread.
@@ -70,6 +71,8 @@ class AppGate : public Gtk::Stack {
   Subscription settingsChanged_;
   Subscription setupChanged_;
   bool watchingSetup_ = false;
+  bool firstFrameDrawn_ = false;
+  sigc::connection firstDraw_;
   sigc::connection focusIn_;
   sigc::connection transitionDone_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
