@@ -76,6 +76,8 @@ class AppGateTest : public testing::AppRootTest {
   }
   bool routedPageShown() { return findWidgetByName(*root_, "placeholder-page") != nullptr; }
   void tap(Gtk::Widget& widget) {
+    // A page built just now is laid out and mapped on the next frame.
+    ASSERT_TRUE(waitUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));
     testing::settle();
     const auto allocation = widget.get_allocation();
     testing::PointerEvents(widget).click(allocation.get_width() / 2.0,
