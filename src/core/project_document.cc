@@ -14,6 +14,7 @@
 #include "core/file_names.h"
 #include "core/json_parse.h"
 #include "core/json_read.h"
+#include "core/json_write.h"
 #include "core/project_folders.h"
 #include "l10n/current_texts.h"
 
@@ -247,7 +248,7 @@ fs::path restoreRoot(const fs::path& workFolder, const std::string& name,
 
 ProjectDocument::ProjectDocument(Json map) : map_(std::make_shared<const Json>(std::move(map))) {}
 
-std::string ProjectDocument::toJsonText() const { return map_->dump(2); }
+std::string ProjectDocument::toJsonText() const { return indentedJsonText(*map_); }
 
 const Json& ProjectDocument::project() const {
   const Json* object = objectOrNull(*map_, "project");

@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<ProjectDocument> document;
   try {
     if (!fuzz::readsWithoutError([&] { document = parseProjectDocument(text); })) return 0;
+    fuzz::require(document->toJsonText() == document->map().dump(2),
+                  "the document's text is the JSON library's indented text");
     applyProjectDocument(*document, db, fuzzRoot().string()).get();
   } catch (const ValidationFailure&) {
     return 0;
