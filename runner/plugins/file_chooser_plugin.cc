@@ -1,4 +1,4 @@
-// The file-chooser plug-in: one file to open, one folder, or a place to save
+// The file-chooser plug-in: one or several files to open, one folder, or a place to save
 // a file, through
 // GtkFileChooserNative, which uses the desktop portal where one exists.
 
@@ -66,6 +66,33 @@ nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   return answer;
 }
 
+// Answers a list of {path, name} of the chosen files, or null when cancelled.
+nlohmann::json openFiles(GtkWindow* window, const nlohmann::json& args) {
+  const std::string accept = textArgument(args, "confirmButtonText");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  accept.empty() ? nullptr : accept.c_str(), nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, TRUE);
+  addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));
+  if (const std::string folder = textArgument(args, "initialDirectory"); !folder.empty())
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  nlohmann::json answer = nullptr;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    answer = nlohmann::json::array();
+    GSList* paths = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* item = paths; item != nullptr; item = item->next) {
+      auto* path = static_cast<gchar*>(item->data);
+      gchar* name = g_path_get_basename(path);
+      answer.push_back({{"path", path}, {"name", name}});
+      g_free(name);
+    }
+    g_slist_free_full(paths, g_free);
+  }
+  g_object_unref(dialog);
+  return answer;
+}
+
 // Runs the dialog and answers the chosen path, or null when cancelled.
 nlohmann::json chosenPath(GtkFileChooserNative* dialog) {
   nlohmann::json answer = nullptr;
@@ -107,6 +134,7 @@ void registerFileChooserPlugin(PluginRegistrar& registrar) {
   registrar.channel(channels::kFileChooser)
       .setMethodCallHandler([window](const std::string& method, const nlohmann::json& args) {
         if (method == "openFile") return openFile(window, args);
+        if (method == "openFiles") return openFiles(window, args);
         if (method == "getDirectoryPath") return getDirectoryPath(window, args);
         if (method == "saveFile") return saveFile(window, args);
         throw PlatformException("not_implemented", method);

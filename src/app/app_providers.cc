@@ -5,6 +5,8 @@ namespace tandrel {
 const Provider<AppPaths> appPathsProvider =
     Provider<AppPaths>::mustBeOverridden("appPathsProvider");
 
+const Provider<Messenger*> messengerProvider =
+    Provider<Messenger*>::mustBeOverridden("messengerProvider");
 const Provider<std::shared_ptr<AppDatabase>> databaseProvider =
     Provider<std::shared_ptr<AppDatabase>>::mustBeOverridden("databaseProvider");
 

@@ -16,6 +16,7 @@
 namespace tandrel {
 
 class AppDatabase;
+class Messenger;
 
 // Shows and focuses the main window; the call returns before the window is
 // shown.
@@ -34,6 +35,9 @@ extern const Provider<std::map<std::string, std::string>> initialSettingsProvide
 extern const Provider<ShowWindowAction> showWindowActionProvider;
 // The route to offer reopening after an unclean exit; none by default.
 extern const Provider<std::optional<std::string>> restoredRouteProvider;
+// The runner's channels (file chooser and the other plug-ins); fails with
+// "messengerProvider must be overridden" unless overridden.
+extern const Provider<Messenger*> messengerProvider;
 // Holds no request at first.
 extern const Provider<std::shared_ptr<RouteRequestNotifier>> pendingRouteProvider;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "core/formatting.h"
+#include "core/media_kind.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {
@@ -35,13 +35,6 @@ std::vector<Job> jobStripJobs(const std::vector<Job>& ownerJobs,
     if (isJobActive(job) || job.status == JobStatus::failed) shown.push_back(job);
   }
   return shown;
-}
-
-std::string mediaAssetDisplayTitle(const MediaAsset& asset) {
-  bool isLink = asset.title.starts_with("http://") || asset.title.starts_with("https://");
-  if (!isLink || asset.localPath.empty()) return asset.title;
-  auto stem = std::filesystem::path(asset.localPath).stem().string();
-  return stem.empty() ? asset.title : stem;
 }
 
 std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input) {
@@ -87,7 +80,7 @@ TranscriptionSourceRowModel transcriptionSourceRowModel(const MediaAsset& asset,
                                                         const std::vector<Job>& assetJobs,
                                                         const AppLocalizations& texts) {
   TranscriptionSourceRowModel model;
-  model.title = mediaAssetDisplayTitle(asset);
+  model.title = displayTitle(asset);
   if (number) model.title = "[" + std::to_string(*number) + "] " + model.title;
   model.job = newestTranscription(assetJobs);
   bool active = model.job && isJobActive(*model.job);

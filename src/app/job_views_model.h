@@ -22,10 +22,6 @@ class AppLocalizations;
 std::vector<Job> jobStripJobs(const std::vector<Job>& ownerJobs,
                               const std::optional<std::set<JobKind>>& kinds);
 
-// The title shown for a source: for a title that is a web address, the name
-// of the downloaded file without its extension when there is one.
-std::string mediaAssetDisplayTitle(const MediaAsset& asset);
-
 struct FirstStepsInput {
   bool loading = false;
   bool hasReel = false;

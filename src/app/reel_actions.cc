@@ -76,4 +76,28 @@ AsyncAction createReelAndOpen(std::shared_ptr<const ReelRepository> repository,
   };
 }
 
+void appendRangeToReel(std::shared_ptr<const ReelRepository> repository, std::string reelId,
+                       SourceRangeToAdd range,
+                       std::function<void(Result<std::optional<Reel>>)> done) {
+  using Outcome = Result<std::optional<Reel>>;
+  loadReel(*repository, std::move(reelId))
+      .then([repository, range = std::move(range), done](Result<std::optional<Reel>> loaded) {
+        if (!loaded.ok()) return done(loaded);
+        if (!loaded.value()) return done(Outcome::success(std::nullopt));
+        const Reel& stored = *loaded.value();
+        std::vector<ReelSegment> segments(stored.segments.begin(), stored.segments.end());
+        segments.push_back(ReelSegment{.id = newId(),
+                                       .assetId = range.assetId,
+                                       .type = range.type,
+                                       .startMs = range.startMs,
+                                       .endMs = range.endMs,
+                                       .label = range.label});
+        Reel reel = stored.withSegments(std::move(segments));
+        repository->saveReel(reelToSave(reel)).then([reel, done](Result<void> saved) {
+          if (!saved.ok()) return done(Outcome::failure(saved.error()));
+          done(Outcome::success(reel));
+        });
+      });
+}
+
 }  // namespace tandrel

@@ -7,10 +7,12 @@
 
 #include "app/guarded_action.h"
 #include "core/reel_summary.h"
+#include "timeline/timeline_enums.h"
 
 namespace tandrel {
 
 class ReelRepository;
+struct Reel;
 struct MediaAsset;
 
 // Goes to a location of the route table.
@@ -45,5 +47,20 @@ AsyncAction openAssetForClipping(std::shared_ptr<const ReelRepository> repositor
 AsyncAction createReelAndOpen(std::shared_ptr<const ReelRepository> repository,
                               std::string projectId, int reelCount, NewReelDialog showDialog,
                               std::function<bool()> stillShown, NavigateTo navigate);
+
+// A range of a source appended after the reel's segments as a new segment
+// (new id, crop centre 0.5, 0.5, no manual crop) and the reel saved at once.
+// `done` gets the saved reel, none when the reel no longer exists, or the
+// store's error. Main thread.
+struct SourceRangeToAdd {
+  std::string assetId;
+  SegmentType type = SegmentType::clip;
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  std::string label;
+};
+void appendRangeToReel(std::shared_ptr<const ReelRepository> repository, std::string reelId,
+                       SourceRangeToAdd range,
+                       std::function<void(Result<std::optional<Reel>>)> done);
 
 }  // namespace tandrel

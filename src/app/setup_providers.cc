@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
+#include "app/render_providers.h"
 #include "app/shell_providers.h"
 #include "core/delete_retry.h"
 #include "core/ffmpeg_service.h"
@@ -83,7 +84,14 @@ const Provider<std::vector<VideoEncoder>> videoEncodersProvider{
       const auto info = ref.watch(ffmpegInfoProvider);
       std::vector<VideoEncoder> working;
       if (info.hasValue()) working = info.value().hardwareEncoders;
-      return preferEncoderFirst(chosen, working);
+      auto encoders = preferEncoderFirst(chosen, working);
+      // Renders started while the probe ran wait for this answer.
+      if ((info.hasValue() || info.hasError()) && !info.isRefreshing()) {
+        const auto* facts = info.valueOrNull();
+        ref.read(renderToolsHubProvider)
+            ->publish({encoders, facts ? facts->majorVersion : std::nullopt});
+      }
+      return encoders;
     }};
 
 const Provider<std::shared_ptr<DeleteRetries>> deleteRetriesProvider{

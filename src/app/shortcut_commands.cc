@@ -12,14 +12,14 @@ namespace tandrel {
 
 namespace {
 
-constexpr EnumNames<ShortcutScope, 4> kScopeNames{{
+constexpr EnumNameTable<ShortcutScope, 4> kScopeNames{{
     {ShortcutScope::editor, "editor"},
     {ShortcutScope::clipper, "clipper"},
     {ShortcutScope::transcript, "transcript"},
     {ShortcutScope::projects, "projects"},
 }};
 
-constexpr EnumNames<ShortcutGroup, 7> kGroupNames{{
+constexpr EnumNameTable<ShortcutGroup, 7> kGroupNames{{
     {ShortcutGroup::general, "general"},
     {ShortcutGroup::edit, "edit"},
     {ShortcutGroup::cut, "cut"},

@@ -106,10 +106,17 @@ struct EnsureLoop : std::enable_shared_from_this<EnsureLoop> {
 }  // namespace
 
 void autoTranscribeImported(Container& container, const MediaAsset& asset) {
-  const auto chosen = chooseModel(container);
-  if (!chosen.installed) return;
-  (void)container.read(transcriptionServiceProvider)
-      ->enqueue(asset, languageSetting(container), chosen.model);
+  autoTranscribeWithInstalledModel(*container.read(whisperModelStoreProvider),
+                                   container.read(settingsProvider),
+                                   *container.read(transcriptionServiceProvider), asset);
+}
+
+void autoTranscribeWithInstalledModel(const WhisperModelStore& models, const AppSettings& settings,
+                                      const TranscriptionService& service,
+                                      const MediaAsset& asset) {
+  const auto model = models.pickInstalled(settings.whisperModel);
+  if (models.stateOf(model) != ModelState::installed) return;
+  (void)service.enqueue(asset, settings.whisperLanguage, model);
 }
 
 void autoTranscribeAsset(const TranscriptionUiContext& context, Container& container,

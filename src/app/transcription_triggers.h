@@ -14,6 +14,9 @@
 namespace tandrel {
 
 class Container;
+class TranscriptionService;
+class WhisperModelStore;
+struct AppSettings;
 struct MediaAsset;
 
 // What the triggers need of the screen that starts them.
@@ -27,6 +30,9 @@ struct TranscriptionUiContext {
 // The media import's hook: queues the transcription with the installed model
 // (WhisperModelStore::pickInstalled of the setting); never downloads one.
 void autoTranscribeImported(Container& container, const MediaAsset& asset);
+// The same from the parts it reads (for services that hold no container).
+void autoTranscribeWithInstalledModel(const WhisperModelStore& models, const AppSettings& settings,
+                                      const TranscriptionService& service, const MediaAsset& asset);
 
 // Queues the transcription; with no model installed first queues the
 // download of the preferred model (small instead of base), stores it as the

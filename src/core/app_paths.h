@@ -38,6 +38,8 @@ class AppPaths {
   std::filesystem::path fontsDir() const { return dataDir_.string() + "/fonts"; }
   std::filesystem::path stickersDir() const { return dataDir_.string() + "/stickers"; }
   std::filesystem::path audioDir() const { return dataDir_.string() + "/audio"; }
+  // Waveforms of media files that are not analysed sources.
+  std::filesystem::path wavesCacheDir() const { return dataDir_ / "cache" / "waves"; }
   std::filesystem::path sessionLockFile() const { return dataDir_ / "session.lock"; }
   std::filesystem::path lastRouteFile() const { return dataDir_ / "last_route.txt"; }
 

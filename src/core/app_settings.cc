@@ -5,18 +5,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "core/whisper_languages.h"
+
 namespace tandrel {
 namespace {
-
-// whisper.cpp's language codes.
-constexpr std::array<std::string_view, 100> kWhisperLanguages = {
-    "af", "am", "ar", "as", "az", "ba", "be", "bg", "bn",  "bo", "br", "bs", "ca", "cs", "cy",
-    "da", "de", "el", "en", "es", "et", "eu", "fa", "fi",  "fo", "fr", "gl", "gu", "ha", "haw",
-    "he", "hi", "hr", "ht", "hu", "hy", "id", "is", "it",  "ja", "jw", "ka", "kk", "km", "kn",
-    "ko", "la", "lb", "ln", "lo", "lt", "lv", "mg", "mi",  "mk", "ml", "mn", "mr", "ms", "mt",
-    "my", "ne", "nl", "nn", "no", "oc", "pa", "pl", "ps",  "pt", "ro", "ru", "sa", "sd", "si",
-    "sk", "sl", "sn", "so", "sq", "sr", "su", "sv", "sw",  "ta", "te", "tg", "th", "tk", "tl",
-    "tr", "tt", "uk", "ur", "uz", "vi", "yi", "yo", "yue", "zh"};
 
 constexpr std::array<std::string_view, 10> kInterfaceLanguages = {"ar", "en", "es", "fr", "hi",
                                                                   "id", "ms", "nl", "pt", "zh"};
@@ -56,9 +48,7 @@ std::string trimmedUpper(std::string_view s) {
 std::string normalizeWhisperLanguage(const std::optional<std::string>& stored) {
   if (!stored) return "auto";
   if (*stored == "jv") return "jw";
-  const bool known = std::find(kWhisperLanguages.begin(), kWhisperLanguages.end(), *stored) !=
-                     kWhisperLanguages.end();
-  return known ? *stored : "auto";
+  return isWhisperLanguageCode(*stored) ? *stored : "auto";
 }
 
 std::map<Tool, std::string> parseBinaryOverrides(const std::optional<std::string>& stored) {

@@ -45,6 +45,7 @@ class FfmpegService {
       : locator_(std::move(locator)), runner_(runner), mediaToolTimeout_(mediaToolTimeout) {}
 
   const ToolLocator& locator() const { return locator_; }
+  const ProcessRunner& runner() const { return runner_; }
   // Throws BinaryNotFoundFailure when ffmpeg cannot be found.
   std::string ffmpegPath() const;
 

@@ -1,5 +1,7 @@
 #include "core/file_picker.h"
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/method_channel.h"
@@ -15,6 +17,9 @@ nlohmann::json typeGroupsJson(const std::vector<FileTypeGroup>& groups) {
   return typeGroups;
 }
 
+// Set while the several-files chooser is open.
+std::atomic<bool> severalFilesChooserOpen{false};
+
 }  // namespace
 
 std::optional<PickedFile> pickSingleFile(Messenger& messenger,
@@ -26,6 +31,22 @@ std::optional<PickedFile> pickSingleFile(Messenger& messenger,
                                                   {"confirmButtonText", nullptr}});
   if (answer.is_null()) return std::nullopt;
   return PickedFile{answer.at("path").get<std::string>(), answer.at("name").get<std::string>()};
+}
+
+std::vector<PickedFile> pickFiles(Messenger& messenger, const std::vector<FileTypeGroup>& groups) {
+  if (severalFilesChooserOpen.exchange(true)) return {};
+  struct OpenFlag {
+    ~OpenFlag() { severalFilesChooserOpen = false; }
+  } clearOnReturn;
+  const MethodChannel channel(messenger, channels::kFileChooser);
+  const auto answer = channel.invoke("openFiles", {{"acceptedTypeGroups", typeGroupsJson(groups)},
+                                                   {"initialDirectory", nullptr},
+                                                   {"confirmButtonText", nullptr}});
+  std::vector<PickedFile> files;
+  if (!answer.is_array()) return files;
+  for (const auto& file : answer)
+    files.push_back({file.at("path").get<std::string>(), file.at("name").get<std::string>()});
+  return files;
 }
 
 std::optional<std::string> pickDirectory(Messenger& messenger,

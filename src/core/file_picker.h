@@ -28,6 +28,14 @@ struct PickedFile {
 std::optional<PickedFile> pickSingleFile(Messenger& messenger,
                                          const std::vector<FileTypeGroup>& groups = {});
 
+// Asks the file-chooser plug-in for several files; empty when the user
+// cancelled. Only one such chooser is open in the process: a call while one
+// is open answers an empty list at once. Blocks until the dialog closes.
+// The channel's method is "openFiles" with "acceptedTypeGroups",
+// "initialDirectory" and "confirmButtonText" (as for "openFile"); it
+// answers null or a list of {path, name}.
+std::vector<PickedFile> pickFiles(Messenger& messenger, const std::vector<FileTypeGroup>& groups);
+
 // Asks the file-chooser plug-in for one folder, starting in startFolder when
 // given. None when the user cancelled. Blocks until the dialog closes. The
 // channel's method is "getDirectoryPath" with "initialDirectory" (text or

@@ -25,6 +25,18 @@ std::string formatSecondsArg(int64_t ms) {
   return fmt::format("{}{}.{:03}", ms < 0 ? "-" : "", m / 1000, m % 1000);
 }
 
+std::string formatBytes(int64_t bytes) {
+  static constexpr std::array<const char*, 5> kUnits = {"B", "KB", "MB", "GB", "TB"};
+  auto value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024 && unit < kUnits.size() - 1) {
+    value /= 1024;
+    ++unit;
+  }
+  if (unit == 0) return fmt::format("{:.0f} {}", value, kUnits[unit]);
+  return fmt::format("{:.1f} {}", value, kUnits[unit]);
+}
+
 std::string fileNameOf(std::string_view path) {
   const auto at = path.find_last_of("/\\");
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));

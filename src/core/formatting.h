@@ -15,6 +15,10 @@ std::string formatTimecode(int64_t ms, bool withMillis = true);
 // digits of milliseconds ("12.034" for 12034 ms; "-0.500" for -500 ms).
 std::string formatSecondsArg(int64_t ms);
 
+// "0 B", "1023 B", "1.5 KB", ... "1024.0 TB": steps of 1024, one decimal
+// from KB on, no unit above TB.
+std::string formatBytes(int64_t bytes);
+
 // Last path component, splitting at "/" and "\"; "" for a trailing separator.
 std::string fileNameOf(std::string_view path);
 

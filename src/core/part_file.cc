@@ -21,10 +21,8 @@ std::filesystem::path downloadPartPath(const std::filesystem::path& target) {
   return part;
 }
 
-namespace {
-
-void renameInto(const std::filesystem::path& part, const std::filesystem::path& target,
-                ExistingTarget existing) {
+void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& target,
+                   ExistingTarget existing) {
   if (existing == ExistingTarget::replace) {
     std::filesystem::rename(part, target);
     return;
@@ -45,14 +43,12 @@ void renameInto(const std::filesystem::path& part, const std::filesystem::path& 
   }
 }
 
-}  // namespace
-
 void writeThroughPartFile(const std::filesystem::path& target, const std::filesystem::path& part,
                           const std::function<void(const std::filesystem::path&)>& write,
                           ExistingTarget existing) {
   try {
     write(part);
-    renameInto(part, target, existing);
+    moveIntoPlace(part, target, existing);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);

@@ -21,6 +21,12 @@ enum class ExistingTarget {
   keep,
 };
 
+// Renames a finished part file onto target; with keep an existing target
+// fails the move with EEXIST and stays as it is. Throws
+// std::filesystem::filesystem_error.
+void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& target,
+                   ExistingTarget existing);
+
 // Writes a file through a temporary name: write(part) creates the part file,
 // which is then renamed onto target. When write or the rename throws, the
 // part file is deleted and the error passes on; the target is never touched

@@ -119,6 +119,43 @@ DbCall<std::optional<Project>> ProjectRepository::findProject(std::string projec
           }};
 }
 
+DbCall<MediaAsset> ProjectRepository::addAsset(std::string localPath, std::string projectId,
+                                               std::string sourceRef, std::string sourceType,
+                                               std::string title, bool linked,
+                                               std::optional<std::string> id) const {
+  MediaAsset asset;
+  asset.id = id ? std::move(*id) : newUuidV4();
+  asset.projectId = std::move(projectId);
+  asset.sourceType = std::move(sourceType);
+  asset.sourceRef = std::move(sourceRef);
+  asset.title = std::move(title);
+  asset.localPath = std::move(localPath);
+  asset.linked = linked;
+  asset.createdAt = clock_();
+  return {db_, [asset = std::move(asset)](DbSession& s) {
+            s.transaction([&] {
+              s.insert(asset);
+              ProjectsCompanion values;
+              values.set(&Project::updatedAt, asset.createdAt);
+              s.update(values, kById, {asset.projectId});
+            });
+            return asset;
+          }};
+}
+
+DbCall<std::optional<MediaAsset>> ProjectRepository::findAsset(std::string assetId) const {
+  return {db_, [id = std::move(assetId)](DbSession& s) {
+            return s.firstRowOrNull<MediaAsset>(kById, {id});
+          }};
+}
+
+DbCall<void> ProjectRepository::updateAsset(std::string assetId,
+                                            MediaAssetsCompanion values) const {
+  return {db_, [id = std::move(assetId), values = std::move(values)](DbSession& s) {
+            s.update(values, kById, {id});
+          }};
+}
+
 DbCall<std::vector<MediaAsset>> ProjectRepository::listAssets(std::string projectId) const {
   return {db_, [id = std::move(projectId)](DbSession& s) {
             return s.selectRows<MediaAsset>(kByProject, {id}, kOldestFirst);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/db/app_database.h"
+#include "core/db/companion.h"
 
 namespace tandrel {
 
@@ -53,6 +54,16 @@ class ProjectRepository {
                    std::function<void(Result<void>)> done) const;
 
   DbCall<std::optional<Project>> findProject(std::string projectId) const;
+
+  // Inserts a source row (a new version-4 UUID unless id is given;
+  // duration 0, has_audio true, size 0, created now), touches the project
+  // and answers the row.
+  DbCall<MediaAsset> addAsset(std::string localPath, std::string projectId, std::string sourceRef,
+                              std::string sourceType, std::string title, bool linked = false,
+                              std::optional<std::string> id = std::nullopt) const;
+  DbCall<std::optional<MediaAsset>> findAsset(std::string assetId) const;
+  // Writes the present columns to the row with the id; no row, no effect.
+  DbCall<void> updateAsset(std::string assetId, MediaAssetsCompanion values) const;
   // Oldest first.
   DbCall<std::vector<MediaAsset>> listAssets(std::string projectId) const;
 

@@ -5,11 +5,12 @@
 namespace tandrel {
 namespace {
 
-constexpr EnumNames<ReelKind, 2> kKinds = {{{ReelKind::reel, "reel"}, {ReelKind::video, "video"}}};
-constexpr EnumNames<ReelAspect, 4> kAspects = {{{ReelAspect::portrait9x16, "portrait9x16"},
-                                                {ReelAspect::square1x1, "square1x1"},
-                                                {ReelAspect::portrait4x5, "portrait4x5"},
-                                                {ReelAspect::landscape16x9, "landscape16x9"}}};
+constexpr EnumNameTable<ReelKind, 2> kKinds = {
+    {{ReelKind::reel, "reel"}, {ReelKind::video, "video"}}};
+constexpr EnumNameTable<ReelAspect, 4> kAspects = {{{ReelAspect::portrait9x16, "portrait9x16"},
+                                                    {ReelAspect::square1x1, "square1x1"},
+                                                    {ReelAspect::portrait4x5, "portrait4x5"},
+                                                    {ReelAspect::landscape16x9, "landscape16x9"}}};
 
 }  // namespace
 

@@ -5,18 +5,18 @@
 namespace tandrel {
 namespace {
 
-constexpr EnumNames<ProcessPriority, 2> kPriorities = {
+constexpr EnumNameTable<ProcessPriority, 2> kPriorities = {
     {{ProcessPriority::normal, "normal"}, {ProcessPriority::low, "low"}}};
-constexpr EnumNames<RenderQuality, 3> kQualities = {{{RenderQuality::draft, "draft"},
-                                                     {RenderQuality::standard, "standard"},
-                                                     {RenderQuality::high, "high"}}};
-constexpr EnumNames<SegmentEngine, 3> kEngines = {{{SegmentEngine::auto_, "auto"},
-                                                   {SegmentEngine::vision, "vision"},
-                                                   {SegmentEngine::modnet, "modnet"}}};
-constexpr EnumNames<WhisperModel, 3> kModelIds = {{{WhisperModel::base, "base"},
-                                                   {WhisperModel::small, "small"},
-                                                   {WhisperModel::medium, "medium"}}};
-constexpr EnumNames<AppCurrency, 2> kCurrencies = {
+constexpr EnumNameTable<RenderQuality, 3> kQualities = {{{RenderQuality::draft, "draft"},
+                                                         {RenderQuality::standard, "standard"},
+                                                         {RenderQuality::high, "high"}}};
+constexpr EnumNameTable<SegmentEngine, 3> kEngines = {{{SegmentEngine::auto_, "auto"},
+                                                       {SegmentEngine::vision, "vision"},
+                                                       {SegmentEngine::modnet, "modnet"}}};
+constexpr EnumNameTable<WhisperModel, 3> kModelIds = {{{WhisperModel::base, "base"},
+                                                       {WhisperModel::small, "small"},
+                                                       {WhisperModel::medium, "medium"}}};
+constexpr EnumNameTable<AppCurrency, 2> kCurrencies = {
     {{AppCurrency::idr, "IDR"}, {AppCurrency::usd, "USD"}}};
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "core/app_failure.h"
 #include "core/ascii_text.h"
+#include "core/formatting.h"
 #include "core/http_client.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"

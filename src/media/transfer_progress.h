@@ -25,10 +25,6 @@ struct TransferProgress {
 
 using TransferProgressCallback = std::function<void(const TransferProgress&)>;
 
-// "0 B", "1023 B", "1.5 KB", ... "1024.0 TB": steps of 1024, one decimal
-// from KB on, no unit above TB.
-std::string formatBytes(int64_t bytes);
-
 // The progress callback of a download job: status text formatBytes(done) and
 // the fraction; without a fraction the job keeps its previous one. The
 // callback may be called from any thread; progress must outlive it.

@@ -3,6 +3,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/app_failure.h"
 #include "l10n/current_texts.h"
@@ -260,6 +263,24 @@ Transcript parseSubtitleFile(std::string_view text, std::string_view fileName,
   transcript.language = std::move(language);
   transcript.segments = SharedList<TranscriptSegment>(std::move(segments));
   return transcript;
+}
+
+std::string readUtf8TextFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw fs::filesystem_error("cannot open", path,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad())
+    throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
+  auto text = std::move(bytes).str();
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+    throw ValidationFailure(currentTexts().subtitleFileUnreadable(), "not UTF-8: " + path);
+  }
+  return text;
 }
 
 }  // namespace tandrel

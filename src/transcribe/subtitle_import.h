@@ -35,6 +35,10 @@ std::vector<TranscriptSegment> parseVttCues(std::string_view text);
 // A subtitle file as a transcript: WebVTT when the name ends with ".vtt" (any
 // case) or the text starts with "WEBVTT", else SRT; a leading byte-order
 // mark is ignored. Throws ValidationFailure when no cue yields text.
+// A subtitle file's text. A file that cannot be read throws
+// std::filesystem::filesystem_error; one that is not UTF-8 ValidationFailure.
+std::string readUtf8TextFile(const std::string& path);
+
 Transcript parseSubtitleFile(std::string_view text, std::string_view fileName,
                              TranscriptSource source = TranscriptSource::imported,
                              std::optional<std::string> language = std::nullopt);

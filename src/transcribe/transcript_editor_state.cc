@@ -118,4 +118,14 @@ std::optional<Transcript> TranscriptEditorState::saveSegmentEdit(std::size_t seg
   return transcript_.replaceSegmentText(segment, text);
 }
 
+WordLook TranscriptEditorState::wordLook(std::size_t word) const {
+  if (selection_ && word >= selection_->first && word <= selection_->last) {
+    return WordLook::selected;
+  }
+  if (activeWord_ >= 0 && std::size_t(activeWord_) == word) return WordLook::active;
+  if (isMatched(word)) return WordLook::matched;
+  const auto& confidence = index_.words().at(word).confidence;
+  return confidence.value_or(1.0) < 0.5 ? WordLook::unsure : WordLook::plain;
+}
+
 }  // namespace tandrel

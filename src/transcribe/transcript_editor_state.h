@@ -13,6 +13,10 @@
 
 namespace tandrel {
 
+// How a word is drawn, the first that applies: selected, under the playhead,
+// found by the search, recognised with a confidence below 0.5, plain.
+enum class WordLook { selected, active, matched, unsure, plain };
+
 // What the transcript editor knows apart from its widgets: the word index,
 // search matches, the active word, the selection and the edited segment.
 // Main thread only; the widget asks it and then seeks, scrolls or stores.
@@ -39,6 +43,7 @@ class TranscriptEditorState {
   const std::vector<PhraseMatch>& matches() const { return matches_; }
   std::size_t currentMatch() const { return currentMatch_; }
   bool isMatched(std::size_t word) const;
+  WordLook wordLook(std::size_t word) const;
 
   // A new playback position. Gives the word to scroll to when following
   // and playing inside a word; the active word is -1 in a gap.

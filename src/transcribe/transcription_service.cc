@@ -1,11 +1,8 @@
 #include "transcribe/transcription_service.h"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/app_failure.h"
 #include "core/db/row_records.h"
@@ -30,28 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file's text; one that cannot be read throws filesystem_error, one that
-// is not UTF-8 ValidationFailure.
-std::string readUtf8File(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw fs::filesystem_error("cannot open", file,
-                               std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad())
-    throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-  auto text = std::move(bytes).str();
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
-    throw ValidationFailure(currentTexts().subtitleFileUnreadable(), "not UTF-8: " + file.string());
-  }
-  return text;
-}
-
 Transcript importAndStore(const TranscriptRepository& repository, const std::string& assetId,
                           const std::string& path, TranscriptSource source) {
-  auto transcript = parseSubtitleFile(readUtf8File(path), path, source);
+  auto transcript = parseSubtitleFile(readUtf8TextFile(path), path, source);
   saveTranscript(repository, assetId, transcript).get();
   return transcript;
 }

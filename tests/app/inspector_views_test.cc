@@ -120,10 +120,14 @@ TEST(ColorSwatchPickerTest, MenuHoldsThePaletteAndReportsTheChoice) {
     }
     EXPECT_EQ(selected, std::vector<std::size_t>{allowNone ? 6u : 5u});
 
+    // Without the opening animation the tiles take clicks as soon as they are mapped.
+    picker.menu().set_transitions_enabled(false);
     clickMiddle(picker);
-    ASSERT_TRUE(testing::waitUntil([&] { return picker.menu().get_mapped(); }, 2000));
+    auto& tile = *tiles[allowNone ? 0 : 12];
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return tile.get_mapped() && tile.get_allocated_width() > 1; }, 2000));
     testing::settle();
-    clickMiddle(*tiles[allowNone ? 0 : 12], 3000);
+    clickMiddle(tile, 3000);
     EXPECT_EQ(chosen, std::vector<std::optional<ArgbColor>>{
                           allowNone ? std::nullopt : std::optional<ArgbColor>(0xCC000000)});
     EXPECT_TRUE(testing::waitUntil([&] { return !picker.menu().get_visible(); }, 2000));

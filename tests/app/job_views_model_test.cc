@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/media_kind.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -150,12 +151,15 @@ TEST(MediaAssetDisplayTitle, LinkTitlesUseTheDownloadedFileName) {
       {"https://example.com/v?id=1", "/w/Big talk.mp4", "Big talk"},
       {"http://example.com/v", "", "http://example.com/v"},
       {"Watch https://x", "/w/y.mp4", "Watch https://x"},
+      {"https://example.com/v", "/w/My video [a1B2c3_-].mp4", "My video"},
+      {"https://example.com/v", "/w/Short [a1B2c].mp4", "Short [a1B2c]"},
+      {"https://example.com/v", "/w/[a1B2c3_-].mp4", "https://example.com/v"},
   };
   for (const auto& c : cases) {
     MediaAsset asset;
     asset.title = c.title;
     asset.localPath = c.localPath;
-    EXPECT_EQ(mediaAssetDisplayTitle(asset), c.expected) << c.title;
+    EXPECT_EQ(displayTitle(asset), c.expected) << c.title;
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/ui/linear_progress.h"
+#include "core/formatting.h"
 #include "l10n/current_texts.h"
-#include "media/transfer_progress.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
 

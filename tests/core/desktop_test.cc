@@ -117,6 +117,40 @@ TEST(PickSingleFile, PassesTypeGroupsAndReadsTheChoice) {
   EXPECT_EQ(pickSingleFile(messenger), std::nullopt);
 }
 
+TEST(PickFiles, ReadsTheChoiceAndRefusesASecondChooserWhileOneIsOpen) {
+  Messenger messenger;
+  int calls = 0;
+  json received;
+  std::vector<PickedFile> nested{{"not", "empty"}};
+  json answer = json::array(
+      {{{"path", "/v/a.mp4"}, {"name", "a.mp4"}}, {{"path", "/v/b.mov"}, {"name", "b.mov"}}});
+  MethodChannel(messenger, channels::kFileChooser, ChannelSide::platform)
+      .setMethodCallHandler([&](const std::string& method, const json& args) -> json {
+        EXPECT_EQ(method, "openFiles");
+        ++calls;
+        received = args;
+        // A second request while this chooser is open gets nothing at once.
+        nested = pickFiles(messenger, {});
+        if (answer.is_string()) throw PlatformException("error", "chooser failed");
+        return answer;
+      });
+  EXPECT_EQ(pickFiles(messenger, {{"Media", {"mp4", "mov"}}}),
+            (std::vector<PickedFile>{{"/v/a.mp4", "a.mp4"}, {"/v/b.mov", "b.mov"}}));
+  EXPECT_TRUE(nested.empty());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(received,
+            json::parse(R"({"acceptedTypeGroups":[{"label":"Media","extensions":["mp4","mov"]}],
+                                      "initialDirectory":null,"confirmButtonText":null})"));
+  // The flag is cleared after a cancel and after a failure.
+  answer = nullptr;
+  EXPECT_TRUE(pickFiles(messenger, {}).empty());
+  answer = "fail";
+  EXPECT_THROW(pickFiles(messenger, {}), PlatformException);
+  answer = json::array({{{"path", "/v/c.mp3"}, {"name", "c.mp3"}}});
+  EXPECT_EQ(pickFiles(messenger, {}).size(), 1u);
+  EXPECT_EQ(calls, 4);
+}
+
 TEST(PickDirectory, PassesTheStartFolderAndReadsTheChoice) {
   Messenger messenger;
   std::vector<json> received;

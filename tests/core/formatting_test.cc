@@ -40,5 +40,26 @@ TEST(DateLocaleOf, CanonicalCodesAndFallback) {
 
 TEST(EmptyTextBuilder, IgnoresArguments) { EXPECT_EQ(emptyTextBuilder(1, "x", 2.0), ""); }
 
+TEST(Formatting, FormatBytesChoosesTheUnitBeforeRounding) {
+  constexpr int64_t kKb = 1024;
+  constexpr int64_t kMb = kKb * kKb;
+  constexpr int64_t kTb = kMb * kMb;
+  struct Case {
+    int64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KB"},
+      {1536, "1.5 KB"},
+      {kMb - 1, "1024.0 KB"},
+      {kMb, "1.0 MB"},
+      {3 * kMb * kKb / 2, "1.5 GB"},
+      {kTb, "1.0 TB"},
+      {1024 * kTb, "1024.0 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatBytes(c.bytes), c.text) << c.bytes;
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -80,6 +80,39 @@ TEST(ProjectLifecycle, TouchAndRenameKeepTheFolder) {
   EXPECT_TRUE(fs::is_directory(project.rootPath));
 }
 
+TEST(ProjectLifecycle, AssetsAreAddedFoundAndPartlyUpdated) {
+  Projects p;
+  const auto project = p.create("Trip");
+  p.now = kLater;
+  const auto added =
+      p.repo.addAsset("/w/source/a.mp4", project.id, "/home/a.mp4", "local", "a").get();
+  EXPECT_EQ(added.id.size(), 36u);
+  EXPECT_EQ(added.id[14], '4') << "a version-4 UUID";
+  EXPECT_FALSE(added.linked);
+  EXPECT_EQ(added.durationMs, 0);
+  EXPECT_TRUE(added.hasAudio);
+  EXPECT_EQ(added.createdAt, kLater);
+  EXPECT_EQ(p.repo.findAsset(added.id).get(), added);
+  EXPECT_EQ(p.repo.findProject(project.id).get()->updatedAt, kLater) << "the project is touched";
+
+  const auto given =
+      p.repo.addAsset("/home/b.mov", project.id, "/home/b.mov", "local", "b", true, "b1").get();
+  EXPECT_EQ(given.id, "b1");
+  EXPECT_TRUE(given.linked);
+
+  MediaAssetsCompanion values;
+  values.set(&MediaAsset::durationMs, int64_t{4200})
+      .set(&MediaAsset::width, std::optional<int64_t>(1920));
+  p.repo.updateAsset("b1", values).get();
+  p.repo.updateAsset("missing", values).get();
+  auto expected = given;
+  expected.durationMs = 4200;
+  expected.width = 1920;
+  EXPECT_EQ(p.repo.findAsset("b1").get(), expected);
+  EXPECT_EQ(p.repo.findAsset("missing").get(), std::nullopt);
+  EXPECT_EQ(p.repo.listAssets(project.id).get().size(), 2u);
+}
+
 TEST(ProjectLifecycle, ClearCacheDeletesCachedFilesAndDerivedPaths) {
   Projects p;
   EXPECT_EQ(p.repo.clearCache("unknown"), 0);

@@ -1,6 +1,7 @@
 #include "app/ui/app_root.h"
 
 #include "app/container.h"
+#include "app/render_providers.h"
 #include "app/routes.h"
 #include "app/shell_providers.h"
 #include "app/ui/home_shell.h"
@@ -39,6 +40,7 @@ AppRoot::AppRoot(tandrel::Container& container)
   } catch (const std::exception&) {
     // Without settings the language stays the fallback one.
   }
+  batteryRenderHold_ = container.listen(batteryRenderHoldProvider, [] {});
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
       setScopeTexts(*top, currentTexts());
@@ -69,7 +71,8 @@ void AppRoot::showLocation() {
   }
   auto match = matchRoute(location_);
   shell_->show(location_,
-               match ? buildRoutePage(container_, *match) : buildRouteErrorPage(location_));
+               match ? buildRoutePage(container_, *match, [this](const std::string& l) { go(l); })
+                     : buildRouteErrorPage(location_));
 }
 
 }  // namespace tandrel

@@ -31,6 +31,8 @@ class AppRoot : public Gtk::Box {
   std::string location_;
   HomeShell* shell_ = nullptr;
   Subscription localeChanged_;
+  // Keeps the battery hold of render jobs alive while the application runs.
+  Subscription batteryRenderHold_;
 };
 
 }  // namespace tandrel

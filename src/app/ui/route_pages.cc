@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include "app/routes.h"
+#include "app/ui/asset_screen.h"
 #include "app/ui/empty_state_view.h"
 #include "app/ui/job_screens.h"
 #include "l10n/app_localizations.h"
@@ -28,8 +29,12 @@ Gtk::Widget* placeholderPage(const RouteMatch& match) {
 
 }  // namespace
 
-Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match) {
+Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
+                            std::function<void(const std::string&)> navigate) {
   switch (match.page) {
+    case RoutePage::asset:
+      return Gtk::make_managed<AssetScreen>(container, match.params.at("projectId"),
+                                            match.params.at("assetId"), std::move(navigate));
     case RoutePage::jobs:
       return Gtk::make_managed<JobsScreen>(container);
     case RoutePage::exports:

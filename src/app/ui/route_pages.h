@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Gtk {
@@ -11,8 +12,10 @@ namespace tandrel {
 class Container;
 struct RouteMatch;
 
-// The page of a matched route (managed, not yet owned).
-Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match);
+// The page of a matched route (managed, not yet owned); `navigate` goes to
+// another location.
+Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
+                            std::function<void(const std::string&)> navigate = {});
 // The page for a location that matches no route.
 Gtk::Widget* buildRouteErrorPage(const std::string& location);
 // Stands in for the feedback dialog until it is built: a modal dialog with

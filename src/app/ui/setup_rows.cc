@@ -8,9 +8,9 @@
 #include "app/ui/rounded_rect.h"
 #include "app/ui/text_style.h"
 #include "core/disk_space.h"
+#include "core/formatting.h"
 #include "core/main_loop.h"
 #include "l10n/current_texts.h"
-#include "media/transfer_progress.h"
 #include "transcribe/whisper_model_facts.h"
 
 namespace tandrel {

@@ -132,6 +132,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger)),
       appPathsProvider.overrideWithValue(*startup.paths),
       databaseProvider.overrideWithValue(startup.database),
+      messengerProvider.overrideWithValue(&messenger),
       initialSettingsProvider.overrideWithValue(startup.settings),
       fontLibraryProvider.overrideWithValue(startup.fonts),
       stickerLibraryProvider.overrideWithValue(startup.stickers),

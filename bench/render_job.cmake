@@ -1,0 +1,1 @@
+tandrel_bench(render_job LIBS tandrel_render)

@@ -1,0 +1,1 @@
+tandrel_bench(waveform LIBS tandrel_media)

@@ -1,0 +1,130 @@
+#include "app/ui/asset_screen.h"
+
+#include <gtkmm.h>
+
+#include "app/container.h"
+#include "app/routes.h"
+#include "app/shell_providers.h"
+#include "app/shortcut_commands.h"
+#include "app/ui/app_shortcuts_scope.h"
+#include "app/ui/async_value_view.h"
+#include "app/ui/empty_state_view.h"
+#include "app/ui/material_icon.h"
+#include "app/ui/player_video_view.h"
+#include "app/ui/transcript_panel.h"
+#include "core/project_repository.h"
+#include "l10n/app_localizations.h"
+#include "preview/preview_player.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr double kDefaultFrameRate = 30;
+
+}  // namespace
+
+AssetScreen::AssetScreen(tandrel::Container& container, std::string projectId, std::string assetId,
+                         NavigateTo navigate, std::shared_ptr<PreviewPlayer> player)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      container_(container),
+      projectId_(std::move(projectId)),
+      assetId_(std::move(assetId)),
+      navigate_(std::move(navigate)),
+      player_(player ? std::move(player) : std::make_shared<PreviewPlayer>()) {
+  set_name("asset-screen");
+  frame_ = Gtk::make_managed<AsyncValueFrame>();
+  pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
+  frame_->showLoading();
+  asset_ = container_.read(projectRepositoryProvider)
+               ->watchAsset(assetId_)
+               ->listen([this](const Result<std::optional<MediaAsset>>& asset) {
+                 if (!asset.ok()) {
+                   panel_ = nullptr;
+                   title_ = nullptr;
+                   frame_->showError(asset.error());
+                   return;
+                 }
+                 assetChanged(asset.value());
+               });
+}
+
+AssetScreen::~AssetScreen() { asset_ = {}; }
+
+void AssetScreen::assetChanged(const std::optional<MediaAsset>& asset) {
+  if (!asset) {
+    panel_ = nullptr;
+    title_ = nullptr;
+    auto* empty = Gtk::make_managed<EmptyStateView>(
+        "movie", AppLocalizations::of(*this).mediaNotFound(), std::string());
+    empty->set_name("asset-not-found");
+    frame_->showData(empty);
+    return;
+  }
+  const std::string path =
+      asset->proxyPath && !asset->proxyPath->empty() ? *asset->proxyPath : asset->localPath;
+  if (path != loadedPath_) {
+    loadedPath_ = path;
+    player_->setFrameRate(asset->fps && *asset->fps > 0 ? *asset->fps : kDefaultFrameRate);
+    detach(player_->openSource(path));
+  }
+  if (!panel_) {
+    frame_->showData(buildPage(*asset));
+    return;
+  }
+  title_->set_text(asset->title);
+  panel_->setAsset(*asset);
+}
+
+Gtk::Widget* AssetScreen::buildPage(const MediaAsset& asset) {
+  const auto texts = AppLocalizations::of(*this);
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  bar->set_border_width(8);
+  auto* back = Gtk::make_managed<Gtk::Button>();
+  back->set_name("asset-back");
+  back->add(*Gtk::make_managed<MaterialIcon>("arrow_back", 22));
+  back->get_style_context()->add_class("flat");
+  nameIconButton(*back, texts.onboardingBack());
+  // The page goes away with the navigation, so it runs after the click.
+  back->signal_clicked().connect([navigate = navigate_, projectId = projectId_] {
+    if (!navigate) return;
+    Glib::signal_idle().connect_once(
+        [navigate, projectId] { navigate(projectRoutePath(projectId)); });
+  });
+  bar->pack_start(*back, Gtk::PACK_SHRINK);
+  title_ = Gtk::make_managed<Gtk::Label>(asset.title);
+  title_->set_name("asset-title");
+  title_->get_style_context()->add_class("title-medium");
+  title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  title_->set_xalign(0);
+  bar->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
+  page->pack_start(*bar, Gtk::PACK_SHRINK);
+
+  panel_ = Gtk::make_managed<TranscriptPanel>(container_, asset, player_);
+  auto* scope = Gtk::make_managed<AppShortcutsScope>(
+      ShortcutScope::transcript,
+      std::map<std::string, AppShortcutsScope::Action>{{"transcript.search", [this] {
+                                                          if (panel_) panel_->focusSearch();
+                                                        }}});
+  // The player takes 5 parts of the width and the transcript 4.
+  auto* row = Gtk::make_managed<Gtk::Grid>();
+  row->set_column_homogeneous(true);
+  auto* video = Gtk::make_managed<PlayerVideoView>(player_);
+  video->set_hexpand(true);
+  video->set_vexpand(true);
+  row->attach(*video, 0, 0, 5, 1);
+  auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
+  divider->set_halign(Gtk::ALIGN_START);
+  panel_->set_hexpand(true);
+  auto* side = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  side->pack_start(*divider, Gtk::PACK_SHRINK);
+  side->pack_start(*panel_, Gtk::PACK_EXPAND_WIDGET);
+  row->attach(*side, 5, 0, 4, 1);
+  scope->add(*row);
+  page->pack_start(*scope, Gtk::PACK_EXPAND_WIDGET);
+  page->show_all();
+  return page;
+}
+
+}  // namespace tandrel

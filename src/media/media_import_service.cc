@@ -1,0 +1,190 @@
+#include "media/media_import_service.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "core/app_failure.h"
+#include "core/db/row_records.h"
+#include "core/file_names.h"
+#include "core/job_progress.h"
+#include "core/job_queue.h"
+#include "core/main_loop.h"
+#include "core/media_kind.h"
+#include "core/part_file.h"
+#include "core/project_folders.h"
+#include "core/project_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kCopyChunkBytes = 1 << 20;
+constexpr int kRenameAttempts = 10;
+constexpr std::chrono::milliseconds kRenameRetryDelay{200};
+
+// Closes a descriptor when it leaves scope.
+struct OwnedFd {
+  int fd = -1;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+[[noreturn]] void throwCopyError(const char* what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Streams source into part, reporting each new whole percent as a fraction.
+void copyInChunks(const fs::path& source, const fs::path& part, JobProgress& progress) {
+  const auto length = static_cast<int64_t>(fs::file_size(source));
+  OwnedFd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) throwCopyError("cannot open", source);
+  OwnedFd out{::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) throwCopyError("cannot create", part);
+  std::vector<char> chunk(kCopyChunkBytes);
+  int64_t copied = 0;
+  int64_t lastPercent = -1;
+  for (;;) {
+    const ssize_t n = ::read(in.fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throwCopyError("cannot read", source);
+    if (n == 0) break;
+    if (progress.cancelToken().isCancelled()) throw CancelledFailure(currentTexts().cancelled());
+    for (ssize_t written = 0; written < n;) {
+      const ssize_t w = ::write(out.fd, chunk.data() + written, static_cast<size_t>(n - written));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) throwCopyError("cannot write", part);
+      written += w;
+    }
+    copied += n;
+    if (length >= 1) {
+      const int64_t percent = copied * 100 / length;
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        progress.report(std::nullopt, static_cast<double>(copied) / static_cast<double>(length));
+      }
+    }
+  }
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) throwCopyError("cannot write", part);
+}
+
+// Renames the finished copy into place, never over an existing file; a
+// file-system error is tried again after a pause, nine times.
+void moveCopyIntoPlace(const fs::path& part, const fs::path& destination) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      moveIntoPlace(part, destination, ExistingTarget::keep);
+      return;
+    } catch (const fs::filesystem_error&) {
+      if (attempt == kRenameAttempts) throw;
+    }
+    std::this_thread::sleep_for(kRenameRetryDelay);
+  }
+}
+
+void copySource(const fs::path& source, const fs::path& destination, JobProgress& progress) {
+  progress.report(currentTexts().stageCopyingFile());
+  const auto part = downloadPartPath(destination);
+  try {
+    copyInChunks(source, part, progress);
+    moveCopyIntoPlace(part, destination);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    throw;
+  }
+}
+
+}  // namespace
+
+std::shared_future<void> enqueueMediaAnalysis(
+    const std::shared_ptr<const MediaAnalysisContext>& context, JobQueue& queue,
+    const MediaAsset& asset, bool autoTranscribe) {
+  return queue
+      .enqueue(
+          [context, asset, autoTranscribe](JobProgress& progress) {
+            analyzeMediaAsset(*context, asset, autoTranscribe, progress);
+          },
+          asset.projectId, JobKind::analyze, currentTexts().analyzeJobTitle(asset.title))
+      .finished;
+}
+
+MediaImportService::MediaImportService(MediaAnalysisContext context, YtDlpDownloader linkDownloader,
+                                       std::shared_ptr<JobQueue> queue)
+    : context_(std::make_shared<const MediaAnalysisContext>(std::move(context))),
+      linkDownloader_(std::move(linkDownloader)),
+      queue_(std::move(queue)) {
+  queueListener_ = queue_->addListener([this] { releaseFinishedCopies(); });
+}
+
+MediaImportService::~MediaImportService() { queue_->removeListener(queueListener_); }
+
+void MediaImportService::releaseFinishedCopies() {
+  for (auto it = copiesInFlight_.begin(); it != copiesInFlight_.end();) {
+    if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      reserved_.erase(it->first);
+      it = copiesInFlight_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::shared_future<void> MediaImportService::analyzeAsset(const MediaAsset& asset,
+                                                          bool autoTranscribe) {
+  return enqueueMediaAnalysis(context_, *queue_, asset, autoTranscribe);
+}
+
+std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& project,
+                                                             const std::vector<std::string>& paths,
+                                                             bool copy, bool allowImages,
+                                                             bool autoTranscribe) {
+  const ProjectFolders folders(project.rootPath);
+  folders.ensure();
+  std::vector<MediaAsset> rows;
+  for (const auto& path : paths) {
+    if (!isMediaPath(path) && !(allowImages && isImagePath(path))) continue;
+    const auto title = fs::path(path).stem().string();
+    if (!copy) {
+      auto row = context_->projects->addAsset(path, project.id, path, "local", title, true).get();
+      (void)analyzeAsset(row, autoTranscribe);
+      rows.push_back(std::move(row));
+      continue;
+    }
+    const auto destination =
+        uniqueFilePath((folders.source() / fs::path(path).filename()).string(), reserved_);
+    reserved_.insert(destination);
+    auto row =
+        context_->projects->addAsset(destination, project.id, path, "local", title, false).get();
+    // The body holds the shared context and the queue weakly: the service
+    // may be re-created while the copy runs.
+    std::weak_ptr<JobQueue> weakQueue = queue_;
+    auto copied = queue_->enqueue(
+        [context = context_, weakQueue, row, source = path, autoTranscribe](JobProgress& progress) {
+          copySource(source, row.localPath, progress);
+          postToMain([context, weakQueue, row, autoTranscribe] {
+            if (auto queue = weakQueue.lock())
+              (void)enqueueMediaAnalysis(context, *queue, row, autoTranscribe);
+          });
+        },
+        project.id, JobKind::analyze, currentTexts().copyJobTitle(title));
+    copiesInFlight_.emplace(destination, copied.finished);
+    rows.push_back(std::move(row));
+  }
+  releaseFinishedCopies();
+  return rows;
+}
+
+}  // namespace tandrel

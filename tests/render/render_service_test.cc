@@ -1,0 +1,588 @@
+#include "render/render_service.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "../core/db_test_support.h"
+#include "core/app_failure.h"
+#include "core/db/app_database.h"
+#include "core/db/row_records.h"
+#include "core/ffmpeg_service.h"
+#include "core/formatting.h"
+#include "core/logging.h"
+#include "core/project_repository.h"
+#include "core/reel_repository.h"
+#include "core/transcript_repository.h"
+#include "l10n/current_texts.h"
+#include "render/reel_render_command.h"
+#include "render_test_support.h"
+#include "support/test_support.h"
+#include "timeline/reel.h"
+#include "timeline/reel_check.h"
+
+namespace tandrel {
+namespace {
+
+using testing::renderMedia;
+using testing::TempDir;
+
+// Every WARNING and FINE record of "RenderService" while it lives.
+class RenderLog {
+ public:
+  RenderLog() {
+    previousLevel_ = rootLogLevel();
+    setRootLogLevel(log_level::kFine);
+    id_ = addLogListener([this](const LogRecord& record) {
+      if (record.loggerName != "RenderService") return;
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(record.message);
+    });
+  }
+  ~RenderLog() {
+    removeLogListener(id_);
+    setRootLogLevel(previousLevel_);
+  }
+  std::vector<std::string> lines() {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  int id_ = 0;
+  int previousLevel_ = log_level::kInfo;
+};
+
+// A project with one 2 s source, the reel "r1" over its first second, and a
+// render service over the fake ffmpeg (real ffprobe).
+struct RenderFixture {
+  testing::TestDatabase t;
+  std::filesystem::path root = t.dir / "project";
+  std::filesystem::path ffmpegLog = t.dir / "ffmpeg.log";
+  testing::ScopedEnv logEnv{"FAKE_FFMPEG_LOG", ffmpegLog.string()};
+  std::shared_ptr<ProjectRepository> projects = std::make_shared<ProjectRepository>(t.db);
+  std::shared_ptr<ReelRepository> reels = std::make_shared<ReelRepository>(t.db);
+  Reel reel;
+
+  RenderFixture() {
+    t.db->run([this](DbSession& s) {
+      Project project = testing::sampleProject("p1");
+      project.rootPath = root.string();
+      s.insert(project);
+      MediaAsset asset = testing::sampleAsset("a1", "p1");
+      asset.localPath = renderMedia().clip;
+      asset.durationMs = 2000;
+      asset.width = 320;
+      asset.height = 240;
+      s.insert(asset);
+      s.insert(testing::sampleReel("r1", "p1"));
+    });
+    reel.id = "r1";
+    reel.projectId = "p1";
+    reel.title = "Trip";
+    reel =
+        reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 1000}});
+  }
+
+  RenderServiceSetup setup(bool fakeFfmpeg = true) {
+    ToolLocator tools = testing::systemTools();
+    if (fakeFfmpeg) tools.overrides[Tool::ffmpeg] = testing::fixturePath("bin/ffmpeg").string();
+    RenderServiceSetup s;
+    s.priority = ProcessPriority::normal;
+    s.processors = 8;
+    s.projects = projects;
+    s.reels = reels;
+    s.transcripts = std::make_shared<TranscriptRepository>(t.db);
+    s.ffmpeg = std::make_shared<FfmpegService>(tools);
+    s.tools = {{VideoEncoder::x264}, 5};
+    s.freeSpace = [](const std::string&) { return std::optional<int64_t>(); };
+    s.now = [] { return std::chrono::system_clock::from_time_t(1'780'000'000); };
+    return s;
+  }
+
+  // The arguments of each fake ffmpeg run so far.
+  std::vector<std::vector<std::string>> runs() const {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream in(ffmpegLog);
+    for (std::string line; std::getline(in, line);) {
+      out.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
+    }
+    return out;
+  }
+
+  ReelRow reelRow() const { return reels->loadReelRow("r1").get().value(); }
+
+  std::vector<std::string> rendersFolder() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "renders", error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::string codecOf(const std::vector<std::string>& args) {
+  auto it = std::find(args.begin(), args.end(), "-c:v");
+  return it == args.end() ? "" : *(it + 1);
+}
+
+// The "-hwaccel" value before each "-i" of a video file ("" when none).
+std::vector<std::string> hwaccelPerVideoInput(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  std::string pending;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-hwaccel") pending = args[i + 1];
+    if (args[i] == "-i") {
+      if (args[i + 1].ends_with(".mp4")) out.push_back(pending);
+      pending.clear();
+    }
+  }
+  return out;
+}
+
+struct Reported {
+  std::mutex mutex;
+  std::vector<std::pair<double, std::string>> values;
+  RenderProgress callback() {
+    return [this](double fraction, const std::string& status) {
+      const std::lock_guard lock(mutex);
+      values.emplace_back(fraction, status);
+    };
+  }
+  std::vector<std::string> statuses() {
+    std::vector<std::string> out;
+    for (const auto& [f, s] : values) {
+      if (out.empty() || out.back() != s) out.push_back(s);
+    }
+    return out;
+  }
+};
+
+TEST(RenderService, LadderTriesEncodersAndTunedAttemptsInOrder) {
+  struct Case {
+    const char* name;
+    bool eco;
+    bool tunedFailedBefore;
+    std::vector<VideoEncoder> encoders;
+    std::string failCodecs;
+    bool failHwaccel;
+    // codec and hwaccel (per video input) of each attempt
+    std::vector<std::pair<std::string, std::string>> attempts;
+    std::vector<std::string> statuses;
+    std::vector<std::string> warnings;
+    bool tunedFailedAfter;
+  } cases[] = {
+      {"eco off: plain only",
+       false,
+       false,
+       {VideoEncoder::nvenc},
+       "",
+       false,
+       {{"h264_nvenc", ""}},
+       {"Encoding (NVIDIA NVENC)…"},
+       {},
+       false},
+      {"eco on, nvenc: cuda then plain",
+       true,
+       false,
+       {VideoEncoder::nvenc},
+       "",
+       true,
+       {{"h264_nvenc", "cuda"}, {"h264_nvenc", ""}},
+       {"Encoding (NVIDIA NVENC, GPU decode)…", "Encoding (NVIDIA NVENC)…"},
+       {"tuned render (cuda decode, light preset) failed, retrying plain"},
+       true},
+      {"eco on, x264: vaapi succeeds",
+       true,
+       false,
+       {VideoEncoder::x264},
+       "",
+       false,
+       {{"libx264", "vaapi"}},
+       {"Encoding (x264 (software), GPU decode)…"},
+       {},
+       false},
+      {"eco on, tuned failed before: plain",
+       true,
+       true,
+       {VideoEncoder::nvenc},
+       "",
+       true,
+       {{"h264_nvenc", ""}},
+       {"Encoding (NVIDIA NVENC)…"},
+       {},
+       true},
+      {"eco off, two of three fail",
+       false,
+       false,
+       {VideoEncoder::nvenc, VideoEncoder::qsv, VideoEncoder::x264},
+       "h264_nvenc,h264_qsv",
+       false,
+       {{"h264_nvenc", ""}, {"h264_qsv", ""}, {"libx264", ""}},
+       {"Encoding (NVIDIA NVENC)…", "Encoding (Intel Quick Sync)…", "Encoding (x264 (software))…"},
+       {"encoder h264_nvenc failed", "encoder h264_qsv failed"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderFixture f;
+    testing::ScopedEnv codecs("FAKE_FFMPEG_FAIL_CODECS", c.failCodecs);
+    testing::ScopedEnv hwaccel("FAKE_FFMPEG_FAIL_HWACCEL",
+                               c.failHwaccel ? std::optional<std::string>("1") : std::nullopt);
+    auto setup = f.setup();
+    setup.eco = c.eco;
+    setup.tools.encoders = c.encoders;
+    RenderService service(setup);
+    RenderLog log;
+    if (c.tunedFailedBefore) {
+      // A first render whose tuned attempt fails sets the flag.
+      testing::ScopedEnv failAll("FAKE_FFMPEG_FAIL_HWACCEL", "1");
+      const auto first = service.renderReel(f.reel, std::nullopt, nullptr, {});
+      ASSERT_TRUE(first);
+      std::filesystem::remove(*first);
+      std::filesystem::remove(f.ffmpegLog);
+    }
+    const auto lines = log.lines().size();
+    Reported reported;
+    const auto path = service.renderReel(f.reel, std::nullopt, reported.callback(), {});
+    ASSERT_TRUE(path);
+
+    const auto runs = f.runs();
+    ASSERT_EQ(runs.size(), c.attempts.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(codecOf(runs[i]), c.attempts[i].first);
+      EXPECT_EQ(hwaccelPerVideoInput(runs[i]), std::vector<std::string>{c.attempts[i].second});
+      // Tuned and plain eco attempts both limit the threads to half the processors.
+      const bool limited =
+          std::find(runs[i].begin(), runs[i].end(), "-filter_complex_threads") != runs[i].end();
+      EXPECT_EQ(limited, c.eco);
+    }
+    auto statuses = reported.statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), currentTexts().renderDoneWithEncoder(
+                                   std::string(videoEncoderLabel(c.encoders.back()))));
+    statuses.pop_back();
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(reported.values.back().first, 1.0);
+    const auto all = log.lines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(lines), all.end()),
+              c.warnings);
+    EXPECT_EQ(service.tunedRenderFailed(), c.tunedFailedAfter);
+    // The output is the last attempt's file, with no temporary file left.
+    EXPECT_EQ(f.rendersFolder(), std::vector<std::string>{fileNameOf(*path)});
+    EXPECT_EQ(testing::readFile(*path), "partial");
+  }
+}
+
+TEST(RenderService, CancelStopsTheLadderAndLeavesNoFile) {
+  RenderFixture f;
+  testing::ScopedEnv sleep("FAKE_FFMPEG_SLEEP", "30");
+  auto setup = f.setup();
+  setup.tools.encoders = {VideoEncoder::nvenc, VideoEncoder::x264};
+  RenderService service(setup);
+  CancelToken cancel;
+  // The first report comes before FFmpeg starts, the next from its output.
+  std::atomic<int> reports{0};
+  std::thread canceller([&] {
+    while (reports.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancel.cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(
+      service.renderReel(f.reel, cancel, [&](double, const std::string&) { ++reports; }, {}),
+      CancelledFailure);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  canceller.join();
+  EXPECT_EQ(f.runs().size(), 1u);
+  EXPECT_TRUE(f.rendersFolder().empty());
+  EXPECT_EQ(f.reelRow().status, "draft");
+}
+
+TEST(RenderService, AllAttemptsFailingKeepsTheLastDetails) {
+  RenderFixture f;
+  testing::ScopedEnv fail("FAKE_FFMPEG_FAIL_AFTER", "1");
+  RenderService service(f.setup());
+  try {
+    service.renderReel(f.reel, std::nullopt, nullptr, {});
+    FAIL() << "no failure";
+  } catch (const ProcessFailure& failure) {
+    EXPECT_EQ(failure.message(), currentTexts().renderFailedAllEncoders());
+    ASSERT_TRUE(failure.details());
+    EXPECT_NE(failure.details()->find("Conversion failed!"), std::string::npos);
+  }
+  EXPECT_TRUE(f.rendersFolder().empty());
+}
+
+TEST(RenderService, FreeSpaceBelowOneGibibyteFails) {
+  struct Case {
+    std::optional<int64_t> free;
+    bool fails;
+  } cases[] = {{1073741823, true}, {1073741824, false}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    RenderFixture f;
+    auto setup = f.setup();
+    setup.freeSpace = [&](const std::string& folder) {
+      EXPECT_EQ(folder, (f.root / "renders").string());
+      return c.free;
+    };
+    RenderService service(setup);
+    if (c.fails) {
+      try {
+        service.renderReel(f.reel, std::nullopt, nullptr, {});
+        FAIL() << "no failure";
+      } catch (const ValidationFailure& failure) {
+        EXPECT_EQ(failure.message(), currentTexts().diskSpaceLow(formatBytes(*c.free)));
+      }
+      EXPECT_TRUE(f.runs().empty());
+    } else {
+      EXPECT_TRUE(service.renderReel(f.reel, std::nullopt, nullptr, {}));
+    }
+  }
+}
+
+TEST(RenderService, DfPrintingOnlyItsHeaderPasses) {
+  RenderFixture f;
+  testing::writeFile(
+      f.t.dir / "bin/df",
+      "#!/bin/sh\necho 'Filesystem 1024-blocks Used Available Capacity Mounted on'\n");
+  std::filesystem::permissions(f.t.dir / "bin/df", std::filesystem::perms::owner_all);
+  testing::ScopedEnv path("PATH", (f.t.dir / "bin").string() + ":/usr/bin:/bin");
+  auto setup = f.setup();
+  setup.freeSpace = {};  // the real df look-up
+  RenderService service(setup);
+  EXPECT_TRUE(service.renderReel(f.reel, std::nullopt, nullptr, {}));
+}
+
+TEST(RenderService, RefusalsBeforeAnyRun) {
+  {
+    SCOPED_TRACE("missing project: none, nothing written");
+    RenderFixture f;
+    f.reel.projectId = "gone";
+    RenderService service(f.setup());
+    EXPECT_EQ(service.renderReel(f.reel, std::nullopt, nullptr, {}), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(f.root));
+  }
+  {
+    SCOPED_TRACE("no encoder after the fetch");
+    RenderFixture f;
+    auto setup = f.setup();
+    setup.tools.encoders = {};
+    int fetched = 0;
+    setup.fetchTools = [&](const std::optional<CancelToken>&) {
+      ++fetched;
+      return RenderTools{};
+    };
+    RenderService service(setup);
+    try {
+      service.renderReel(f.reel, std::nullopt, nullptr, {});
+      FAIL() << "no failure";
+    } catch (const ValidationFailure& failure) {
+      EXPECT_EQ(failure.message(), currentTexts().renderNoWorkingH264Encoder());
+    }
+    EXPECT_EQ(fetched, 1);
+  }
+  {
+    SCOPED_TRACE("a check error fails with its message");
+    RenderFixture f;
+    f.reel = f.reel.withSegments({});
+    RenderService service(f.setup());
+    const auto issues = checkForPlatform(f.reel, {});
+    ASSERT_FALSE(issues.empty());
+    try {
+      service.renderReel(f.reel, std::nullopt, nullptr, {});
+      FAIL() << "no failure";
+    } catch (const ValidationFailure& failure) {
+      EXPECT_EQ(failure.message(), issues.front().message);
+    }
+  }
+  {
+    SCOPED_TRACE("face-following reframe without face tracking");
+    RenderFixture f;
+    f.reel.reframe = ReframeMode::autoFace;
+    RenderService service(f.setup());
+    try {
+      service.renderReel(f.reel, std::nullopt, nullptr, {});
+      FAIL() << "no failure";
+    } catch (const ValidationFailure& failure) {
+      EXPECT_EQ(failure.message(), currentTexts().autoCropFaceUnavailable());
+    }
+    EXPECT_TRUE(f.runs().empty());
+  }
+}
+
+TEST(RenderService, FetchesTheEncodersWhenTheListIsEmpty) {
+  RenderFixture f;
+  auto setup = f.setup();
+  setup.tools = {};
+  setup.fetchTools = [](const std::optional<CancelToken>&) {
+    return RenderTools{{VideoEncoder::qsv}, 5};
+  };
+  RenderService service(setup);
+  ASSERT_TRUE(service.renderReel(f.reel, std::nullopt, nullptr, {}));
+  EXPECT_EQ(codecOf(f.runs().at(0)), "h264_qsv");
+}
+
+TEST(RenderService, RenderStatusFollowsWhetherACompositionWasPassed) {
+  RenderFixture f;
+  RenderService service(f.setup());
+  const auto exported = service.renderReel(f.reel, std::nullopt, nullptr, {}, ReelComposition{});
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(f.reelRow().status, "draft");
+  EXPECT_EQ(f.reelRow().lastRenderPath, std::nullopt);
+  const auto rendered = service.renderReel(f.reel, std::nullopt, nullptr, {});
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(f.reelRow().status, "rendered");
+  EXPECT_EQ(f.reelRow().lastRenderPath, *rendered);
+  // Same reel, same minute: the second render takes a free name.
+  EXPECT_NE(*exported, *rendered);
+}
+
+TEST(RenderService, LongFilterGraphsGoToAScriptFile) {
+  EXPECT_FALSE(RenderService::graphNeedsScript({"-filter_complex", std::string(16000, 'x')}));
+  EXPECT_TRUE(RenderService::graphNeedsScript({"-filter_complex", std::string(16001, 'x')}));
+  EXPECT_FALSE(RenderService::graphNeedsScript({"-i", std::string(20000, 'x')}));
+
+  RenderFixture f;
+  std::vector<ReelSegment> segments;
+  for (int i = 0; i < 150; ++i) {
+    segments.push_back(
+        {.id = "segment" + std::to_string(i), .assetId = "a1", .startMs = 0, .endMs = 1000});
+  }
+  f.reel = f.reel.withSegments(segments);
+  RenderService service(f.setup());
+  ASSERT_TRUE(service.renderReel(f.reel, std::nullopt, nullptr, {}));
+  const auto args = f.runs().at(0);
+  EXPECT_EQ(std::find(args.begin(), args.end(), "-filter_complex"), args.end());
+  auto script = std::find(args.begin(), args.end(), "-filter_complex_script");
+  ASSERT_NE(script, args.end());
+  EXPECT_EQ(*(script + 1), "r1.filtergraph");
+  EXPECT_GT(testing::readFile(f.root / "cache/r1.filtergraph").size(), 16000u);
+}
+
+TEST(RenderService, AUsersFileAtTheOutputNameSurvives) {
+  RenderFixture f;
+  std::filesystem::create_directories(f.root / "out");
+  const auto mine = f.root / "out/mine.mp4";
+  testing::writeFile(mine, "the user's video");
+  RenderOptions options;
+  options.outputDir = (f.root / "out").string();
+  options.fileName = "mine.mp4";
+  {
+    testing::ScopedEnv fail("FAKE_FFMPEG_FAIL_AFTER", "1");
+    RenderService service(f.setup());
+    EXPECT_THROW(service.renderReel(f.reel, std::nullopt, nullptr, options), ProcessFailure);
+  }
+  EXPECT_EQ(testing::readFile(mine), "the user's video");
+  RenderService service(f.setup());
+  const auto path = service.renderReel(f.reel, std::nullopt, nullptr, options);
+  EXPECT_EQ(path, (f.root / "out/mine (2).mp4").string());
+  EXPECT_EQ(testing::readFile(mine), "the user's video");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(f.root / "out")) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"mine (2).mp4", "mine.mp4"}));
+}
+
+TEST(RenderService, OutputFileNameDropsHashesAndUnsafeCharacters) {
+  std::tm time{};
+  time.tm_year = 2026 - 1900;
+  time.tm_mon = 2;
+  time.tm_mday = 7;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  EXPECT_EQ(outputFileName("#Trip: day 1/2", time), "Trip day 12_20260307-0905.mp4");
+  EXPECT_EQ(outputFileName("# #", time), "Untitled_20260307-0905.mp4");
+}
+
+TEST(RenderService, WorkingFilesOnlyWhenWanted) {
+  struct Case {
+    const char* name;
+    bool captions;
+    bool text;
+    bool fontFamilies;
+    double speech;
+    bool modelInstalled;
+    RenderAssets expected;
+  } cases[] = {
+      {"nothing", false, false, true, 0, true, {}},
+      {"captions on", true, false, false, 0, false, {.assFile = "r1.ass"}},
+      {"a text overlay, fonts",
+       false,
+       true,
+       true,
+       0,
+       false,
+       {.assFile = "r1.ass", .fontsDir = "fonts"}},
+      {"speech model present", false, false, false, 0.5, true, {.denoiseModel = "speech.rnnn"}},
+      {"speech model missing", false, false, false, 0.5, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderFixture f;
+    const auto cache = f.root / "cache";
+    std::filesystem::create_directories(cache);
+    auto setup = f.setup();
+    setup.denoiseModelPath = f.t.dir / "models/rnnoise/speech.rnnn";
+    if (c.modelInstalled) {
+      std::filesystem::create_directories(setup.denoiseModelPath.parent_path());
+      testing::writeFile(setup.denoiseModelPath, "model");
+    }
+    const auto font = f.t.dir / "Inter.ttf";
+    testing::writeFile(font, "font");
+    if (c.fontFamilies) {
+      setup.fontFamilies = [font] {
+        return std::map<std::string, std::vector<std::filesystem::path>>{{"Inter", {font}}};
+      };
+    }
+    ReelComposition composition;
+    composition.captions.enabled = c.captions;
+    if (c.text) {
+      composition.texts = SharedList<TextOverlay>(
+          std::vector<TextOverlay>{{.id = "t1", .text = "Hello", .start = 0, .end = 500}});
+    }
+    composition.audioMix.speechEnhance = c.speech;
+    RenderService service(setup);
+    EXPECT_EQ(service.prepareRenderAssets(f.reel, composition, cache), c.expected);
+    EXPECT_EQ(std::filesystem::exists(cache / "r1.ass"), c.expected.assFile.has_value());
+    EXPECT_EQ(std::filesystem::exists(cache / "fonts/Inter.ttf"), c.expected.fontsDir.has_value());
+    EXPECT_EQ(std::filesystem::exists(cache / "speech.rnnn"), c.expected.denoiseModel.has_value());
+    if (c.text) {
+      EXPECT_NE(testing::readFile(cache / "r1.ass").find("Hello"), std::string::npos);
+    }
+  }
+}
+
+TEST(RenderService, CopyFontFilesKeepsFilesAlreadyThere) {
+  TempDir dir;
+  testing::writeFile(dir / "a.ttf", "new");
+  std::filesystem::create_directories(dir / "fonts");
+  testing::writeFile(dir / "fonts/a.ttf", "old");
+  testing::writeFile(dir / "b.otf", "b");
+  copyFontFiles({{"A", {dir / "a.ttf"}}, {"B", {dir / "b.otf"}}}, dir / "fonts");
+  EXPECT_EQ(testing::readFile(dir / "fonts/a.ttf"), "old");
+  EXPECT_EQ(testing::readFile(dir / "fonts/b.otf"), "b");
+}
+
+TEST(RenderService, HdrProbeFailureCountsAsNotHdr) {
+  RenderFixture f;
+  RenderService service(f.setup());
+  EXPECT_FALSE(service.isHdrSource(renderMedia().clip));
+  RenderLog log;
+  EXPECT_FALSE(service.isHdrSource((f.t.dir / "missing.mp4").string()));
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "cannot probe " + (f.t.dir / "missing.mp4").string() + " for HDR");
+}
+
+}  // namespace
+}  // namespace tandrel
