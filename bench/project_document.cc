@@ -17,7 +17,8 @@ std::string transcriptText(size_t bytes) {
   std::string text = R"({"language":"id","segments":[)";
   for (int i = 0; text.size() < bytes; ++i) {
     if (i) text += ',';
-    text += R"({"start":)" + std::to_string(i * 1000) + R"(,"end":)" + std::to_string(i * 1000 + 900) +
+    text += R"({"start":)" + std::to_string(i * 1000) + R"(,"end":)" +
+            std::to_string(i * 1000 + 900) +
             R"(,"text":"kata-kata yang diucapkan di sini \"dikutip\" nomor )" + std::to_string(i) +
             R"("})";
   }

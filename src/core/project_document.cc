@@ -150,7 +150,8 @@ DocumentRows rowsOf(const ProjectDocument& document, const fs::path& root) {
     asset.waveformPath.reset();
     asset.stripPath.reset();
     asset.proxyPath.reset();
-    if (asset.subtitlePath && !relativeInside(*asset.subtitlePath, root)) asset.subtitlePath.reset();
+    if (asset.subtitlePath && !relativeInside(*asset.subtitlePath, root))
+      asset.subtitlePath.reset();
     assetIds.insert(asset.id);
   }
   for (const auto& transcript : rows.transcripts) {
@@ -192,7 +193,8 @@ void refuseForeignRows(DbSession& s, const DocumentRows& rows) {
     }
   }
   for (const auto& segment : rows.segments) {
-    if (ownedElsewhere("SELECT r.project_id AS project_id FROM reel_segments s JOIN reels r ON r.id = s.reel_id "
+    if (ownedElsewhere("SELECT r.project_id AS project_id FROM reel_segments s JOIN reels r ON "
+                       "r.id = s.reel_id "
                        "WHERE s.id = ?",
                        segment.id)) {
       refuse("segment " + segment.id + " belongs to another project");
@@ -366,8 +368,7 @@ const ProjectDocument& restoreProjectDocument(const ProjectDocument& document,
   if (local && !force && local->updatedAt.sinceEpoch > backupTime.sinceEpoch) {
     throw ProjectNewerThanBackupFailure(local->updatedAt, backupTime);
   }
-  const fs::path root =
-      local ? fs::path(local->rootPath) : restoreRoot(workFolder, name, others);
+  const fs::path root = local ? fs::path(local->rootPath) : restoreRoot(workFolder, name, others);
   // Checked before any folder is made, so a refused document leaves no trace.
   const auto rows = rowsOf(document, root);
   db->run([&rows](DbSession& s) { refuseForeignRows(s, rows); });

@@ -91,26 +91,29 @@ int64_t ProjectRepository::clearCache(const std::string& projectId) const {
 
 void ProjectRepository::deleteAsset(std::string assetId, std::shared_ptr<DeleteRetries> retries,
                                     std::function<void(Result<void>)> done) const {
-  DbCall<std::optional<MediaAsset>>(db_, [id = std::move(assetId)](DbSession& s) {
-    auto row = s.firstRowOrNull<MediaAsset>(kById, {id});
-    if (row) s.deleteWhere(mediaAssetsTable(), kById, {id});
-    return row;
-  }).then([retries = std::move(retries), done = std::move(done)](Result<std::optional<MediaAsset>> row) {
-    if (!row.ok()) {
-      done(Result<void>::failure(row.error()));
-      return;
-    }
-    if (const auto& asset = row.value()) {
-      const auto own = fs::path(asset->localPath).lexically_normal();
-      for (const auto& path : {asset->thumbnailPath, asset->waveformPath, asset->stripPath,
-                               asset->proxyPath, asset->subtitlePath}) {
-        if (!path || (asset->linked && fs::path(*path).lexically_normal() == own)) continue;
-        retries->deleteFileWithRetry(*path);
-      }
-      if (!asset->linked) retries->deleteFileWithRetry(asset->localPath);
-    }
-    done(Result<void>::success());
-  });
+  DbCall<std::optional<MediaAsset>>(db_,
+                                    [id = std::move(assetId)](DbSession& s) {
+                                      auto row = s.firstRowOrNull<MediaAsset>(kById, {id});
+                                      if (row) s.deleteWhere(mediaAssetsTable(), kById, {id});
+                                      return row;
+                                    })
+      .then([retries = std::move(retries),
+             done = std::move(done)](Result<std::optional<MediaAsset>> row) {
+        if (!row.ok()) {
+          done(Result<void>::failure(row.error()));
+          return;
+        }
+        if (const auto& asset = row.value()) {
+          const auto own = fs::path(asset->localPath).lexically_normal();
+          for (const auto& path : {asset->thumbnailPath, asset->waveformPath, asset->stripPath,
+                                   asset->proxyPath, asset->subtitlePath}) {
+            if (!path || (asset->linked && fs::path(*path).lexically_normal() == own)) continue;
+            retries->deleteFileWithRetry(*path);
+          }
+          if (!asset->linked) retries->deleteFileWithRetry(asset->localPath);
+        }
+        done(Result<void>::success());
+      });
 }
 
 DbCall<std::optional<Project>> ProjectRepository::findProject(std::string projectId) const {

@@ -92,10 +92,11 @@ TEST_F(AssetDeleteTest, DeletesTheRowDerivedFilesAndOnlyTheProjectsOwnCopy) {
     a.stripPath = cached("linked_strip.jpg").string();
     a.proxyPath = cached("linked_proxy.mp4").string();
     a.subtitlePath = file(folders_.source() / "linked.srt").string();
-    cases.push_back({"linked video", a,
-                     {*a.thumbnailPath, *a.waveformPath, *a.stripPath, *a.proxyPath,
-                      *a.subtitlePath},
-                     {userFile}});
+    cases.push_back(
+        {"linked video",
+         a,
+         {*a.thumbnailPath, *a.waveformPath, *a.stripPath, *a.proxyPath, *a.subtitlePath},
+         {userFile}});
   }
   {
     auto a = testing::sampleAsset("image", "p1");

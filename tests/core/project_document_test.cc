@@ -95,9 +95,9 @@ class ProjectDocumentTest : public ::testing::Test {
 
 TEST_F(ProjectDocumentTest, WritesRecordsWithPathsRelativeToTheProjectFolder) {
   const auto text = buildProjectDocument(db_.db, "p1").get().toJsonText();
-  EXPECT_EQ(text.rfind("{\n  \"format\": \"tandrel-project\",\n  \"v\": 1,\n  \"project\": {\n    ",
-                       0),
-            0u);
+  EXPECT_EQ(
+      text.rfind("{\n  \"format\": \"tandrel-project\",\n  \"v\": 1,\n  \"project\": {\n    ", 0),
+      0u);
   const Json map = parseJsonDocument(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : map.items()) keys.push_back(key);
@@ -170,8 +170,8 @@ TEST_F(ProjectDocumentTest, RestoresIntoAnotherWorkFolderAndRepeatsToTheSameRows
 
   // Over the same database and folder, the subtitle inside the folder stays.
   restoreProjectDocument(parseProjectDocument(text), db_.db, work_.string());
-  const auto restored = db_.db->run(
-      [](DbSession& s) { return s.firstRowOrNull<MediaAsset>("id = ?", {"a1"}); });
+  const auto restored =
+      db_.db->run([](DbSession& s) { return s.firstRowOrNull<MediaAsset>("id = ?", {"a1"}); });
   EXPECT_EQ(restored->subtitlePath, copy_.subtitlePath);
   EXPECT_EQ(restored->localPath, copy_.localPath);
   EXPECT_FALSE(restored->proxyPath.has_value());
@@ -186,8 +186,7 @@ TEST_F(ProjectDocumentTest, ApplyStoresNoDerivedPathsTheDocumentNames) {
     }
   });
   applyProjectDocument(document, db_.db, root_.string()).get();
-  for (const auto& asset :
-       db_.db->run([](DbSession& s) { return s.selectRows<MediaAsset>(); })) {
+  for (const auto& asset : db_.db->run([](DbSession& s) { return s.selectRows<MediaAsset>(); })) {
     EXPECT_FALSE(asset.thumbnailPath || asset.proxyPath || asset.subtitlePath) << asset.id;
   }
 }

@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& fuzzRoot() {
-  static const fs::path root = fs::temp_directory_path() /
-                               ("project-document-fuzz-" + std::to_string(getpid())) / "Trip";
+  static const fs::path root =
+      fs::temp_directory_path() / ("project-document-fuzz-" + std::to_string(getpid())) / "Trip";
   return root;
 }
 
@@ -32,8 +32,9 @@ const std::shared_ptr<AppDatabase>& fuzzDatabase() {
 }
 
 bool plainName(const std::string& id) {
-  return !id.empty() && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                             "0123456789-_") == std::string::npos;
+  return !id.empty() && id.find_first_not_of(
+                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "0123456789-_") == std::string::npos;
 }
 
 bool strictlyInside(const std::string& path, const fs::path& root) {
@@ -50,9 +51,9 @@ void checkStoredRows(AppDatabase& db) {
     fuzz::require(plainName(asset.id) && plainName(asset.projectId), "plain ids");
     fuzz::require(asset.linked || strictlyInside(asset.localPath, fuzzRoot()),
                   "a copy lies inside the project folder");
-    fuzz::require(!asset.thumbnailPath && !asset.waveformPath && !asset.stripPath &&
-                      !asset.proxyPath,
-                  "no derived paths");
+    fuzz::require(
+        !asset.thumbnailPath && !asset.waveformPath && !asset.stripPath && !asset.proxyPath,
+        "no derived paths");
     fuzz::require(!asset.subtitlePath || strictlyInside(*asset.subtitlePath, fuzzRoot()),
                   "a subtitle lies inside the project folder");
   }
@@ -82,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   checkStoredRows(*db);
   const auto again = buildProjectDocument(db, document->projectId()).get();
-  applyProjectDocument(parseProjectDocument(again.toJsonText()), db,
-                       fuzzRoot().string())
-      .get();
+  applyProjectDocument(parseProjectDocument(again.toJsonText()), db, fuzzRoot().string()).get();
   db->run([](DbSession& s) { s.deleteWhere(projectsTable(), "id IS NOT NULL", {}); });
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/container.h"
+#include "app/media_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/confirm_dialog.h"
@@ -14,6 +15,7 @@
 #include "core/project_repository.h"
 #include "core/reveal_in_file_manager.h"
 #include "l10n/app_localizations.h"
+#include "media/media_import_service.h"
 
 namespace tandrel {
 namespace {
@@ -27,13 +29,15 @@ void logFailure(const char* what, const std::exception_ptr& error) {
 void onSourceMenuSelected(Gtk::Widget& context, Container& container, const std::string& value,
                           const MediaAsset& asset) {
   if (value == "reveal") {
-    runInBackground([path = asset.localPath] { revealInFileManager(path); },
-                    [](const Result<void>& result) {
-                      logFailure("cannot show the source", result.error());
-                    });
+    runInBackground(
+        [path = asset.localPath] { revealInFileManager(path); },
+        [](const Result<void>& result) { logFailure("cannot show the source", result.error()); });
+  } else if (value == "reanalyze") {
+    (void)container.read(mediaImportServiceProvider)->analyzeAsset(asset, /*autoTranscribe=*/false);
   } else if (value == "delete") {
     const auto texts = AppLocalizations::of(context);
-    const std::string message = asset.linked ? texts.removeMediaWarning() : texts.deleteMediaFilesWarning();
+    const std::string message =
+        asset.linked ? texts.removeMediaWarning() : texts.deleteMediaFilesWarning();
     showConfirmDialog(
         context, texts.deleteMediaQuestion(), message, texts.deleteAction(),
         [repository = container.read(projectRepositoryProvider),

@@ -54,10 +54,10 @@ void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& val
           : fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table.nameOrAlias()),
                         names, marks);
   if (upsert && !values.empty()) {
-    sql += updates.empty() ? fmt::format(" ON CONFLICT({}) DO NOTHING",
-                                         quoteIdentifier(table.primaryKey()))
-                           : fmt::format(" ON CONFLICT({}) DO UPDATE SET {}",
-                                         quoteIdentifier(table.primaryKey()), updates);
+    sql += updates.empty()
+               ? fmt::format(" ON CONFLICT({}) DO NOTHING", quoteIdentifier(table.primaryKey()))
+               : fmt::format(" ON CONFLICT({}) DO UPDATE SET {}",
+                             quoteIdentifier(table.primaryKey()), updates);
   }
   connection_.execute(sql + ";", args);
   record(table, ChangeKind::insert);
