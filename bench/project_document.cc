@@ -37,8 +37,8 @@ struct BenchProject {
     fs::create_directories(dir);
     db = AppDatabase::open(dir / "source.sqlite");
     target = AppDatabase::open(dir / "target.sqlite");
-    const auto transcript = transcriptText(20 * 1024);
-    const auto composition = transcriptText(31 * 1024);
+    const auto transcript = transcriptText(size_t{20} * 1024);
+    const auto composition = transcriptText(size_t{31} * 1024);
     db->run([&](DbSession& s) {
       s.transaction([&] {
         const DateTime now = DateTime::fromSeconds(1'700'000'000);
