@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -22,13 +23,23 @@ const fs::path& fuzzRoot() {
 }
 
 // One database for the whole run, emptied after every input so that inputs
-// do not depend on each other.
-const std::shared_ptr<AppDatabase>& fuzzDatabase() {
-  static const auto db = [] {
+// do not depend on each other; its folder goes when the program ends.
+struct FuzzDatabase {
+  std::shared_ptr<AppDatabase> db;
+  FuzzDatabase() {
     fs::create_directories(fuzzRoot());
-    return AppDatabase::open(fuzzRoot().parent_path() / "fuzz.sqlite");
-  }();
-  return db;
+    db = AppDatabase::open(fuzzRoot().parent_path() / "fuzz.sqlite");
+  }
+  ~FuzzDatabase() {
+    db.reset();
+    std::error_code ignored;
+    fs::remove_all(fuzzRoot().parent_path(), ignored);
+  }
+};
+
+const std::shared_ptr<AppDatabase>& fuzzDatabase() {
+  static const FuzzDatabase database;
+  return database.db;
 }
 
 bool plainName(const std::string& id) {
