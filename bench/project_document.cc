@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/db/app_database.h"
@@ -126,13 +129,38 @@ void BM_ApplyDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyDocument)->Unit(benchmark::kMillisecond);
 
-// Backup and restore of the whole project: build, text, parse, apply.
+// Backup and restore of the whole project: build, text, parse, apply, with
+// the mean wall time of each step as counters (milliseconds).
 void BM_DocumentRoundTrip(benchmark::State& state) {
   auto& p = benchProject();
+  using Clock = std::chrono::steady_clock;
+  std::array<double, 5> spent{};
+  const auto lap = [](Clock::time_point& since) {
+    const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+    since = now;
+    return ms;
+  };
   for (auto _ : state) {
-    const auto text = buildProjectDocument(p.db, "p").get().toJsonText();
-    applyProjectDocument(parseProjectDocument(text), p.target, p.root).get();
+    auto since = Clock::now();
+    std::optional<ProjectDocument> built = buildProjectDocument(p.db, "p").get();
+    spent[0] += lap(since);
+    const auto text = built->toJsonText();
+    spent[1] += lap(since);
+    std::optional<ProjectDocument> parsed = parseProjectDocument(text);
+    spent[2] += lap(since);
+    applyProjectDocument(*parsed, p.target, p.root).get();
+    spent[3] += lap(since);
+    built.reset();
+    parsed.reset();
+    spent[4] += lap(since);
   }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["build"] = spent[0] / n;
+  state.counters["text"] = spent[1] / n;
+  state.counters["parse"] = spent[2] / n;
+  state.counters["apply"] = spent[3] / n;
+  state.counters["free"] = spent[4] / n;
 }
 BENCHMARK(BM_DocumentRoundTrip)->Unit(benchmark::kMillisecond);
 
