@@ -83,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tandrel;
   const auto& db = fuzzDatabase();
   const auto text = fuzz::inputText(data, size);
+  // Our reader accepts what the JSON library accepts, with an equal value.
+  std::optional<Json> ours;
+  std::optional<Json> library;
+  (void)fuzz::readsWithoutError([&] { ours = parseJsonDocument(text); });
+  try {
+    library = Json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+  }
+  fuzz::require(ours.has_value() == library.has_value(), "the reader accepts as the library does");
+  if (ours) fuzz::require(*ours == *library, "the reader reads what the library reads");
+
   std::optional<ProjectDocument> document;
   try {
     if (!fuzz::readsWithoutError([&] { document = parseProjectDocument(text); })) return 0;
