@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& db = fuzzDatabase();
   const auto text = fuzz::inputText(data, size);
   // Our reader accepts what the JSON library accepts, with an equal value.
+  // (The library takes a NUL byte for the end of the text and ignores what
+  // follows; ours refuses such text.)
+  const bool hasNul = text.find('\0') != std::string_view::npos;
   std::optional<Json> ours;
   std::optional<Json> library;
   (void)fuzz::readsWithoutError([&] { ours = parseJsonDocument(text); });
@@ -91,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library = Json::parse(text);
   } catch (const nlohmann::json::exception&) {
   }
-  fuzz::require(ours.has_value() == library.has_value(), "the reader accepts as the library does");
+  fuzz::require(ours.has_value() == library.has_value() || (hasNul && !ours),
+                "the reader accepts as the library does");
   if (ours) fuzz::require(*ours == *library, "the reader reads what the library reads");
 
   std::optional<ProjectDocument> document;
