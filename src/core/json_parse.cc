@@ -172,7 +172,7 @@ class JsonScanner {
         } else {
           builder_.start_array(std::size_t(-1));
         }
-        if (peek() == (object ? '}' : ']')) {
+        if (peek() == closingOf(object)) {
           ++p_;
           if (object) {
             builder_.end_object();
@@ -202,7 +202,7 @@ class JsonScanner {
           if (object) readKey();
           break;
         }
-        if (next != (object ? '}' : ']')) fail("expected ',' or the end of the container");
+        if (next != closingOf(object)) fail("expected ',' or the end of the container");
         ++p_;
         open.pop_back();
         if (object) {
@@ -220,6 +220,7 @@ class JsonScanner {
                         std::to_string(p_ - begin_));
   }
   unsigned char peek() const { return p_ < end_ ? *p_ : 0; }
+  static unsigned char closingOf(bool object) { return object ? '}' : ']'; }
   void skipSpace() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
