@@ -1,6 +1,6 @@
 #include "app/project_restore.h"
 
-#include "core/app_failure.h"
+#include "core/project_document.h"
 
 namespace tandrel {
 
@@ -19,8 +19,8 @@ bool isNewerThanBackup(const std::exception_ptr& error) {
   if (!error) return false;
   try {
     std::rethrow_exception(error);
-  } catch (const AppFailure& failure) {
-    return failure.typeName() == "ProjectNewerThanBackupFailure";
+  } catch (const ProjectNewerThanBackupFailure&) {
+    return true;
   } catch (...) {
     return false;
   }

@@ -24,6 +24,7 @@
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/job_queue.h"
+#include "core/project_document.h"
 #include "core/project_repository.h"
 #include "core/tool_locator.h"
 #include "l10n/app_localizations.h"
@@ -47,11 +48,10 @@ D* openDialog() {
   return nullptr;
 }
 
-// A failure the fake gateway answers with.
-struct NewerThanBackup : AppFailure {
-  NewerThanBackup() : AppFailure("The local project was changed after this backup") {}
-  std::string_view typeName() const override { return "ProjectNewerThanBackupFailure"; }
-};
+ProjectNewerThanBackupFailure newerThanBackup() {
+  return ProjectNewerThanBackupFailure(DateTime::fromSeconds(1'772'000'000),
+                                       DateTime::fromSeconds(1'771'000'000));
+}
 
 // The project list over a fresh database and work folder, with the real job
 // queue and FFmpeg, a file chooser whose answers the test sets and a fake
@@ -295,8 +295,8 @@ TEST_F(ProjectListScreenTest, RestoreListsChoosesAndConfirmsANewerProject) {
                    {"b2", "project.json", DateTime::fromSeconds(g_date_time_to_unix(t))}};
   g_date_time_unref(t);
   drive.answers = {Result<std::string>::success("Trip"),
-                   Result<std::string>::failure(std::make_exception_ptr(NewerThanBackup())),
-                   Result<std::string>::failure(std::make_exception_ptr(NewerThanBackup())),
+                   Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
+                   Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
                    Result<std::string>::success("Trip"),
                    Result<std::string>::failure(
                        std::make_exception_ptr(ValidationFailure("Not a backup")))};
@@ -319,6 +319,8 @@ TEST_F(ProjectListScreenTest, RestoreListsChoosesAndConfirmsANewerProject) {
   // Refused, then cancelled: nothing more is restored.
   choose(0);
   ASSERT_TRUE(testing::waitUntil([] { return openDialog<ConfirmDialog>() != nullptr; }));
+  EXPECT_TRUE(openDialog<ConfirmDialog>()->confirmButton().get_style_context()->has_class(
+      "destructive-action"));
   openDialog<ConfirmDialog>()->popWithFalse();
   testing::pumpFor(100);
   EXPECT_EQ(drive.restores.size(), 2u);
@@ -377,8 +379,17 @@ TEST_F(ProjectListScreenTest, WelcomeDropRunsOnlyOnDrop) {
 }
 
 TEST_F(ProjectListScreenTest, GridBuildsOnlyVisibleCardsAndReusesThem) {
-  const auto work = (dir_ / "work").string();
-  for (int i = 0; i < 200; ++i) repository()->createProject("Project " + std::to_string(i), work);
+  db_->run([](DbSession& s) {
+    for (int i = 0; i < 200; ++i) {
+      Project p;
+      p.id = "p" + std::to_string(1000 + i);
+      p.name = "Project " + std::to_string(i);
+      p.rootPath = "/videos/" + p.name;
+      p.storageTarget = "local";
+      p.createdAt = p.updatedAt = DateTime::fromSeconds(1'700'000'000 + i);
+      s.insert(p);
+    }
+  });
   auto& screen = show();
   ASSERT_TRUE(testing::waitUntil(
       [&] { return screen.grid() && !screen.grid()->shownCards().empty(); }));
