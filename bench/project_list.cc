@@ -99,14 +99,12 @@ struct ListFixture {
 };
 
 void BM_FirstFrame(benchmark::State& state) {
+  // Manual time: making the database and tearing down are not counted.
   for (auto _ : state) {
-    state.PauseTiming();
     ListFixture fixture(static_cast<int>(state.range(0)));
-    state.ResumeTiming();
     const auto start = Clock::now();
     fixture.build();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    state.PauseTiming();
   }
 }
 
