@@ -159,7 +159,10 @@ void BM_Emission(benchmark::State& state) {
 
 }  // namespace
 
-TANDREL_WIDGET_BENCHMARK(BM_FirstFrame, benchmark::kMillisecond)->Arg(24)->Arg(500)->UseManualTime();
+TANDREL_WIDGET_BENCHMARK(BM_FirstFrame, benchmark::kMillisecond)
+    ->Arg(24)
+    ->Arg(500)
+    ->UseManualTime();
 TANDREL_WIDGET_BENCHMARK(BM_ScrollStep, benchmark::kMicrosecond)->UseManualTime();
 TANDREL_WIDGET_BENCHMARK(BM_QueryKeystroke, benchmark::kMicrosecond)->UseManualTime();
 TANDREL_WIDGET_BENCHMARK(BM_Emission, benchmark::kMicrosecond)->UseManualTime();

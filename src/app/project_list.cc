@@ -44,7 +44,8 @@ std::vector<Project> filterAndSortProjects(const std::vector<Project>& projects,
   kept.reserve(projects.size());
   for (const auto& project : projects) {
     std::string lower = lowerCaseText(project.name);
-    if (q.empty() || lower.find(q) != std::string::npos) kept.push_back({std::move(lower), &project});
+    if (q.empty() || lower.find(q) != std::string::npos)
+      kept.push_back({std::move(lower), &project});
   }
   std::sort(kept.begin(), kept.end(), [sort](const SortEntry& a, const SortEntry& b) {
     const Project& x = *a.project;

@@ -8,9 +8,9 @@
 
 #include "app/app_providers.h"
 #include "app/container.h"
+#include "app/routes.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
-#include "app/routes.h"
 #include "app/ui/app_shortcuts_scope.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/message_bar.h"
@@ -26,6 +26,7 @@
 #include "core/job_queue.h"
 #include "core/project_document.h"
 #include "core/project_repository.h"
+#include "core/settings_notifier.h"
 #include "core/tool_locator.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -62,9 +63,8 @@ class ProjectListScreenTest : public ::testing::Test {
     setCurrentTexts(AppLocalizations::forLocale("en"));
     db_ = AppDatabase::open(dir_ / "t.sqlite");
     MethodChannel(messenger_, channels::kFileChooser, ChannelSide::platform)
-        .setMethodCallHandler([this](const std::string&, const nlohmann::json&) {
-          return chooserAnswer_;
-        });
+        .setMethodCallHandler(
+            [this](const std::string&, const nlohmann::json&) { return chooserAnswer_; });
     ToolLocator locator;
     locator.environment = {{"PATH", "/usr/bin:/bin"}};
     container_.emplace(std::vector<ProviderOverride>{
@@ -94,8 +94,8 @@ class ProjectListScreenTest : public ::testing::Test {
     host_->add(*screen_);
     setScopeTexts(window_.window(), texts_);
     window_.show(*host_);
-    EXPECT_TRUE(testing::waitUntil(
-        [&] { return screen_->body() != ProjectListScreen::Body::loading; }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return screen_->body() != ProjectListScreen::Body::loading; }));
     return *screen_;
   }
   std::shared_ptr<ProjectRepository> repository() {
@@ -166,10 +166,11 @@ TEST_F(ProjectListScreenTest, WelcomeUntilTheFirstProjectThenGridAndNoMatch) {
   ASSERT_TRUE(testing::waitUntil([] { return openDialog<TextInputDialog>() != nullptr; }));
   openDialog<TextInputDialog>()->field().set_text("Summer");
   openDialog<TextInputDialog>()->confirmButton().clicked();
-  ASSERT_TRUE(testing::waitUntil([&] { return screen.body() == ProjectListScreen::Body::noMatch; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return screen.body() == ProjectListScreen::Body::noMatch; }));
   screen.setQuery("");
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return screen.grid() && screen.grid()->shownCards().size() == 1; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return screen.grid() && screen.grid()->shownCards().size() == 1; }));
   EXPECT_EQ(screen.grid()->shownCards().at(trip.id)->nameLabel().get_text(), "Summer");
 }
 
@@ -208,13 +209,13 @@ TEST_F(ProjectListScreenTest, ProjectFromFilesKeepsMediaOnlyAndImportsThemAll) {
     container_->notifier(settingsProvider)
         ->settings()
         .setValue("copy_imports", copy ? "true" : "false");
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return container_->read(settingsProvider).copyImports == copy; }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return container_->read(settingsProvider).copyImports == copy; }));
     visited_.clear();
-    chooserAnswer_ = nlohmann::json::array(
-        {{{"path", (dir_ / "in" / "a.MP4").string()}, {"name", "a.MP4"}},
-         {{"path", (dir_ / "notes.txt").string()}, {"name", "notes.txt"}},
-         {{"path", (dir_ / "in" / "b.mov").string()}, {"name", "b.mov"}}});
+    chooserAnswer_ =
+        nlohmann::json::array({{{"path", (dir_ / "in" / "a.MP4").string()}, {"name", "a.MP4"}},
+                               {{"path", (dir_ / "notes.txt").string()}, {"name", "notes.txt"}},
+                               {{"path", (dir_ / "in" / "b.mov").string()}, {"name", "b.mov"}}});
     screen.pickFilesForNewProject();
     ASSERT_TRUE(testing::waitUntil([&] { return !visited_.empty(); })) << copy;
     auto created = repository()->findProject(visited_[0].substr(visited_[0].rfind('/') + 1)).get();
@@ -294,12 +295,12 @@ TEST_F(ProjectListScreenTest, RestoreListsChoosesAndConfirmsANewerProject) {
   drive.backups = {{"b1", "project.json", std::nullopt},
                    {"b2", "project.json", DateTime::fromSeconds(g_date_time_to_unix(t))}};
   g_date_time_unref(t);
-  drive.answers = {Result<std::string>::success("Trip"),
-                   Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
-                   Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
-                   Result<std::string>::success("Trip"),
-                   Result<std::string>::failure(
-                       std::make_exception_ptr(ValidationFailure("Not a backup")))};
+  drive.answers = {
+      Result<std::string>::success("Trip"),
+      Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
+      Result<std::string>::failure(std::make_exception_ptr(newerThanBackup())),
+      Result<std::string>::success("Trip"),
+      Result<std::string>::failure(std::make_exception_ptr(ValidationFailure("Not a backup")))};
   const auto choose = [&](int option) {
     screen->restoreFromDrive();
     ASSERT_TRUE(testing::waitUntil([] { return openDialog<ProjectBackupDialog>() != nullptr; }));
@@ -354,7 +355,8 @@ TEST_F(ProjectListScreenTest, WelcomeDropRunsOnlyOnDrop) {
   auto& screen = show();
   ASSERT_NE(screen.welcome(), nullptr);
   std::vector<std::vector<std::string>> drops;
-  WelcomeView view(*container_, {.filesDropped = [&](const auto& paths) { drops.push_back(paths); }});
+  WelcomeView view(*container_,
+                   {.filesDropped = [&](const auto& paths) { drops.push_back(paths); }});
   view.dragHovered(true);
   EXPECT_TRUE(view.dragging());
   EXPECT_TRUE(view.dropOverlay().get_visible());
@@ -391,8 +393,8 @@ TEST_F(ProjectListScreenTest, GridBuildsOnlyVisibleCardsAndReusesThem) {
     }
   });
   auto& screen = show();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return screen.grid() && !screen.grid()->shownCards().empty(); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return screen.grid() && !screen.grid()->shownCards().empty(); }));
   testing::settle();
   auto* grid = screen.grid();
   const int made = grid->cardsMade();

@@ -12,8 +12,7 @@ namespace tandrel {
 namespace {
 
 constexpr int kAvatarSize = 36;
-constexpr std::array<Rgba, 3> kAvatarPalette{rgbHex(0xFF4D6D), rgbHex(0xFFB020),
-                                             rgbHex(0x3DA5F4)};
+constexpr std::array<Rgba, 3> kAvatarPalette{rgbHex(0xFF4D6D), rgbHex(0xFFB020), rgbHex(0x3DA5F4)};
 
 }  // namespace
 

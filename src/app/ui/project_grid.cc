@@ -115,9 +115,8 @@ void ProjectGrid::relayout(int width) {
     }
     const int column = static_cast<int>(i % geometry.columns);
     const int row = static_cast<int>(i / geometry.columns);
-    const Placement want{
-        static_cast<int>(std::lround(column * (geometry.columnWidth + kGridGap))),
-        row * (kCardHeight + kGridGap), cardWidth};
+    const Placement want{static_cast<int>(std::lround(column * (geometry.columnWidth + kGridGap))),
+                         row * (kCardHeight + kGridGap), cardWidth};
     auto& at = placed_[card];
     if (at.width != want.width) card->set_size_request(want.width, kCardHeight);
     if (at.x != want.x || at.y != want.y) area_->move(*card, want.x, want.y);

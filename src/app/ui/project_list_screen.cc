@@ -115,8 +115,8 @@ ProjectListScreen::ProjectListScreen(tandrel::Container& container, NavigateTo n
   restore_->signal_clicked().connect([this] { restoreFromDrive(); });
   controls_->pack_start(*restore_, Gtk::PACK_SHRINK);
 
-  auto* newProject = Gtk::make_managed<AccentButton>(texts.newProject(), "add",
-                                                     [this] { createEmptyProject(); });
+  auto* newProject =
+      Gtk::make_managed<AccentButton>(texts.newProject(), "add", [this] { createEmptyProject(); });
   newProject->set_name("project-new");
   newProject_ = newProject;
   controls_->pack_start(*newProject_, Gtk::PACK_SHRINK);
@@ -191,9 +191,8 @@ void ProjectListScreen::refreshBody() {
     welcome_ = Gtk::make_managed<WelcomeView>(
         container_,
         WelcomeView::Actions{
-            .filesDropped = [this](const std::vector<std::string>& paths) {
-              createProjectFromPaths(paths);
-            },
+            .filesDropped =
+                [this](const std::vector<std::string>& paths) { createProjectFromPaths(paths); },
             .pickFiles = [this] { pickFilesForNewProject(); },
             .importLink =
                 [this] {
@@ -218,9 +217,8 @@ void ProjectListScreen::refreshBody() {
   shown_ = filterAndSortProjects(*all_, query_, sort_);
   if (shown_.empty()) {
     if (body_ == Body::noMatch) return;
-    auto* empty = Gtk::make_managed<EmptyStateView>("search_off",
-                                                    AppLocalizations::of(*this).noMatchingProjects(),
-                                                    std::string());
+    auto* empty = Gtk::make_managed<EmptyStateView>(
+        "search_off", AppLocalizations::of(*this).noMatchingProjects(), std::string());
     empty->set_name("project-list-no-match");
     showBody(Body::noMatch, empty);
     return;
@@ -259,8 +257,7 @@ ProjectCard* ProjectListScreen::makeCard() {
                   if (navigate) navigate(location);
                 });
           },
-      .menu = [this](const std::string& item,
-                     const Project& project) { cardMenu(item, project); },
+      .menu = [this](const std::string& item, const Project& project) { cardMenu(item, project); },
   });
 }
 
@@ -271,14 +268,12 @@ void ProjectListScreen::cardMenu(const std::string& item, const Project& project
   } else if (item == "delete") {
     confirmDeleteProject(*this, repository, project);
   } else if (item == "reveal") {
-    runWithErrorSnackBar(*this,
-                         backgroundAction([path = project.rootPath] { revealInFileManager(path); }));
+    runWithErrorSnackBar(
+        *this, backgroundAction([path = project.rootPath] { revealInFileManager(path); }));
   }
 }
 
-void ProjectListScreen::createEmptyProject() {
-  createNamedProject({});
-}
+void ProjectListScreen::createEmptyProject() { createNamedProject({}); }
 
 void ProjectListScreen::createNamedProject(FollowUp followUp) {
   const auto texts = AppLocalizations::of(*this);
@@ -306,8 +301,7 @@ void ProjectListScreen::createNamedProject(FollowUp followUp) {
                               done(Result<void>::success());
                               return;
                             }
-                            followUp(*shown, **created,
-                                     [done] { done(Result<void>::success()); });
+                            followUp(*shown, **created, [done] { done(Result<void>::success()); });
                           });
         };
         runWithErrorSnackBar(*screen, action, [weak, created](bool ok) {
@@ -322,8 +316,8 @@ void ProjectListScreen::createNamedProject(FollowUp followUp) {
 void ProjectListScreen::pickFilesForNewProject() {
   const WeakWidget weak(*this);
   Messenger* messenger = container_.read(messengerProvider);
-  const auto picked = pickFiles(
-      *messenger, {{AppLocalizations::of(*this).videoAndAudio(), mediaExtensions()}});
+  const auto picked =
+      pickFiles(*messenger, {{AppLocalizations::of(*this).videoAndAudio(), mediaExtensions()}});
   auto* screen = shownScreen(weak);
   if (picked.empty() || screen == nullptr) return;
   std::vector<std::string> paths;
@@ -346,8 +340,8 @@ void ProjectListScreen::createProjectFromPaths(const std::vector<std::string>& p
   auto created = std::make_shared<std::optional<Project>>();
   AsyncAction action = [&container = container_, repository, kept, created,
                         workFolder = settings.workDir, copy = settings.copyImports,
-                        autoTranscribe = settings.autoTranscribe](
-                           std::function<void(Result<void>)> done) {
+                        autoTranscribe =
+                            settings.autoTranscribe](std::function<void(Result<void>)> done) {
     const std::string name = projectNameFromPath(kept.front());
     runInBackground(
         [repository, name, workFolder] { return repository->createProject(name, workFolder); },

@@ -77,8 +77,8 @@ class ProjectListScreen : public Gtk::Box {
   void cardMenu(const std::string& item, const Project& project);
   // Creates a project with the name, then runs the follow-up with it
   // (finishing with done) and goes to its page.
-  using FollowUp = std::function<void(Gtk::Widget& screen, const Project& project,
-                                      std::function<void()> done)>;
+  using FollowUp =
+      std::function<void(Gtk::Widget& screen, const Project& project, std::function<void()> done)>;
   void createNamedProject(FollowUp followUp);
   void restoreBackup(const std::string& id);
   ProjectBackupGateway backupGateway();

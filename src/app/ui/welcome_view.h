@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Gtk {
+class Button;
+}
+
 namespace tandrel {
 
 class Container;
