@@ -172,6 +172,21 @@ TEST_F(ProjectListScreenTest, WelcomeUntilTheFirstProjectThenGridAndNoMatch) {
   ASSERT_TRUE(
       testing::waitUntil([&] { return screen.grid() && screen.grid()->shownCards().size() == 1; }));
   EXPECT_EQ(screen.grid()->shownCards().at(trip.id)->nameLabel().get_text(), "Summer");
+
+  // A click anywhere on the card but its menu opens the project.
+  auto* shown = screen.grid()->shownCards().at(trip.id);
+  ASSERT_TRUE(testing::waitUntil([&] { return shown->get_mapped(); }));
+  testing::settle();
+  testing::PointerEvents(*shown).click(shown->get_allocated_width() / 2.0,
+                                       shown->get_allocated_height() - 10, 1000);
+  ASSERT_TRUE(testing::waitUntil([&] { return !visited_.empty(); }));
+  EXPECT_EQ(visited_, std::vector<std::string>{projectRoutePath(trip.id)});
+
+  // Ctrl+F focuses the search field once a project exists.
+  testing::activateWindow(window_.window());
+  screen.scope().grab_focus();
+  testing::tapKey(window_.window(), GDK_KEY_f, GDK_CONTROL_MASK);
+  EXPECT_TRUE(testing::waitUntil([&] { return screen.searchField().has_focus(); }));
 }
 
 TEST_F(ProjectListScreenTest, NewProjectCreatesOnlyANamedProjectAndOpensIt) {
