@@ -96,8 +96,9 @@ void BM_CompositeStillTextures(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeStillTextures)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// The same scene under a glitch and then a blur effect clip, as the
-// compositor builds them over everything beneath.
+// The same scene under a glitch effect clip (argument 0), a blur (1) or
+// both, the blur over the glitch (2), as the compositor builds them over
+// everything beneath.
 void BM_CompositeWithEffects(benchmark::State& state) {
   useSourceAssets();
   OffscreenGl gl(kCanvasWidth, kCanvasHeight);
@@ -108,11 +109,16 @@ void BM_CompositeWithEffects(benchmark::State& state) {
       .timeMs = 1000, .canvas = {kCanvasWidth, kCanvasHeight}, .outputWidth = kCanvasWidth};
   const EffectClip glitch{.type = EffectType::glitch, .duration = 5000, .intensity = 0.6};
   const EffectClip blur{.type = EffectType::blur, .duration = 5000, .intensity = 0.3};
-  const auto scene = PreviewCompositor::applyEffect(
-      blur, PreviewCompositor::applyEffect(glitch, reel.scene(), context), context);
+  SceneNodePtr scene = reel.scene();
+  if (state.range(0) != 1) scene = PreviewCompositor::applyEffect(glitch, scene, context);
+  if (state.range(0) != 0) scene = PreviewCompositor::applyEffect(blur, scene, context);
   drawRepeatedly(state, scene, renderer, gl);
 }
-BENCHMARK(BM_CompositeWithEffects)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_CompositeWithEffects)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 // A blurred background fill: σ 35 over the whole 1080 × 1920 canvas.
 void BM_BlurWholeCanvas(benchmark::State& state) {

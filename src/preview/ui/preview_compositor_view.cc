@@ -52,7 +52,7 @@ PreviewCompositorView::PreviewCompositorView()
       sigc::mem_fun(*this, &PreviewCompositorView::onPickReleased));
   pickCatcher_.signal_realize().connect([this] {
     pickCatcher_.get_window()->set_cursor(
-        Gdk::Cursor::create(pickCatcher_.get_display(), "crosshair"));
+        Gdk::Cursor::create(pickCatcher_.get_display(), Gdk::CROSSHAIR));
   });
   // An opaque catcher window would hide the canvas: it stays transparent.
   pickCatcher_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>&) { return true; });

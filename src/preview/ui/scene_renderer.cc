@@ -446,10 +446,10 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
 
 SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target,
                                           bool horizontalOnly) {
-  // Large blurs run on a copy shrunk by up to 8 (a σ of at least 4 pixels
-  // left), then are stretched back with linear filtering: a full-size σ of
-  // 35 on a 1080 × 1920 canvas would take most of a second on the CPU.
-  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 4), 1, 8);
+  // Larger blurs run on a copy shrunk by up to 8 (a σ of at least 2 pixels
+  // left), then are stretched back with linear filtering: on the CPU a
+  // full-size σ of 7 on a 1080 × 1920 canvas takes over a second.
+  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 2), 1, 8);
   Layer* blurred = &layer;
   if (shrink > 1) {
     // A horizontal blur keeps every row.
