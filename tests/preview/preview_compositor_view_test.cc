@@ -4,7 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "canvas_fixtures.h"
-#include "pointer_events.h"
+#include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
@@ -87,8 +87,7 @@ TEST(PreviewCompositorView, APickAtTheShownCornerReportsOneOneWhenZoomed) {
   const ZoomVector shown = zoom.apply({canvas.right(), canvas.bottom()}, {box.width, box.height});
   const double x = shown.x - canvas.left;
   const double y = shown.y - canvas.top;
-  testing::sendPointer(f.view.pickCatcher(), GDK_BUTTON_PRESS, x, y, 0);
-  testing::sendPointer(f.view.pickCatcher(), GDK_BUTTON_RELEASE, x, y, GDK_BUTTON1_MASK);
+  testing::PointerEvents(f.view.pickCatcher()).click(x, y, 100);
   EXPECT_EQ(f.picks, std::vector<CanvasPoint>{(CanvasPoint{1, 1})});
 }
 
