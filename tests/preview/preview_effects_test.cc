@@ -79,11 +79,12 @@ TEST(PreviewEffectsTest, NodeKindsAndNumbers) {
   const SceneNodePtr glitchNode = applied(EffectType::glitch, 1);
   const auto& glitch = as<ShaderPassNode>(glitchNode);
   const EffectNoise noise = *effectNoiseParams(EffectType::glitch, 1, 1080);
+  const int halfShift = noise.shift / 2;  // whole output pixels
   EXPECT_EQ(glitch.asset, "shaders/pixel_fx.frag");
-  EXPECT_EQ(glitch.floats, (std::vector<float>{static_cast<float>(-noise.shift),
-                                               static_cast<float>(noise.shift / 2),
-                                               static_cast<float>(noise.shift), 1.0f / 3,
-                                               static_cast<float>(noise.strength), 1, 300}));
+  EXPECT_EQ(glitch.floats,
+            (std::vector<float>{static_cast<float>(-noise.shift), static_cast<float>(halfShift),
+                                static_cast<float>(noise.shift), 1.0f / 3,
+                                static_cast<float>(noise.strength), 1, 300}));
   ASSERT_TRUE(glitch.fallback) << "the split-and-grain picture while no shader runs";
   EXPECT_NE(glitch.fallback, glitch.child);
 
@@ -105,7 +106,8 @@ std::vector<std::uint8_t> painted(const std::function<void(cairo_t*)>& paint) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   const auto* data = cairo_image_surface_get_data(surface);
-  std::vector<std::uint8_t> bytes(data, data + 40 * cairo_image_surface_get_stride(surface));
+  std::vector<std::uint8_t> bytes(
+      data, data + std::ptrdiff_t{40} * cairo_image_surface_get_stride(surface));
   cairo_surface_destroy(surface);
   return bytes;
 }
@@ -119,7 +121,7 @@ TEST(PreviewEffectsTest, Painters) {
       << "spacing 0 draws nothing";
   const auto lines = painted([](cairo_t* cr) { ScanlinePainter{4, 1, 1}.paint(cr, 40, 40); });
   const auto alphaAt = [&](int x, int y) {
-    return lines[static_cast<size_t>(y) * 160 + x * 4 + 3];
+    return lines[static_cast<size_t>(y) * 160 + static_cast<size_t>(x) * 4 + 3];
   };
   EXPECT_EQ(alphaAt(5, 0), 255);
   EXPECT_EQ(alphaAt(5, 1), 0);
