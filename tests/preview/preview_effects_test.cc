@@ -166,7 +166,7 @@ TEST(PreviewEffectsTest, ColourEffectsMatchTheRender) {
   } rows[] = {
       {EffectType::invert, 0.3, 0.25, 1},
       {EffectType::sepia, 0.6, 0.25, 1},
-      {EffectType::blackWhite, 0.7, 1.0, 3},
+      {EffectType::blackWhite, 0.7, 0.5, 2},
       {EffectType::letterbox, 0.5, 0.05, 1},
   };
   int index = 0;
