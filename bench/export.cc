@@ -37,8 +37,8 @@ const std::string& exportedVideo() {
   static const std::string video = [] {
     const auto file = (exportBenchFolder() / "video.mp4").string();
     ProcessRunner().run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc2=size=1080x1920:rate=30:duration=2", "-c:v",
-                                   "libx264", "-preset", "ultrafast", file});
+                                   "testsrc2=size=1080x1920:rate=30:duration=2", "-c:v", "libx264",
+                                   "-preset", "ultrafast", file});
     return file;
   }();
   return video;
@@ -73,9 +73,9 @@ void BM_PlainFrameGrab(benchmark::State& state) {
   const std::string video = exportedVideo();
   const std::string cover = (exportBenchFolder() / "plain.jpg").string();
   for (auto _ : state) {
-    ProcessRunner().run("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
-                                   "0.500", "-i", video, "-frames:v", "1", "-vf",
-                                   "scale=-2:1920", "-q:v", "3", cover});
+    ProcessRunner().run(
+        "ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss", "0.500", "-i",
+                   video, "-frames:v", "1", "-vf", "scale=-2:1920", "-q:v", "3", cover});
   }
 }
 BENCHMARK(BM_PlainFrameGrab)->Unit(benchmark::kMillisecond)->Iterations(5);

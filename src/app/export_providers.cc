@@ -40,9 +40,8 @@ const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider{
       const auto drive = ref.watch(googleDriveClientProvider);
       const bool driveAnswered = drive.hasValue() && !drive.isRefreshing();
       if (driveAnswered) setup.drive = drive.value();
-      return std::function<std::shared_ptr<ExportService>()>([setup = std::move(setup)] {
-        return std::make_shared<ExportService>(setup);
-      });
+      return std::function<std::shared_ptr<ExportService>()>(
+          [setup = std::move(setup)] { return std::make_shared<ExportService>(setup); });
     }};
 
 }  // namespace tandrel

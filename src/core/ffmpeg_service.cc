@@ -78,15 +78,18 @@ void FfmpegService::extractFrame(const std::string& input, const std::string& ou
       existing == ExistingTarget::keep
           ? std::filesystem::path(uniqueFilePath(ffmpegPartPath(output).string(), {}))
           : ffmpegPartPath(output);
-  writeThroughPartFile(output, partPath, [&](const std::filesystem::path& part) {
-    ProcessRunOptions run;
-    run.timeout = mediaToolTimeout_;
-    runner_.run(program,
-                {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
-                 formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
-                 "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
-                run);
-  }, existing);
+  writeThroughPartFile(
+      output, partPath,
+      [&](const std::filesystem::path& part) {
+        ProcessRunOptions run;
+        run.timeout = mediaToolTimeout_;
+        runner_.run(program,
+                    {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
+                     formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
+                     "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
+                    run);
+      },
+      existing);
 }
 
 }  // namespace tandrel

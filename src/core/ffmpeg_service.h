@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/part_file.h"
 #include "core/pause_signal.h"
 #include "core/process_priority.h"
-#include "core/part_file.h"
 #include "core/process_runner.h"
 #include "core/tool_locator.h"
 

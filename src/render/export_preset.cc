@@ -68,10 +68,8 @@ ExportPreset ExportPreset::fromJson(const Json& json) {
 }
 
 RenderOptions ExportPreset::renderOptions() const {
-  return RenderOptions{.resolution = resolution,
-                       .quality = quality,
-                       .fps = fps,
-                       .hevc = codec == VideoCodec::hevc};
+  return RenderOptions{
+      .resolution = resolution, .quality = quality, .fps = fps, .hevc = codec == VideoCodec::hevc};
 }
 
 const std::vector<ExportPreset>& builtInExportPresets() {

@@ -149,13 +149,13 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
   const std::time_t now = std::chrono::system_clock::to_time_t(setup_.now());
   std::tm local{};
   localtime_r(&now, &local);
-  const std::filesystem::path folder =
-      request.exportDir ? std::filesystem::path(*request.exportDir)
-                        : ProjectFolders(project->rootPath).renders();
+  const std::filesystem::path folder = request.exportDir
+                                           ? std::filesystem::path(*request.exportDir)
+                                           : ProjectFolders(project->rootPath).renders();
   std::filesystem::create_directories(folder);
   const std::string base = freeExportBaseName(
-      folder.string(), exportFileBaseName(request.namePattern, local, request.preset.id,
-                                          project->name, reel.title));
+      folder.string(),
+      exportFileBaseName(request.namePattern, local, request.preset.id, project->name, reel.title));
 
   RenderOptions options = request.preset.renderOptions();
   options.outputDir = folder.string();
@@ -212,9 +212,9 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
       const DriveUploadedFile uploaded = setup_.drive->uploadFile(
           path, folderId, setup_.drive->mimeTypeOf(path), progress.cancelToken(),
           [&progress, i, count](const TransferProgress& transfer) {
-            progress.report(std::nullopt, 0.7 + 0.3 * (static_cast<double>(i) +
-                                                       transfer.fraction().value_or(0.0)) /
-                                                    count);
+            progress.report(
+                std::nullopt,
+                0.7 + 0.3 * (static_cast<double>(i) + transfer.fraction().value_or(0.0)) / count);
           });
       if (!first) first = uploaded;
     }
@@ -225,7 +225,8 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
         std::error_code error;
         std::filesystem::remove(file, error);
         if (error) {
-          logger("ExportService").warning("cannot delete " + file.string() + ": " + error.message());
+          logger("ExportService")
+              .warning("cannot delete " + file.string() + ": " + error.message());
         }
       }
       setup_.exports->updateExport(row.id, {.clearLocalPath = true});
@@ -234,10 +235,10 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
 
   progress.report(request.uploadToDrive ? texts.stageUploadedToDrive() : texts.done(), 1.0);
   if (setup_.notifications) {
-    setup_.notifications->show(
-        texts.exportDoneWithName(reel.title),
-        request.uploadToDrive ? "Tersimpan di Google Drive (Quorvel/" + project->name + ")"
-                              : *video);
+    setup_.notifications->show(texts.exportDoneWithName(reel.title),
+                               request.uploadToDrive
+                                   ? "Tersimpan di Google Drive (Quorvel/" + project->name + ")"
+                                   : *video);
   }
 }
 
@@ -250,10 +251,9 @@ std::optional<std::string> ExportService::buildExportSrt(const Reel& reel) const
     transcripts.emplace(id, std::make_shared<const Transcript>(std::move(transcript)));
   }
   if (transcripts.empty()) return std::nullopt;
-  const auto cues =
-      buildCaptionCues(TimelineLayout::compute(reel, composition), composition.captions,
-                       transcripts)
-          .first;
+  const auto cues = buildCaptionCues(TimelineLayout::compute(reel, composition),
+                                     composition.captions, transcripts)
+                        .first;
   const auto primary = primaryTrackCues(cues);
   if (primary.empty()) return std::nullopt;
   return writeSrt(primary);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "../core/db_test_support.h"
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/export_providers.h"
@@ -151,7 +152,8 @@ TEST_F(ExportDialogTest, NewPresetsGetDistinctIdsAndTheNewestIsListedLastAndSele
     editor->chooseCodec(VideoCodec::hevc);
     editor->chooseFps(60);
     editor->confirmButton().clicked();
-    ASSERT_TRUE(testing::waitUntil([&] { return dialog->presetEntries().size() == 5 + ids.size(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return dialog->presetEntries().size() == 5 + ids.size(); }));
     ids.push_back(dialog->selectedPresetId());
     EXPECT_EQ(dialog->presetEntries().back(),
               std::string(name) + " • 1080p • 60fps • HEVC (H.265) • standard");
@@ -163,6 +165,26 @@ TEST_F(ExportDialogTest, NewPresetsGetDistinctIdsAndTheNewestIsListedLastAndSele
   const auto custom = parseCustomExportPresets(stored("export_presets"));
   ASSERT_EQ(custom.size(), 2u);
   EXPECT_EQ(custom[1].id, ids[1]);
+  dialog->cancelButton().clicked();
+}
+
+TEST_F(ExportDialogTest, ExportingAProjectsReelsKeepsTheStoredReelsWithSegments) {
+  open(std::nullopt);
+  container_->read(databaseProvider)->run([](DbSession& s) {
+    s.insert(testing::sampleProject("p1"));
+    s.insert(testing::sampleAsset("a1", "p1"));
+    ReelRow full = testing::sampleReel("r1", "p1");
+    full.title = "Full";
+    s.insert(full);
+    s.insert(testing::sampleSegment("s1", "r1", "a1", 0, 0, 1000));
+    s.insert(testing::sampleReel("r2", "p1"));
+  });
+  exportProjectReels(*context_, *container_,
+                     {ReelSummary{.id = "gone"}, ReelSummary{.id = "r2"}, ReelSummary{.id = "r1"}});
+  auto* dialog = waitForDialog<ExportDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(testing::findWidgets<Gtk::Label>(*dialog).front()->get_text(),
+            AppLocalizations::forLocale("en").exportReelTitled("Full"));
   dialog->cancelButton().clicked();
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 TEST(ExportPreset, BuiltInPresetsAndTheirEntryLabels) {
   std::vector<std::string> labels;
-  for (const auto& preset : builtInExportPresets()) labels.push_back(exportPresetEntryLabel(preset));
+  for (const auto& preset : builtInExportPresets())
+    labels.push_back(exportPresetEntryLabel(preset));
   EXPECT_EQ(labels, (std::vector<std::string>{
                         "TikTok • 1080p • 30fps • H.264 • standard",
                         "Instagram Reels • 1080p • 30fps • H.264 • standard",
@@ -33,11 +34,10 @@ TEST(ExportPreset, StoredPresetsReadWithDefaultsAndRoundTrip) {
   EXPECT_EQ(exportPresetEntryLabel(presets[0]),
             "Mine • " + currentTexts().outputResolutionR1440() + " • 30fps • HEVC (H.265) • high");
   EXPECT_EQ(parseCustomExportPresets(encodeExportPresets(presets)), presets);
-  EXPECT_EQ(presets[0].renderOptions(),
-            (RenderOptions{.resolution = OutputResolution::r1440,
-                           .quality = RenderQuality::high,
-                           .fps = 30,
-                           .hevc = true}));
+  EXPECT_EQ(presets[0].renderOptions(), (RenderOptions{.resolution = OutputResolution::r1440,
+                                                       .quality = RenderQuality::high,
+                                                       .fps = 30,
+                                                       .hevc = true}));
 }
 
 TEST(ExportPreset, UnreadableStoredValuesGiveNoPresetsOrSkipTheElement) {

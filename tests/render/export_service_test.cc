@@ -256,8 +256,11 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
       {.name = "local only",
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
        .status = "rendered"},
-      {.name = "no cover, no post text", .cover = false, .postText = false,
-       .files = {"clip.mp4"}, .status = "rendered"},
+      {.name = "no cover, no post text",
+       .cover = false,
+       .postText = false,
+       .files = {"clip.mp4"},
+       .status = "rendered"},
       {.name = "kept and uploaded",
        .upload = true,
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
@@ -351,16 +354,18 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
 
 TEST(ExportJob, TheCoverIs1920PixelsHighAndTheSrtFollowsTheTranscripts) {
   ExportFixture f;
-  saveTranscript(TranscriptRepository(f.t.db), "a1",
-                 {TranscriptSource::whisper,
-                  "en",
-                  {TranscriptSegment::fromText(100, 900, "hello there")}})
+  saveTranscript(
+      TranscriptRepository(f.t.db), "a1",
+      {TranscriptSource::whisper, "en", {TranscriptSegment::fromText(100, 900, "hello there")}})
       .get();
-  const ExportRequest request{.preset = smallPreset(), .exportDir = f.out.string(),
-                              .writePostText = true, .namePattern = "{reel}"};
+  const ExportRequest request{.preset = smallPreset(),
+                              .exportDir = f.out.string(),
+                              .writePostText = true,
+                              .namePattern = "{reel}"};
   ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
   EXPECT_EQ(filesIn(f.out), (std::vector<std::string>{"Day 1.jpg", "Day 1.mp4", "Day 1.srt"}));
-  const MediaProbe cover = FfmpegService(testing::systemTools()).probe((f.out / "Day 1.jpg").string());
+  const MediaProbe cover =
+      FfmpegService(testing::systemTools()).probe((f.out / "Day 1.jpg").string());
   EXPECT_EQ(cover.height, 1920);
   std::ifstream srt(f.out / "Day 1.srt");
   const std::string text((std::istreambuf_iterator<char>(srt)), {});
@@ -370,8 +375,8 @@ TEST(ExportJob, TheCoverIs1920PixelsHighAndTheSrtFollowsTheTranscripts) {
 
 TEST(ExportJob, UploadWithoutDriveFailsBeforeAnyRender) {
   ExportFixture f;
-  const ExportRequest request{.preset = smallPreset(), .exportDir = f.out.string(),
-                              .uploadToDrive = true};
+  const ExportRequest request{
+      .preset = smallPreset(), .exportDir = f.out.string(), .uploadToDrive = true};
   ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 10000));
   const Job job = f.queue->snapshots().front();
   EXPECT_EQ(job.status, JobStatus::failed);
@@ -386,13 +391,13 @@ TEST(ExportJob, FilesAlreadyThereSurviveAndTheExportTakesTheNextFreeBase) {
   std::filesystem::create_directories(f.out);
   std::ofstream(f.out / "clip.caption.txt") << "mine";
   std::ofstream(f.out / "clip (2).jpg") << "mine too";
-  const ExportRequest request{.preset = smallPreset(), .exportDir = f.out.string(),
-                              .namePattern = "clip"};
+  const ExportRequest request{
+      .preset = smallPreset(), .exportDir = f.out.string(), .namePattern = "clip"};
   ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
   EXPECT_EQ(f.queue->snapshots().front().status, JobStatus::done);
-  EXPECT_EQ(filesIn(f.out), (std::vector<std::string>{"clip (2).jpg", "clip (3).caption.txt",
-                                                      "clip (3).jpg", "clip (3).mp4",
-                                                      "clip.caption.txt"}));
+  EXPECT_EQ(filesIn(f.out),
+            (std::vector<std::string>{"clip (2).jpg", "clip (3).caption.txt", "clip (3).jpg",
+                                      "clip (3).mp4", "clip.caption.txt"}));
   EXPECT_EQ(testing::readFile(f.out / "clip.caption.txt"), "mine");
   EXPECT_EQ(testing::readFile(f.out / "clip (2).jpg"), "mine too");
   EXPECT_EQ(testing::readFile(f.out / "clip (3).caption.txt"), "Title");
@@ -409,9 +414,10 @@ TEST(ExportJob, AMissingReelRowEndsQuietly) {
 TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
   ExportFixture f;
   const Reel second = f.reelNamed("r2", "Day 2", 1000);
-  const auto done = f.service->enqueueExports(
-      {f.reel, second}, {.preset = smallPreset(), .exportDir = f.out.string(),
-                         .writeCover = false, .namePattern = "{reel}"});
+  const auto done = f.service->enqueueExports({f.reel, second}, {.preset = smallPreset(),
+                                                                 .exportDir = f.out.string(),
+                                                                 .writeCover = false,
+                                                                 .namePattern = "{reel}"});
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
         const auto jobs = f.queue->snapshots();

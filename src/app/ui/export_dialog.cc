@@ -182,12 +182,12 @@ void PresetEditorDialog::answered(bool confirmed) {
 
 ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
                            std::vector<Reel> reels)
-    : SharedDialog(context,
-                   reels.size() == 1
-                       ? AppLocalizations::of(context).exportReelTitled(reels.front().title)
-                       : AppLocalizations::of(context).exportReelsCount(
-                             static_cast<int>(reels.size())),
-                   AppLocalizations::of(context).exportAction(), false),
+    : SharedDialog(
+          context,
+          reels.size() == 1
+              ? AppLocalizations::of(context).exportReelTitled(reels.front().title)
+              : AppLocalizations::of(context).exportReelsCount(static_cast<int>(reels.size())),
+          AppLocalizations::of(context).exportAction(), false),
       container_(container),
       reels_(std::move(reels)),
       selected_(builtInExportPresets().front()) {
@@ -230,8 +230,8 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
   pattern_ = Gtk::manage(new Gtk::Entry());
   pattern_->set_text(settings.exportNamePattern);
   content->pack_start(*pattern_, Gtk::PACK_SHRINK);
-  auto* hint = Gtk::manage(new Gtk::Label(texts.fileNamePlaceholdersLabel() +
-                                          " {project} {reel} {date} {preset}"));
+  auto* hint = Gtk::manage(
+      new Gtk::Label(texts.fileNamePlaceholdersLabel() + " {project} {reel} {date} {preset}"));
   hint->set_xalign(0);
   hint->get_style_context()->add_class("dim-label");
   content->pack_start(*hint, Gtk::PACK_SHRINK);
@@ -283,8 +283,8 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
 
   upload_ = addCheckRow(*content, texts.uploadToGoogleDrive(), false);
   upload_->set_sensitive(driveSignedIn_);
-  uploadSubtitle_ = Gtk::manage(new Gtk::Label(driveSignedIn_ ? texts.exportDriveFolder()
-                                                              : texts.exportDriveSignInFirst()));
+  uploadSubtitle_ = Gtk::manage(
+      new Gtk::Label(driveSignedIn_ ? texts.exportDriveFolder() : texts.exportDriveSignInFirst()));
   uploadSubtitle_->set_xalign(0);
   uploadSubtitle_->set_margin_start(24);
   uploadSubtitle_->get_style_context()->add_class("dim-label");
@@ -395,18 +395,17 @@ void ExportDialog::resetFolder() {
 void ExportDialog::addPreset() {
   const auto& texts = AppLocalizations::of(*this);
   const WeakWidget self(*this);
-  showTextInputDialog(
-      *this, texts.exportNewPresetTitle(),
-      [this, self](std::optional<std::string> name) {
-        if (!name || name->empty() || !self.get() || !self.mounted()) return;
-        auto* editor = new PresetEditorDialog(*this, *name,
-                                              [this, self](std::optional<ExportPreset> preset) {
-                                                if (preset && self.get()) appendPreset(*preset);
-                                              });
-        editor->show_all();
-        editor->present();
-      },
-      {.label = texts.exportPresetNameLabel()});
+  showTextInputDialog(*this, texts.exportNewPresetTitle(),
+                      [this, self](std::optional<std::string> name) {
+                        if (!name || name->empty() || !self.get() || !self.mounted()) return;
+                        auto* editor = new PresetEditorDialog(
+                            *this, *name, [this, self](std::optional<ExportPreset> preset) {
+                              if (preset && self.get()) appendPreset(*preset);
+                            });
+                        editor->show_all();
+                        editor->present();
+                      },
+                      {.label = texts.exportPresetNameLabel()});
 }
 
 void ExportDialog::appendPreset(const ExportPreset& preset) {
@@ -430,7 +429,8 @@ void ExportDialog::answered(bool confirmed) {
   const ExportRequest chosen = request();
   container_.notifier(settingsProvider)
       ->settings()
-      .setValue("export_name_pattern", std::string(trimWhiteSpace(std::string(pattern_->get_text()))));
+      .setValue("export_name_pattern",
+                std::string(trimWhiteSpace(std::string(pattern_->get_text()))));
   Gtk::Widget* context = get_transient_for();
   Gtk::Widget& anchor = context ? *context : static_cast<Gtk::Widget&>(*this);
   const WeakWidget weak(anchor);

@@ -42,8 +42,8 @@ void openUri(Gtk::Widget& from, const std::string& uri) {
   GError* error = nullptr;
   if (!gtk_show_uri_on_window(window ? window->gobj() : nullptr, uri.c_str(), GDK_CURRENT_TIME,
                               &error)) {
-    logger("ExportHistory").fine(std::string("cannot open the link: ") +
-                                 (error ? error->message : "unknown error"));
+    logger("ExportHistory")
+        .fine(std::string("cannot open the link: ") + (error ? error->message : "unknown error"));
     if (error) g_error_free(error);
   }
 }
@@ -118,13 +118,13 @@ ExportHistoryCard::ExportHistoryCard(const std::vector<ExportHistoryEntry>& entr
     std::error_code error;
     if (data.localPath && std::filesystem::exists(*data.localPath, error)) {
       const std::string path = *data.localPath;
-      row->pack_start(*historyButton("folder_open", texts.showInFileManager(),
-                                     "show-in-file-manager",
-                                     [path](Gtk::Button&) {
-                                       runInBackground([path] { revealInFileManager(path); },
-                                                       [](const Result<void>&) {});
-                                     }),
-                      Gtk::PACK_SHRINK);
+      row->pack_start(
+          *historyButton("folder_open", texts.showInFileManager(), "show-in-file-manager",
+                         [path](Gtk::Button&) {
+                           runInBackground([path] { revealInFileManager(path); },
+                                           [](const Result<void>&) {});
+                         }),
+          Gtk::PACK_SHRINK);
     }
     rows->pack_start(*row, Gtk::PACK_SHRINK);
   }
