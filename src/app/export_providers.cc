@@ -1,6 +1,7 @@
 #include "app/export_providers.h"
 
 #include "app/app_providers.h"
+#include "app/container.h"
 #include "app/render_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
