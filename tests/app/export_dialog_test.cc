@@ -126,6 +126,8 @@ TEST_F(ExportDialogTest, ABlankPatternExportsWithTheDefaultAndIsStoredEmpty) {
   ASSERT_TRUE(testing::waitUntil([&] { return !queue_->snapshots().empty(); }));
   EXPECT_EQ(queue_->snapshots().front().title,
             AppLocalizations::forLocale("en").exportJobTitle("Day 1", "TikTok"));
+  ASSERT_TRUE(testing::waitUntil([&] { return host_->shownMessage().has_value(); }));
+  EXPECT_EQ(host_->shownMessage()->text, AppLocalizations::forLocale("en").exportsQueued(1));
   ASSERT_TRUE(testing::waitUntil([&] { return stored("export_name_pattern") == ""; }));
   ASSERT_TRUE(testing::waitUntil(
       [&] { return container_->read(settingsProvider).exportNamePattern.empty(); }));

@@ -92,7 +92,7 @@ int64_t freshPresetMillis() {
 
 // Calls use with the export service once the provider has it; an error of
 // the provider is shown on the context.
-void withExportService(Gtk::Widget& context, Container& container,
+void withExportService(const WeakWidget& weak, Container& container,
                        std::function<void(const std::shared_ptr<ExportService>&)> use) {
   const auto value = container.read(exportServiceProvider);
   if (value.hasValue() && value.value()) {
@@ -100,7 +100,6 @@ void withExportService(Gtk::Widget& context, Container& container,
     return;
   }
   auto pending = std::make_shared<Subscription>();
-  const WeakWidget weak(context);
   *pending = container.listen(exportServiceProvider, [&container, pending, weak, use] {
     const auto next = container.read(exportServiceProvider);
     if (next.hasError()) {
@@ -189,6 +188,7 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
               : AppLocalizations::of(context).exportReelsCount(static_cast<int>(reels.size())),
           AppLocalizations::of(context).exportAction(), false),
       container_(container),
+      context_(context),
       reels_(std::move(reels)),
       selected_(builtInExportPresets().front()) {
   const auto& texts = AppLocalizations::of(context);
@@ -431,10 +431,8 @@ void ExportDialog::answered(bool confirmed) {
       ->settings()
       .setValue("export_name_pattern",
                 std::string(trimWhiteSpace(std::string(pattern_->get_text()))));
-  Gtk::Widget* context = get_transient_for();
-  Gtk::Widget& anchor = context ? *context : static_cast<Gtk::Widget&>(*this);
-  const WeakWidget weak(anchor);
-  withExportService(anchor, container_,
+  const WeakWidget weak = context_;
+  withExportService(weak, container_,
                     [weak, reels = reels_, chosen](const std::shared_ptr<ExportService>& service) {
                       service->enqueueExports(reels, chosen);
                       Gtk::Widget* widget = weak.get();

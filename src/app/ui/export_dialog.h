@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ui/shared_dialog.h"
+#include "app/ui/weak_widget.h"
 #include "core/reel_summary.h"
 #include "render/export_service.h"
 #include "timeline/reel.h"
@@ -89,6 +90,8 @@ class ExportDialog : public SharedDialog {
   void appendPreset(const ExportPreset& preset);
 
   tandrel::Container& container_;
+  // Where the queued message shows once the dialog has closed.
+  WeakWidget context_;
   std::vector<Reel> reels_;
   std::vector<ExportPreset> presets_;
   ExportPreset selected_;
