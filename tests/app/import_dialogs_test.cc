@@ -210,10 +210,11 @@ TEST_F(ImportDialogs, ChooserOpensTheDriveImportOnceThereIsOne) {
 }
 
 TEST_F(ImportDialogs, ToggleWritesTheSettingAndTellsTheModelState) {
-  auto& settings = container_->notifier(settingsProvider)->settings();
+  const auto shared = container_->notifier(settingsProvider)->sharedSettings();
+  auto& settings = *shared;
   for (const bool compact : {false, true}) {
     auto* toggle = Gtk::make_managed<AutoTranscribeToggle>(
-        compact, AppLocalizations::forLocale("en"), settings,
+        compact, AppLocalizations::forLocale("en"), shared,
         container_->read(whisperModelStoreProvider));
     window_->show(*toggle);
     EXPECT_EQ(toggle->statusText(),
@@ -230,7 +231,7 @@ TEST_F(ImportDialogs, ToggleWritesTheSettingAndTellsTheModelState) {
   }
   // Preferred base is missing, small is installed: small is the one in use.
   installModel("small");
-  AutoTranscribeToggle card(false, AppLocalizations::forLocale("en"), settings,
+  AutoTranscribeToggle card(false, AppLocalizations::forLocale("en"), shared,
                             container_->read(whisperModelStoreProvider));
   EXPECT_EQ(card.statusText(),
             "Text is made offline with the Small model as soon as the video is in.");

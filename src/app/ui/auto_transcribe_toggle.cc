@@ -30,7 +30,7 @@ AutoTranscribeStatus autoTranscribeStatus(const AppLocalizations& texts,
 }
 
 AutoTranscribeToggle::AutoTranscribeToggle(bool compact, AppLocalizations texts,
-                                           SettingsNotifier& settings,
+                                           const std::shared_ptr<SettingsNotifier>& settings,
                                            std::shared_ptr<const WhisperModelStore> models)
     : compact_(compact), texts_(std::move(texts)), settings_(settings), models_(std::move(models)) {
   get_style_context()->add_class(compact ? "auto-transcribe-pill" : "auto-transcribe-card");
@@ -75,11 +75,13 @@ AutoTranscribeToggle::AutoTranscribeToggle(bool compact, AppLocalizations texts,
       return true;
     });
   }
-  listener_ = settings_.addListener([this](const AppSettings& state) { refresh(state); });
-  refresh(settings_.state());
+  listener_ = settings->addListener([this](const AppSettings& state) { refresh(state); });
+  refresh(settings->state());
 }
 
-AutoTranscribeToggle::~AutoTranscribeToggle() { settings_.removeListener(listener_); }
+AutoTranscribeToggle::~AutoTranscribeToggle() {
+  if (auto settings = settings_.lock()) settings->removeListener(listener_);
+}
 
 void AutoTranscribeToggle::refresh(const AppSettings& settings) {
   value_ = settings.autoTranscribe;
@@ -103,7 +105,9 @@ void AutoTranscribeToggle::flip() {
   updating_ = true;
   switch_->set_active(value_);
   updating_ = false;
-  settings_.setValue("auto_transcribe", next ? "true" : "false");
+  if (auto settings = settings_.lock()) {
+    settings->setValue("auto_transcribe", next ? "true" : "false");
+  }
 }
 
 }  // namespace tandrel

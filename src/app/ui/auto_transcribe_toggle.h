@@ -37,10 +37,11 @@ AutoTranscribeStatus autoTranscribeStatus(const AppLocalizations& texts,
 // the switch; the compact form is a small pill with the switch and the
 // title, the status as its tooltip, and toggles on a click anywhere.
 // Toggling writes "true" or "false" through the notifier; the switch
-// follows the stored value. Main thread; the notifier must outlive it.
+// follows the stored value. Holds the notifier weakly. Main thread.
 class AutoTranscribeToggle : public Gtk::EventBox {
  public:
-  AutoTranscribeToggle(bool compact, AppLocalizations texts, SettingsNotifier& settings,
+  AutoTranscribeToggle(bool compact, AppLocalizations texts,
+                       const std::shared_ptr<SettingsNotifier>& settings,
                        std::shared_ptr<const WhisperModelStore> models);
   ~AutoTranscribeToggle() override;
 
@@ -53,7 +54,7 @@ class AutoTranscribeToggle : public Gtk::EventBox {
 
   bool compact_;
   AppLocalizations texts_;
-  SettingsNotifier& settings_;
+  std::weak_ptr<SettingsNotifier> settings_;
   std::shared_ptr<const WhisperModelStore> models_;
   int listener_ = 0;
   AutoTranscribeStatus status_;

@@ -62,7 +62,7 @@ ImportSourceDialog::ImportSourceDialog(Gtk::Widget& context, tandrel::Container&
     tile(ImportSource::drive).set_tooltip_text(texts.importFromDriveSubtitle());
   }
   auto* toggle = Gtk::manage(
-      new AutoTranscribeToggle(false, texts, container.notifier(settingsProvider)->settings(),
+      new AutoTranscribeToggle(false, texts, container.notifier(settingsProvider)->sharedSettings(),
                                container.read(whisperModelStoreProvider)));
   toggle->set_margin_top(4);
   column->pack_start(*toggle, Gtk::PACK_SHRINK);

@@ -343,7 +343,7 @@ UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& conta
   // 9. Auto-transcribe.
   area->pack_start(
       *Gtk::manage(new AutoTranscribeToggle(true, texts,
-                                            container_.notifier(settingsProvider)->settings(),
+                                            container_.notifier(settingsProvider)->sharedSettings(),
                                             container_.read(whisperModelStoreProvider))),
       Gtk::PACK_SHRINK);
 
