@@ -111,11 +111,11 @@ std::optional<MediaAsset> runLinkDownload(const YtDlpDownloader& downloader,
         if (p.totalBytes && *p.totalBytes > 0) {
           fraction = TransferProgress{p.downloadedBytes, p.totalBytes}.fraction();
         }
-        progress.report(
-            transferStatusText(p.downloadedBytes, p.totalBytes, p.speed, p.secondsLeft), fraction);
+        progress.report(transferStatusText(p.downloadedBytes, p.totalBytes, p.speed, p.secondsLeft),
+                        fraction);
       },
-      [&progress](const std::string& status) { progress.report(status); },
-      sourceFolder.string(), request.quality);
+      [&progress](const std::string& status) { progress.report(status); }, sourceFolder.string(),
+      request.quality);
 
   const auto media = fileDirectlyInside(result.mediaPath, sourceFolder);
   if (!media) throw ProcessFailure(currentTexts().ytDlpOutputMissing(), result.mediaPath);

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/app_failure.h"
-#include "core/disk_space.h"
 #include "core/db/row_records.h"
+#include "core/disk_space.h"
 #include "core/file_names.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
@@ -174,11 +174,11 @@ std::shared_future<void> MediaImportService::importFromUrl(
             const auto asset =
                 runLinkDownload(downloader, *context->projects, freeSpace, request, progress);
             if (!asset) return;
-            postToMain([context, weakQueue, row = *asset,
-                        transcribe = request.transcribeAfterwards] {
-              if (auto queue = weakQueue.lock())
-                (void)enqueueMediaAnalysis(context, *queue, row, transcribe);
-            });
+            postToMain(
+                [context, weakQueue, row = *asset, transcribe = request.transcribeAfterwards] {
+                  if (auto queue = weakQueue.lock())
+                    (void)enqueueMediaAnalysis(context, *queue, row, transcribe);
+                });
           },
           project.id, JobKind::download, linkDownloadJobTitle(link, title))
       .finished;

@@ -53,8 +53,8 @@ struct ManualTimers {
     };
   }
   int live() const {
-    return static_cast<int>(std::count_if(started.begin(), started.end(),
-                                          [](const auto& p) { return !p->cancelled; }));
+    return static_cast<int>(
+        std::count_if(started.begin(), started.end(), [](const auto& p) { return !p->cancelled; }));
   }
   // Fires the last timer that is still pending.
   void fireLast() {
@@ -127,8 +127,8 @@ class ImportDialogs : public ::testing::Test {
     return lines;
   }
   UrlImportDialog& openUrlDialog() {
-    urlDialog_ = new UrlImportDialog(*context_, *container_, project_,
-                                     [this] { ++urlClosed_; }, timers_.timer());
+    urlDialog_ = new UrlImportDialog(
+        *context_, *container_, project_, [this] { ++urlClosed_; }, timers_.timer());
     urlDialog_->show_all();
     return *urlDialog_;
   }
@@ -162,7 +162,8 @@ TEST_F(ImportDialogs, ChooserRunsOnlyWhatWasChosen) {
   int done = 0;
   enum class Answer { cancel, escape, local };
   for (const Answer answer : {Answer::cancel, Answer::escape, Answer::local}) {
-    chooseImportSource(*context_, *container_, project_, [&] { ++local; }, [&] { ++done; });
+    chooseImportSource(
+        *context_, *container_, project_, [&] { ++local; }, [&] { ++done; });
     ASSERT_TRUE(testing::waitUntil([] { return openedChooser() != nullptr; }));
     auto* dialog = openedChooser();
     // No Drive import yet: the tile is disabled and says what it would do.
@@ -192,14 +193,15 @@ TEST_F(ImportDialogs, ChooserRunsOnlyWhatWasChosen) {
 
 TEST_F(ImportDialogs, ChooserOpensTheDriveImportOnceThereIsOne) {
   std::vector<std::string> opened;
-  makeContainer({driveImportOpenerProvider.overrideWithValue(DriveImportOpener(
-      [&](Gtk::Widget&, const Project& project, std::function<void()> done) {
+  makeContainer({driveImportOpenerProvider.overrideWithValue(
+      DriveImportOpener([&](Gtk::Widget&, const Project& project, std::function<void()> done) {
         opened.push_back(project.id);
         done();
       }))});
   int local = 0;
   bool done = false;
-  chooseImportSource(*context_, *container_, project_, [&] { ++local; }, [&] { done = true; });
+  chooseImportSource(
+      *context_, *container_, project_, [&] { ++local; }, [&] { done = true; });
   ASSERT_TRUE(testing::waitUntil([] { return openedChooser() != nullptr; }));
   auto& drive = openedChooser()->tile(ImportSource::drive);
   EXPECT_TRUE(drive.get_sensitive());
@@ -213,9 +215,9 @@ TEST_F(ImportDialogs, ToggleWritesTheSettingAndTellsTheModelState) {
   const auto shared = container_->notifier(settingsProvider)->sharedSettings();
   auto& settings = *shared;
   for (const bool compact : {false, true}) {
-    auto* toggle = Gtk::make_managed<AutoTranscribeToggle>(
-        compact, AppLocalizations::forLocale("en"), shared,
-        container_->read(whisperModelStoreProvider));
+    auto* toggle =
+        Gtk::make_managed<AutoTranscribeToggle>(compact, AppLocalizations::forLocale("en"), shared,
+                                                container_->read(whisperModelStoreProvider));
     window_->show(*toggle);
     EXPECT_EQ(toggle->statusText(),
               "No transcription model is installed. The video still comes in; you can "
@@ -305,9 +307,10 @@ TEST_F(ImportDialogs, UrlDialogCountsLinksAndQueuesOneDownloadEach) {
   const auto jobs = container_->read(jobQueueProvider)->jobsOf("p1");
   std::vector<std::string> titles;
   for (const auto& job : jobs) titles.insert(titles.begin(), job.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"YouTube • https://www.youtube.com/shorts/first1",
-                                              "YouTube • https://youtu.be/second",
-                                              currentTexts().otherLinks() + " • https://vimeo.com/third3"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "YouTube • https://www.youtube.com/shorts/first1",
+                        "YouTube • https://youtu.be/second",
+                        currentTexts().otherLinks() + " • https://vimeo.com/third3"}));
   ASSERT_TRUE(host_->shownMessage().has_value());
   EXPECT_EQ(host_->shownMessage()->text, "3 downloads added to the queue");
 }

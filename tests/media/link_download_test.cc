@@ -57,12 +57,16 @@ TEST(LinkDownloadJob, TitlesRowsSubtitlesAndResultWithTheFakeYtDlp) {
     std::vector<std::string> assetTitles;
     bool subtitle;
   } cases[] = {
-      {{"https://www.youtube.com/watch/video"}, "The video title", {"The video title"},
-       {"The video title"}, true},
+      {{"https://www.youtube.com/watch/video"},
+       "The video title",
+       {"The video title"},
+       {"The video title"},
+       true},
       {{"https://www.youtube.com/shorts/first1", "https://vimeo.com/second",
         "https://www.tiktok.com/@u/video/third3"},
        std::nullopt,
-       {"YouTube • https://www.youtube.com/shorts/first1", currentTexts().otherLinks() + " • https://vimeo.com/second",
+       {"YouTube • https://www.youtube.com/shorts/first1",
+        currentTexts().otherLinks() + " • https://vimeo.com/second",
         "TikTok • https://www.tiktok.com/@u/video/third3"},
        {"first1", "second", "third3"},
        false},
@@ -129,9 +133,9 @@ TEST(LinkDownloadJob, TooLittleFreeSpaceFailsBeforeYtDlpRuns) {
         f.queue
             ->enqueue(
                 [&, request, freeBytes](JobProgress& progress) {
-                  (void)runLinkDownload(downloader, *f.projects,
-                                        [freeBytes](const std::string&) { return freeBytes; },
-                                        request, progress);
+                  (void)runLinkDownload(
+                      downloader, *f.projects,
+                      [freeBytes](const std::string&) { return freeBytes; }, request, progress);
                 },
                 f.project.id, JobKind::download, "space")
             .finished;
@@ -154,13 +158,11 @@ TEST(LinkDownloadJob, AWaitingDownloadIsCancelledAtOnce) {
   (void)f.service->importFromUrl(f.project, "https://www.youtube.com/watch/slow", std::nullopt,
                                  DownloadQuality::best, "slow", false);
   ASSERT_TRUE(runMainLoopUntil(
-      [&] { return f.queue->jobsOf(f.project.id).front().status == JobStatus::running; },
-      10000));
+      [&] { return f.queue->jobsOf(f.project.id).front().status == JobStatus::running; }, 10000));
   auto waiting = f.service->importFromUrl(f.project, "https://www.youtube.com/watch/video",
                                           std::nullopt, DownloadQuality::best, "video", false);
   ASSERT_TRUE(runMainLoopUntil(
-      [&] { return f.queue->jobsOf(f.project.id).front().status == JobStatus::running; },
-      10000));
+      [&] { return f.queue->jobsOf(f.project.id).front().status == JobStatus::running; }, 10000));
   f.queue->cancel(f.queue->jobsOf(f.project.id).front().id);
   EXPECT_TRUE(runMainLoopUntil(
       [&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
@@ -186,8 +188,8 @@ class LinkDownloadRealTest : public ::testing::Test {
 
 TEST_F(LinkDownloadRealTest, OneLinkTwiceGivesOneAnalysedRowAndBothJobsEndDone) {
   const auto link = server_.url("/media/sample.mp4");
-  auto first = f_.service->importFromUrl(f_.project, link, std::nullopt, DownloadQuality::best,
-                                         link, true);
+  auto first =
+      f_.service->importFromUrl(f_.project, link, std::nullopt, DownloadQuality::best, link, true);
   auto second = f_.service->importFromUrl(f_.project, link + "?x=1", std::nullopt,
                                           DownloadQuality::best, link + "?x=1", true);
   ASSERT_TRUE(testing::MediaImportFixture::finished(first));
@@ -217,8 +219,8 @@ TEST_F(LinkDownloadRealTest, AReportedPathOutsideTheSourceFolderIsRefused) {
   fs::copy_file(served_ / "clip.mp4", elsewhere);
   fs::create_symlink(elsewhere, source / "sample [sample].mp4");
   const auto link = server_.url("/media/sample.mp4");
-  auto done = f_.service->importFromUrl(f_.project, link, std::nullopt, DownloadQuality::best,
-                                        link, false);
+  auto done =
+      f_.service->importFromUrl(f_.project, link, std::nullopt, DownloadQuality::best, link, false);
   ASSERT_TRUE(testing::MediaImportFixture::finished(done));
   const auto job = jobsOfKind(*f_.queue, f_.project.id, JobKind::download).front();
   EXPECT_EQ(job.status, JobStatus::failed);

@@ -20,7 +20,8 @@ TEST(LinkText, LinksOfATextAndTheirPlatforms) {
       {"", {}, {}},
       {"just words here", {}, {}},
       // The same link twice with a plain word between: one link.
-      {"https://youtu.be/a word https://youtu.be/a", {"https://youtu.be/a"},
+      {"https://youtu.be/a word https://youtu.be/a",
+       {"https://youtu.be/a"},
        {{SocialPlatform::youtube, 1}}},
       // Tabs and line breaks separate links too.
       {"https://www.tiktok.com/@u/video/1\thttps://x.com/u/status/2\n\nhttps://vimeo.com/3",
@@ -31,9 +32,11 @@ TEST(LinkText, LinksOfATextAndTheirPlatforms) {
        "mailto:someone@example.com",
        {},
        {}},
-      {"  HTTPS://WWW.YOUTUBE.COM/x  ", {"HTTPS://WWW.YOUTUBE.COM/x"},
+      {"  HTTPS://WWW.YOUTUBE.COM/x  ",
+       {"HTTPS://WWW.YOUTUBE.COM/x"},
        {{SocialPlatform::youtube, 1}}},
-      {"https://bücher.example/clip", {"https://bücher.example/clip"},
+      {"https://bücher.example/clip",
+       {"https://bücher.example/clip"},
        {{SocialPlatform::other, 1}}},
       // Two links of one platform.
       {"https://www.instagram.com/reel/A/\nhttps://instagram.com/reel/B/",

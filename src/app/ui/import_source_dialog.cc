@@ -1,5 +1,6 @@
 #include "app/ui/import_source_dialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -94,28 +95,28 @@ void ImportSourceDialog::answer(std::optional<ImportSource> source) {
 void chooseImportSource(Gtk::Widget& context, Container& container, const Project& project,
                         std::function<void()> localImport, std::function<void()> done) {
   const WeakWidget weak(context);
-  auto* dialog = new ImportSourceDialog(
-      context, container,
-      [weak, &container, project, localImport = std::move(localImport),
-       done = std::move(done)](std::optional<ImportSource> source) {
-        Gtk::Widget* shown = weak.get();
-        if (!source || shown == nullptr || !weak.mounted()) {
-          if (done) done();
-          return;
-        }
-        switch (*source) {
-          case ImportSource::drive:
-            openDriveImport(*shown, container, project, done);
-            return;
-          case ImportSource::url:
-            openUrlImport(*shown, container, project, done);
-            return;
-          case ImportSource::local:
-            break;
-        }
-        if (localImport) localImport();
-        if (done) done();
-      });
+  auto* dialog =
+      new ImportSourceDialog(context, container,
+                             [weak, &container, project, localImport = std::move(localImport),
+                              done = std::move(done)](std::optional<ImportSource> source) {
+                               Gtk::Widget* shown = weak.get();
+                               if (!source || shown == nullptr || !weak.mounted()) {
+                                 if (done) done();
+                                 return;
+                               }
+                               switch (*source) {
+                                 case ImportSource::drive:
+                                   openDriveImport(*shown, container, project, done);
+                                   return;
+                                 case ImportSource::url:
+                                   openUrlImport(*shown, container, project, done);
+                                   return;
+                                 case ImportSource::local:
+                                   break;
+                               }
+                               if (localImport) localImport();
+                               if (done) done();
+                             });
   dialog->show_all();
 }
 

@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <cmath>
 
 #include "app/container.h"
 #include "app/download_providers.h"
@@ -137,8 +138,10 @@ Glib::RefPtr<Gdk::Pixbuf> fetchThumbnail(const HttpClient& client, const std::st
   }
   const double scale = std::max(static_cast<double>(kThumbWidth) / image->get_width(),
                                 static_cast<double>(kThumbHeight) / image->get_height());
-  const int width = std::max(kThumbWidth, static_cast<int>(image->get_width() * scale + 0.5));
-  const int height = std::max(kThumbHeight, static_cast<int>(image->get_height() * scale + 0.5));
+  const int width =
+      std::max(kThumbWidth, static_cast<int>(std::lround(image->get_width() * scale)));
+  const int height =
+      std::max(kThumbHeight, static_cast<int>(std::lround(image->get_height() * scale)));
   auto scaled = image->scale_simple(width, height, Gdk::INTERP_BILINEAR);
   return Gdk::Pixbuf::create_subpixbuf(scaled, (width - kThumbWidth) / 2,
                                        (height - kThumbHeight) / 2, kThumbWidth, kThumbHeight)
@@ -167,8 +170,9 @@ OneShotTimer mainLoopOneShotTimer() {
   };
 }
 
-UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& container, Project project,
-                                 std::function<void()> onClosed, OneShotTimer timer)
+UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& container,
+                                 Project project, std::function<void()> onClosed,
+                                 OneShotTimer timer)
     : container_(container),
       project_(std::move(project)),
       onClosed_(std::move(onClosed)),
@@ -198,8 +202,9 @@ UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& conta
   auto* title = wrappedLabel(texts.importFromUrlTitle(), {.size = 18, .weight = 700});
   title->get_style_context()->add_class("dialog-title");
   headings->pack_start(*title, Gtk::PACK_SHRINK);
-  headings->pack_start(*wrappedLabel(texts.pasteVideoLinkHint(), {.size = 12, .color = kSecondaryColor}),
-                       Gtk::PACK_SHRINK);
+  headings->pack_start(
+      *wrappedLabel(texts.pasteVideoLinkHint(), {.size = 12, .color = kSecondaryColor}),
+      Gtk::PACK_SHRINK);
   header->pack_start(*headings, Gtk::PACK_EXPAND_WIDGET);
   auto* closeButton = Gtk::manage(new Gtk::Button());
   closeButton->set_relief(Gtk::RELIEF_NONE);
@@ -341,11 +346,10 @@ UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& conta
   area->pack_start(*qualities, Gtk::PACK_SHRINK);
 
   // 9. Auto-transcribe.
-  area->pack_start(
-      *Gtk::manage(new AutoTranscribeToggle(true, texts,
-                                            container_.notifier(settingsProvider)->sharedSettings(),
-                                            container_.read(whisperModelStoreProvider))),
-      Gtk::PACK_SHRINK);
+  area->pack_start(*Gtk::manage(new AutoTranscribeToggle(
+                       true, texts, container_.notifier(settingsProvider)->sharedSettings(),
+                       container_.read(whisperModelStoreProvider))),
+                   Gtk::PACK_SHRINK);
 
   // 10. Hint.
   auto* hint = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -565,8 +569,8 @@ void UrlImportDialog::loadThumbnail(const std::string& url) {
   if (!isWebLink(url)) return;
   const auto client = container_.read(webClientProvider);
   runInBackground([client, url] { return fetchThumbnail(*client, url); },
-                  [this, alive = alive_, generation = infoGeneration_](
-                      Result<Glib::RefPtr<Gdk::Pixbuf>> image) {
+                  [this, alive = alive_,
+                   generation = infoGeneration_](Result<Glib::RefPtr<Gdk::Pixbuf>> image) {
                     if (!*alive || generation != infoGeneration_ || !image.ok() || !thumbnail_) {
                       return;
                     }
@@ -585,8 +589,7 @@ void UrlImportDialog::startDownloads() {
     (void)service->importFromUrl(project_, link, settings.ytdlpCookiesBrowser, quality_, title,
                                  settings.autoTranscribe);
   }
-  const auto message =
-      AppLocalizations::of(*this).downloadsQueued(static_cast<int>(links.size()));
+  const auto message = AppLocalizations::of(*this).downloadsQueued(static_cast<int>(links.size()));
   const WeakWidget context = context_;
   close();
   if (Gtk::Widget* shown = context.get(); shown != nullptr && context.mounted()) {
