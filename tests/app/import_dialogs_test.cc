@@ -13,6 +13,7 @@
 #include "app/shell_providers.h"
 #include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/import_source_dialog.h"
+#include "app/ui/link_thumbnail.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/option_tile.h"
 #include "app/ui/url_import_dialog.h"
@@ -27,6 +28,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "support/fake_http_server.h"
 #include "support/test_support.h"
 #include "transcribe/whisper_model_store.h"
 #include "ui_harness.h"
@@ -341,6 +343,49 @@ TEST_F(ImportDialogs, UrlDialogClosedWhileProbing) {
   ASSERT_TRUE(testing::waitUntil([&] { return ytDlpRuns() == 1; }, 15000));
   testing::pumpFor(500);
   EXPECT_EQ(urlClosed_, 1);
+}
+
+// The remote site names the thumbnail's address: only http and https are
+// fetched, at most 2 MiB, and the image is cut to the card's box.
+TEST(LinkThumbnail, FetchesOnlyWebImagesOfBoundedSize) {
+  testing::ensureGtk();
+  auto png = [](int size, bool noise) {
+    auto image = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, size, size);
+    image->fill(0x3366ccff);
+    if (noise) {
+      // Noise does not compress: a valid image larger than the limit.
+      uint32_t state = 1;
+      guint8* pixels = image->get_pixels();
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size * 3; ++x) {
+          state = state * 1664525u + 1013904223u;
+          pixels[y * image->get_rowstride() + x] = static_cast<guint8>(state >> 24);
+        }
+      }
+    }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    image->save_to_buffer(buffer, length, "png");
+    std::string bytes(buffer, length);
+    g_free(buffer);
+    return bytes;
+  };
+  testing::FakeHttpServer server;
+  server.serveFile("/thumb.png", png(320, false));
+  const std::string huge = png(1000, true);
+  ASSERT_GT(huge.size(), kLinkThumbnailMaxBytes);
+  server.serveFile("/huge.png", huge);
+  server.serveFile("/text.png", "not an image");
+  const HttpClient client;
+  const auto thumb = fetchLinkThumbnail(client, server.url("/thumb.png"));
+  EXPECT_EQ(thumb->get_width(), 176);
+  EXPECT_EQ(thumb->get_height(), 99);
+  for (const std::string url :
+       {server.url("/huge.png"), server.url("/text.png"), server.url("/missing.png"),
+        std::string("file:///etc/hostname"),
+        "http://localhost:" + std::to_string(server.port()) + "/thumb.png"}) {
+    EXPECT_ANY_THROW(fetchLinkThumbnail(client, url)) << url;
+  }
 }
 
 }  // namespace

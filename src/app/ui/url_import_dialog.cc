@@ -1,6 +1,5 @@
 #include "app/ui/url_import_dialog.h"
 
-#include <gdkmm/pixbufloader.h>
 #include <gtkmm.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include "app/media_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/auto_transcribe_toggle.h"
+#include "app/ui/link_thumbnail.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/rounded_rect.h"
@@ -27,10 +27,6 @@
 
 namespace tandrel {
 namespace {
-
-constexpr int kThumbWidth = 176;
-constexpr int kThumbHeight = 99;
-constexpr size_t kThumbMaxBytes = size_t{2} << 20;
 
 constexpr std::array<SocialPlatform, 6> kChipOrder = {
     SocialPlatform::youtube, SocialPlatform::instagram, SocialPlatform::facebook,
@@ -113,39 +109,6 @@ Gtk::Label* smallChip(Gtk::Box& row, const std::string& text, std::optional<Rgba
   styleLabel(*label, {.size = 11, .weight = 600, .color = color});
   row.pack_start(*label, Gtk::PACK_SHRINK);
   return label;
-}
-
-// The image behind an http or https address, at most 2 MiB, scaled to
-// cover the thumbnail box. Throws on any failure. Blocks (worker).
-Glib::RefPtr<Gdk::Pixbuf> fetchThumbnail(const HttpClient& client, const std::string& url) {
-  std::string bytes;
-  client.stream(
-      HttpRequest{.url = url}, CancelToken(),
-      [](const HttpResponseHead& head) {
-        if (head.status != 200) throw NetworkFailure("thumbnail status");
-      },
-      [&bytes](std::string_view chunk) {
-        if (bytes.size() + chunk.size() > kThumbMaxBytes) throw NetworkFailure("thumbnail size");
-        bytes.append(chunk);
-        return true;
-      });
-  auto loader = Gdk::PixbufLoader::create();
-  loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-  loader->close();
-  auto image = loader->get_pixbuf();
-  if (!image || image->get_width() < 1 || image->get_height() < 1) {
-    throw NetworkFailure("thumbnail unreadable");
-  }
-  const double scale = std::max(static_cast<double>(kThumbWidth) / image->get_width(),
-                                static_cast<double>(kThumbHeight) / image->get_height());
-  const int width =
-      std::max(kThumbWidth, static_cast<int>(std::lround(image->get_width() * scale)));
-  const int height =
-      std::max(kThumbHeight, static_cast<int>(std::lround(image->get_height() * scale)));
-  auto scaled = image->scale_simple(width, height, Gdk::INTERP_BILINEAR);
-  return Gdk::Pixbuf::create_subpixbuf(scaled, (width - kThumbWidth) / 2,
-                                       (height - kThumbHeight) / 2, kThumbWidth, kThumbHeight)
-      ->copy();
 }
 
 }  // namespace
@@ -529,10 +492,10 @@ void UrlImportDialog::showInfoCard() {
   auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   card->get_style_context()->add_class("url-info-card");
   thumbnail_ = Gtk::manage(new Gtk::DrawingArea());
-  thumbnail_->set_size_request(kThumbWidth, kThumbHeight);
+  thumbnail_->set_size_request(kLinkThumbnailWidth, kLinkThumbnailHeight);
   thumbnail_->set_valign(Gtk::ALIGN_START);
   thumbnail_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
-    roundedRectPath(cr, 0, 0, kThumbWidth, kThumbHeight, 8);
+    roundedRectPath(cr, 0, 0, kLinkThumbnailWidth, kLinkThumbnailHeight, 8);
     cr->clip();
     if (thumbnailImage_) {
       Gdk::Cairo::set_source_pixbuf(cr, thumbnailImage_, 0, 0);
@@ -566,9 +529,8 @@ void UrlImportDialog::showInfoCard() {
 }
 
 void UrlImportDialog::loadThumbnail(const std::string& url) {
-  if (!isWebLink(url)) return;
   const auto client = container_.read(webClientProvider);
-  runInBackground([client, url] { return fetchThumbnail(*client, url); },
+  runInBackground([client, url] { return fetchLinkThumbnail(*client, url); },
                   [this, alive = alive_,
                    generation = infoGeneration_](Result<Glib::RefPtr<Gdk::Pixbuf>> image) {
                     if (!*alive || generation != infoGeneration_ || !image.ok() || !thumbnail_) {
