@@ -45,18 +45,20 @@ class FolderTurn {
   FolderTurn& operator=(const FolderTurn&) = delete;
 
  private:
+  // Never destroyed: job threads may still wait here while the process
+  // exits.
   static std::mutex& mutex() {
-    static std::mutex instance;
-    return instance;
+    static auto* instance = new std::mutex;
+    return *instance;
   }
   static std::condition_variable_any& changed() {
-    static std::condition_variable_any instance;
-    return instance;
+    static auto* instance = new std::condition_variable_any;
+    return *instance;
   }
   // Guarded by mutex().
   static std::set<std::string>& busy() {
-    static std::set<std::string> instance;
-    return instance;
+    static auto* instance = new std::set<std::string>;
+    return *instance;
   }
 
   std::string key_;

@@ -20,6 +20,7 @@
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/http_client.h"
+#include "core/job.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/settings_notifier.h"
@@ -315,6 +316,13 @@ TEST_F(ImportDialogs, UrlDialogCountsLinksAndQueuesOneDownloadEach) {
                         currentTexts().otherLinks() + " • https://vimeo.com/third3"}));
   ASSERT_TRUE(host_->shownMessage().has_value());
   EXPECT_EQ(host_->shownMessage()->text, "3 downloads added to the queue");
+  EXPECT_TRUE(testing::waitUntil(
+      [&] {
+        const auto now = container_->read(jobQueueProvider)->jobsOf("p1");
+        return std::none_of(now.begin(), now.end(),
+                            [](const Job& job) { return isJobActive(job); });
+      },
+      30000));
 }
 
 TEST_F(ImportDialogs, UrlDialogPastesTheClipboard) {

@@ -41,21 +41,21 @@ ImportSourceDialog::ImportSourceDialog(Gtk::Widget& context, tandrel::Container&
   area->pack_start(*title, Gtk::PACK_SHRINK);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   column->set_size_request(420, -1);
-  struct TileSpec {
+  struct TileFacts {
     ImportSource source;
     const char* icon;
     std::string title;
     std::string description;
   };
-  const TileSpec specs[] = {
+  const TileFacts tileFacts[] = {
       {ImportSource::local, "upload_file", texts.localFiles(), texts.importFromComputerSubtitle()},
       {ImportSource::url, "link", texts.importFromUrlTitle(), texts.importFromLinkSubtitle()},
       {ImportSource::drive, "add_to_drive", "Google Drive", texts.importFromDriveSubtitle()},
   };
-  for (const auto& spec : specs) {
-    auto* tile = Gtk::manage(new OptionTile(spec.icon, spec.title, spec.description,
-                                            [this, source = spec.source] { answer(source); }));
-    tiles_[static_cast<int>(spec.source)] = tile;
+  for (const auto& facts : tileFacts) {
+    auto* tile = Gtk::manage(new OptionTile(facts.icon, facts.title, facts.description,
+                                            [this, source = facts.source] { answer(source); }));
+    tiles_[static_cast<int>(facts.source)] = tile;
     column->pack_start(*tile, Gtk::PACK_SHRINK);
   }
   if (!container.read(driveImportOpenerProvider)) {

@@ -50,22 +50,22 @@ const char* platformIcon(SocialPlatform platform) {
   return "";
 }
 
-struct QualitySpec {
+struct QualityChoice {
   DownloadQuality quality;
   const char* name;
   const char* icon;
 };
 
-constexpr std::array<QualitySpec, 4> kQualities = {{
+constexpr std::array<QualityChoice, 4> kQualities = {{
     {DownloadQuality::best, "best", "high_quality"},
     {DownloadQuality::p1080, "p1080", "hd"},
     {DownloadQuality::p720, "p720", "sd"},
     {DownloadQuality::audioOnly, "audioOnly", "graphic_eq"},
 }};
 
-std::string qualityLabel(const QualitySpec& spec) {
-  if (auto label = localizedEnumLabel("DownloadQuality", spec.name)) return *label;
-  return spec.quality == DownloadQuality::p1080 ? "1080p" : "720p";
+std::string qualityLabel(const QualityChoice& choice) {
+  if (auto label = localizedEnumLabel("DownloadQuality", choice.name)) return *label;
+  return choice.quality == DownloadQuality::p1080 ? "1080p" : "720p";
 }
 
 std::string qualityDescription(const AppLocalizations& texts, DownloadQuality quality) {
@@ -284,24 +284,24 @@ UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& conta
   area->pack_start(*wrappedLabel(texts.quality(), {.size = 13, .weight = 700}), Gtk::PACK_SHRINK);
   auto* qualities = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   qualities->set_homogeneous(true);
-  for (const auto& spec : kQualities) {
+  for (const auto& choice : kQualities) {
     auto* chip = Gtk::manage(new Gtk::Button());
     chip->get_style_context()->add_class("url-quality-chip");
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    top->pack_start(*Gtk::manage(new MaterialIcon(spec.icon, 18)), Gtk::PACK_SHRINK);
+    top->pack_start(*Gtk::manage(new MaterialIcon(choice.icon, 18)), Gtk::PACK_SHRINK);
     auto* check = Gtk::manage(new MaterialIcon("check", 16, kBrandAccent));
     check->set_no_show_all(true);
     top->pack_end(*check, Gtk::PACK_SHRINK);
     column->pack_start(*top, Gtk::PACK_SHRINK);
-    column->pack_start(*wrappedLabel(qualityLabel(spec), {.size = 12, .weight = 700}, 2),
+    column->pack_start(*wrappedLabel(qualityLabel(choice), {.size = 12, .weight = 700}, 2),
                        Gtk::PACK_SHRINK);
-    column->pack_start(*wrappedLabel(qualityDescription(texts, spec.quality),
+    column->pack_start(*wrappedLabel(qualityDescription(texts, choice.quality),
                                      {.size = 11, .color = kSecondaryColor}, 2),
                        Gtk::PACK_SHRINK);
     chip->add(*column);
     chip->signal_clicked().connect(
-        [this, quality = spec.quality] { runGuarded([&] { selectQuality(quality); }); });
+        [this, quality = choice.quality] { runGuarded([&] { selectQuality(quality); }); });
     qualities->pack_start(*chip, Gtk::PACK_EXPAND_WIDGET);
     qualityChips_.push_back(chip);
     qualityChecks_.push_back(check);
