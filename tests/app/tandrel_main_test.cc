@@ -112,7 +112,8 @@ TEST_F(TandrelMainTest, TheKeyboardReachesTheRailOnTheThemeBackground) {
   // so its keys work at once; the rail is one focus step away.
   auto* projectList = testing::findWidgetByName(*view, "project-list-screen");
   ASSERT_NE(projectList, nullptr);
-  EXPECT_TRUE(projectList->get_focus_child() != nullptr || focused("rail/projects"));
+  auto* focus = window.get_focus();
+  EXPECT_TRUE(focus != nullptr && focus->is_ancestor(*projectList));
   testing::findWidgetByName(*view, "rail/projects")->grab_focus();
   EXPECT_TRUE(focused("rail/projects"));
   testing::activateWindow(window);

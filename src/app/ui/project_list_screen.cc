@@ -15,9 +15,9 @@
 #include "app/ui/async_value_view.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/import_source_dialog.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/message_bar.h"
-#include "app/ui/new_project_imports.h"
 #include "app/ui/project_backup_dialog.h"
 #include "app/ui/project_card.h"
 #include "app/ui/project_dialogs.h"
@@ -198,14 +198,14 @@ void ProjectListScreen::refreshBody() {
                 [this] {
                   createNamedProject([this](Gtk::Widget& screen, const Project& project,
                                             std::function<void()> done) {
-                    openLinkImportForNewProject(screen, container_, project, std::move(done));
+                    openUrlImport(screen, container_, project, std::move(done));
                   });
                 },
             .importDrive =
                 [this] {
                   createNamedProject([this](Gtk::Widget& screen, const Project& project,
                                             std::function<void()> done) {
-                    openDriveImportForNewProject(screen, container_, project, std::move(done));
+                    openDriveImport(screen, container_, project, std::move(done));
                   });
                 },
             .newProject = [this] { createEmptyProject(); },

@@ -8,6 +8,9 @@
 #include <algorithm>
 
 #include "app/container.h"
+#include "app/download_providers.h"
+#include "app/shell_providers.h"
+#include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/source_card.h"
 #include "l10n/app_localizations.h"
@@ -52,7 +55,7 @@ class WelcomeColumn : public Gtk::Box {
 
 }  // namespace
 
-WelcomeView::WelcomeView(tandrel::Container& /*container*/, Actions actions)
+WelcomeView::WelcomeView(tandrel::Container& container, Actions actions)
     : actions_(std::move(actions)) {
   set_name("welcome-view");
   const auto& texts = currentTexts();
@@ -95,6 +98,13 @@ WelcomeView::WelcomeView(tandrel::Container& /*container*/, Actions actions)
   hintText->get_style_context()->add_class("body-small");
   hint->pack_start(*hintText, Gtk::PACK_SHRINK);
   column->pack_start(*hint, Gtk::PACK_SHRINK);
+
+  autoTranscribe_ = Gtk::manage(new AutoTranscribeToggle(
+      true, texts, container.notifier(settingsProvider)->sharedSettings(),
+      container.read(whisperModelStoreProvider)));
+  autoTranscribe_->set_halign(Gtk::ALIGN_CENTER);
+  autoTranscribe_->set_margin_top(16);
+  column->pack_start(*autoTranscribe_, Gtk::PACK_SHRINK);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   buttons->set_halign(Gtk::ALIGN_CENTER);

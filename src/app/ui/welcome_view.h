@@ -12,6 +12,7 @@ class Button;
 
 namespace tandrel {
 
+class AutoTranscribeToggle;
 class Container;
 class SourceCard;
 
@@ -44,6 +45,7 @@ class WelcomeView : public Gtk::Overlay {
   Gtk::Button& newProjectButton() { return *newProject_; }
   Gtk::Button& restoreButton() { return *restore_; }
   Gtk::Widget& dropOverlay() { return *overlay_; }
+  AutoTranscribeToggle& autoTranscribe() { return *autoTranscribe_; }
 
  private:
   Actions actions_;
@@ -51,6 +53,7 @@ class WelcomeView : public Gtk::Overlay {
   SourceCard* cards_[3] = {};
   Gtk::Button* newProject_ = nullptr;
   Gtk::Button* restore_ = nullptr;
+  AutoTranscribeToggle* autoTranscribe_ = nullptr;
   Gtk::Widget* overlay_ = nullptr;
 };
 
