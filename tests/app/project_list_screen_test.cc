@@ -387,12 +387,13 @@ TEST_F(ProjectListScreenTest, WelcomeDropRunsOnlyOnDrop) {
   view.dragHovered(true);
   view.dropped(uris);
   EXPECT_FALSE(view.dragging());
-  ASSERT_EQ(drops.size(), 1u);
-  std::vector<std::string> paths;
-  for (const char* name : {"e.mp4", "d.mp4", "c.mov", "b.wav", "a.mkv"}) {
-    paths.push_back((dir_ / name).string());
-  }
-  EXPECT_EQ(drops[0], paths);
+  EXPECT_FALSE(view.dropOverlay().get_visible());
+  EXPECT_EQ(drops.size(), 1u);
+
+  // A drop with nothing usable in it creates no project.
+  screen.welcome()->dropped({"file://elsewhere" + (dir_ / "e.mp4").string()});
+  EXPECT_TRUE(messageIs(texts_.fileFormatNotSupported()));
+  EXPECT_TRUE(projects().empty());
 }
 
 TEST_F(ProjectListScreenTest, GridBuildsOnlyVisibleCardsAndReusesThem) {

@@ -41,6 +41,14 @@ namespace {
 constexpr int kHeaderHeight = 72;
 constexpr int kSearchWidth = 260;
 
+// Seam: the application's gradient call-to-action button plugs in here;
+// until it exists the primary accent button (the same brand gradient) stands
+// in.
+Gtk::Widget* callToActionButton(const std::string& label, const std::string& icon,
+                                std::function<void()> action) {
+  return Gtk::make_managed<AccentButton>(label, icon, std::move(action));
+}
+
 // The screen behind a weak reference, while it is still shown.
 ProjectListScreen* shownScreen(const WeakWidget& weak) {
   if (!weak.mounted()) return nullptr;
@@ -115,10 +123,8 @@ ProjectListScreen::ProjectListScreen(tandrel::Container& container, NavigateTo n
   restore_->signal_clicked().connect([this] { restoreFromDrive(); });
   controls_->pack_start(*restore_, Gtk::PACK_SHRINK);
 
-  auto* newProject =
-      Gtk::make_managed<AccentButton>(texts.newProject(), "add", [this] { createEmptyProject(); });
-  newProject->set_name("project-new");
-  newProject_ = newProject;
+  newProject_ = callToActionButton(texts.newProject(), "add", [this] { createEmptyProject(); });
+  newProject_->set_name("project-new");
   controls_->pack_start(*newProject_, Gtk::PACK_SHRINK);
   controls_->show_all();
   controls_->set_no_show_all(true);

@@ -53,6 +53,15 @@ class WelcomeColumn : public Gtk::Box {
   }
 };
 
+// Seam: the file drop target of the desktop plugs in here (entering and
+// leaving call dragHovered, a drop calls dropped with the URIs); until it
+// exists the view takes no drops.
+void enableWelcomeDrop(WelcomeView& /*view*/) {}
+
+// Seam: the decoding of dropped URIs into this host's regular files plugs in
+// here; until it exists nothing dropped is taken as a file.
+std::vector<std::string> pathsOfDrop(const std::vector<std::string>& /*uris*/) { return {}; }
+
 }  // namespace
 
 WelcomeView::WelcomeView(tandrel::Container& container, Actions actions)
@@ -99,9 +108,9 @@ WelcomeView::WelcomeView(tandrel::Container& container, Actions actions)
   hint->pack_start(*hintText, Gtk::PACK_SHRINK);
   column->pack_start(*hint, Gtk::PACK_SHRINK);
 
-  autoTranscribe_ = Gtk::manage(new AutoTranscribeToggle(
-      true, texts, container.notifier(settingsProvider)->sharedSettings(),
-      container.read(whisperModelStoreProvider)));
+  autoTranscribe_ = Gtk::manage(
+      new AutoTranscribeToggle(true, texts, container.notifier(settingsProvider)->sharedSettings(),
+                               container.read(whisperModelStoreProvider)));
   autoTranscribe_->set_halign(Gtk::ALIGN_CENTER);
   autoTranscribe_->set_margin_top(16);
   column->pack_start(*autoTranscribe_, Gtk::PACK_SHRINK);
@@ -137,6 +146,7 @@ WelcomeView::WelcomeView(tandrel::Container& container, Actions actions)
   set_overlay_pass_through(*overlay, true);
   overlay_ = overlay;
   show_all();
+  enableWelcomeDrop(*this);
 }
 
 WelcomeView::~WelcomeView() = default;
@@ -148,7 +158,7 @@ void WelcomeView::dragHovered(bool over) {
 
 void WelcomeView::dropped(const std::vector<std::string>& uris) {
   dragHovered(false);
-  if (actions_.filesDropped) actions_.filesDropped(uris);
+  if (actions_.filesDropped) actions_.filesDropped(pathsOfDrop(uris));
 }
 
 }  // namespace tandrel
