@@ -35,6 +35,7 @@ class MaterialIcon : public Gtk::DrawingArea {
   void setName(std::string name);
   const std::string& name() const { return name_; }
   void setOutlined(bool outlined);
+  void setColor(std::optional<Rgba> color);
   bool outlined() const { return outlined_; }
 
  protected:
