@@ -1,5 +1,6 @@
 #include "app/project_providers.h"
 
+#include "app/container.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
 #include "core/project_repository.h"

@@ -49,7 +49,7 @@ Gtk::Button* cutOptionTile(const std::string& icon, const std::string& title,
 
 }  // namespace
 
-CutModeDialog::CutModeDialog(Gtk::Widget& context, Container& container, const MediaAsset& asset,
+CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container, const MediaAsset& asset,
                              std::function<void(std::optional<CutMode>)> onResult)
     : SharedDialog(context, AppLocalizations::of(context).makeClips(), std::string(), false),
       container_(container),

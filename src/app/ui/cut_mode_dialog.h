@@ -25,7 +25,7 @@ enum class CutMode { ai, manual, whole };
 // closed without a choice.
 class CutModeDialog : public SharedDialog {
  public:
-  CutModeDialog(Gtk::Widget& context, Container& container, const MediaAsset& asset,
+  CutModeDialog(Gtk::Widget& context, tandrel::Container& container, const MediaAsset& asset,
                 std::function<void(std::optional<CutMode>)> onResult);
   ~CutModeDialog() override;
 
@@ -38,7 +38,7 @@ class CutModeDialog : public SharedDialog {
  private:
   void refresh();
 
-  Container& container_;
+  tandrel::Container& container_;
   MediaAsset asset_;
   std::function<void(std::optional<CutMode>)> onResult_;
   std::optional<CutMode> chosen_;

@@ -89,7 +89,7 @@ void NewReelDialog::answered(bool confirmed) {
   auto done = std::exchange(onResult_, nullptr);
   if (!done) return;
   if (!confirmed) return done(std::nullopt);
-  std::string title = trimWhiteSpace(title_->get_text());
+  std::string title = trimWhiteSpace(title_->get_text().raw());
   if (title.empty()) title = defaultTitle_;
   done(NewReelChoice{.title = title, .kind = kind_, .aspect = aspect_});
 }
