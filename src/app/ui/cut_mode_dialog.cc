@@ -20,9 +20,9 @@ namespace {
 
 int indexOf(CutMode mode) { return static_cast<int>(mode); }
 
-// One option of the dialog: icon, title, subtitle and a chevron; disabled
-// options explain themselves in the tooltip.
-Gtk::Button* cutOptionTile(const std::string& icon, const std::string& title,
+}  // namespace
+
+Gtk::Button* choiceTileButton(const std::string& icon, const std::string& title,
                            const std::string& subtitle, bool highlighted) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->get_style_context()->add_class("option-tile");
@@ -46,8 +46,6 @@ Gtk::Button* cutOptionTile(const std::string& icon, const std::string& title,
   button->add(*row);
   return button;
 }
-
-}  // namespace
 
 CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container, const MediaAsset& asset,
                              std::function<void(std::optional<CutMode>)> onResult)
@@ -84,11 +82,11 @@ CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container
   body().pack_start(*header, Gtk::PACK_SHRINK);
 
   options_[indexOf(CutMode::ai)] =
-      cutOptionTile("auto_awesome", texts.aiPicksBestMoments(), texts.aiPicksMomentsDescription(), true);
-  options_[indexOf(CutMode::manual)] = cutOptionTile("edit_note", texts.pickFromTranscript(),
+      choiceTileButton("auto_awesome", texts.aiPicksBestMoments(), texts.aiPicksMomentsDescription(), true);
+  options_[indexOf(CutMode::manual)] = choiceTileButton("edit_note", texts.pickFromTranscript(),
                                                      texts.clipFromTranscriptDescription(), false);
   options_[indexOf(CutMode::whole)] =
-      cutOptionTile("movie_edit", texts.editWholeVideo(), texts.editWholeVideoDescription(), false);
+      choiceTileButton("movie_edit", texts.editWholeVideo(), texts.editWholeVideoDescription(), false);
   for (CutMode mode : {CutMode::ai, CutMode::manual, CutMode::whole}) {
     auto* button = options_[indexOf(mode)];
     button->signal_clicked().connect([this, mode] { choose(mode); });

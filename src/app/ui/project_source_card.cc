@@ -94,14 +94,7 @@ void ProjectSourceCard::setThumbnail(Glib::RefPtr<Gdk::Pixbuf> thumbnail) {
 }
 
 void ProjectSourceCard::rebuildPicture() {
-  if (auto* child = picture_->get_child()) {
-    picture_->remove();
-    delete child;
-  }
-  for (Gtk::Widget* child : picture_->get_children()) {
-    picture_->remove(*child);
-    delete child;
-  }
+  clearBox(*picture_);
   showsProgress_ = false;
   Gtk::Widget* base = nullptr;
   if (showsThumbnail()) {
