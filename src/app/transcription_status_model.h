@@ -28,7 +28,7 @@ struct TranscriptionStatusModel {
 struct TranscriptionStatusInput {
   MediaAsset asset;
   bool hasTranscript = false;
-  // Jobs owned by the asset's id, and by "whisper-models", queue order.
+  // Jobs owned by the asset's id, and by "whisper-models", newest first.
   std::vector<Job> assetJobs;
   std::vector<Job> modelJobs;
   WhisperModel preferredModel = WhisperModel::base;
