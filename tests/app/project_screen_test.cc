@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
+#include "ai/ai_access.h"
+#include "app/ai_providers.h"
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
@@ -26,6 +28,7 @@
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/http_client.h"
+#include "platform/method_channel.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
@@ -379,6 +382,7 @@ TEST_F(ProjectScreens, CutModeOptionsFollowTranscriptAndAiAccess) {
   const auto asset = addSource("a1", 1);
   overrides_.push_back(aiClippingOpenerProvider.overrideWithValue(
       AiClippingOpener([](Gtk::Widget&, const std::string&, const std::optional<MediaAsset>&) {})));
+  overrides_.push_back(aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
   auto& screen = showScreen();
   startFromSource(screen, container(), asset, nullptr);
   auto* dialog = openDialogs<CutModeDialog>()[0];
@@ -391,12 +395,9 @@ TEST_F(ProjectScreens, CutModeOptionsFollowTranscriptAndAiAccess) {
             "This video has no transcript yet");
   transcribe("a1");
   ASSERT_TRUE(testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
-  // AI stays off while the access check refuses (no key stored here).
-  ASSERT_TRUE(testing::waitUntil([&] { return container().read(aiAccessProvider).hasValue(); }));
-  testing::pumpFor(50);
+  // AI stays off while the access check refuses, and says why.
   EXPECT_FALSE(dialog->optionButton(CutMode::ai).get_sensitive());
-  EXPECT_EQ(dialog->optionButton(CutMode::ai).get_tooltip_text(),
-            container().read(aiAccessProvider).value().message);
+  EXPECT_EQ(dialog->optionButton(CutMode::ai).get_tooltip_text(), "AI is off");
 }
 
 TEST_F(ProjectScreens, NewReelDialogTrimsTitlesAndHasDefaults) {
