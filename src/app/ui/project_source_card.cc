@@ -77,8 +77,13 @@ void ProjectSourceCard::show(const MediaAsset& asset, bool hasTranscript,
   const bool pictureChanged = !built_ || asset.durationMs != asset_.durationMs ||
                               asset.thumbnailPath != asset_.thumbnailPath ||
                               mediaKindOf(asset) != mediaKindOf(asset_) || facts != facts_;
-  const bool detailsChanged =
-      !built_ || !(asset == asset_) || hasTranscript != hasTranscript_ || facts != facts_;
+  MediaAsset retitled = asset_;
+  retitled.title = asset.title;
+  const bool onlyTitleChanged = built_ && retitled == asset && hasTranscript == hasTranscript_ &&
+                                facts == facts_ && asset.title != asset_.title;
+  const bool detailsChanged = !onlyTitleChanged && (!built_ || !(asset == asset_) ||
+                                                    hasTranscript != hasTranscript_ || facts != facts_);
+  if (onlyTitleChanged) title_->set_text(asset.title);
   if (asset.thumbnailPath != asset_.thumbnailPath) thumbnail_.reset();
   asset_ = asset;
   hasTranscript_ = hasTranscript;
@@ -133,13 +138,13 @@ void ProjectSourceCard::rebuildDetails() {
   clearBox(*details_);
   footer_ = nullptr;
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  auto* title = Gtk::make_managed<Gtk::Label>(asset_.title);
-  title->set_xalign(0);
-  title->set_lines(2);
-  title->set_line_wrap(true);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
-  title->get_style_context()->add_class("title-small");
-  titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+  title_ = Gtk::make_managed<Gtk::Label>(asset_.title);
+  title_->set_xalign(0);
+  title_->set_lines(2);
+  title_->set_line_wrap(true);
+  title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  title_->get_style_context()->add_class("title-small");
+  titleRow->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
   auto* menuButton = Gtk::make_managed<Gtk::MenuButton>();
   menuButton->set_relief(Gtk::RELIEF_NONE);
   menuButton->add(*Gtk::make_managed<MaterialIcon>("more_vert", 18));

@@ -11,6 +11,7 @@
 
 namespace Gtk {
 class Box;
+class Label;
 class Overlay;
 }  // namespace Gtk
 
@@ -66,6 +67,7 @@ class ProjectSourceCard : public Gtk::EventBox {
   Glib::RefPtr<Gdk::Pixbuf> thumbnail_;
   Gtk::Overlay* picture_;
   Gtk::Box* details_;
+  Gtk::Label* title_ = nullptr;
   AssetTranscriptionStatus* footer_ = nullptr;
   std::vector<std::string> badges_;
   bool showsProgress_ = false;

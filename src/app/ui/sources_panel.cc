@@ -59,12 +59,23 @@ SourcesGrid::~SourcesGrid() { *alive_ = false; }
 
 void SourcesGrid::setSources(const std::vector<MediaAsset>& assets,
                              const std::set<std::string>& transcribed) {
+  bool samePlaces = assets.size() == assets_.size();
+  for (std::size_t i = 0; samePlaces && i < assets.size(); ++i) {
+    samePlaces = assets[i].id == assets_[i].id;
+  }
   assets_ = assets;
   transcribed_ = transcribed;
   // Forget what belongs to sources that are gone.
   std::set<std::string> ids;
   for (const auto& asset : assets_) ids.insert(asset.id);
   std::erase_if(facts_, [&](const auto& entry) { return !ids.count(entry.first); });
+  if (samePlaces && !cards_.empty()) {
+    // Same places: only the cards in view whose source changed are touched.
+    for (const auto& asset : assets_) {
+      if (auto* card = cardOf(asset.id)) updateCard(*card, asset);
+    }
+    return;
+  }
   layoutCards();
 }
 
