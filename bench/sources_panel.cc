@@ -32,7 +32,6 @@ using namespace tandrel;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-
 struct Fixture {
   fs::path dir;
   std::shared_ptr<AppDatabase> db;
@@ -48,7 +47,8 @@ struct Fixture {
         thumb.string() + "' && touch '" + clip.string() + "'";
     if (std::system(make.c_str()) != 0) std::abort();
     db = AppDatabase::open(dir / "t.sqlite");
-    Project project{.id = "p1", .name = "Bench", .rootPath = dir.string(), .storageTarget = "local"};
+    Project project{
+        .id = "p1", .name = "Bench", .rootPath = dir.string(), .storageTarget = "local"};
     for (int i = 0; i < count; ++i) {
       const auto own = dir / ("t" + std::to_string(i) + ".jpg");
       fs::copy_file(thumb, own);
@@ -126,7 +126,8 @@ void BM_FirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cards"] = cards;
-  state.counters["thumbnails_ms"] = benchmark::Counter(thumbnailsMs, benchmark::Counter::kAvgIterations);
+  state.counters["thumbnails_ms"] =
+      benchmark::Counter(thumbnailsMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_OneRowChange(benchmark::State& state) {

@@ -26,14 +26,16 @@ class Container;
 
 // Each stream is shared by every screen of the same project; listeners get
 // the latest value at once.
-extern const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::optional<Project>>>>>
+extern const ProviderFamily<std::string,
+                            Provider<std::shared_ptr<QueryStream<std::optional<Project>>>>>
     projectProvider;
 // The project's sources in creation order.
 extern const ProviderFamily<std::string,
                             Provider<std::shared_ptr<QueryStream<std::vector<MediaAsset>>>>>
     projectAssetsProvider;
 // Ids of the project's sources that have a transcript.
-extern const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::set<std::string>>>>>
+extern const ProviderFamily<std::string,
+                            Provider<std::shared_ptr<QueryStream<std::set<std::string>>>>>
     transcribedAssetIdsProvider;
 extern const ProviderFamily<std::string,
                             Provider<std::shared_ptr<QueryStream<std::vector<ReelSummary>>>>>
@@ -50,8 +52,9 @@ using AiClippingOpener = std::function<void(Gtk::Widget& context, const std::str
 extern const Provider<AiClippingOpener> aiClippingOpenerProvider;
 
 // The bulk clipping dialog over the project's sources with a duration.
-using BulkClippingDialog = std::function<void(Gtk::Widget& context, const std::string& projectId,
-                                              const std::vector<MediaAsset>& sources, int reelCount)>;
+using BulkClippingDialog =
+    std::function<void(Gtk::Widget& context, const std::string& projectId,
+                       const std::vector<MediaAsset>& sources, int reelCount)>;
 extern const Provider<BulkClippingDialog> bulkClippingDialogProvider;
 
 // The dialog that schedules a post of a reel.

@@ -26,7 +26,7 @@ struct NewReelChoice {
   ReelAspect aspect = ReelAspect::portrait9x16;
 };
 using ShowNewReelDialog = std::function<void(const std::string& proposedTitle,
-                                         std::function<void(std::optional<NewReelChoice>)>)>;
+                                             std::function<void(std::optional<NewReelChoice>)>)>;
 
 // The default title of the reel numbered `number` ("Reel 3").
 std::string defaultReelTitle(int number);

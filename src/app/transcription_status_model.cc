@@ -73,7 +73,8 @@ TranscriptionStatusModel transcriptionStatusOf(const TranscriptionStatusInput& i
     // A base preference downloads small.
     const WhisperModel toFetch =
         input.preferredModel == WhisperModel::base ? WhisperModel::small : input.preferredModel;
-    out.buttonLabel = texts.downloadTranscriptionModel(std::string(whisperModelFacts(toFetch).label));
+    out.buttonLabel =
+        texts.downloadTranscriptionModel(std::string(whisperModelFacts(toFetch).label));
     out.buttonIcon = "download";
   }
   return out;

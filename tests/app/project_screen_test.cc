@@ -28,13 +28,13 @@
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/http_client.h"
-#include "platform/method_channel.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
+#include "platform/method_channel.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
@@ -84,8 +84,9 @@ class ProjectScreens : public ::testing::Test {
     overrides_.push_back(databaseProvider.overrideWithValue(db_));
     overrides_.push_back(messengerProvider.overrideWithValue(&messenger_));
     overrides_.push_back(toolLocatorProvider.overrideWithValue(locator));
-    overrides_.push_back(whisperModelStoreProvider.overrideWithValue(
-        std::make_shared<const WhisperModelStore>(client, paths.modelsDir(), "https://127.0.0.1:9/r")));
+    overrides_.push_back(
+        whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
+            client, paths.modelsDir(), "https://127.0.0.1:9/r")));
     project_ = testing::sampleProject("p1");
     project_.rootPath = (dir_ / "proj").string();
     fs::create_directories(project_.rootPath);
@@ -148,7 +149,8 @@ class ProjectScreens : public ::testing::Test {
   ProjectScreen& showScreen() {
     auto& screen = showInWindow(Gtk::make_managed<ProjectScreen>(
         container(), "p1", [this](const std::string& to) { routes_.push_back(to); }));
-    EXPECT_TRUE(testing::waitUntil([&] { return screen.currentTab() >= 0 || screen.notFoundShown(); }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return screen.currentTab() >= 0 || screen.notFoundShown(); }));
     return screen;
   }
 
@@ -244,8 +246,8 @@ TEST_F(ProjectScreens, RenderedBadgeOnlyWhileTheRenderFileExistsAndRowsOpenByKin
     row->event(reinterpret_cast<GdkEvent*>(&release));
   }
   std::sort(routes_.begin(), routes_.end());
-  EXPECT_EQ(routes_, (std::vector<std::string>{"/projects/p1/reels/r1",
-                                               "/projects/p1/reels/v1/edit"}));
+  EXPECT_EQ(routes_,
+            (std::vector<std::string>{"/projects/p1/reels/r1", "/projects/p1/reels/v1/edit"}));
 }
 
 TEST_F(ProjectScreens, TheFirstTranscriptOpensTheStartDialogOnce) {
@@ -282,7 +284,8 @@ TEST_F(ProjectScreens, ClearCacheAsksThenAnalysesEverySourceAndReportsFreedBytes
   ASSERT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 2; }));
   EXPECT_EQ(shownMessage(), "0 B cleared, rebuilding the cache…");
   // With cache files the freed bytes are reported.
-  testing::writeFile(fs::path(project_.rootPath) / "cache" / "a1_thumb.jpg", std::string(2048, 'x'));
+  testing::writeFile(fs::path(project_.rootPath) / "cache" / "a1_thumb.jpg",
+                     std::string(2048, 'x'));
   screen.clearCacheAndAnalyse();
   openDialogs<ConfirmDialog>()[0]->popWithTrue();
   ASSERT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 4; }));
@@ -294,7 +297,8 @@ TEST_F(ProjectScreens, ClearCacheErrorsQueueNothing) {
   auto& screen = showScreen();
   db_->run([](DbSession& s) {
     s.customStatement(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON media_assets BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        "CREATE TRIGGER refuse BEFORE UPDATE ON media_assets BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
   });
   screen.clearCacheAndAnalyse();
   openDialogs<ConfirmDialog>()[0]->popWithTrue();
@@ -327,13 +331,15 @@ TEST_F(ProjectScreens, ReelMenuRenameResetsToDraftAndDeleteNeedsConfirmation) {
   EXPECT_EQ(repository->loadReelRow("r1").get()->status, "draft");
 
   bool answered = false;
-  handleReelMenuAction(summary, *row, container(), "delete", [&](Result<void>) { answered = true; });
+  handleReelMenuAction(summary, *row, container(), "delete",
+                       [&](Result<void>) { answered = true; });
   openDialogs<ConfirmDialog>()[0]->popWithFalse();
   ASSERT_TRUE(testing::waitUntil([&] { return answered; }));
   EXPECT_TRUE(repository->loadReelRow("r1").get());
 
   answered = false;
-  handleReelMenuAction(summary, *row, container(), "delete", [&](Result<void>) { answered = true; });
+  handleReelMenuAction(summary, *row, container(), "delete",
+                       [&](Result<void>) { answered = true; });
   openDialogs<ConfirmDialog>()[0]->popWithTrue();
   ASSERT_TRUE(testing::waitUntil([&] { return answered; }));
   EXPECT_FALSE(repository->loadReelRow("r1").get());
@@ -355,7 +361,8 @@ TEST_F(ProjectScreens, StartFromSourceManualAndWhole) {
   startFromSource(screen, container(), asset, navigate);
   ASSERT_EQ(openDialogs<CutModeDialog>().size(), 1u);
   auto* dialog = openDialogs<CutModeDialog>()[0];
-  ASSERT_TRUE(testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
   dialog->choose(CutMode::manual);
   ASSERT_TRUE(testing::waitUntil([&] { return routes_.size() == 1; }));
   EXPECT_NE(routes_[0].find("?asset=a1"), std::string::npos);
@@ -382,7 +389,8 @@ TEST_F(ProjectScreens, CutModeOptionsFollowTranscriptAndAiAccess) {
   const auto asset = addSource("a1", 1);
   overrides_.push_back(aiClippingOpenerProvider.overrideWithValue(
       AiClippingOpener([](Gtk::Widget&, const std::string&, const std::optional<MediaAsset>&) {})));
-  overrides_.push_back(aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
+  overrides_.push_back(
+      aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
   auto& screen = showScreen();
   startFromSource(screen, container(), asset, nullptr);
   auto* dialog = openDialogs<CutModeDialog>()[0];
@@ -394,7 +402,8 @@ TEST_F(ProjectScreens, CutModeOptionsFollowTranscriptAndAiAccess) {
   EXPECT_EQ(dialog->optionButton(CutMode::manual).get_tooltip_text(),
             "This video has no transcript yet");
   transcribe("a1");
-  ASSERT_TRUE(testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
   // AI stays off while the access check refuses, and says why.
   EXPECT_FALSE(dialog->optionButton(CutMode::ai).get_sensitive());
   EXPECT_EQ(dialog->optionButton(CutMode::ai).get_tooltip_text(), "AI is off");
@@ -457,7 +466,8 @@ TEST_F(ProjectScreens, MulticamConfirmNeedsATickedSource) {
 
 TEST_F(ProjectScreens, DroppedFilesAreImportedAndTheRestCountedAsSkipped) {
   auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(container(), "p1", nullptr));
-  ASSERT_TRUE(testing::waitUntil([&] { return testing::findWidgetByName(panel, "sources-empty"); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return testing::findWidgetByName(panel, "sources-empty"); }));
   testing::pumpFor(100);
   const auto second = dir_ / "second clip.mp4";
   fs::copy_file(clip_, second);
@@ -469,7 +479,8 @@ TEST_F(ProjectScreens, DroppedFilesAreImportedAndTheRestCountedAsSkipped) {
   EXPECT_FALSE(panel.dragging());
   ASSERT_TRUE(testing::waitUntil([&] { return shownMessage().has_value(); }));
   EXPECT_EQ(shownMessage(), "2 files imported, 2 skipped (format not supported)");
-  ASSERT_TRUE(testing::waitUntil([&] { return panel.grid() && panel.grid()->builtCardCount() == 2; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return panel.grid() && panel.grid()->builtCardCount() == 2; }));
 
   panel.dropUris({"file://" + text.string()});
   EXPECT_TRUE(testing::waitUntil(
@@ -490,12 +501,15 @@ TEST_F(ProjectScreens, SourceCardStates) {
     s.upsert(missing);
     s.upsert(thumbless);
   });
-  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(container(), "p1",
-                                                             [this](const std::string& to) { routes_.push_back(to); }));
-  auto card = [&](const std::string& id) { return panel.grid() ? panel.grid()->cardOf(id) : nullptr; };
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(
+      container(), "p1", [this](const std::string& to) { routes_.push_back(to); }));
+  auto card = [&](const std::string& id) {
+    return panel.grid() ? panel.grid()->cardOf(id) : nullptr;
+  };
   ASSERT_TRUE(testing::waitUntil([&] {
     for (const char* id : {"a1", "a2", "a3", "a4"}) {
-      if (!card(id) || !card(id)->footer() && std::string(id) != "a2" && std::string(id) != "a3") return false;
+      if (!card(id) || !card(id)->footer() && std::string(id) != "a2" && std::string(id) != "a3")
+        return false;
     }
     return true;
   }));

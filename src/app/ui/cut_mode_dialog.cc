@@ -23,7 +23,7 @@ int indexOf(CutMode mode) { return static_cast<int>(mode); }
 }  // namespace
 
 Gtk::Button* choiceTileButton(const std::string& icon, const std::string& title,
-                           const std::string& subtitle, bool highlighted) {
+                              const std::string& subtitle, bool highlighted) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->get_style_context()->add_class("option-tile");
   if (highlighted) button->get_style_context()->add_class("highlighted");
@@ -47,7 +47,8 @@ Gtk::Button* choiceTileButton(const std::string& icon, const std::string& title,
   return button;
 }
 
-CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container, const MediaAsset& asset,
+CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container,
+                             const MediaAsset& asset,
                              std::function<void(std::optional<CutMode>)> onResult)
     : SharedDialog(context, AppLocalizations::of(context).makeClips(), std::string(), false),
       container_(container),
@@ -81,12 +82,12 @@ CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container
   header->pack_start(*close, Gtk::PACK_SHRINK);
   body().pack_start(*header, Gtk::PACK_SHRINK);
 
-  options_[indexOf(CutMode::ai)] =
-      choiceTileButton("auto_awesome", texts.aiPicksBestMoments(), texts.aiPicksMomentsDescription(), true);
-  options_[indexOf(CutMode::manual)] = choiceTileButton("edit_note", texts.pickFromTranscript(),
-                                                     texts.clipFromTranscriptDescription(), false);
-  options_[indexOf(CutMode::whole)] =
-      choiceTileButton("movie_edit", texts.editWholeVideo(), texts.editWholeVideoDescription(), false);
+  options_[indexOf(CutMode::ai)] = choiceTileButton("auto_awesome", texts.aiPicksBestMoments(),
+                                                    texts.aiPicksMomentsDescription(), true);
+  options_[indexOf(CutMode::manual)] = choiceTileButton(
+      "edit_note", texts.pickFromTranscript(), texts.clipFromTranscriptDescription(), false);
+  options_[indexOf(CutMode::whole)] = choiceTileButton("movie_edit", texts.editWholeVideo(),
+                                                       texts.editWholeVideoDescription(), false);
   for (CutMode mode : {CutMode::ai, CutMode::manual, CutMode::whole}) {
     auto* button = options_[indexOf(mode)];
     button->signal_clicked().connect([this, mode] { choose(mode); });
@@ -121,7 +122,7 @@ void CutModeDialog::refresh() {
   auto* ai = options_[indexOf(CutMode::ai)];
   auto* manual = options_[indexOf(CutMode::manual)];
   ai->set_sensitive(aiPage && hasTranscript_ && !refused);
-  ai->set_tooltip_text(!aiPage          ? texts.featureNotAvailableYet()
+  ai->set_tooltip_text(!aiPage           ? texts.featureNotAvailableYet()
                        : !hasTranscript_ ? texts.videoHasNoTranscript()
                        : refused         ? access.value().message
                                          : std::string());

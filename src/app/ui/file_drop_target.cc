@@ -12,8 +12,7 @@ void enableFileDrop(Gtk::Widget& widget, FileDropCallbacks callbacks) {
                        Gdk::ACTION_COPY);
   auto shared = std::make_shared<FileDropCallbacks>(std::move(callbacks));
   widget.signal_drag_motion().connect(
-      [shared](
-          const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+      [shared](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
         if (shared->onHover) shared->onHover(true);
         return false;
       },
@@ -21,14 +20,14 @@ void enableFileDrop(Gtk::Widget& widget, FileDropCallbacks callbacks) {
   widget.signal_drag_leave().connect([shared](const Glib::RefPtr<Gdk::DragContext>&, guint) {
     if (shared->onHover) shared->onHover(false);
   });
-  widget.signal_drag_data_received().connect(
-      [shared](const Glib::RefPtr<Gdk::DragContext>&, int, int, const Gtk::SelectionData& data,
-               guint, guint) {
-        if (shared->onHover) shared->onHover(false);
-        std::vector<std::string> uris;
-        for (const auto& uri : data.get_uris()) uris.push_back(uri.raw());
-        if (shared->onDrop) shared->onDrop(uris);
-      });
+  widget.signal_drag_data_received().connect([shared](const Glib::RefPtr<Gdk::DragContext>&, int,
+                                                      int, const Gtk::SelectionData& data, guint,
+                                                      guint) {
+    if (shared->onHover) shared->onHover(false);
+    std::vector<std::string> uris;
+    for (const auto& uri : data.get_uris()) uris.push_back(uri.raw());
+    if (shared->onDrop) shared->onDrop(uris);
+  });
 }
 
 }  // namespace tandrel

@@ -62,10 +62,10 @@ class BulkModeChoiceDialog : public SharedDialog {
     set_name("bulk-mode-choice-dialog");
     if (auto* actions = get_action_area()) actions->hide();
     const auto texts = AppLocalizations::of(context);
-    auto* ai = choiceTileButton("auto_awesome", texts.clipModeWithAi(), texts.aiBulkClipDescription(),
-                                false);
-    auto* manual = choiceTileButton("notes", texts.manualBulkClip(),
-                                    texts.manualBulkClipDescription(), false);
+    auto* ai = choiceTileButton("auto_awesome", texts.clipModeWithAi(),
+                                texts.aiBulkClipDescription(), false);
+    auto* manual =
+        choiceTileButton("notes", texts.manualBulkClip(), texts.manualBulkClipDescription(), false);
     for (auto [button, available, answer] :
          {std::tuple{ai, aiAvailable, true}, std::tuple{manual, manualAvailable, false}}) {
       button->set_sensitive(available);
@@ -124,12 +124,13 @@ void ReelListRow::checkRender() {
     rendered_ = false;
     return;
   }
-  runInBackground([path = summary_.lastRenderPath] { return renderFileExists(path); },
-                  [this, alive = alive_, path = summary_.lastRenderPath](const Result<bool>& exists) {
-                    if (!*alive || path != summary_.lastRenderPath) return;
-                    rendered_ = exists.ok() && exists.value();
-                    rebuild();
-                  });
+  runInBackground(
+      [path = summary_.lastRenderPath] { return renderFileExists(path); },
+      [this, alive = alive_, path = summary_.lastRenderPath](const Result<bool>& exists) {
+        if (!*alive || path != summary_.lastRenderPath) return;
+        rendered_ = exists.ok() && exists.value();
+        rebuild();
+      });
 }
 
 void ReelListRow::rebuild() {
@@ -144,10 +145,9 @@ void ReelListRow::rebuild() {
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->get_style_context()->add_class("title-small");
-  auto* subtitle = Gtk::make_managed<Gtk::Label>(
-      texts.reelSummaryLine(std::string(reelAspectLabel(summary_.aspect)),
-                            static_cast<int>(summary_.segmentCount),
-                            formatTimecode(summary_.totalMs, false)));
+  auto* subtitle = Gtk::make_managed<Gtk::Label>(texts.reelSummaryLine(
+      std::string(reelAspectLabel(summary_.aspect)), static_cast<int>(summary_.segmentCount),
+      formatTimecode(summary_.totalMs, false)));
   subtitle->set_xalign(0);
   subtitle->get_style_context()->add_class("body-small");
   column->pack_start(*title, Gtk::PACK_SHRINK);
@@ -218,21 +218,20 @@ ProjectReelsTab::ProjectReelsTab(tandrel::Container& container, std::string proj
   auto* toolbar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   newReel_ = Gtk::make_managed<AccentButton>(texts.newReel(), "add", [this] {
     const WeakWidget weak(*this);
-    runWithErrorSnackBar(
-        *this, createReelAndOpen(
-                   container_.read(reelRepositoryProvider), projectId_,
-                   static_cast<int>(reels_.size()),
-                   [weak](const std::string& title, auto answer) {
-                     Gtk::Widget* shown = weak.get();
-                     if (shown == nullptr) return answer(std::nullopt);
-                     showNewReelDialog(*shown, title, std::move(answer));
-                   },
-                   [weak] { return weak.mounted(); }, navigate_));
+    runWithErrorSnackBar(*this, createReelAndOpen(
+                                    container_.read(reelRepositoryProvider), projectId_,
+                                    static_cast<int>(reels_.size()),
+                                    [weak](const std::string& title, auto answer) {
+                                      Gtk::Widget* shown = weak.get();
+                                      if (shown == nullptr) return answer(std::nullopt);
+                                      showNewReelDialog(*shown, title, std::move(answer));
+                                    },
+                                    [weak] { return weak.mounted(); }, navigate_));
   });
-  bulk_ = Gtk::make_managed<AccentButton>(texts.bulkClip(), "dynamic_feed",
-                                          [this] { startBulkClipping(); }, false);
-  exportAll_ = Gtk::make_managed<AccentButton>(texts.exportAllReels(), "share",
-                                               [this] { exportAll(); }, false);
+  bulk_ = Gtk::make_managed<AccentButton>(
+      texts.bulkClip(), "dynamic_feed", [this] { startBulkClipping(); }, false);
+  exportAll_ = Gtk::make_managed<AccentButton>(
+      texts.exportAllReels(), "share", [this] { exportAll(); }, false);
   exportAll_->set_sensitive(false);
   toolbar->pack_start(*newReel_, Gtk::PACK_SHRINK);
   toolbar->pack_start(*bulk_, Gtk::PACK_SHRINK);
@@ -325,9 +324,8 @@ void ProjectReelsTab::exportAll(std::function<void(const std::vector<Reel>&)> op
         Gtk::Widget* shown = weak.get();
         if (shown == nullptr || !weak.mounted()) return;
         if (!reels.ok()) {
-          runWithErrorSnackBar(*shown, [reels](const auto& done) {
-            done(Result<void>::failure(reels.error()));
-          });
+          runWithErrorSnackBar(
+              *shown, [reels](const auto& done) { done(Result<void>::failure(reels.error())); });
           return;
         }
         if (open) {

@@ -5,13 +5,13 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/spinner.h>
 
+#include "app/app_providers.h"
 #include "app/container.h"
 #include "app/media_providers.h"
 #include "app/project_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_triggers.h"
 #include "app/ui/add_source_files.h"
-#include "app/app_providers.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/count_badge_label.h"
 #include "app/ui/empty_state_view.h"
@@ -198,9 +198,10 @@ void ProjectScreen::build() {
                   }
                 }
               },
-          .makeClips = [this](const MediaAsset&) {
-            if (auto ready = readySource(sources_, transcribed_)) startFrom(*ready);
-          }});
+          .makeClips =
+              [this](const MediaAsset&) {
+                if (auto ready = readySource(sources_, transcribed_)) startFrom(*ready);
+              }});
   page->pack_start(*banner_, Gtk::PACK_SHRINK);
 
   tabs_ = Gtk::make_managed<Gtk::Notebook>();
@@ -212,9 +213,11 @@ void ProjectScreen::build() {
   reelsLabel_ = Gtk::make_managed<CountBadgeLabel>(texts.reelsOption(), 0);
   tabs_->append_page(*reelsTab_, *tabLabel("content_cut", reelsLabel_));
   Gtk::Widget* studio = nullptr;
-  if (auto builder = container_.read(aiStudioPanelProvider)) studio = builder(container_, projectId_);
+  if (auto builder = container_.read(aiStudioPanelProvider))
+    studio = builder(container_, projectId_);
   if (studio == nullptr) studio = buildPlaceholderPage("AI Studio", "projectId = " + projectId_);
-  tabs_->append_page(*studio, *tabLabel("auto_awesome", Gtk::make_managed<Gtk::Label>("AI Studio")));
+  tabs_->append_page(*studio,
+                     *tabLabel("auto_awesome", Gtk::make_managed<Gtk::Label>("AI Studio")));
   page->pack_start(*tabs_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
   page->show_all();
@@ -254,8 +257,8 @@ void ProjectScreen::backUpToDrive() {
   runWithErrorSnackBar(*this, action, [weak, name](bool ok) {
     Gtk::Widget* shown = weak.get();
     if (!ok || shown == nullptr || !weak.mounted()) return;
-    showMessageSnackBar(*shown, AppLocalizations::of(*shown).backupSavedToDrive(
-                                    "Quorvel/" + name + "/project.json"));
+    showMessageSnackBar(*shown, AppLocalizations::of(*shown).backupSavedToDrive("Quorvel/" + name +
+                                                                                "/project.json"));
   });
 }
 
@@ -269,15 +272,16 @@ void ProjectScreen::clearCacheAndAnalyse() {
         auto repository = container_.read(projectRepositoryProvider);
         auto freed = std::make_shared<int64_t>(0);
         runWithErrorSnackBar(
-            *this,
-            backgroundAction([repository, id = projectId_, freed] { *freed = repository->clearCache(id); }),
+            *this, backgroundAction([repository, id = projectId_, freed] {
+              *freed = repository->clearCache(id);
+            }),
             [this, weak, freed](bool ok) {
               if (!ok || weak.get() == nullptr) return;
               auto service = container_.read(mediaImportServiceProvider);
               for (const auto& source : sources_) (void)service->analyzeAsset(source);
               if (weak.mounted()) {
-                showMessageSnackBar(*this, AppLocalizations::of(*this).cacheClearedRebuilding(
-                                               formatBytes(*freed)));
+                showMessageSnackBar(
+                    *this, AppLocalizations::of(*this).cacheClearedRebuilding(formatBytes(*freed)));
               }
             });
       });

@@ -81,8 +81,9 @@ void ProjectSourceCard::show(const MediaAsset& asset, bool hasTranscript,
   retitled.title = asset.title;
   const bool onlyTitleChanged = built_ && retitled == asset && hasTranscript == hasTranscript_ &&
                                 facts == facts_ && asset.title != asset_.title;
-  const bool detailsChanged = !onlyTitleChanged && (!built_ || !(asset == asset_) ||
-                                                    hasTranscript != hasTranscript_ || facts != facts_);
+  const bool detailsChanged =
+      !onlyTitleChanged &&
+      (!built_ || !(asset == asset_) || hasTranscript != hasTranscript_ || facts != facts_);
   if (onlyTitleChanged) title_->set_text(asset.title);
   if (asset.thumbnailPath != asset_.thumbnailPath) thumbnail_.reset();
   asset_ = asset;
@@ -107,7 +108,8 @@ void ProjectSourceCard::rebuildPicture() {
   } else {
     auto* box = Gtk::make_managed<Gtk::Box>();
     box->get_style_context()->add_class("container-fill");
-    auto* icon = Gtk::make_managed<MaterialIcon>(kindIcon(mediaKindOf(asset_)), 40, kSecondaryColor);
+    auto* icon =
+        Gtk::make_managed<MaterialIcon>(kindIcon(mediaKindOf(asset_)), 40, kSecondaryColor);
     icon->set_halign(Gtk::ALIGN_CENTER);
     icon->set_valign(Gtk::ALIGN_CENTER);
     box->set_center_widget(*icon);
@@ -149,10 +151,9 @@ void ProjectSourceCard::rebuildDetails() {
   menuButton->set_relief(Gtk::RELIEF_NONE);
   menuButton->add(*Gtk::make_managed<MaterialIcon>("more_vert", 18));
   auto* menu = Gtk::make_managed<Gtk::Menu>();
-  const std::pair<std::string, std::string> items[] = {
-      {"reveal", texts.showInFileManager()},
-      {"reanalyze", texts.analyzeAgain()},
-      {"delete", texts.deleteAction()}};
+  const std::pair<std::string, std::string> items[] = {{"reveal", texts.showInFileManager()},
+                                                       {"reanalyze", texts.analyzeAgain()},
+                                                       {"delete", texts.deleteAction()}};
   for (const auto& [action, label] : items) {
     auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
     item->signal_activate().connect([this, action = action] {
@@ -170,7 +171,8 @@ void ProjectSourceCard::rebuildDetails() {
   if (image) badges_.push_back(texts.image());
   badges_.push_back(sourceOriginBadge(asset_, texts));
   if (asset_.width) {
-    badges_.push_back(std::to_string(*asset_.width) + "x" + std::to_string(asset_.height.value_or(0)));
+    badges_.push_back(std::to_string(*asset_.width) + "x" +
+                      std::to_string(asset_.height.value_or(0)));
   }
   if (asset_.sizeBytes > 0) badges_.push_back(formatBytes(asset_.sizeBytes));
   const bool missing = facts_ && !facts_->fileExists;

@@ -49,7 +49,9 @@ class ProjectSourceCard : public Gtk::EventBox {
   // The badge texts in order, for tests.
   std::vector<std::string> badgeTexts() const { return badges_; }
   bool showsProgress() const { return showsProgress_; }
-  bool showsThumbnail() const { return static_cast<bool>(thumbnail_) && facts_ && facts_->thumbnailExists; }
+  bool showsThumbnail() const {
+    return static_cast<bool>(thumbnail_) && facts_ && facts_->thumbnailExists;
+  }
   AssetTranscriptionStatus* footer() { return footer_; }
 
  protected:

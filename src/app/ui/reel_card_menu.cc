@@ -11,9 +11,9 @@
 #include "app/ui/text_input_dialog.h"
 #include "app/ui/weak_widget.h"
 #include "core/logging.h"
+#include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "core/reveal_in_file_manager.h"
-#include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "timeline/reel.h"
 #include "timeline/reel_records.h"
@@ -35,14 +35,14 @@ void renameReel(const ReelSummary& summary, Gtk::Widget& context,
       context, texts.renameReel(),
       [repository, id = summary.id, done](std::optional<std::string> title) {
         if (!title || title->empty()) return finish(done);
-        loadReel(*repository, id).then([repository, title = *title,
-                                        done](Result<std::optional<Reel>> loaded) {
-          if (!loaded.ok()) return finish(done, Result<void>::failure(loaded.error()));
-          if (!loaded.value()) return finish(done);
-          Reel renamed = *loaded.value();
-          renamed.title = title;
-          repository->saveReel(reelToSave(renamed)).then(done ? done : [](Result<void>) {});
-        });
+        loadReel(*repository, id)
+            .then([repository, title = *title, done](Result<std::optional<Reel>> loaded) {
+              if (!loaded.ok()) return finish(done, Result<void>::failure(loaded.error()));
+              if (!loaded.value()) return finish(done);
+              Reel renamed = *loaded.value();
+              renamed.title = title;
+              repository->saveReel(reelToSave(renamed)).then(done ? done : [](Result<void>) {});
+            });
       },
       TextInputOptions{.label = std::string(), .initialText = summary.title});
 }
@@ -79,7 +79,8 @@ void revealReelRender(const ReelSummary& summary) {
   if (!summary.lastRenderPath) return;
   runInBackground([path = *summary.lastRenderPath] { revealInFileManager(path); },
                   [](const Result<void>& result) {
-                    if (!result.ok()) logger("Reels").warning("Could not show the render", result.error());
+                    if (!result.ok())
+                      logger("Reels").warning("Could not show the render", result.error());
                   });
 }
 
@@ -88,8 +89,8 @@ void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Cont
   auto repository = container.read(reelRepositoryProvider);
   const WeakWidget weak(context);
   if (action == "schedule") {
-    repository->loadReelRow(summary.id).then(
-        [weak, &container, done](Result<std::optional<ReelRow>> row) {
+    repository->loadReelRow(summary.id)
+        .then([weak, &container, done](Result<std::optional<ReelRow>> row) {
           if (!row.ok()) return finish(done, Result<void>::failure(row.error()));
           Gtk::Widget* shown = weak.get();
           auto open = container.read(schedulePostDialogProvider);

@@ -36,8 +36,7 @@ void revealReelRender(const ReelSummary& summary);
 // (also when nothing was done) with the store's error if any. Unknown
 // actions do nothing. Dialogs open only while the context is shown.
 void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Container& container,
-                          const std::string& action,
-                          std::function<void(Result<void>)> done = {});
+                          const std::string& action, std::function<void(Result<void>)> done = {});
 
 // Opens the export dialog for the given reels. Main thread.
 void openReelExportDialog(Gtk::Widget& context, Container& container,

@@ -36,9 +36,9 @@ NewReelDialog::NewReelDialog(Gtk::Widget& context, const std::string& defaultTit
   reelCard_ = Gtk::make_managed<ChoiceCard>("content_cut", texts.reelsOption(),
                                             texts.openClipperDescription(), true,
                                             [this] { chooseKind(ReelKind::reel); });
-  videoCard_ = Gtk::make_managed<ChoiceCard>("video_library", texts.video(),
-                                             texts.openEditorDescription(), false,
-                                             [this] { chooseKind(ReelKind::video); });
+  videoCard_ =
+      Gtk::make_managed<ChoiceCard>("video_library", texts.video(), texts.openEditorDescription(),
+                                    false, [this] { chooseKind(ReelKind::video); });
   kinds->pack_start(*reelCard_);
   kinds->pack_start(*videoCard_);
   body().pack_start(*kinds, Gtk::PACK_SHRINK);
@@ -60,8 +60,7 @@ NewReelDialog::NewReelDialog(Gtk::Widget& context, const std::string& defaultTit
   Gtk::RadioButton::Group group;
   for (ReelAspect aspect : {ReelAspect::portrait9x16, ReelAspect::square1x1,
                             ReelAspect::portrait4x5, ReelAspect::landscape16x9}) {
-    auto* button =
-        Gtk::make_managed<Gtk::RadioButton>(group, std::string(reelAspectLabel(aspect)));
+    auto* button = Gtk::make_managed<Gtk::RadioButton>(group, std::string(reelAspectLabel(aspect)));
     button->set_mode(false);
     button->set_active(aspect == aspect_);
     button->signal_toggled().connect([this, button, aspect] {

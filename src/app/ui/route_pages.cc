@@ -28,7 +28,8 @@ Gtk::Widget* placeholderPage(const RouteMatch& match) {
 }  // namespace
 
 Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& details) {
-  auto* page = Gtk::make_managed<EmptyStateView>("construction", title, "[placeholder]\n" + details);
+  auto* page =
+      Gtk::make_managed<EmptyStateView>("construction", title, "[placeholder]\n" + details);
   page->set_name("placeholder-page");
   return page;
 }

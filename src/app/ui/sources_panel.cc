@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/container.h"
 #include "app/app_providers.h"
+#include "app/container.h"
 #include "app/dropped_paths.h"
 #include "app/media_providers.h"
 #include "app/project_providers.h"
@@ -86,7 +86,8 @@ ProjectSourceCard* SourcesGrid::cardOf(const std::string& assetId) {
 
 std::optional<SourceFileFacts> SourcesGrid::factsFor(const MediaAsset& asset) {
   auto& entry = facts_[asset.id];
-  const bool known = entry.localPath == asset.localPath && entry.thumbnailPath == asset.thumbnailPath &&
+  const bool known = entry.localPath == asset.localPath &&
+                     entry.thumbnailPath == asset.thumbnailPath &&
                      (entry.facts || !entry.localPath.empty());
   if (known) return entry.facts;
   entry = FactsEntry{asset.localPath, asset.thumbnailPath, std::nullopt};
@@ -98,7 +99,8 @@ std::optional<SourceFileFacts> SourcesGrid::factsFor(const MediaAsset& asset) {
        thumb = asset.thumbnailPath](const Result<SourceFileFacts>& facts) {
         if (!*alive || !facts.ok()) return;
         auto it = facts_.find(id);
-        if (it == facts_.end() || it->second.localPath != path || it->second.thumbnailPath != thumb) {
+        if (it == facts_.end() || it->second.localPath != path ||
+            it->second.thumbnailPath != thumb) {
           return;
         }
         it->second.facts = facts.value();
@@ -114,16 +116,17 @@ void SourcesGrid::requestThumbnail(const MediaAsset& asset) {
   const std::string& path = *asset.thumbnailPath;
   if (thumbnails_.count(path) || thumbnailsPending_.count(path)) return;
   thumbnailsPending_.insert(path);
-  runInBackground([path, width = cardWidth_] { return Gdk::Pixbuf::create_from_file(path, width, -1, true); },
-                  [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
-                    if (!*alive) return;
-                    thumbnailsPending_.erase(path);
-                    if (!pixbuf.ok()) return;
-                    thumbnails_[path] = pixbuf.value();
-                    for (const auto& [id, card] : cards_) {
-                      if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
-                    }
-                  });
+  runInBackground(
+      [path, width = cardWidth_] { return Gdk::Pixbuf::create_from_file(path, width, -1, true); },
+      [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
+        if (!*alive) return;
+        thumbnailsPending_.erase(path);
+        if (!pixbuf.ok()) return;
+        thumbnails_[path] = pixbuf.value();
+        for (const auto& [id, card] : cards_) {
+          if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
+        }
+      });
 }
 
 void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
@@ -148,7 +151,8 @@ void SourcesGrid::layoutCards() {
   layout_->set_size(width, std::max(0, rows * (kCardHeight + kGap) - kGap));
   const auto adjustment = get_vadjustment();
   const double top = adjustment->get_value();
-  const double page = std::max(adjustment->get_page_size(), static_cast<double>(get_allocated_height()));
+  const double page =
+      std::max(adjustment->get_page_size(), static_cast<double>(get_allocated_height()));
   const int firstRow = std::max(0, static_cast<int>(top / (kCardHeight + kGap)) - 1);
   const int lastRow = std::min(rows - 1, static_cast<int>((top + page) / (kCardHeight + kGap)) + 1);
   std::map<std::string, ProjectSourceCard*> kept;
@@ -201,8 +205,8 @@ SourcesPanel::SourcesPanel(tandrel::Container& container, std::string projectId,
   actionsRow->set_column_spacing(8);
   actionsRow->set_row_spacing(8);
   actionsRow->set_max_children_per_line(8);
-  auto* addFiles = Gtk::make_managed<AccentButton>(texts.importVideo(), "upload",
-                                                   [this] { pickAndImport(); });
+  auto* addFiles =
+      Gtk::make_managed<AccentButton>(texts.importVideo(), "upload", [this] { pickAndImport(); });
   addFiles->set_name("sources-add-files");
   actionsRow->add(*addFiles);
   // Link and Drive imports open their dialogs here once those exist.
@@ -215,9 +219,10 @@ SourcesPanel::SourcesPanel(tandrel::Container& container, std::string projectId,
   drive->set_tooltip_text(texts.featureNotAvailableYet());
   actionsRow->add(*drive);
   content_->pack_start(*actionsRow, Gtk::PACK_SHRINK);
-  content_->pack_start(*Gtk::make_managed<JobStrip>(
-                           container_, projectId_, std::set<JobKind>{JobKind::download, JobKind::analyze}),
-                       Gtk::PACK_SHRINK);
+  content_->pack_start(
+      *Gtk::make_managed<JobStrip>(container_, projectId_,
+                                   std::set<JobKind>{JobKind::download, JobKind::analyze}),
+      Gtk::PACK_SHRINK);
   add(*content_);
 
   auto* dropBox = Gtk::make_managed<Gtk::Box>();
@@ -235,8 +240,9 @@ SourcesPanel::SourcesPanel(tandrel::Container& container, std::string projectId,
   dropOverlay_ = dropBox;
   dropBox->set_no_show_all(true);
 
-  enableFileDrop(*this, {.onHover = [this](bool over) { setDragging(over); },
-                         .onDrop = [this](const std::vector<std::string>& uris) { dropUris(uris); }});
+  enableFileDrop(*this,
+                 {.onHover = [this](bool over) { setDragging(over); },
+                  .onDrop = [this](const std::vector<std::string>& uris) { dropUris(uris); }});
 
   project_sub_ = container_.read(projectProvider(projectId_))
                      ->listen([this](const Result<std::optional<Project>>& project) {
@@ -267,7 +273,8 @@ void SourcesPanel::showSources() {
       }
       grid_ = nullptr;
       const auto texts = AppLocalizations::of(*this);
-      body_ = Gtk::make_managed<EmptyStateView>("download", texts.noMediaYet(), texts.mediaEmptyDropHint());
+      body_ = Gtk::make_managed<EmptyStateView>("download", texts.noMediaYet(),
+                                                texts.mediaEmptyDropHint());
       body_->set_name("sources-empty");
       content_->pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
       body_->show_all();
@@ -281,9 +288,12 @@ void SourcesPanel::showSources() {
     }
     ProjectSourceCard::Actions actions{
         .open = [this](const MediaAsset& asset) { navigate_(assetRoute(projectId_, asset.id)); },
-        .menu = [this](const MediaAsset& asset, const std::string& action) { onMenu(asset, action); },
+        .menu = [this](const MediaAsset& asset,
+                       const std::string& action) { onMenu(asset, action); },
         .startCutting =
-            [this](const MediaAsset& asset) { startFromSource(*this, container_, asset, navigate_); }};
+            [this](const MediaAsset& asset) {
+              startFromSource(*this, container_, asset, navigate_);
+            }};
     grid_ = Gtk::make_managed<SourcesGrid>(container_, std::move(actions));
     body_ = grid_;
     content_->pack_start(*grid_, Gtk::PACK_EXPAND_WIDGET);
@@ -306,7 +316,8 @@ void SourcesPanel::dropUris(const std::vector<std::string>& uris) {
 
 void SourcesPanel::pickAndImport() {
   auto* messenger = container_.read(messengerProvider);
-  const auto picked = pickFiles(*messenger, {{AppLocalizations::of(*this).videoAndAudio(), mediaExtensions()}});
+  const auto picked =
+      pickFiles(*messenger, {{AppLocalizations::of(*this).videoAndAudio(), mediaExtensions()}});
   if (picked.empty()) return;
   std::vector<std::string> paths;
   for (const auto& file : picked) paths.push_back(file.path);
@@ -321,7 +332,8 @@ void SourcesPanel::importPaths(const std::vector<std::string>& paths, int refuse
   const int skipped = static_cast<int>(paths.size() - kept.size()) + refused;
   const WeakWidget weak(*this);
   if (kept.empty()) {
-    if (weak.mounted()) showMessageSnackBar(*this, AppLocalizations::of(*this).someFilesUnsupported(), true);
+    if (weak.mounted())
+      showMessageSnackBar(*this, AppLocalizations::of(*this).someFilesUnsupported(), true);
     return;
   }
   if (!project_) return;

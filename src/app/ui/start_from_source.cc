@@ -25,30 +25,30 @@ void startFromSource(Gtk::Widget& context, Container& container, const MediaAsse
                      std::function<void(const std::string&)> navigate,
                      std::function<void()> onClosed) {
   const WeakWidget weak(context);
-  showStartChoiceDialog(context, container, asset,
-                        [weak, &container, asset, navigate = std::move(navigate),
-                         onClosed = std::move(onClosed)](std::optional<CutMode> mode) {
-                          if (onClosed) onClosed();
-                          Gtk::Widget* shown = weak.get();
-                          if (!mode || shown == nullptr || !weak.mounted()) return;
-                          const int reelCount = loadedReelCount(container, asset.projectId);
-                          auto repository = container.read(reelRepositoryProvider);
-                          switch (*mode) {
-                            case CutMode::ai:
-                              if (auto open = container.read(aiClippingOpenerProvider)) {
-                                open(*shown, asset.projectId, asset);
-                              }
-                              return;
-                            case CutMode::manual:
-                              runWithErrorSnackBar(*shown, openAssetForClipping(repository, asset,
-                                                                                reelCount, navigate));
-                              return;
-                            case CutMode::whole:
-                              runWithErrorSnackBar(*shown,
-                                                   openAssetAsVideo(repository, asset, navigate));
-                              return;
-                          }
-                        });
+  showStartChoiceDialog(
+      context, container, asset,
+      [weak, &container, asset, navigate = std::move(navigate),
+       onClosed = std::move(onClosed)](std::optional<CutMode> mode) {
+        if (onClosed) onClosed();
+        Gtk::Widget* shown = weak.get();
+        if (!mode || shown == nullptr || !weak.mounted()) return;
+        const int reelCount = loadedReelCount(container, asset.projectId);
+        auto repository = container.read(reelRepositoryProvider);
+        switch (*mode) {
+          case CutMode::ai:
+            if (auto open = container.read(aiClippingOpenerProvider)) {
+              open(*shown, asset.projectId, asset);
+            }
+            return;
+          case CutMode::manual:
+            runWithErrorSnackBar(*shown,
+                                 openAssetForClipping(repository, asset, reelCount, navigate));
+            return;
+          case CutMode::whole:
+            runWithErrorSnackBar(*shown, openAssetAsVideo(repository, asset, navigate));
+            return;
+        }
+      });
 }
 
 }  // namespace tandrel
