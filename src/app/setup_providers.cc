@@ -27,6 +27,16 @@ bool modelReady(const WhisperModelStore& models, WhisperModel preferred) {
 
 }  // namespace
 
+SetupStatus programsStatus(const ToolLocator& locator, const WhisperModelStore& models,
+                           WhisperModel preferred) {
+  SetupStatus status;
+  status.ffmpegReady = locator.find(Tool::ffmpeg) && locator.find(Tool::ffprobe);
+  status.whisperReady = locator.find(Tool::whisper).has_value();
+  status.ytDlpReady = locator.find(Tool::ytDlp).has_value();
+  status.modelReady = modelReady(models, preferred);
+  return status;
+}
+
 const Provider<ToolLocator> toolLocatorProvider{
     "toolLocatorProvider", [](ProviderRef& ref) {
       auto binDir = ref.watch(appPathsProvider).dataDir() / "bin";
@@ -56,11 +66,7 @@ const Provider<SetupStatus> setupStatusProvider{
       auto model = ref.watch(settingsProvider,
                              [](const AppSettings& settings) { return settings.whisperModel; });
       auto info = ref.watch(ffmpegInfoProvider);
-      SetupStatus status;
-      status.ffmpegReady = locator.find(Tool::ffmpeg) && locator.find(Tool::ffprobe);
-      status.whisperReady = locator.find(Tool::whisper).has_value();
-      status.ytDlpReady = locator.find(Tool::ytDlp).has_value();
-      status.modelReady = modelReady(*models, model);
+      SetupStatus status = programsStatus(locator, *models, model);
       if (info.hasValue()) {
         status.encoders = AsyncValue<std::vector<VideoEncoder>>::data(
             loadVideoEncoders([&info] { return info.value(); }, std::nullopt));

@@ -47,6 +47,14 @@ struct SetupStatus {
   }
 };
 
+class WhisperModelStore;
+
+// The readiness of the programs and of a model (the preferred one or a
+// stand-in) as the files show it now; the encoders are left loading. What
+// setupStatusProvider gives before the FFmpeg probe's answer.
+SetupStatus programsStatus(const ToolLocator& locator, const WhisperModelStore& models,
+                           WhisperModel preferred);
+
 // The locator over the data folder's "bin" and the user's program paths.
 extern const Provider<ToolLocator> toolLocatorProvider;
 // The version text of each program (the tool version probe, on a worker);

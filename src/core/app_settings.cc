@@ -13,6 +13,15 @@ namespace {
 constexpr std::array<std::string_view, 10> kInterfaceLanguages = {"ar", "en", "es", "fr", "hi",
                                                                   "id", "ms", "nl", "pt", "zh"};
 
+}  // namespace
+
+bool isUiLanguageCode(std::string_view code) {
+  return std::find(kInterfaceLanguages.begin(), kInterfaceLanguages.end(), code) !=
+         kInterfaceLanguages.end();
+}
+
+namespace {
+
 class Reader {
  public:
   explicit Reader(const std::map<std::string, std::string>& values) : values_(values) {}
@@ -122,10 +131,7 @@ AppSettings AppSettings::fromMap(const std::map<std::string, std::string>& value
   s.languageChosen = r.flag("language_chosen", false);
   s.setupDone = r.flag("setup_done", false);
   const std::string locale = r.text("locale", "id");
-  s.locale = std::find(kInterfaceLanguages.begin(), kInterfaceLanguages.end(), locale) !=
-                     kInterfaceLanguages.end()
-                 ? locale
-                 : "id";
+  s.locale = isUiLanguageCode(locale) ? locale : "id";
   if (const auto currency = r.text("currency"))
     s.currency = currencyWithCode(trimmedUpper(*currency));
   s.crashReports = r.flag("crash_reports", false);

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/setting_enums.h"
 
@@ -59,6 +60,9 @@ struct AppSettings {
   static AppSettings fromMap(const std::map<std::string, std::string>& values,
                              const std::string& defaultWorkDir);
 };
+
+// Whether the code is one of the ten languages of the interface.
+bool isUiLanguageCode(std::string_view code);
 
 // "jv" gives "jw"; none, "auto" and codes outside whisper.cpp's language
 // table give "auto"; a code of the table stays.

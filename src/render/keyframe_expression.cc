@@ -42,6 +42,11 @@ std::string balanced(const Piecewise& f, std::string_view variable) {
 
 }  // namespace
 
+std::string piecewiseExpression(const std::vector<std::string>& boundaries,
+                                const std::vector<std::string>& pieces, std::string_view variable) {
+  return balanced({boundaries, pieces}, variable);
+}
+
 std::string keyframeExpression(const ExpressionPoints& points, std::string_view variable) {
   if (points.empty()) return "0";
   const double first = points.front().second;

@@ -12,6 +12,14 @@ namespace tandrel {
 // time.
 using ExpressionPoints = std::vector<std::pair<int64_t, double>>;
 
+// pieces[0] before boundaries[0], pieces[k] from boundaries[k-1] up to
+// boundaries[k], the last piece from the last boundary on: one expression of
+// the variable whose conditionals nest as a balanced tree, so the depth grows
+// with the logarithm of the piece count (FFmpeg's parser refuses deep
+// chains). Needs one more piece than boundaries.
+std::string piecewiseExpression(const std::vector<std::string>& boundaries,
+                                const std::vector<std::string>& pieces, std::string_view variable);
+
 // One FFmpeg expression of the time variable that is the first value before
 // the first time, linear between consecutive points (pairs whose time does
 // not grow are skipped) and the last value from the last time on. The

@@ -94,11 +94,31 @@ void emitSegmentSound(ReelGraph& g, size_t j, int input) {
   g.emit(bracket(source) + joined(chain) + out);
 }
 
+void emitOverlayVideoSound(ReelGraph& g, const VideoClip& clip, const Track& track, int input,
+                           size_t k) {
+  const ReelRenderRequest& r = g.request;
+  // "<n>:a" of a file without sound would fail the whole graph.
+  if (r.fileHasAudio && !r.fileHasAudio(clip.path)) return;
+  std::vector<std::string> chain = {"aresample=48000", kStereo, "asetpts=PTS-STARTPTS"};
+  append(chain, atempoChain(clip.speed));
+  if (clip.voiceEffect.isActive()) {
+    append(chain, voiceEffectFilters(r, clip.voiceEffect));
+    chain.push_back("atrim=0:" + sec(clip.duration));
+  }
+  if (clip.volume != 1) chain.push_back("volume=" + num(clip.volume));
+  const std::string start = std::to_string(std::max<int64_t>(0, clip.start));
+  const std::string label = "oa" + std::to_string(k);
+  g.emit("[" + std::to_string(input) + ":a]" + joined(chain) +
+         trackVolumeFilter(track.gain, track.pan) + ",adelay=" + start + "|" + start +
+         bracket(label));
+  g.overlaySounds.push_back(label);
+}
+
 std::string emitAudioClipsAndMix(ReelGraph& g, const std::string& mainSound) {
   const ReelRenderRequest& r = g.request;
   const AudioMixSettings& mix = g.composition.audioMix;
   std::vector<std::string> music;
-  std::vector<std::string> others;
+  std::vector<std::string> others = g.overlaySounds;
   std::vector<std::string> voiceOver;
 
   const auto& clips = g.composition.audioClips;

@@ -20,6 +20,8 @@ struct ReelGraph {
   std::vector<std::string> statements;
   std::vector<std::string> inputArgs;
   int inputCount = 0;
+  // Sound labels of overlay videos, mixed with the other non-music sounds.
+  std::vector<std::string> overlaySounds;
 
   // Appends the options and "-i" with the file; returns the input's index.
   int addInput(const std::vector<std::string>& options, const std::string& file);
@@ -33,6 +35,12 @@ std::string inputFile(const std::string& path, const std::string& what);
 
 // The sound statement of placement j whose source is input n.
 void emitSegmentSound(ReelGraph& graph, size_t j, int input);
+// The overlay tracks laid over picture `v`; returns the label of the result.
+std::string emitOverlayTracks(ReelGraph& graph, std::string v);
+// The sound of overlay video k whose source is input n, when the file has a
+// sound stream; its label joins `overlaySounds`.
+void emitOverlayVideoSound(ReelGraph& graph, const VideoClip& clip, const Track& track, int input,
+                           size_t k);
 // Audio clips, the mix; returns the label of the finished sound.
 std::string emitAudioClipsAndMix(ReelGraph& graph, const std::string& mainSound);
 
@@ -40,6 +48,7 @@ std::string emitAudioClipsAndMix(ReelGraph& graph, const std::string& mainSound)
 namespace graph_text {
 inline std::string sec(int64_t ms) { return formatSecondsArg(ms); }
 inline std::string num(double x) { return formatFilterNumber(x); }
+inline std::string fixed6(double x) { return formatFixed(x, 6); }
 inline std::string bracket(const std::string& label) { return "[" + label + "]"; }
 }  // namespace graph_text
 

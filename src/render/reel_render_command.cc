@@ -6,6 +6,9 @@
 #include "audio/filter_path.h"
 #include "core/formatting.h"
 #include "core/logging.h"
+#include "render/beauty_filter.h"
+#include "render/effect_filters.h"
+#include "render/grade_filters.h"
 #include "render/pan_position.h"
 #include "render/reel_graph.h"
 #include "render/reverse_cache.h"
@@ -13,6 +16,7 @@
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"
 #include "timeline/timeline_enums.h"
+#include "timeline/timeline_grade.h"
 
 namespace tandrel {
 namespace {
@@ -20,27 +24,6 @@ namespace {
 using graph_text::bracket;
 using graph_text::num;
 using graph_text::sec;
-
-// Pieces drawn by the effect, overlay and grade stages, which this render
-// does not build yet: refused by name rather than dropped from the picture.
-void refuseUnbuiltPieces(const ReelComposition& c) {
-  if (!c.videos.empty()) throw UnrenderablePiece("overlay videos");
-  if (!c.images.empty()) throw UnrenderablePiece("images");
-  if (!c.effects.empty()) throw UnrenderablePiece("effect clips");
-  if ((c.gradeGraph && !c.gradeGraph->isNeutral()) || !c.colorAdjustments.isNeutral() || c.lutPath)
-    throw UnrenderablePiece("timeline grade");
-}
-
-void refuseUnbuiltPieces(const SegmentSettings& s) {
-  if (!s.effects.empty()) throw UnrenderablePiece("segment effects");
-  if (s.gradeGraph && !s.gradeGraph->isNeutral()) throw UnrenderablePiece("segment grade");
-  if (s.levels.size() == 6) throw UnrenderablePiece("levels");
-  if (s.brightness != 0 || s.contrast != 1 || s.saturation != 1 || s.temperature != 0 ||
-      s.shadows != 0 || s.highlights != 0 || s.filter != FilterPreset::none)
-    throw UnrenderablePiece("colour adjustments");
-  if (s.sharpen > 0) throw UnrenderablePiece("sharpen");
-  if (s.denoise > 0) throw UnrenderablePiece("video denoise");
-}
 
 // HDR to BT.709: tone-mapped with zscale where FFmpeg has it; a relabel
 // alone leaves PQ and HLG code values as they are.
@@ -87,9 +70,29 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     g.emit(bracket(x) + hdrConversion(r, asset) + "[sdr" + idx + "]");
     x = "sdr" + idx;
   }
-  if (s.stabilization && !s.stabilization->path.empty()) {
-    g.emit(bracket(x) + stabilizeFilter(*s.stabilization) + "[dn" + idx + "]");
+  std::optional<std::string> stabilize;
+  if (s.stabilization && !s.stabilization->path.empty())
+    stabilize = stabilizeFilter(*s.stabilization);
+  const auto faces = r.faceTracks.find(seg.id);
+  const bool beautify =
+      s.beauty.anyAboveZero() && faces != r.faceTracks.end() && !faces->second.tracks.empty();
+  std::vector<std::string> cleaning;
+  if (s.denoise > 0) cleaning.push_back(videoDenoiseFilter(s.denoise));
+  if (stabilize && !beautify) cleaning.push_back(*stabilize);
+  if (!cleaning.empty()) {
+    std::string chain;
+    for (const auto& f : cleaning) chain += (chain.empty() ? "" : ",") + f;
+    g.emit(bracket(x) + chain + "[dn" + idx + "]");
     x = "dn" + idx;
+  }
+  if (beautify) {
+    g.emit(*beautyFilter(s.beauty, seg.lengthMs(), faces->second, r.fps, x, "bt" + idx,
+                         reversedFile.has_value(), idx));
+    x = "bt" + idx;
+    if (stabilize) {
+      g.emit("[bt" + idx + "]" + *stabilize + "[st" + idx + "]");
+      x = "st" + idx;
+    }
   }
 
   const ReframeMode mode = s.reframe ? renderReframeMode(*s.reframe) : r.reel.reframe;
@@ -136,9 +139,24 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   post.push_back("fps=" + std::to_string(r.fps));
   std::string chain;
   for (const auto& f : post) chain += (chain.empty() ? "" : ",") + f;
+  std::vector<std::string> colour = levelsFilter(s);
+  if (s.hasColorAdjust()) {
+    const auto adjust = colorAdjustFilters(s.colorAdjustValues());
+    colour.insert(colour.end(), adjust.begin(), adjust.end());
+  }
+  if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
+  std::string colourChain;
+  for (const auto& f : colour) colourChain += "," + f;
 
   const bool transformed = hasTransform(s);
   const std::string out = (transformed ? "vx" : "v") + idx;
+  // E: where the graded picture goes; effects run from there to `out`.
+  const std::string graded = s.effects.empty() ? out : "vb" + idx;
+  std::optional<std::string> grade;
+  if (s.hasActiveGrade())
+    grade =
+        gradeChainFilter(*s.gradeGraph, {&r.lutFiles, W, H, r.fps}, "cg" + idx, graded, "c" + idx);
+  const std::string framed = grade ? "cg" + idx : graded;
   if (hasZoom(s)) {
     // The zoomed frame grows per frame; it is laid on a fixed canvas so that
     // the zoom centre stays put (a crop would keep the first frame's size).
@@ -149,9 +167,18 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
            std::to_string(H) + ":r=" + std::to_string(r.fps) + ":d=" + sec(L) + "[zc" + idx + "]");
     g.emit("[zc" + idx + "][zs" + idx + "]overlay=x='max(W-w,min(0,W/2-w*" + num(s.zoomX) +
            "))':y='max(H-h,min(0,H/2-h*" + num(s.zoomY) +
-           "))':format=auto:shortest=1,format=yuv420p,setsar=1" + bracket(out));
+           "))':format=auto:shortest=1,format=yuv420p,setsar=1" + colourChain + bracket(framed));
   } else {
-    g.emit("[r" + idx + "]" + chain + bracket(out));
+    g.emit("[r" + idx + "]" + chain + colourChain + bracket(framed));
+  }
+  if (grade) g.emit(*grade);
+  std::string effectIn = graded;
+  for (size_t l = 0; l < s.effects.size(); ++l) {
+    const ClipEffect& e = s.effects[l];
+    const std::string effectOut =
+        l + 1 == s.effects.size() ? out : "ve" + idx + "_" + std::to_string(l);
+    g.emit(effectNodeFilter({"", "", e.type, 0, L, e.intensity}, effectIn, effectOut, H, W, true));
+    effectIn = effectOut;
   }
 
   if (!transformed) return;
@@ -210,18 +237,16 @@ std::string inputFile(const std::string& path, const std::string& what) {
 }
 
 ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
-  ReelGraph g{r, r.composition.withDefaultTracks().withoutDisabledItems(), {}, {}, {}, 0};
+  ReelGraph g{r, r.composition.withDefaultTracks().withoutDisabledItems(), {}, {}, {}, 0, {}};
   g.layout = TimelineLayout::compute(r.reel, g.composition);
   const int64_t total = g.layout.layerEndMs();
   if (total < 1) throw std::invalid_argument("Reel has no segments");
-  refuseUnbuiltPieces(g.composition);
   const std::string bg = rgbHex(g.composition.backgroundColor);
   const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
   const std::string fps = std::to_string(r.fps);
 
   for (size_t j = 0; j < g.layout.placements.size(); ++j) {
     const PlacedSegment& p = g.layout.placements[j];
-    refuseUnbuiltPieces(p.settings);
     const auto asset = r.assets.find(p.segment.assetId);
     if (asset == r.assets.end())
       throw std::invalid_argument("Missing source for " + p.segment.assetId);
@@ -288,10 +313,16 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
     a = "aj";
   }
 
+  if (const auto grade = gradeChainFilter(effectiveTimelineGrade(g.composition),
+                                          {&r.lutFiles, r.width, r.height, r.fps}, v, "vl", "tl")) {
+    g.emit(*grade);
+    v = "vl";
+  }
   if (g.composition.mainTrack.hidden) {
     g.emit(bracket(v) + "drawbox=x=0:y=0:w=iw:h=ih:color=0x" + bg + "@1:t=fill[vh]");
     v = "vh";
   }
+  v = emitOverlayTracks(g, v);
   if (r.captionsFile) {
     g.emit(bracket(v) + "subtitles=filename=" + quoteFilterPath(*r.captionsFile) +
            (r.fontsDir ? ":fontsdir=" + quoteFilterPath(*r.fontsDir) : "") + "[vs]");

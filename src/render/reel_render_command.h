@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/face_track.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/reframe_settings.h"
@@ -42,12 +43,18 @@ struct ReelRenderRequest {
   // to the segment's source start).
   std::map<std::string, std::vector<CropKeyframe>> cropPaths;
   std::map<std::string, SplitScreenLayout> splitPlans;
+  // Baked ".cube" files of the timeline grade ("tl_<pass>", "tl_q<pass>") and
+  // of each segment's grade ("c<index>_<pass>", ...); a missing key fails the
+  // build.
+  std::map<std::string, std::string> lutFiles;
+  // Tracked faces by segment id, for skin beautify; none: no beautify.
+  std::map<std::string, FaceTrackSet> faceTracks;
   bool decodeWithVideotoolbox = false;
   // FFmpeg has "zscale" (tone mapping of HDR sources); without it HDR is only
   // relabelled.
   bool zscaleAvailable = true;
-  // Whether an audio clip's file has a sound stream (from the probe); unset:
-  // every file has one.
+  // Whether an audio clip's or overlay video's file has a sound stream (from
+  // the probe); unset: every file has one.
   std::function<bool(const std::string& path)> fileHasAudio;
   // The filters of a voice effect; unset: no filters (logged).
   std::function<std::vector<std::string>(const VoiceEffect&)> voiceEffectChain;
@@ -62,18 +69,10 @@ struct ReelRenderCommand {
   int64_t totalMs = 0;
 };
 
-// A reel that uses a piece the render cannot draw yet (effects, overlays,
-// grades and looks): the message names the piece.
-class UnrenderablePiece : public std::invalid_argument {
- public:
-  explicit UnrenderablePiece(const std::string& piece)
-      : std::invalid_argument("Not renderable yet: " + piece) {}
-};
-
 // The complete FFmpeg argument list of a reel: inputs, one filter graph for
 // picture and sound, maps, encoder options and the output. Throws
-// std::invalid_argument ("Reel has no segments", "Missing source for <id>")
-// and UnrenderablePiece before any process starts.
+// std::invalid_argument ("Reel has no segments", "Missing source for <id>",
+// "Missing LUT file for <key>") before any process starts.
 ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& request);
 
 }  // namespace tandrel

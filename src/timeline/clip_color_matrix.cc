@@ -5,12 +5,11 @@
 namespace tandrel {
 
 ClipColorMatrix buildClipColorMatrix(const SegmentSettings& settings) {
-  const FilterPresetNumbers preset = numbersOf(settings.filter);
-  const double c = settings.contrast * preset.contrast;
-  const double s = settings.saturation * preset.saturation;
-  const double b = settings.brightness + preset.brightness;
-  const double t = settings.temperature * 0.12;
-  const double gains[3] = {preset.redGain * (1 + t), preset.greenGain, preset.blueGain * (1 - t)};
+  const ColorAdjustValues v = settings.colorAdjustValues();
+  const double c = v.contrast;
+  const double s = v.saturation;
+  const double b = v.brightness;
+  const double gains[3] = {v.redGain, v.greenGain, v.blueGain};
   const double d = c - s;
   const double lumaParts[3] = {0.299 * d, 0.587 * d, 0.114 * d};
   const double offset = (1 - c) * 128 + b * 255;

@@ -1,6 +1,8 @@
 #include "timeline/overlay_items.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/json_read.h"
@@ -19,6 +21,26 @@ TransformSample ImageOverlay::transformAt(int64_t time) const {
 
 TransformSample TextOverlay::transformAt(int64_t time) const {
   return interpolateKeyframes(keyframes.items(), time - start, {1, rotation, 1, x, y});
+}
+
+int64_t VideoClip::sourceSpanMs() const {
+  return static_cast<int64_t>(std::llround(static_cast<double>(duration) * speed));
+}
+
+std::optional<BackgroundMatte> VideoClip::matteIfCovering() const {
+  if (!backgroundMatte) return std::nullopt;
+  const BackgroundMatte& m = *backgroundMatte;
+  if (m.sourceStart > sourceIn || m.sourceStart + m.duration + 50 < sourceIn + sourceSpanMs())
+    return std::nullopt;
+  return m;
+}
+
+bool ImageOverlay::isGif() const {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return tail == ".gif";
 }
 
 bool CompareClipsByStartDistance::operator()(const VideoClip& a, const VideoClip& b) const {

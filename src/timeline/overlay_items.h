@@ -55,6 +55,13 @@ struct VideoClip {
   std::optional<std::string> assetId{};
 
   int64_t end() const { return start + duration; }
+  int64_t endMs() const { return end(); }
+  // The source the clip plays: its duration times its speed, to the nearest
+  // ms.
+  int64_t sourceSpanMs() const;
+  // The background matte when it covers the whole played span (its end may
+  // fall up to 50 ms short); nothing otherwise.
+  std::optional<BackgroundMatte> matteIfCovering() const;
   // The transform at a timeline time.
   TransformSample transformAt(int64_t time) const;
   bool operator==(const VideoClip&) const = default;
@@ -82,6 +89,8 @@ struct ImageOverlay {
   double opacity = 1;
   bool kenBurns = false;  // slow zoom over the span
 
+  // An animated GIF, by the name's ending in any letter case.
+  bool isGif() const;
   TransformSample transformAt(int64_t time) const;
   bool operator==(const ImageOverlay&) const = default;
 };

@@ -9,6 +9,24 @@ TransformSample SegmentSettings::staticSample() const {
   return {opacity, rotation, scale, offsetX, offsetY};
 }
 
+bool SegmentSettings::hasColorAdjust() const {
+  return brightness != 0 || contrast != 1 || saturation != 1 || filter != FilterPreset::none ||
+         temperature != 0 || shadows != 0 || highlights != 0;
+}
+
+ColorAdjustValues SegmentSettings::colorAdjustValues() const {
+  const FilterPresetNumbers p = numbersOf(filter);
+  const double t = temperature * 0.12;
+  return {p.redGain * (1 + t),
+          p.greenGain,
+          p.blueGain * (1 - t),
+          brightness + p.brightness,
+          contrast * p.contrast,
+          saturation * p.saturation,
+          shadows,
+          highlights};
+}
+
 const SegmentSettings& defaultSegmentSettings() {
   static const SegmentSettings defaults;
   return defaults;

@@ -16,6 +16,21 @@
 
 namespace tandrel {
 
+// The effective basic colour values of a segment: its own controls combined
+// with its look.
+struct ColorAdjustValues {
+  double redGain = 1;
+  double greenGain = 1;
+  double blueGain = 1;
+  double brightness = 0;  // offset, 1 = full range
+  double contrast = 1;
+  double saturation = 1;
+  double shadows = 0;
+  double highlights = 0;
+
+  bool operator==(const ColorAdjustValues&) const = default;
+};
+
 // Everything the editor changes about one main-sequence segment. The record
 // does not clamp; the editor's controls offer the ranges in the comments.
 struct SegmentSettings {
@@ -60,6 +75,13 @@ struct SegmentSettings {
 
   // The static transform: opacity, rotation, scale, offsets.
   TransformSample staticSample() const;
+  // Exactly six levels values (the only form that has an effect).
+  bool hasLevels() const { return levels.size() == 6; }
+  // A basic colour control off its default, or a look.
+  bool hasColorAdjust() const;
+  ColorAdjustValues colorAdjustValues() const;
+  // A grade graph with at least one active node.
+  bool hasActiveGrade() const { return gradeGraph && !gradeGraph->isNeutral(); }
   bool operator==(const SegmentSettings&) const = default;
 };
 

@@ -7,90 +7,23 @@
 #include <atomic>
 #include <thread>
 
-#include "app/app_providers.h"
-#include "app/container.h"
-#include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
+#include "app_root_fixture.h"
+
 #include "app/ui/material_icon.h"
 #include "app/ui/message_bar.h"
-#include "core/db/app_database.h"
 #include "core/job_progress.h"
-#include "core/job_queue.h"
-#include "core/settings_notifier.h"
 #include "l10n/current_texts.h"
-#include "support/test_support.h"
-#include "ui_harness.h"
 
 namespace tandrel {
 namespace {
 
+using testing::AppRootTest;
 using testing::findWidgetByName;
 using testing::findWidgets;
+using testing::hasLabel;
+using testing::openConfirmDialogs;
+using testing::selectedRailItems;
 using testing::waitUntil;
-
-// A label holding the text that is shown (it and every parent visible).
-bool hasLabel(Gtk::Widget& root, const std::string& text) {
-  for (auto* label : findWidgets<Gtk::Label>(root)) {
-    if (label->is_visible() && label->get_text().find(text) != Glib::ustring::npos) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> selectedRailItems(Gtk::Widget& root) {
-  std::vector<std::string> names;
-  for (auto* button : findWidgets<Gtk::Button>(root)) {
-    auto style = button->get_style_context();
-    if (style->has_class("rail-item") && style->has_class("selected")) {
-      names.push_back(button->get_name());
-    }
-  }
-  return names;
-}
-
-std::vector<ConfirmDialog*> openConfirmDialogs() {
-  std::vector<ConfirmDialog*> dialogs;
-  for (auto* window : testing::toplevelWindows()) {
-    if (auto* dialog = dynamic_cast<ConfirmDialog*>(window); dialog && dialog->get_visible()) {
-      dialogs.push_back(dialog);
-    }
-  }
-  return dialogs;
-}
-
-// Runs the application root in a window over a fresh database.
-class AppRootTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
-    for (auto* dialog : openConfirmDialogs()) dialog->popWithFalse();
-  }
-
-  AppRoot& start(std::optional<std::string> restoredRoute = std::nullopt) {
-    std::vector<ProviderOverride> overrides = {
-        appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_.path() / "work")),
-        databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "test.sqlite")),
-        initialSettingsProvider.overrideWithValue({{"locale", "en"}}),
-        lastRouteWriterProvider.overrideWithValue(
-            [this](const std::string& location) { written_.push_back(location); }),
-    };
-    if (restoredRoute) overrides.push_back(restoredRouteProvider.overrideWithValue(restoredRoute));
-    container_.emplace(std::move(overrides));
-    root_ = Gtk::make_managed<AppRoot>(*container_);
-    window_.show(*root_);
-    return *root_;
-  }
-
-  std::shared_ptr<JobQueue> queue() { return container_->read(jobQueueProvider); }
-
-  struct Themed {
-    Themed() { testing::ensureThemedGtk(); }
-  } themed_;
-  testing::TempDir dir_;
-  std::optional<Container> container_;
-  testing::TestWindow window_{900, 640};
-  AppRoot* root_ = nullptr;
-  std::vector<std::string> written_;
-};
 
 TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   auto& root = start();

@@ -5,7 +5,9 @@
 #include <gtkmm/window.h>
 
 #include "core/app_paths.h"
+#include "core/db/app_database.h"
 #include "core/logging.h"
+#include "core/settings_repository.h"
 #include "fake_tray_plugin.h"
 #include "fake_window_plugin.h"
 #include "l10n/current_texts.h"
@@ -80,6 +82,24 @@ TEST_F(TandrelMainTest, PreparesTheDataFolderAndLogsTheStart) {
 }
 
 TEST_F(TandrelMainTest, TheKeyboardReachesTheRailOnTheThemeBackground) {
+  // A later start: the start-up stages passed and every program in place.
+  const AppPaths paths = AppPaths::resolve();
+  std::filesystem::create_directories(paths.modelsDir());
+  {
+    SettingsRepository settings(AppDatabase::open(paths.databaseFile()));
+    for (const char* flag : {"language_chosen", "onboarding_done", "setup_done"}) {
+      settings.setValue(flag, "true").get();
+    }
+    settings.setValue("locale", "en").get();
+  }
+  const auto model = paths.modelsDir() / "ggml-base.bin";
+  testing::writeFile(model, "");
+  std::filesystem::resize_file(model, 2 << 20);
+  const std::string fakes = std::string(TANDREL_FIXTURES_DIR) + "/bin/";
+  ScopedEnv ffmpeg("TANDREL_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv ffprobe("TANDREL_FFPROBE", "/usr/bin/ffprobe");
+  ScopedEnv whisper("TANDREL_WHISPER", fakes + "whisper-cli");
+  ScopedEnv ytDlp("TANDREL_YTDLP", fakes + "yt-dlp");
   tandrelMain(*view, {});
   window.show_all();
   ASSERT_TRUE(testing::waitUntil([&] { return testing::findWidgetByName(*view, "home-shell"); }));

@@ -15,17 +15,12 @@ namespace tandrel {
 namespace {
 
 using testing::audioTrack;
+using testing::graphOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::renderMedia;
 using testing::requestFor;
 using testing::setSettings;
-
-std::string graphOf(const ReelRenderCommand& command) {
-  const auto& a = command.arguments;
-  const auto at = std::find(a.begin(), a.end(), "-filter_complex");
-  return at == a.end() ? "" : *(at + 1);
-}
 
 std::vector<std::string> inputsOf(const ReelRenderCommand& command) {
   std::vector<std::string> inputs;
@@ -252,14 +247,23 @@ TEST(ReelGraph, RefusesWithNamedErrors) {
       {"Missing source for clip",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) { r.assets["clip"].path = "http://example.com/a.mp4"; }},
-      {"Not renderable yet: segment effects",
+      {"Missing LUT file for c0_0",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) {
-         setSettings(r, 0, [](SegmentSettings& s) { s.effects = {ClipEffect{}}; });
+         setSettings(r, 0, [](SegmentSettings& s) {
+           GradeNode node{"n1", PrimaryGrade{}, "", true, 1, std::nullopt};
+           std::get<PrimaryGrade>(node.op).exposure = 0.5;
+           s.gradeGraph = GradeGraph{{node}};
+         });
        }},
-      {"Not renderable yet: overlay videos",
+      {"Missing source for overlay.mp4",
        {{"clip", 0, 1000}},
-       [](ReelRenderRequest& r) { r.composition.videos = {VideoClip{}}; }},
+       [](ReelRenderRequest& r) {
+         VideoClip clip;
+         clip.path = "overlay.mp4";
+         clip.duration = 500;
+         r.composition.videos = {clip};
+       }},
   };
   for (const auto& c : cases) {
     ReelRenderRequest request = requestFor(c.spans);

@@ -1,5 +1,7 @@
 #include "render_test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -120,6 +122,12 @@ std::filesystem::path render(ReelRenderRequest request, const std::filesystem::p
   return out;
 }
 
+std::string graphOf(const ReelRenderCommand& command) {
+  const auto& a = command.arguments;
+  const auto at = std::find(a.begin(), a.end(), "-filter_complex");
+  return at == a.end() ? "" : *(at + 1);
+}
+
 RenderedFile probeRendered(const std::filesystem::path& file) {
   const std::string entries =
       "stream=width,height,pix_fmt,color_space,color_range,sample_rate,channels:format=duration";
@@ -159,6 +167,24 @@ std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int 
                                    std::istreambuf_iterator<char>());
   if (bytes.size() < 3) return {};
   return {bytes[0], bytes[1], bytes[2]};
+}
+
+std::vector<unsigned char> filterFrames(const std::string& graph,
+                                        const std::filesystem::path& folder) {
+  const auto raw = folder / "frames.rgb";
+  runTestFfmpeg({"-filter_complex", graph, "-map", "[out]", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                 raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                  size_t from, size_t to) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = from; i < std::min(to, a.size()); ++i)
+    most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+  return most;
 }
 
 std::vector<double> silenceEnds(const std::filesystem::path& file) {

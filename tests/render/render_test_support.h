@@ -35,6 +35,9 @@ void setSettings(ReelRenderRequest& r, size_t segment,
                  const std::function<void(SegmentSettings&)>& change);
 Track audioTrack(const std::string& id, bool muted = false);
 
+// The text after "-filter_complex"; empty without one.
+std::string graphOf(const ReelRenderCommand& command);
+
 // What ffprobe says about a rendered file.
 struct RenderedFile {
   int width = 0;
@@ -54,6 +57,20 @@ std::filesystem::path render(ReelRenderRequest request, const std::filesystem::p
 RenderedFile probeRendered(const std::filesystem::path& file);
 // RGB of one pixel of the frame at the time.
 std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int x, int y);
+// 1 s of the test pattern as a lavfi chain, and its frame size.
+inline constexpr int kPatternWidth = 108;
+inline constexpr int kPatternHeight = 192;
+inline const std::string kPatternSource = "testsrc2=s=108x192:r=30:d=1,format=yuv420p";
+
+// The rgb24 frames of the "[out]" picture of a filter graph made of lavfi
+// sources, all frames one after another.
+std::vector<unsigned char> filterFrames(const std::string& graph,
+                                        const std::filesystem::path& folder);
+// The largest difference of any byte between two frame buffers of one size
+// (256 when the sizes differ).
+int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                  size_t from = 0, size_t to = SIZE_MAX);
+
 // Times (s) where silence ends in the file's sound, by silencedetect.
 std::vector<double> silenceEnds(const std::filesystem::path& file);
 

@@ -1,5 +1,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <chrono>
@@ -39,6 +40,30 @@ class RunnerProcessTest : public ::testing::Test {
     }
     return all;
   }
+  // A later start: the start-up stages passed (the flags in a settings table
+  // that the runner's schema keeps) and every program and a model in place,
+  // so the window shows the routed page.
+  std::map<std::string, std::string> passStartupGate() const {
+    const auto data = home.path() / "data" / "com.osterlin.tandrel";
+    std::filesystem::create_directories(data / "models");
+    testing::writeFile(data / "models" / "ggml-base.bin", "");
+    std::filesystem::resize_file(data / "models" / "ggml-base.bin", 2 << 20);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((data / "tandrel.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE settings (key TEXT NOT NULL, value TEXT NOT NULL, "
+                           "PRIMARY KEY (key));"
+                           "INSERT INTO settings VALUES ('language_chosen', 'true'), "
+                           "('onboarding_done', 'true'), ('setup_done', 'true');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string fakes = std::string(TANDREL_FIXTURES_DIR) + "/bin/";
+    return {{"TANDREL_FFMPEG", "/usr/bin/ffmpeg"},
+            {"TANDREL_FFPROBE", "/usr/bin/ffprobe"},
+            {"TANDREL_WHISPER", fakes + "whisper-cli"},
+            {"TANDREL_YTDLP", fakes + "yt-dlp"}};
+  }
   static bool hasProperty(const std::string& window, const std::string& atom) {
     const std::string line = testing::windowProperty(window, atom);
     return line.find("not found") == std::string::npos &&
@@ -49,7 +74,7 @@ class RunnerProcessTest : public ::testing::Test {
 };
 
 TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
-  auto runner = start({});
+  auto runner = start({}, kRunner, passStartupGate());
   const auto window = testing::waitForVisibleWindow(runner->pid());
   ASSERT_TRUE(window) << "no window was shown";
 

@@ -4,12 +4,14 @@
 #include "app/render_providers.h"
 #include "app/routes.h"
 #include "app/shell_providers.h"
+#include "app/ui/app_gate.h"
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "platform/method_channel.h"
 
 namespace tandrel {
 
@@ -26,8 +28,12 @@ std::string localeOf(Container& container) {
 
 }  // namespace
 
-AppRoot::AppRoot(tandrel::Container& container)
+AppRoot::AppRoot(tandrel::Container& container, Messenger* messenger)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), location_(kInitialLocation) {
+  if (!messenger) {
+    unconnected_ = std::make_unique<Messenger>();
+    messenger = unconnected_.get();
+  }
   set_name("app-root");
   applyLanguage(localeOf(container));
   try {
@@ -35,7 +41,7 @@ AppRoot::AppRoot(tandrel::Container& container)
         settingsProvider, [](const AppSettings& settings) { return settings.locale; },
         std::function<void(const std::string&)>([this](const std::string& locale) {
           applyLanguage(locale);
-          showLocation();
+          if (gate_) gate_->rebuild();
         }));
   } catch (const std::exception&) {
     // Without settings the language stays the fallback one.
@@ -46,8 +52,13 @@ AppRoot::AppRoot(tandrel::Container& container)
       setScopeTexts(*top, currentTexts());
     }
   });
-  showLocation();
+  shell_ = Gtk::make_managed<HomeShell>(container_, [this](const std::string& l) { go(l); });
+  gate_ = Gtk::make_managed<AppGate>(container_, *messenger, *shell_, [this] { showLocation(); });
+  pack_start(*gate_, Gtk::PACK_EXPAND_WIDGET);
+  gate_->show();
 }
+
+AppRoot::~AppRoot() = default;
 
 void AppRoot::applyLanguage(const std::string& locale) {
   const auto texts = AppLocalizations::forLocale(locale);
@@ -60,15 +71,10 @@ void AppRoot::applyLanguage(const std::string& locale) {
 
 void AppRoot::go(const std::string& location) {
   location_ = location;
-  showLocation();
+  if (gate_ && gate_->stage() == StartupStage::app) showLocation();
 }
 
 void AppRoot::showLocation() {
-  if (!shell_) {
-    shell_ = Gtk::make_managed<HomeShell>(container_, [this](const std::string& l) { go(l); });
-    pack_start(*shell_, Gtk::PACK_EXPAND_WIDGET);
-    shell_->show_all();
-  }
   auto match = matchRoute(location_);
   shell_->show(location_,
                match ? buildRoutePage(container_, *match, [this](const std::string& l) { go(l); })

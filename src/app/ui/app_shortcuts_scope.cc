@@ -9,11 +9,6 @@
 
 namespace tandrel {
 
-namespace {
-
-// Space and Enter belong to a focused button, switch or combo box: they
-// activate it (a button clicks on the release), so a command must not run
-// as well.
 bool leftToFocusedControl(Gtk::Widget& context, std::uint32_t keyval) {
   if (keyval != GDK_KEY_space && keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter &&
       keyval != GDK_KEY_ISO_Enter && keyval != GDK_KEY_KP_Space) {
@@ -24,8 +19,6 @@ bool leftToFocusedControl(Gtk::Widget& context, std::uint32_t keyval) {
   GtkWidget* focus = gtk_window_get_focus(window->gobj());
   return focus && (GTK_IS_BUTTON(focus) || GTK_IS_SWITCH(focus) || GTK_IS_COMBO_BOX(focus));
 }
-
-}  // namespace
 
 KeyPress keyPressOf(const GdkEventKey& event) {
   KeyPress press;

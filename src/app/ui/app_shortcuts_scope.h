@@ -78,6 +78,11 @@ class AppShortcutsScope : public Gtk::EventBox {
 // GtkEditable or a GtkTextView, or inside one).
 bool isTextInputFocused(Gtk::Widget& context);
 
+// Space and Enter belong to a focused button, switch or combo box in the
+// context's window: they activate it (a button clicks on the release), so a
+// screen's own key handling must leave them alone.
+bool leftToFocusedControl(Gtk::Widget& context, std::uint32_t keyval);
+
 // The key press of a GDK event: the key without Shift and Caps Lock,
 // lower-cased, the character it produces and the modifiers (Num Lock
 // ignored).

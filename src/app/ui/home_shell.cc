@@ -69,13 +69,17 @@ void HomeShell::show(const std::string& location, Gtk::Widget* page) {
       logger("HomeShell").warning(std::string("last route not written: ") + error.what());
     }
   }
+  clearPage();
+  pageSlot_.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  page->show_all();
+  updateRail();
+}
+
+void HomeShell::clearPage() {
   for (Gtk::Widget* child : pageSlot_.get_children()) {
     pageSlot_.remove(*child);
     delete child;
   }
-  pageSlot_.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  page->show_all();
-  updateRail();
 }
 
 void HomeShell::buildRail() {

@@ -29,6 +29,9 @@ class HomeShell : public Gtk::Box {
   // other than the previous one is written as the last route when a route
   // matches it, except the first one shown.
   void show(const std::string& location, Gtk::Widget* page);
+  // Destroys the shown page (while the start-up gate holds a stage); the
+  // location and the rail stay.
+  void clearPage();
   const std::string& location() const { return location_; }
   MessageBarHost& messageBarHost() { return host_; }
 

@@ -17,7 +17,7 @@ void runRootView(TandrelView& view, Container& container) {
   // A focusable container keeps Tab and the arrow keys out of its children:
   // the view hands the keyboard focus to the application's widgets.
   view.set_can_focus(false);
-  auto* root = Gtk::make_managed<AppRoot>(container);
+  auto* root = Gtk::make_managed<AppRoot>(container, &view.messenger());
   root->show();
   view.setRootWidget(*root);
   auto* window = dynamic_cast<Gtk::Window*>(view.get_toplevel());

@@ -19,6 +19,7 @@ class SlideFadeIn : public Gtk::Bin {
   // Progress of the entrance, 0..1 (eased).
   double progress() const { return progress_; }
   bool running() const { return tickId_ != 0; }
+  bool forward() const { return forward_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;

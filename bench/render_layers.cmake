@@ -1,0 +1,1 @@
+tandrel_bench(render_layers LIBS tandrel_render)

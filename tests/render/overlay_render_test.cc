@@ -1,0 +1,307 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "render/overlay_filters.h"
+#include "render/reel_render_command.h"
+#include "render_test_support.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+#include "timeline/overlay_items.h"
+
+namespace tandrel {
+namespace {
+
+using testing::graphOf;
+using ::testing::HasSubstr;
+using testing::renderMedia;
+using testing::requestFor;
+using ::testing::StartsWith;
+
+// Overlay sources made once: flat colours, a green screen, a matte, a GIF.
+struct OverlayMedia {
+  std::string base;   // 108×192 flat grey 128 with a tone, 2 s
+  std::string flat;   // PNG of flat grey 64
+  std::string white;  // PNG of flat white
+  std::string gif;    // a few frames of the test pattern
+  std::string green;  // green screen with a red square, 2 s, no sound
+  std::string matte;  // grey matte, 2 s
+};
+
+const OverlayMedia& overlayMedia() {
+  static const OverlayMedia media = [] {
+    static testing::TempDir dir;
+    const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+    OverlayMedia m{at("base.mp4"), at("flat.png"),  at("white.png"),
+                   at("anim.gif"), at("green.mp4"), at("matte.mp4")};
+    const std::vector<std::string> x264 = {"-c:v",      "libx264",  "-preset",
+                                           "ultrafast", "-pix_fmt", "yuv420p"};
+    auto video = [&](std::vector<std::string> args, const std::string& out) {
+      args.insert(args.end(), x264.begin(), x264.end());
+      args.insert(args.end(), {"-shortest", out});
+      testing::runTestFfmpeg(args);
+    };
+    video({"-f", "lavfi", "-i", "color=c=0x808080:s=108x192:r=30:d=2", "-f", "lavfi", "-i",
+           "sine=f=440:d=2"},
+          m.base);
+    testing::runTestFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1", m.flat});
+    testing::runTestFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1", m.white});
+    testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5", m.gif});
+    video({"-f", "lavfi", "-i",
+           "color=c=0x00ff00:s=160x120:r=30:d=2,drawbox=x=60:y=40:w=40:h=40:c=red:t=fill"},
+          m.green);
+    video({"-f", "lavfi", "-i", "color=c=gray:s=160x120:r=30:d=2"}, m.matte);
+    return m;
+  }();
+  return media;
+}
+
+Track visualTrack(const std::string& id, TrackKind kind = TrackKind::video) {
+  Track t;
+  t.id = id;
+  t.kind = kind;
+  return t;
+}
+
+ReelRenderRequest flatReel() {
+  ReelRenderRequest r = requestFor({{"base", 0, 1500}});
+  r.assets["base"] = {overlayMedia().base};
+  r.composition.tracks = {visualTrack("v1"), visualTrack("fx", TrackKind::effect)};
+  return r;
+}
+
+ImageOverlay image(const std::string& path, int64_t start, int64_t end) {
+  ImageOverlay i;
+  i.id = "i";
+  i.trackId = "v1";
+  i.path = path;
+  i.start = start;
+  i.end = end;
+  return i;
+}
+
+VideoClip video(const std::string& path, int64_t start, int64_t duration) {
+  VideoClip c;
+  c.id = "c";
+  c.trackId = "v1";
+  c.path = path;
+  c.start = start;
+  c.duration = duration;
+  return c;
+}
+
+struct OverlayCase {
+  const char* name;
+  std::function<void(ReelRenderRequest&)> change;
+};
+
+// Every kind of overlay renders through FFmpeg for the reel's length.
+TEST(OverlayRender, OverlaysRender) {
+  const auto& m = overlayMedia();
+  PowerWindow ellipse{MaskShape::ellipse, 0.5, 0.5, 0.6, 0.4, 20, 0.1, false};
+  PowerWindow rect{MaskShape::rect, 0.4, 0.6, 0.5, 0.5, 0, 0, true};
+  PowerWindow line{MaskShape::line, 0.5, 0.5, 1, 1, 30, 0.05, true};
+  const OverlayCase cases[] = {
+      {"video with sound, effects, look and animations",
+       [&](ReelRenderRequest& r) {
+         VideoClip c = video(renderMedia().clip, 200, 1000);
+         c.speed = 1.5;
+         c.filter = FilterPreset::warm;
+         c.clipEffects = {ClipEffect{EffectType::shake, 1}, ClipEffect{EffectType::sepia, 1},
+                          ClipEffect{EffectType::zoomIn, 1}};
+         c.animationIn = OverlayAnimation::pop;
+         c.animationOut = OverlayAnimation::slide;
+         c.rotation = 15;
+         c.opacity = 0.8;
+         c.mask = ellipse;
+         r.composition.videos = {c};
+       }},
+      {"video with keys and a reframe crop",
+       [&](ReelRenderRequest& r) {
+         VideoClip c = video(renderMedia().clip, 0, 1200);
+         c.keyframes = {Keyframe{0, 0.3, 0.3, 0.4, 1, 0, {}},
+                        Keyframe{1000, 0.7, 0.6, 0.7, 0.5, 90, {}}};
+         c.clipEffects = {ClipEffect{EffectType::zoomPulse, 1}};
+         c.animationIn = OverlayAnimation::fade;
+         c.mask = rect;
+         ReframeSettings reframe;
+         reframe.aspect = 1.0;
+         reframe.keyframes = {CropKeyframe{0, 0.2}, CropKeyframe{1000, 0.8}};
+         c.reframe = reframe;
+         r.composition.videos = {c};
+       }},
+      {"video without a sound stream",
+       [&](ReelRenderRequest& r) {
+         r.composition.videos = {video(renderMedia().mute, 0, 800)};
+         r.fileHasAudio = [mute = renderMedia().mute](const std::string& p) { return p != mute; };
+       }},
+      {"chroma key and matte",
+       [&](ReelRenderRequest& r) {
+         VideoClip c = video(m.green, 100, 1000);
+         c.chromaKey = ChromaKey{0xFF00FF00, 0.2, 0.1, true};
+         c.backgroundMatte = BackgroundMatte{m.matte, 0, 1980};
+         c.blend = OverlayBlend::multiply;
+         r.composition.videos = {c};
+         r.fileHasAudio = [green = m.green](const std::string& p) { return p != green; };
+       }},
+      {"images with masks, GIF and Ken Burns",
+       [&](ReelRenderRequest& r) {
+         ImageOverlay a = image(m.flat, 0, 1000);
+         a.mask = rect;
+         a.animationIn = OverlayAnimation::slide;
+         a.animationOut = OverlayAnimation::fade;
+         a.kenBurns = true;
+         ImageOverlay b = image(m.gif, 300, 1500);
+         b.mask = line;
+         b.chromaKey = ChromaKey{0xFF0000FF, 0.1, 0.05, true};
+         ImageOverlay c = image(m.white, 200, 400);
+         c.animationOut = OverlayAnimation::fade;  // shorter than the fade
+         c.keyframes = {Keyframe{0, 0.5, 0.5, 0.3, 1, 0, {}},
+                        Keyframe{200, 0.6, 0.4, 0.5, 1, 45, {}}};
+         r.composition.images = {a, b, c};
+       }},
+      {"every blend mode and effect clips",
+       [&](ReelRenderRequest& r) {
+         std::vector<ImageOverlay> images;
+         for (int b = 1; b <= static_cast<int>(OverlayBlend::colorBurn); ++b) {
+           ImageOverlay i = image(m.flat, (b - 1) * 120, b * 120 + 60);
+           i.blend = static_cast<OverlayBlend>(b);
+           images.push_back(i);
+         }
+         r.composition.images = images;
+         r.composition.effects = {EffectClip{"e1", "fx", EffectType::vhs, 100, 400, 1},
+                                  EffectClip{"e2", "fx", EffectType::zoomPulse, 600, 500, 1}};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ReelRenderRequest request = flatReel();
+    c.change(request);
+    const auto file = testing::render(request, dir.path());
+    const auto probed = testing::probeRendered(file);
+    EXPECT_EQ(probed.width, 108);
+    EXPECT_NEAR(probed.durationSeconds, 1.5, 0.1);
+  }
+}
+
+// A flat image lands where it is placed, and a screen blend of flat greys
+// (which no colour matrix shifts) follows 255 - (255 - a)(255 - b) / 255, a
+// and b as the reel shows the base and the layer unblended.
+TEST(OverlayRender, PlacementAndScreenBlend) {
+  const auto& m = overlayMedia();
+  testing::TempDir dir;
+  ReelRenderRequest request = flatReel();
+  ImageOverlay placed = image(m.white, 0, 400);
+  placed.x = 0.25;
+  placed.y = 0.25;
+  placed.width = 0.3;
+  ImageOverlay normal = image(m.flat, 450, 700);
+  normal.width = 1;
+  ImageOverlay screen = image(m.flat, 800, 1400);
+  screen.width = 1;
+  screen.blend = OverlayBlend::screen;
+  request.composition.images = {placed, normal, screen};
+  ReelRenderCommand command;
+  const auto file = testing::render(request, dir.path(), &command);
+  EXPECT_THAT(graphOf(command), HasSubstr("blend=all_mode=screen[blvi2]"));
+
+  const auto inside = testing::pixelAt(file, 0.3, 27, 48);
+  const auto outside = testing::pixelAt(file, 0.3, 80, 150);
+  ASSERT_EQ(inside.size(), 3u);
+  ASSERT_EQ(outside.size(), 3u);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_GT(inside[ch], 230) << ch;
+  for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(outside[ch], 128, 4) << ch;
+
+  const auto layer = testing::pixelAt(file, 0.6, 54, 96);
+  ASSERT_EQ(layer.size(), 3u);
+  const auto blended = testing::pixelAt(file, 1.0, 54, 96);
+  ASSERT_EQ(blended.size(), 3u);
+  for (int ch = 0; ch < 3; ++ch) {
+    const double expected = 255 - (255.0 - outside[ch]) * (255.0 - layer[ch]) / 255.0;
+    EXPECT_NEAR(blended[ch], expected, 2) << ch;
+  }
+}
+
+// Items of a track are placed by start, video clips before images at the
+// same start and list order kept; a hidden track adds neither input, picture
+// nor sound.
+TEST(OverlayRender, OrderAndHiddenTracks) {
+  const auto& m = overlayMedia();
+  ReelRenderRequest request = flatReel();
+  Track hidden = visualTrack("v2");
+  hidden.hidden = true;
+  request.composition.tracks = {visualTrack("v1"), hidden};
+  VideoClip late = video(renderMedia().clip, 500, 300);
+  VideoClip concealed = video(renderMedia().mute, 0, 300);
+  concealed.trackId = "v2";
+  ImageOverlay first = image(m.flat, 100, 400);
+  ImageOverlay second = image(m.white, 100, 400);
+  VideoClip withImages = video(renderMedia().halves, 100, 300);
+  request.composition.videos = {late, concealed, withImages};
+  request.composition.images = {first, second};
+  request.outputPath = "/tmp/out.mp4";
+  const ReelRenderCommand command = buildReelRenderCommand(request);
+  std::vector<std::string> inputs;
+  const auto& a = command.arguments;
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i] == "-i") inputs.push_back(a[i + 1].substr(5));  // after "file:"
+  EXPECT_EQ(inputs, (std::vector<std::string>{m.base, renderMedia().halves, m.flat, m.white,
+                                              renderMedia().clip}));
+  const std::string graph = graphOf(command);
+  EXPECT_THAT(graph, HasSubstr("[vj][ov0]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vo0][img1]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vi1][img2]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[vi2][ov3]overlay="));
+  EXPECT_THAT(graph, HasSubstr("[aj][oa0][oa3]amix=inputs=3"));
+}
+
+TEST(OverlayFilters, Texts) {
+  const PowerWindow hard{MaskShape::rect, 0.5, 0.5, 0.6, 0.6, 0, 0, false};
+  EXPECT_THAT(powerWindowExpr(hard), StartsWith("lte(max(abs("));
+  PowerWindow inverted = hard;
+  inverted.inverted = true;
+  EXPECT_THAT(powerWindowExpr(inverted), StartsWith("1-lte(max("));
+  EXPECT_EQ(maskAlphaFilter(std::nullopt), "");
+
+  const OverlayMotion slideFade =
+      overlayAnimation(OverlayAnimation::slide, OverlayAnimation::fade, 5000, 2000);
+  EXPECT_EQ(slideFade.fades, ",fade=t=in:st=2.000:d=0.3:alpha=1,fade=t=out:st=4.700:d=0.3:alpha=1");
+  EXPECT_EQ(slideFade.y, "+H*0.15*(1-clip((t-2.000)/0.3,0,1))");
+  EXPECT_EQ(slideFade.scale, "1");
+  // An item shorter than the fade fades over its own length, from its start.
+  EXPECT_EQ(overlayAnimation(OverlayAnimation::none, OverlayAnimation::fade, 200, 0).fades,
+            ",fade=t=out:st=0.000:d=0.200:alpha=1");
+  EXPECT_EQ(overlayAnimation(OverlayAnimation::pop, OverlayAnimation::none, 3000, 1000, true).scale,
+            "(1+0.08*(t-1.000)/2.000)*(0.4+0.6*clip((t-1.000)/0.3,0,1))");
+
+  EXPECT_THAT(chromaKeyFilter({0xFF0000FF, 0.1, 0.05, true}),
+              HasSubstr("similarity=0.100:blend=0.050,despill=type=blue"));
+  EXPECT_THAT(chromaKeyFilter({0xFF00FF00, 0.1, 0.05, true}), HasSubstr("despill=type=green"));
+
+  VideoClip clip;
+  clip.backgroundMatte = BackgroundMatte{"m.mp4", 0, 960};
+  clip.duration = 1000;
+  EXPECT_TRUE(clip.matteIfCovering());  // ends 40 ms short
+  clip.backgroundMatte->duration = 940;
+  EXPECT_FALSE(clip.matteIfCovering());  // 60 ms short
+  EXPECT_EQ(reframeCropFilter(clip), "");
+
+  ImageOverlay gif;
+  gif.path = "/a/b.GiF";
+  EXPECT_TRUE(gif.isGif());
+  gif.path = "/a/gif";
+  EXPECT_FALSE(gif.isGif());
+
+  const std::string blended = overlayNodeFilter("v", OverlayBlend::screen, "img3", "e", 30, 192,
+                                                "vi3", "1.000", 108, "x", "y");
+  for (const char* label : {"[cvvi3]", "[plvi3]", "[mkvi3]", "[b1vi3]", "[bmvi3]", "[vi3]"})
+    EXPECT_THAT(blended, HasSubstr(label));
+}
+
+}  // namespace
+}  // namespace tandrel
