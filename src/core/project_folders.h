@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace tandrel {
@@ -26,5 +28,13 @@ struct ProjectFolders {
 
   bool operator==(const ProjectFolders&) const = default;
 };
+
+// The folder in workFolder for a new project named folderName: the name
+// itself, else "<name> (2)", "<name> (3)", ... The first one that nothing
+// occupies (any entry counts, not only folders) and that alsoTaken, when
+// given, does not claim.
+std::filesystem::path freeProjectFolder(
+    const std::filesystem::path& workFolder, const std::string& folderName,
+    const std::function<bool(const std::filesystem::path&)>& alsoTaken = {});
 
 }  // namespace tandrel

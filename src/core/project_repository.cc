@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/db/schema.h"
+#include "core/delete_retry.h"
 #include "core/file_names.h"
 #include "core/project_folders.h"
 #include "core/trim_white_space.h"
@@ -17,20 +18,6 @@ namespace fs = std::filesystem;
 constexpr const char* kById = "\"id\" = ?";
 constexpr const char* kByProject = "\"project_id\" = ?";
 constexpr const char* kOldestFirst = "\"created_at\" ASC";
-
-// Any entry counts as taken, not only folders: a plain file of that name
-// would make creating the folder fail.
-bool taken(const fs::path& path) {
-  return fs::symlink_status(path).type() != fs::file_type::not_found;
-}
-
-fs::path freeProjectFolder(const fs::path& workFolder, const std::string& folderName) {
-  auto candidate = workFolder / folderName;
-  for (int n = 2; taken(candidate); ++n) {
-    candidate = workFolder / (folderName + " (" + std::to_string(n) + ")");
-  }
-  return candidate;
-}
 
 }  // namespace
 
@@ -100,6 +87,33 @@ int64_t ProjectRepository::clearCache(const std::string& projectId) const {
     s.update(values, kByProject, {projectId});
   });
   return freed;
+}
+
+void ProjectRepository::deleteAsset(std::string assetId, std::shared_ptr<DeleteRetries> retries,
+                                    std::function<void(Result<void>)> done) const {
+  DbCall<std::optional<MediaAsset>>(db_,
+                                    [id = std::move(assetId)](DbSession& s) {
+                                      auto row = s.firstRowOrNull<MediaAsset>(kById, {id});
+                                      if (row) s.deleteWhere(mediaAssetsTable(), kById, {id});
+                                      return row;
+                                    })
+      .then([retries = std::move(retries),
+             done = std::move(done)](Result<std::optional<MediaAsset>> row) {
+        if (!row.ok()) {
+          done(Result<void>::failure(row.error()));
+          return;
+        }
+        if (const auto& asset = row.value()) {
+          const auto own = fs::path(asset->localPath).lexically_normal();
+          for (const auto& path : {asset->thumbnailPath, asset->waveformPath, asset->stripPath,
+                                   asset->proxyPath, asset->subtitlePath}) {
+            if (!path || (asset->linked && fs::path(*path).lexically_normal() == own)) continue;
+            retries->deleteFileWithRetry(*path);
+          }
+          if (!asset->linked) retries->deleteFileWithRetry(asset->localPath);
+        }
+        done(Result<void>::success());
+      });
 }
 
 DbCall<std::optional<Project>> ProjectRepository::findProject(std::string projectId) const {

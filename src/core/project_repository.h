@@ -11,6 +11,8 @@
 
 namespace tandrel {
 
+class DeleteRetries;
+
 // Projects with their folders, and lookups and watched views of projects and
 // their media assets. createProject, deleteProject and clearCache work on
 // files and block: call them from a worker (runInBackground) or a job body.
@@ -40,6 +42,16 @@ class ProjectRepository {
   // next analysis rebuilds them. Answers the bytes freed; 0 for an unknown
   // project. Stops at the first file that cannot be measured or deleted.
   int64_t clearCache(const std::string& projectId) const;
+
+  // Deletes the source's row (its transcripts and the reel segments that cut
+  // it go by cascade), then, on the main loop, its files one after the other
+  // through `retries`: thumbnail, waveform, strip, proxy, subtitle, and its
+  // own file only when it is a copy (not linked). The user's file of a
+  // linked source is never deleted, also where a derived column names it.
+  // No row, nothing deleted. `done` gets the database's error; a file that
+  // cannot be deleted now is retried later and fails nothing. Main thread.
+  void deleteAsset(std::string assetId, std::shared_ptr<DeleteRetries> retries,
+                   std::function<void(Result<void>)> done) const;
 
   DbCall<std::optional<Project>> findProject(std::string projectId) const;
 

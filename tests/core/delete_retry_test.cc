@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "manual_retry_timer.h"
 #include "support/test_support.h"
 
 namespace tandrel {
@@ -11,25 +12,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Timers that fire only when the test says so.
-struct ManualTimer {
-  std::vector<std::pair<milliseconds, std::function<void()>>> started;
-  RetryTimer timer() {
-    return [this](milliseconds delay, std::function<void()> fire) {
-      started.emplace_back(delay, std::move(fire));
-    };
-  }
-  std::vector<milliseconds> delays() const {
-    std::vector<milliseconds> out;
-    for (const auto& [delay, fire] : started) out.push_back(delay);
-    return out;
-  }
-  // A copy: the retry may start the next timer, which grows the list.
-  void fireLast() {
-    const auto fire = started.back().second;
-    fire();
-  }
-};
+using ManualTimer = testing::ManualRetryTimer;
 
 // A file that cannot be deleted: a folder that is not empty.
 std::filesystem::path lockedPath(const testing::TempDir& dir) {

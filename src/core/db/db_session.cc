@@ -40,7 +40,12 @@ void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& val
     const std::string sep = names.empty() ? "" : ", ";
     names += sep + quoteIdentifier(name);
     marks += sep + "?";
-    updates += sep + fmt::format("{0} = \"excluded\".{0}", quoteIdentifier(name));
+    // The key keeps its value: naming it would make SQLite treat every
+    // update as a key change and search each child table for references.
+    if (name != table.primaryKey()) {
+      updates += (updates.empty() ? "" : ", ") +
+                 fmt::format("{0} = \"excluded\".{0}", quoteIdentifier(name));
+    }
     args.push_back(value);
   }
   std::string sql =
@@ -49,8 +54,10 @@ void DbSession::insertColumns(const TableDescriptor& table, const ColumnMap& val
           : fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table.nameOrAlias()),
                         names, marks);
   if (upsert && !values.empty()) {
-    sql += fmt::format(" ON CONFLICT({}) DO UPDATE SET {}", quoteIdentifier(table.primaryKey()),
-                       updates);
+    sql += updates.empty()
+               ? fmt::format(" ON CONFLICT({}) DO NOTHING", quoteIdentifier(table.primaryKey()))
+               : fmt::format(" ON CONFLICT({}) DO UPDATE SET {}",
+                             quoteIdentifier(table.primaryKey()), updates);
   }
   connection_.execute(sql + ";", args);
   record(table, ChangeKind::insert);

@@ -1,0 +1,1 @@
+tandrel_bench(project_document LIBS tandrel_core)
