@@ -531,5 +531,23 @@ TEST_F(ProjectScreens, SourceCardStates) {
   EXPECT_EQ(routes_, std::vector<std::string>{"/projects/p1/assets/a4"});
 }
 
+TEST_F(ProjectScreens, TheSourceMenuReachesTheSourceActions) {
+  addSource("a1", 1);
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(container(), "p1", nullptr));
+  ASSERT_TRUE(testing::waitUntil([&] { return panel.grid() && panel.grid()->cardOf("a1"); }));
+  Gtk::MenuItem* reanalyze = nullptr;
+  for (auto* menu : testing::allWidgets(*panel.grid()->cardOf("a1"))) {
+    auto* button = dynamic_cast<Gtk::MenuButton*>(menu);
+    if (button == nullptr) continue;
+    for (auto* item : button->get_popup()->get_children()) {
+      auto* entry = dynamic_cast<Gtk::MenuItem*>(item);
+      if (entry && entry->get_label() == "Analyze again") reanalyze = entry;
+    }
+  }
+  ASSERT_NE(reanalyze, nullptr);
+  reanalyze->activate();
+  EXPECT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 1; }));
+}
+
 }  // namespace
 }  // namespace tandrel

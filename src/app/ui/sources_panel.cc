@@ -23,6 +23,7 @@
 #include "app/ui/job_views.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/run_with_error_snack_bar.h"
+#include "app/ui/source_menu.h"
 #include "app/ui/start_from_source.h"
 #include "app/ui/weak_widget.h"
 #include "core/file_picker.h"
@@ -355,9 +356,7 @@ void SourcesPanel::importPaths(const std::vector<std::string>& paths, int refuse
 }
 
 void SourcesPanel::onMenu(const MediaAsset& asset, const std::string& action) {
-  // The source menu's handler plugs in here.
-  (void)asset;
-  (void)action;
+  onSourceMenuSelected(*this, container_, action, asset);
 }
 
 }  // namespace tandrel
