@@ -1,5 +1,7 @@
 #include "app/project_screen_model.h"
 
+#include <utility>
+
 namespace tandrel {
 
 std::optional<MediaAsset> readySource(const std::vector<MediaAsset>& sources,

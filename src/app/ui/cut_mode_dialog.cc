@@ -4,6 +4,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <utility>
+
 #include "ai/ai_access.h"
 #include "app/ai_providers.h"
 #include "app/brand_colors.h"

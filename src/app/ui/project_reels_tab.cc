@@ -8,6 +8,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "app/brand_colors.h"
 #include "app/container.h"
 #include "app/project_providers.h"

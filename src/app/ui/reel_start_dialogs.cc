@@ -8,6 +8,8 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <utility>
+
 #include "app/ui/choice_card.h"
 #include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
