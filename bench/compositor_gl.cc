@@ -1,8 +1,8 @@
 // Composites per second of the OpenGL preview renderer, offscreen (EGL
 // without a window; llvmpipe on machines without a GPU): a 1080 × 1920
 // canvas with a 1080p main video cover-cropped through the tone shader and
-// two 720p overlays, from still textures and from three players decoding
-// as fast as they can.
+// two 720p overlays, from still textures (plain and under a glitch and a
+// blur effect) and from three players decoding as fast as they can.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <glib.h>
@@ -19,11 +19,13 @@
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
+#include "preview/preview_compositor.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/scene_renderer.h"
 #include "preview/ui/video_textures.h"
 #include "preview/video_output.h"
+#include "timeline/timed_clips.h"
 
 namespace tandrel {
 namespace {
@@ -59,26 +61,64 @@ unsigned stillTexture(int width, int height) {
   return texture;
 }
 
-void BM_CompositeStillTextures(benchmark::State& state) {
-  useSourceAssets();
-  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
-  VideoOutput main(nullptr);
-  VideoOutput first(nullptr);
-  VideoOutput second(nullptr);
-  const SceneVideoTexture mainTexture{stillTexture(1920, 1080), 1920, 1080};
-  const SceneVideoTexture overlayTexture{stillTexture(1280, 720), 1280, 720};
-  SceneRenderer renderer;
-  renderer.videoTexture = [&](VideoOutput* output) {
-    return output == &main ? mainTexture : overlayTexture;
-  };
-  const auto scene = reelScene(&main, &first, &second);
+// The reel scene's three videos as still textures.
+struct StillReel {
+  VideoOutput main{nullptr};
+  VideoOutput first{nullptr};
+  VideoOutput second{nullptr};
+  SceneVideoTexture mainTexture{stillTexture(1920, 1080), 1920, 1080};
+  SceneVideoTexture overlayTexture{stillTexture(1280, 720), 1280, 720};
+
+  void drawWith(SceneRenderer& renderer) {
+    renderer.videoTexture = [this](VideoOutput* output) {
+      return output == &main ? mainTexture : overlayTexture;
+    };
+  }
+  SceneNodePtr scene() { return reelScene(&main, &first, &second); }
+};
+
+void drawRepeatedly(benchmark::State& state, const SceneNodePtr& scene, SceneRenderer& renderer,
+                    OffscreenGl& gl) {
   for (auto _ : state) {
     renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
     glFinish();
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_CompositeStillTextures(benchmark::State& state) {
+  useSourceAssets();
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  StillReel reel;
+  SceneRenderer renderer;
+  reel.drawWith(renderer);
+  drawRepeatedly(state, reel.scene(), renderer, gl);
+}
 BENCHMARK(BM_CompositeStillTextures)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// The same scene under a glitch effect clip (argument 0), a blur (1) or
+// both, the blur over the glitch (2), as the compositor builds them over
+// everything beneath.
+void BM_CompositeWithEffects(benchmark::State& state) {
+  useSourceAssets();
+  OffscreenGl gl(kCanvasWidth, kCanvasHeight);
+  StillReel reel;
+  SceneRenderer renderer;
+  reel.drawWith(renderer);
+  const EffectContext context{
+      .timeMs = 1000, .canvas = {kCanvasWidth, kCanvasHeight}, .outputWidth = kCanvasWidth};
+  const EffectClip glitch{.type = EffectType::glitch, .duration = 5000, .intensity = 0.6};
+  const EffectClip blur{.type = EffectType::blur, .duration = 5000, .intensity = 0.3};
+  SceneNodePtr scene = reel.scene();
+  if (state.range(0) != 1) scene = PreviewCompositor::applyEffect(glitch, scene, context);
+  if (state.range(0) != 0) scene = PreviewCompositor::applyEffect(blur, scene, context);
+  drawRepeatedly(state, scene, renderer, gl);
+}
+BENCHMARK(BM_CompositeWithEffects)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 // A blurred background fill: σ 35 over the whole 1080 × 1920 canvas.
 void BM_BlurWholeCanvas(benchmark::State& state) {

@@ -33,6 +33,8 @@ class AppSettingsNotifier {
   const AppSettings& state() const;
   [[nodiscard]] Subscription listen(std::function<void()> listener);
   SettingsNotifier& settings() { return *settings_; }
+  // For views that may outlive the container: they keep it weakly.
+  const std::shared_ptr<SettingsNotifier>& sharedSettings() const { return settings_; }
 
  private:
   std::shared_ptr<SettingsNotifier> settings_;

@@ -2,9 +2,38 @@
 
 #include <fmt/format.h>
 
+#include "core/db/companion.h"
 #include "core/db/schema.h"
+#include "core/uuid.h"
 
 namespace tandrel {
+
+ExportRow ExportRepository::insertExport(std::string localPath, std::string presetName,
+                                         std::string reelId) const {
+  ExportRow row;
+  row.id = newUuidV4();
+  row.reelId = std::move(reelId);
+  row.preset = std::move(presetName);
+  row.localPath = std::move(localPath);
+  row.status = "rendered";
+  row.createdAt = DateTime::now();
+  db_->run([row](DbSession& s) { s.insert(row); });
+  return row;
+}
+
+void ExportRepository::updateExport(const std::string& id, const ExportUpdate& update) const {
+  ExportsCompanion values;
+  if (!update.status && !update.driveFileId && !update.driveLink && !update.clearLocalPath) return;
+  if (update.status) values.set(&ExportRow::status, *update.status);
+  if (update.driveFileId) {
+    values.set(&ExportRow::driveFileId, std::optional<std::string>(*update.driveFileId));
+  }
+  if (update.driveLink) {
+    values.set(&ExportRow::driveLink, std::optional<std::string>(*update.driveLink));
+  }
+  if (update.clearLocalPath) values.set(&ExportRow::localPath, std::optional<std::string>());
+  db_->run([values, id](DbSession& s) { s.update(values, "\"id\" = ?", {id}); });
+}
 
 std::shared_ptr<QueryStream<std::vector<ExportHistoryEntry>>> ExportRepository::watchExportHistory(
     int limit) const {

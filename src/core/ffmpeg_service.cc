@@ -2,6 +2,7 @@
 
 #include "core/app_failure.h"
 #include "core/ffmpeg_progress.h"
+#include "core/file_names.h"
 #include "core/formatting.h"
 #include "core/logging.h"
 #include "core/media_probe.h"
@@ -69,17 +70,26 @@ MediaProbe FfmpegService::probe(const std::string& path) const {
 }
 
 void FfmpegService::extractFrame(const std::string& input, const std::string& output, int64_t atMs,
-                                 int height) const {
+                                 int height, ExistingTarget existing) const {
   const auto program = ffmpegPath();
-  writeThroughPartFile(output, ffmpegPartPath(output), [&](const std::filesystem::path& part) {
-    ProcessRunOptions run;
-    run.timeout = mediaToolTimeout_;
-    runner_.run(program,
-                {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
-                 formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
-                 "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
-                run);
-  });
+  // A file of the user's may carry the temporary name: FFmpeg's "-y" would
+  // truncate it.
+  const std::filesystem::path partPath =
+      existing == ExistingTarget::keep
+          ? std::filesystem::path(uniqueFilePath(ffmpegPartPath(output).string(), {}))
+          : ffmpegPartPath(output);
+  writeThroughPartFile(
+      output, partPath,
+      [&](const std::filesystem::path& part) {
+        ProcessRunOptions run;
+        run.timeout = mediaToolTimeout_;
+        runner_.run(program,
+                    {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
+                     formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
+                     "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
+                    run);
+      },
+      existing);
 }
 
 }  // namespace tandrel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/part_file.h"
 #include "core/pause_signal.h"
 #include "core/process_priority.h"
 #include "core/process_runner.h"
@@ -74,9 +75,10 @@ class FfmpegService {
   // Writes the frame at atMs of input to the image file output (format from
   // its extension), `height` pixels high with an even width that keeps the
   // aspect ratio. The image goes through a part file, so a failed grab
-  // leaves an existing output as it was.
+  // leaves an existing output as it was; with ExistingTarget::keep a file
+  // already at the output is never replaced (the grab fails instead).
   void extractFrame(const std::string& input, const std::string& output, int64_t atMs,
-                    int height = 360) const;
+                    int height = 360, ExistingTarget existing = ExistingTarget::replace) const;
 
  private:
   ToolLocator locator_;

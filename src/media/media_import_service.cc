@@ -12,6 +12,7 @@
 
 #include "core/app_failure.h"
 #include "core/db/row_records.h"
+#include "core/disk_space.h"
 #include "core/file_names.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
@@ -122,10 +123,11 @@ std::shared_future<void> enqueueMediaAnalysis(
 }
 
 MediaImportService::MediaImportService(MediaAnalysisContext context, YtDlpDownloader linkDownloader,
-                                       std::shared_ptr<JobQueue> queue)
+                                       std::shared_ptr<JobQueue> queue, FreeSpaceProbe freeSpace)
     : context_(std::make_shared<const MediaAnalysisContext>(std::move(context))),
       linkDownloader_(std::move(linkDownloader)),
-      queue_(std::move(queue)) {
+      queue_(std::move(queue)),
+      freeSpace_(freeSpace ? std::move(freeSpace) : FreeSpaceProbe(freeDiskSpace)) {
   queueListener_ = queue_->addListener([this] { releaseFinishedCopies(); });
 }
 
@@ -145,6 +147,41 @@ void MediaImportService::releaseFinishedCopies() {
 std::shared_future<void> MediaImportService::analyzeAsset(const MediaAsset& asset,
                                                           bool autoTranscribe) {
   return enqueueMediaAnalysis(context_, *queue_, asset, autoTranscribe);
+}
+
+VideoLinkInfo MediaImportService::fetchLinkInfo(
+    const std::string& link, const std::optional<std::string>& cookieBrowser) const {
+  return linkDownloader_.fetchInfo(link, cookieBrowser);
+}
+
+std::shared_future<void> MediaImportService::importFromUrl(
+    const Project& project, const std::string& link,
+    const std::optional<std::string>& cookieBrowser, DownloadQuality quality,
+    const std::string& title, bool transcribeAfterwards) {
+  LinkDownloadRequest request{.project = project,
+                              .link = link,
+                              .cookieBrowser = cookieBrowser,
+                              .quality = quality,
+                              .title = title,
+                              .transcribeAfterwards = transcribeAfterwards};
+  // Like the copy job, the body holds what it needs itself and the queue
+  // weakly: the service may be re-created while the download runs.
+  std::weak_ptr<JobQueue> weakQueue = queue_;
+  return queue_
+      ->enqueue(
+          [context = context_, weakQueue, downloader = linkDownloader_, freeSpace = freeSpace_,
+           request](JobProgress& progress) {
+            const auto asset =
+                runLinkDownload(downloader, *context->projects, freeSpace, request, progress);
+            if (!asset) return;
+            postToMain(
+                [context, weakQueue, row = *asset, transcribe = request.transcribeAfterwards] {
+                  if (auto queue = weakQueue.lock())
+                    (void)enqueueMediaAnalysis(context, *queue, row, transcribe);
+                });
+          },
+          project.id, JobKind::download, linkDownloadJobTitle(link, title))
+      .finished;
 }
 
 std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& project,

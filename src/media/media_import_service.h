@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/link_download_job.h"
 #include "media/media_analysis.h"
 #include "media/ytdlp_downloader.h"
 
@@ -22,8 +23,9 @@ struct Project;
 // so that two copies never pick the same name.
 class MediaImportService {
  public:
+  // freeSpace tells the free bytes of a download's folder (df by default).
   MediaImportService(MediaAnalysisContext context, YtDlpDownloader linkDownloader,
-                     std::shared_ptr<JobQueue> queue);
+                     std::shared_ptr<JobQueue> queue, FreeSpaceProbe freeSpace = {});
   ~MediaImportService();
   MediaImportService(const MediaImportService&) = delete;
   MediaImportService& operator=(const MediaImportService&) = delete;
@@ -42,6 +44,19 @@ class MediaImportService {
   // error, once the job has ended in any way.
   std::shared_future<void> analyzeAsset(const MediaAsset& asset, bool autoTranscribe = false);
 
+  // The link's metadata through yt-dlp. Blocks (worker thread); throws as
+  // YtDlpDownloader::fetchInfo.
+  VideoLinkInfo fetchLinkInfo(const std::string& link,
+                              const std::optional<std::string>& cookieBrowser) const;
+
+  // Queues the download of a link into the project's "source" folder (kind
+  // download, owner the project); the new source is then analysed. The
+  // future is ready, never with an error, once the download job has ended.
+  std::shared_future<void> importFromUrl(const Project& project, const std::string& link,
+                                         const std::optional<std::string>& cookieBrowser,
+                                         DownloadQuality quality, const std::string& title,
+                                         bool transcribeAfterwards);
+
   const YtDlpDownloader& linkDownloader() const { return linkDownloader_; }
   // Destinations of copies that have not ended.
   const std::set<std::string>& reservedDestinations() const { return reserved_; }
@@ -52,6 +67,7 @@ class MediaImportService {
   std::shared_ptr<const MediaAnalysisContext> context_;
   YtDlpDownloader linkDownloader_;
   std::shared_ptr<JobQueue> queue_;
+  FreeSpaceProbe freeSpace_;
   int queueListener_ = 0;
   std::set<std::string> reserved_;
   // The copy job's end of each reserved destination.

@@ -1,6 +1,7 @@
 #include "media/transfer_progress.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/formatting.h"
 #include "core/job_progress.h"
@@ -16,6 +17,18 @@ TransferProgressCallback reportTransferProgress(JobProgress& progress) {
   return [&progress](const TransferProgress& transfer) {
     progress.report(formatBytes(transfer.done), transfer.fraction());
   };
+}
+
+std::string transferStatusText(int64_t done, std::optional<int64_t> total,
+                               std::optional<double> bytesPerSecond,
+                               std::optional<int64_t> secondsLeft) {
+  std::string text = formatBytes(done);
+  if (total) text += " / " + formatBytes(*total);
+  if (bytesPerSecond && std::isfinite(*bytesPerSecond)) {
+    text += " • " + formatBytes(std::llround(*bytesPerSecond)) + "/s";
+  }
+  if (secondsLeft) text += " • sisa " + std::to_string(*secondsLeft) + "s";
+  return text;
 }
 
 }  // namespace tandrel

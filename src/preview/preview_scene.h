@@ -46,6 +46,10 @@ struct SceneAffine {
   static SceneAffine scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
   // Clockwise on screen (y down), about the origin.
   static SceneAffine rotation(double degrees);
+  // Scaling by (sx, sy) about the point (x, y).
+  static SceneAffine scalingAbout(double x, double y, double sx, double sy) {
+    return {sx, 0, 0, sy, x - sx * x, y - sy * y};
+  }
   // this ∘ inner: inner is applied first.
   SceneAffine operator*(const SceneAffine& inner) const;
   // The largest factor by which the map stretches a length.
@@ -104,6 +108,7 @@ struct ColorMatrixNode {
 struct BlurNode {
   double sigma = 0;  // logical pixels
   SceneNodePtr child;
+  bool horizontalOnly = false;
 };
 // Paints its child through a blend mode over what lies beneath it.
 struct BlendBox {
@@ -135,14 +140,22 @@ struct SolidNode {
   CanvasRect rect;
   SceneColor color;
 };
-// Multiplies its child's alpha by a linear ramp from alpha0 at `from` to
-// alpha1 at `to` (canvas points), held beyond both ends.
+enum class GradientKind { linear, radial, sweep };
+// Multiplies its child's alpha by a gradient of evenly spaced stops: alpha j
+// of n + 1 sits at t = j / n, with linear steps between neighbouring stops
+// and the end values held beyond. linear: t runs along `from` to `to`;
+// radial: the distance from `from` over `radius`; sweep: the angle about
+// `from`, clockwise on screen from the +x direction, over one full turn.
+// Points are in the node's own coordinates. At most kMaxGradientStops.
 struct GradientMaskNode {
-  double fromX = 0, fromY = 0, toX = 0, toY = 1;
-  float alpha0 = 1;
-  float alpha1 = 0;
+  GradientKind kind = GradientKind::linear;
+  CanvasPoint from;
+  CanvasPoint to{0, 1};
+  double radius = 0;
+  std::vector<float> alphas{1, 0};
   SceneNodePtr child;
 };
+inline constexpr int kMaxGradientStops = 364;
 // Cairo drawing into box, called with the box's size in device pixels and
 // the device pixel ratio; the context's origin is the box's top left.
 struct PainterNode {
@@ -159,6 +172,13 @@ struct SceneNode {
 template <typename T>
 SceneNodePtr sceneNode(T value) {
   return std::make_shared<const SceneNode>(SceneNode{std::move(value)});
+}
+
+// child scaled by (sx, sy) about the centre of box.
+inline SceneNodePtr scaledAboutCentre(const CanvasRect& box, double sx, double sy,
+                                      SceneNodePtr child) {
+  const CanvasPoint c = box.centre();
+  return sceneNode(TransformNode{SceneAffine::scalingAbout(c.x, c.y, sx, sy), std::move(child)});
 }
 
 // Where a video of the given display size is drawn in box, and which part of

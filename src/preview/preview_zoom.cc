@@ -16,6 +16,12 @@ ZoomVector PreviewZoomTransform::apply(ZoomVector point, ZoomSize view) const {
   return {c.x + offset.x + scale * (point.x - c.x), c.y + offset.y + scale * (point.y - c.y)};
 }
 
+ZoomVector PreviewZoomTransform::unapply(ZoomVector point, ZoomSize view) const {
+  const ZoomVector c = centreOf(view);
+  const double k = scale != 0 ? scale : 1;
+  return {c.x + (point.x - c.x - offset.x) / k, c.y + (point.y - c.y - offset.y) / k};
+}
+
 double PreviewZoom::fitScale() const {
   if (!sourceSize_ || !(sourceSize_->width > 0) || !(sourceSize_->height > 0) ||
       !(viewSize_.width > 0) || !(viewSize_.height > 0)) {

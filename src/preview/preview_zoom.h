@@ -31,6 +31,8 @@ struct PreviewZoomTransform {
   bool operator==(const PreviewZoomTransform&) const = default;
   // Where a content point is shown in a view of the given size.
   ZoomVector apply(ZoomVector point, ZoomSize view) const;
+  // The content point shown at a point of the view (apply's inverse).
+  ZoomVector unapply(ZoomVector point, ZoomSize view) const;
 };
 
 // The entries of the zoom menu after the fit entry, in percent.

@@ -96,6 +96,8 @@ void writeWorkingFile(const std::filesystem::path& target, const std::string& te
                        });
 }
 
+}  // namespace
+
 std::vector<std::string> distinctSegmentAssets(const Reel& reel) {
   std::vector<std::string> ids;
   for (const ReelSegment& segment : reel.segments) {
@@ -105,8 +107,6 @@ std::vector<std::string> distinctSegmentAssets(const Reel& reel) {
   }
   return ids;
 }
-
-}  // namespace
 
 RenderService::RenderService(RenderServiceSetup setup) : setup_(std::move(setup)) {
   if (!setup_.freeSpace) setup_.freeSpace = freeDiskSpace;

@@ -129,6 +129,9 @@ class RenderService {
   std::atomic<bool> tunedRenderFailed_{false};
 };
 
+// The asset ids of the reel's segments, each once, in segment order.
+std::vector<std::string> distinctSegmentAssets(const Reel& reel);
+
 // Copies every file of every family into the folder (made when missing),
 // keeping files of the same name already there.
 void copyFontFiles(const std::map<std::string, std::vector<std::filesystem::path>>& families,

@@ -64,9 +64,11 @@ TEST_F(OnboardingFlowTest, ArrowKeysAndEnterPageThroughTheSteps) {
   EXPECT_FALSE(flow.content()->forward());
 
   // A focused button keeps Enter for itself.
-  flow.backButton().grab_focus();
-  testing::settle();
-  ASSERT_TRUE(flow.backButton().has_focus());
+  // The button can only take the focus once the step change has shown it.
+  ASSERT_TRUE(waitUntil([&] {
+    if (!flow.backButton().has_focus()) flow.backButton().grab_focus();
+    return flow.backButton().has_focus();
+  }));
   key(GDK_KEY_Return);
   testing::settle();
   EXPECT_EQ(flow.step(), 0);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "ffmpeg_frames.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/shader_program_cache.h"
@@ -216,7 +217,8 @@ TEST_P(SceneRendererTest, GradientMaskAndImagesKeepTheirOrientation) {
   image->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red on top of blue
   draw(sceneNode(StackNode{{
       sceneNode(ImageNode{image, {0, 0, 20, 40}, true}),
-      sceneNode(GradientMaskNode{20, 0, 40, 0, 1, 0, solid({20, 0, 20, 40}, kRed)}),
+      sceneNode(
+          GradientMaskNode{.from = {20, 0}, .to = {40, 0}, .child = solid({20, 0, 20, 40}, kRed)}),
   }}));
   expectNear(10, 5, {255, 0, 0, 255});
   expectNear(10, 35, {0, 0, 255, 255});
@@ -418,25 +420,15 @@ std::vector<ParityCase> parityCases() {
 // that work in YUV on 4:4:4, so chroma neighbours are one pixel apart.
 TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
   testing::TempDir dir;
-  const auto readRaw = [](const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-  };
   const auto sourceFile = dir.path() / "source.rgba";
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=40x40", "-frames:v", "1", "-pix_fmt",
-                          "rgba", "-f", "rawvideo", sourceFile.string()});
-  auto image = std::make_shared<ScenePixels>(ScenePixels{kSize, kSize, readRaw(sourceFile)});
+  const auto image = testing::testsrcFrame(sourceFile, kSize);
   const auto source = sceneNode(ImageNode{image, {0, 0, kSize, kSize}, true});
   int index = 0;
   for (const auto& row : parityCases()) {
     SCOPED_TRACE(row.name);
-    const auto file = dir.path() / ("expected" + std::to_string(index++) + ".rgba");
-    // One filter thread: colorlevels of FFmpeg 5.1 leaves all but the first
-    // slice of packed RGBA empty.
-    testing::runTestFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgba", "-s", "40x40", "-i",
-                            sourceFile.string(), "-filter_threads", "1", "-vf", row.filter,
-                            "-pix_fmt", "rgba", "-f", "rawvideo", file.string()});
-    const auto expected = readRaw(file);
+    const auto expected =
+        testing::ffmpegFiltered(sourceFile, kSize, row.filter,
+                                dir.path() / ("expected" + std::to_string(index++) + ".rgba"));
     draw(row.scene(source));
     ASSERT_EQ(expected.size(), pixels_.size());
     double total = 0;

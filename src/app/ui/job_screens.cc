@@ -13,6 +13,7 @@
 #include "app/shell_providers.h"
 #include "app/ui/async_value_view.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/export_history_card.h"
 #include "app/ui/job_row.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/settings_section_title.h"
@@ -117,22 +118,9 @@ ExportsScreen::ExportsScreen(tandrel::Container& container)
                    Gtk::PACK_SHRINK);
   using History = std::vector<ExportHistoryEntry>;
   auto* history = Gtk::make_managed<AsyncValueView<History>>([](const History& entries) {
-    const auto& texts = currentTexts();
-    if (entries.empty()) {
-      return static_cast<Gtk::Widget*>(Gtk::make_managed<EmptyStateView>(
-          "ios_share", texts.noExportsYet(), texts.exportFromReelsTabHint()));
-    }
-    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    for (const auto& entry : entries) {
-      auto* row = Gtk::make_managed<Gtk::Label>(
-          entry.reel.title + " · " + entry.exportRow.preset +
-          (entry.exportRow.localPath ? " · " + *entry.exportRow.localPath : ""));
-      row->set_xalign(0);
-      row->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-      rows->pack_start(*row, Gtk::PACK_SHRINK);
-    }
-    rows->show_all();
-    return static_cast<Gtk::Widget*>(rows);
+    auto* card = Gtk::make_managed<ExportHistoryCard>(entries);
+    card->show_all();
+    return static_cast<Gtk::Widget*>(card);
   });
   history->showLoading();
   list->pack_start(*history, Gtk::PACK_EXPAND_WIDGET);

@@ -53,6 +53,11 @@ void MaterialIcon::setName(std::string name) {
   queue_draw();
 }
 
+void MaterialIcon::setColor(std::optional<Rgba> color) {
+  color_ = color;
+  queue_draw();
+}
+
 void MaterialIcon::setOutlined(bool outlined) {
   if (outlined == outlined_) return;
   outlined_ = outlined;

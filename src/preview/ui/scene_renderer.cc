@@ -67,17 +67,37 @@ void main() {
 }
 )";
 
+// Stops are packed four to a vec4; uLocal maps top-left device pixels to
+// the node's own coordinates (columns x, y, then the offset).
 constexpr const char* kGradientMask = R"(
+uniform vec4 uStops[91];
+uniform int uCount;
+uniform int uKind;
 uniform vec2 uFrom;
 uniform vec2 uTo;
-uniform vec2 uAlphas;
+uniform float uRadius;
+uniform mat3x2 uLocal;
 uniform float uHeight;
+float stopAt(int i) { return uStops[i / 4][i % 4]; }
 void main() {
-  vec2 p = vec2(gl_FragCoord.x, uHeight - gl_FragCoord.y);
-  vec2 d = uTo - uFrom;
-  float len2 = dot(d, d);
-  float t = len2 > 0.0 ? clamp(dot(p - uFrom, d) / len2, 0.0, 1.0) : 0.0;
-  fragColor = layerAt(vec2(0.0)) * mix(uAlphas.x, uAlphas.y, t);
+  vec2 p = uLocal * vec3(gl_FragCoord.x, uHeight - gl_FragCoord.y, 1.0);
+  float t = 0.0;
+  if (uKind == 0) {
+    vec2 d = uTo - uFrom;
+    float len2 = dot(d, d);
+    t = len2 > 0.0 ? dot(p - uFrom, d) / len2 : 0.0;
+  } else if (uKind == 1) {
+    t = uRadius > 0.0 ? length(p - uFrom) / uRadius : 1.0;
+  } else {
+    vec2 d = p - uFrom;
+    float angle = atan(d.y, d.x);
+    if (angle < 0.0) angle += 6.28318530718;
+    t = angle / 6.28318530718;
+  }
+  float s = clamp(t, 0.0, 1.0) * float(uCount - 1);
+  int i = min(int(floor(s)), uCount - 1);
+  float alpha = mix(stopAt(i), stopAt(min(i + 1, uCount - 1)), s - float(i));
+  fragColor = layerAt(vec2(0.0)) * alpha;
 }
 )";
 
@@ -297,6 +317,38 @@ void setSource(const GlProgram& program, const CanvasRect& source) {
 
 }  // namespace
 
+void SceneRenderer::setGradientUniforms(const GradientMaskNode& mask, const SceneAffine& transform,
+                                        int targetHeight) {
+  // Device pixels to the node's coordinates: the inverse of dpr · transform.
+  const double a = transform.a * dpr_;
+  const double b = transform.b * dpr_;
+  const double c = transform.c * dpr_;
+  const double d = transform.d * dpr_;
+  const double e = transform.e * dpr_;
+  const double f = transform.f * dpr_;
+  const double det = a * d - b * c;
+  const double inv = det != 0 ? 1 / det : 0;
+  const std::array<float, 6> local{static_cast<float>(d * inv),
+                                   static_cast<float>(-b * inv),
+                                   static_cast<float>(-c * inv),
+                                   static_cast<float>(a * inv),
+                                   static_cast<float>((c * f - d * e) * inv),
+                                   static_cast<float>((b * e - a * f) * inv)};
+  const int count = std::min<int>(static_cast<int>(mask.alphas.size()), kMaxGradientStops);
+  std::array<float, kMaxGradientStops> stops{};
+  std::copy_n(mask.alphas.begin(), count, stops.begin());
+  GlProgram& program = *gradientMask_;
+  glUniform4fv(program.uniform("uStops"), kMaxGradientStops / 4, stops.data());
+  glUniform1i(program.uniform("uCount"), count);
+  glUniform1i(program.uniform("uKind"), static_cast<int>(mask.kind));
+  glUniform2f(program.uniform("uFrom"), static_cast<float>(mask.from.x),
+              static_cast<float>(mask.from.y));
+  glUniform2f(program.uniform("uTo"), static_cast<float>(mask.to.x), static_cast<float>(mask.to.y));
+  glUniform1f(program.uniform("uRadius"), static_cast<float>(mask.radius));
+  glUniformMatrix3x2fv(program.uniform("uLocal"), 1, GL_FALSE, local.data());
+  glUniform1f(program.uniform("uHeight"), static_cast<float>(targetHeight));
+}
+
 bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
   const auto pending = std::ranges::find(uncleared_, target.framebuffer);
   if (pending == uncleared_.end()) return false;
@@ -392,14 +444,17 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target) {
-  // Large blurs run on a copy shrunk by up to 8 (a σ of at least 4 pixels
-  // left), then are stretched back with linear filtering: a full-size σ of
-  // 35 on a 1080 × 1920 canvas would take most of a second on the CPU.
-  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 4), 1, 8);
+SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target,
+                                          bool horizontalOnly) {
+  // Larger blurs run on a copy shrunk by up to 8 (a σ of at least 2 pixels
+  // left), then are stretched back with linear filtering: on the CPU a
+  // full-size σ of 7 on a 1080 × 1920 canvas takes over a second.
+  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 2), 1, 8);
   Layer* blurred = &layer;
   if (shrink > 1) {
-    const Target small{0, std::max(1, target.width / shrink), std::max(1, target.height / shrink)};
+    // A horizontal blur keeps every row.
+    const Target small{0, std::max(1, target.width / shrink),
+                       horizontalOnly ? target.height : std::max(1, target.height / shrink)};
     blurred = &drawLayer(nullptr, {}, small);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurred->framebuffer);
@@ -418,6 +473,10 @@ SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, cons
         false);
   };
   pass(*blurred, across, 1, 0);
+  if (horizontalOnly) {
+    if (blurred != &layer) releaseLayer(*blurred);
+    return across;
+  }
   pass(across, *blurred, 0, 1);
   releaseLayer(across);
   return *blurred;
@@ -580,7 +639,7 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           Layer& layer = drawLayer(value.child, transform, target);
           const double sigma = value.sigma * dpr_ * transform.maxScale();
-          Layer& blurred = sigma > 0.3 ? blur(layer, sigma, target) : layer;
+          Layer& blurred = sigma > 0.3 ? blur(layer, sigma, target, value.horizontalOnly) : layer;
           composite(*layerCopy_, blurred, target,
                     [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); });
           releaseLayer(blurred);
@@ -613,20 +672,10 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
               false);
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, GradientMaskNode>) {
+          if (value.alphas.empty()) return;
           Layer& layer = drawLayer(value.child, transform, target);
-          const auto device = [&](double x, double y) {
-            return std::pair<float, float>(
-                static_cast<float>((transform.a * x + transform.c * y + transform.e) * dpr_),
-                static_cast<float>((transform.b * x + transform.d * y + transform.f) * dpr_));
-          };
-          composite(*gradientMask_, layer, target, [&] {
-            const auto [fx, fy] = device(value.fromX, value.fromY);
-            const auto [tx, ty] = device(value.toX, value.toY);
-            glUniform2f(gradientMask_->uniform("uFrom"), fx, fy);
-            glUniform2f(gradientMask_->uniform("uTo"), tx, ty);
-            glUniform2f(gradientMask_->uniform("uAlphas"), value.alpha0, value.alpha1);
-            glUniform1f(gradientMask_->uniform("uHeight"), static_cast<float>(target.height));
-          });
+          composite(*gradientMask_, layer, target,
+                    [&] { setGradientUniforms(value, transform, target.height); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ShaderPassNode>) {
           if (!runShader(value, transform, target)) {

@@ -68,7 +68,9 @@ class SceneRenderer {
                  const CanvasRect* clip = nullptr, const SceneAffine* clipTransform = nullptr);
   // The layer holding the blurred picture: the given one, or a smaller copy
   // for large blurs (the caller releases it too).
-  Layer& blur(Layer& layer, double sigmaDevice, const Target& target);
+  Layer& blur(Layer& layer, double sigmaDevice, const Target& target, bool horizontalOnly);
+  void setGradientUniforms(const GradientMaskNode& mask, const SceneAffine& transform,
+                           int targetHeight);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
   // A video's picture and where it lands; no texture while it has no frame.
   std::pair<SceneVideoTexture, VideoPlacement> videoPicture(const VideoNode& video) const;

@@ -1,0 +1,1 @@
+tandrel_bench(compositor_build LIBS tandrel_preview)

@@ -1,0 +1,1 @@
+tandrel_bench(export LIBS tandrel_render)

@@ -1,0 +1,1 @@
+tandrel_bench(link_text LIBS tandrel_media)

@@ -1,0 +1,246 @@
+#include "preview/preview_compositor.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/db/row_records.h"
+#include "preview/transition_drawing.h"
+#include "preview/video_layer_players.h"
+#include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+
+std::optional<std::string> ColorStudioController::clipAt(const TimelineController& controller,
+                                                         int64_t timeMs) const {
+  if (const auto& selected = controller.primarySelection();
+      selected && selected->kind == SelectionKind::segment && selected->id) {
+    return selected->id;
+  }
+  if (const PlacedSegment* shown = placedSegmentAt(controller, timeMs)) return shown->segment.id;
+  const auto& placements = controller.layout().placements;
+  if (placements.empty()) return std::nullopt;
+  return placements.front().segment.id;
+}
+
+LayerOutputs layerOutputsOf(const VideoLayerPlayers& players) {
+  return [&players](const std::string& layerId) { return players.videoOutputFor(layerId); };
+}
+
+namespace {
+
+SceneColor colorOfArgb(int64_t argb) {
+  const auto channel = [argb](int shift) {
+    return static_cast<float>((static_cast<uint64_t>(argb) >> shift) & 0xff) / 255.0f;
+  };
+  return {channel(16), channel(8), channel(0), channel(24)};
+}
+
+SceneNodePtr stackOf(std::vector<SceneNodePtr> children) {
+  return sceneNode(StackNode{std::move(children)});
+}
+
+}  // namespace
+
+PreviewCompositor::Geometry PreviewCompositor::geometryFor(double maxWidth,
+                                                           double maxHeight) const {
+  const Reel& reel = controller->reel();
+  const double a =
+      static_cast<double>(reelAspectWidth(reel.aspectRatio)) / reelAspectHeight(reel.aspectRatio);
+  double w = 0;
+  double h = 0;
+  if (!std::isfinite(maxWidth) || maxWidth / a > maxHeight) {
+    h = maxHeight;
+    w = maxHeight * a;
+  } else {
+    w = maxWidth;
+    h = maxWidth / a;
+  }
+  if (!std::isfinite(w) || !std::isfinite(h)) {
+    w = 360;
+    h = 360 / a;
+  }
+  const CanvasSize box{std::isfinite(maxWidth) ? maxWidth : w,
+                       std::isfinite(maxHeight) ? maxHeight : h};
+  return {box, {(box.width - w) / 2, (box.height - h) / 2, w, h}};
+}
+
+const PlacedSegment* PreviewCompositor::placementUnderTime() const {
+  const auto& placements = controller->effectiveLayout().placements;
+  if (placements.empty()) return nullptr;
+  for (std::size_t i = placements.size() - 1; i >= 1; --i) {
+    if (placements[i].startMs + placements[i].overlapMs <= timeMs) return &placements[i];
+  }
+  return &placements.front();
+}
+
+SceneNodePtr PreviewCompositor::build(CanvasSize canvas, double devicePixelRatio) const {
+  const PlacedSegment* placement = placementUnderTime();
+  return sceneNode(ClipNode{
+      {0, 0, canvas.width, canvas.height},
+      stackOf(canvasLayers(placement, canvas, controller->reel().reframe, devicePixelRatio))});
+}
+
+std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* placement,
+                                                          CanvasSize canvas,
+                                                          ReframeMode reelReframe,
+                                                          double devicePixelRatio) const {
+  const ReelComposition drawn = controller->effectiveComposition().withoutDisabledItems();
+  const CanvasRect box{0, 0, canvas.width, canvas.height};
+  const SceneNodePtr background = sceneNode(SolidNode{box, colorOfArgb(drawn.backgroundColor)});
+  std::vector<SceneNodePtr> gathered;
+  if (!placement || drawn.mainTrack.hidden || controller->effectiveLayout().isUncoveredAt(timeMs)) {
+    gathered.push_back(background);
+  } else {
+    // The timeline grade runs over this group once grade previews draw.
+    gathered.push_back(stackOf({background, baseLayer(placement, canvas, reelReframe)}));
+  }
+  const EffectContext effects{timeMs, canvas, reelAspectWidth(controller->reel().aspectRatio),
+                              devicePixelRatio};
+  for (const Track& track : drawn.tracks.items()) {
+    if (track.hidden || track.kind == TrackKind::text || track.kind == TrackKind::audio) continue;
+    if (track.kind == TrackKind::effect) {
+      for (const EffectClip& effect : drawn.effects.items()) {
+        if (effect.trackId != track.id || effect.start > timeMs || timeMs >= effect.end()) {
+          continue;
+        }
+        SceneNodePtr beneath = stackOf(std::move(gathered));
+        gathered = {applyEffect(effect, std::move(beneath), effects)};
+      }
+      continue;
+    }
+    for (const VideoClip& clip : drawn.videos.items()) {
+      if (clip.trackId == track.id && clip.start <= timeMs && timeMs < clip.end()) {
+        if (SceneNodePtr layer = videoClipLayer(clip, canvas)) gathered.push_back(layer);
+      }
+    }
+    // Images are drawn once their pictures are decoded for the preview.
+  }
+  return gathered;
+}
+
+SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, CanvasSize canvas,
+                                          ReframeMode reelReframe) const {
+  const auto& placements = controller->effectiveLayout().placements;
+  const SceneNodePtr outgoing = segmentLayer(*placement, mainVideoOutput, canvas, reelReframe);
+  for (std::size_t j = 1; j < placements.size(); ++j) {
+    const PlacedSegment& incoming = placements[j];
+    if (incoming.overlapMs <= 0 || timeMs < incoming.startMs ||
+        timeMs >= incoming.startMs + incoming.overlapMs) {
+      continue;
+    }
+    VideoOutput* output =
+        layerPlayers ? layerPlayers("transition:" + incoming.segment.id) : nullptr;
+    if (!output) return outgoing;
+    const CanvasRect box{0, 0, canvas.width, canvas.height};
+    const SceneNodePtr background =
+        sceneNode(SolidNode{box, colorOfArgb(controller->effectiveComposition().backgroundColor)});
+    const double progress =
+        static_cast<double>(timeMs - incoming.startMs) / static_cast<double>(incoming.overlapMs);
+    return TransitionView{
+        incoming.settings.transition, progress, stackOf({background, outgoing}),
+        stackOf({background, segmentLayer(incoming, output, canvas, reelReframe)})}
+        .build(box);
+  }
+  return outgoing;
+}
+
+std::optional<std::string> PreviewCompositor::highlightedNodeFor(
+    ColorTarget target, const std::optional<std::string>& segmentId) const {
+  if (!colorStudio || !colorStudio->highlight || colorStudio->target != target) {
+    return std::nullopt;
+  }
+  if (target == ColorTarget::clip && colorStudio->clipAt(*controller, timeMs) != segmentId) {
+    return std::nullopt;
+  }
+  return colorStudio->selectedNodeId;
+}
+
+SceneNodePtr PreviewCompositor::segmentLayer(const PlacedSegment& placement, VideoOutput* output,
+                                             CanvasSize canvas, ReframeMode reelReframe) {
+  const ReframeMode mode =
+      placement.settings.reframe ? placement.settings.reframe->mode : reelReframe;
+  const bool contained = mode == ReframeMode::fitBlack || mode == ReframeMode::fitBlur;
+  return sceneNode(VideoNode{.output = output,
+                             .box = {0, 0, canvas.width, canvas.height},
+                             .fit = contained ? VideoFit::contain : VideoFit::cover,
+                             .fillBlack = true,
+                             .lowQuality = true});
+}
+
+SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip, CanvasSize canvas) const {
+  VideoOutput* output = layerPlayers ? layerPlayers(clip.id) : nullptr;
+  if (!output) return nullptr;
+  const MediaAsset* asset = nullptr;
+  if (assets && clip.assetId) {
+    if (auto found = assets->find(*clip.assetId); found != assets->end()) asset = &found->second;
+  }
+  const CanvasRect rect = overlayVideoRect(clip, asset, timeMs, canvas);
+  const TransformSample sample = clip.transformAt(timeMs);
+  const CanvasPoint c = rect.centre();
+  SceneNodePtr video = sceneNode(VideoNode{.output = output,
+                                           .box = rect,
+                                           .fit = VideoFit::cover,
+                                           .fillBlack = false,
+                                           .lowQuality = true});
+  video = sceneNode(
+      TransformNode{SceneAffine::translation(c.x, c.y) * SceneAffine::rotation(sample.rotation) *
+                        SceneAffine::translation(-c.x, -c.y),
+                    std::move(video)});
+  if (clip.opacity < 1) video = sceneNode(OpacityNode{std::max(0.0, clip.opacity), video});
+  return video;
+}
+
+void PreviewCompositor::compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
+                                       double split) {
+  const double w = canvas.width;
+  const double h = canvas.height;
+  if (still.width > 0 && still.height > 0) {
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, still.width, still.height);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < still.height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < still.width; ++x) {
+        const uint8_t* p = &still.rgba[(static_cast<size_t>(y) * still.width + x) * 4];
+        row[x] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    // Laid out at the canvas width from the left edge, centred vertically,
+    // scaled to cover the canvas.
+    const double scale = std::max(w / still.width, h / still.height);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, split * w, h);
+    cairo_clip(cr);
+    cairo_translate(cr, 0, (h - still.height * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+  }
+  cairo_set_source_rgba(cr, 1, 1, 1, 0xB3 / 255.0);
+  cairo_rectangle(cr, split * w - 1, 0, 2, h);
+  cairo_fill(cr);
+}
+
+CanvasPoint pickPointAt(CanvasPoint viewPoint, const PreviewZoomTransform& zoom, CanvasSize box,
+                        const CanvasRect& canvas) {
+  const ZoomVector content = zoom.unapply({viewPoint.x, viewPoint.y}, {box.width, box.height});
+  const auto fraction = [](double value, double size) {
+    return size > 0 ? std::clamp(value / size, 0.0, 1.0) : 0.0;
+  };
+  return {fraction(content.x - canvas.left, canvas.width),
+          fraction(content.y - canvas.top, canvas.height)};
+}
+
+}  // namespace tandrel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "captions/caption_line.h"
+#include "color/color_enums.h"
+#include "preview/canvas_geometry.h"
+#include "preview/preview_effects.h"
+#include "preview/preview_scene.h"
+#include "preview/preview_zoom.h"
+#include "timeline/timeline_enums.h"
+
+namespace tandrel {
+
+class TimelineController;
+class VideoOutput;
+class VideoLayerPlayers;
+struct EffectClip;
+struct PlacedSegment;
+struct ReelComposition;
+
+// What the preview reads of the open colour studio.
+struct ColorStudioController {
+  ColorTarget target = ColorTarget::clip;
+  std::optional<std::string> selectedNodeId;
+  bool colorPick = false;
+  bool highlight = false;
+  bool bypass = false;
+  std::shared_ptr<const ScenePixels> compareStill;  // the active comparison still
+  double split = 0.5;
+
+  // The segment the studio grades at a time: the selected segment, else
+  // the one shown at the time, else the first; none without segments.
+  std::optional<std::string> clipAt(const TimelineController& controller, int64_t timeMs) const;
+};
+
+// The video output of a layer player by layer id, none while it is not
+// ready.
+using LayerOutputs = std::function<VideoOutput*(const std::string& layerId)>;
+LayerOutputs layerOutputsOf(const VideoLayerPlayers& players);
+
+// The reel as it looks at one time: a pure build from the inputs to a
+// scene, made anew on every change. The picture inside the canvas is a
+// scene the GL area draws; captions, the comparison still, the editing
+// layer and the pick catcher lie above it (preview/ui). Main thread only;
+// the inputs outlive the build.
+struct PreviewCompositor {
+  const ColorStudioController* colorStudio = nullptr;
+  std::function<void(CanvasPoint normalised)> onPickColor;
+  std::function<void(CanvasPoint global)> onCanvasMenu;
+  LayerOutputs layerPlayers;
+  TimelineController* controller = nullptr;
+  VideoOutput* mainVideoOutput = nullptr;
+  const MediaAssetMap* assets = nullptr;
+  std::vector<CaptionLine> captionLines;
+  std::vector<CaptionLine> secondaryCaptionLines;
+  int64_t timeMs = 0;
+
+  // The box the compositor takes for the limits (infinite or NaN when
+  // unbounded) and the canvas centred in it, of the reel's aspect.
+  struct Geometry {
+    CanvasSize box;
+    CanvasRect canvas;
+  };
+  Geometry geometryFor(double maxWidth, double maxHeight) const;
+
+  // The scene inside a canvas of the given size (canvas coordinates).
+  SceneNodePtr build(CanvasSize canvas, double devicePixelRatio = 1) const;
+  // The layers inside the canvas, bottom first.
+  std::vector<SceneNodePtr> canvasLayers(const PlacedSegment* placement, CanvasSize canvas,
+                                         ReframeMode reelReframe,
+                                         double devicePixelRatio = 1) const;
+  // The main-sequence picture, with a transition when one is under way.
+  SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas,
+                         ReframeMode reelReframe) const;
+  // The grade node to mark in a grade preview, or none.
+  std::optional<std::string> highlightedNodeFor(ColorTarget target,
+                                                const std::optional<std::string>& segmentId) const;
+  // The placement shown at the time: the outgoing one inside a transition.
+  const PlacedSegment* placementUnderTime() const;
+
+  // The comparison still over the left part of the canvas up to split · W,
+  // with its divider.
+  static void compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
+                             double split);
+  // A segment's picture filling the canvas, drawn from a video output.
+  static SceneNodePtr segmentLayer(const PlacedSegment& placement, VideoOutput* output,
+                                   CanvasSize canvas, ReframeMode reelReframe);
+  // An overlay video clip at its place on the canvas.
+  SceneNodePtr videoClipLayer(const VideoClip& clip, CanvasSize canvas) const;
+
+  // One effect over everything beneath it (intensity clamped to 0..1).
+  static SceneNodePtr applyEffect(const EffectClip& effect, SceneNodePtr picture,
+                                  const EffectContext& context);
+  // The picture with a red-only copy at half opacity moved left and a
+  // blue-only copy moved right, by `shift` output pixels.
+  static SceneNodePtr rgbSplit(const SceneNodePtr& picture, double shift,
+                               const EffectContext& context);
+  // Only one colour row of the picture (0 red, 2 blue) with its alpha, moved
+  // right by dx canvas pixels.
+  static SceneNodePtr shiftedChannelCopy(const SceneNodePtr& picture, int channel, double dx);
+  // The picture under a film grain that changes about every frame.
+  static SceneNodePtr grainOverlay(SceneNodePtr picture, double density,
+                                   const EffectContext& context);
+  // The noise and channel-shift shader over `filtered` (the effect's
+  // input, or a picture made from it), showing `fallback` while it cannot
+  // run.
+  static SceneNodePtr pixelEffect(const EffectClip& effect, SceneNodePtr fallback,
+                                  SceneNodePtr filtered, const EffectContext& context);
+  // The zoom factor of zoomIn: 1 + 0.3 · v · the share of the span gone by.
+  static double zoomInScale(const EffectClip& effect, int64_t timeMs);
+};
+
+// The normalised canvas point (0..1 across the canvas, clamped) of a point
+// of the compositor's box as the user sees it under the preview's zoom.
+CanvasPoint pickPointAt(CanvasPoint viewPoint, const PreviewZoomTransform& zoom, CanvasSize box,
+                        const CanvasRect& canvas);
+
+}  // namespace tandrel

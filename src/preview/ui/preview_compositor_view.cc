@@ -1,0 +1,126 @@
+#include "preview/ui/preview_compositor_view.h"
+
+#include <gdkmm/cursor.h>
+#include <gdkmm/window.h>
+
+#include <limits>
+
+#include "preview/ui/canvas_edit_layer.h"
+#include "preview/ui/preview_canvas_area.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+
+namespace {
+
+CanvasEditing::Inputs editInputsOf(const PreviewCompositor& compositor, const CanvasRect& canvas) {
+  return {compositor.controller, compositor.timeMs, canvas,
+          compositor.assets ? *compositor.assets : MediaAssetMap{}, compositor.onCanvasMenu};
+}
+
+void placeOnCanvas(Gtk::Widget& widget, const CanvasRect& canvas) {
+  widget.set_halign(Gtk::ALIGN_START);
+  widget.set_valign(Gtk::ALIGN_START);
+  widget.set_margin_start(static_cast<int>(canvas.left));
+  widget.set_margin_top(static_cast<int>(canvas.top));
+  widget.set_size_request(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
+}
+
+}  // namespace
+
+PreviewCompositorView::PreviewCompositorView()
+    : canvasArea_(Gtk::manage(new PreviewCanvasArea())),
+      editLayer_(Gtk::manage(new CanvasEditLayer({}))) {
+  overlay_.set_direction(Gtk::TEXT_DIR_LTR);
+  canvasArea_->set_direction(Gtk::TEXT_DIR_LTR);
+  overlay_.add(base_);
+  // The caption painter's slot: lettering is drawn here once captions
+  // are painted in the preview.
+  overlay_.add_overlay(captions_);
+  overlay_.add_overlay(compareStill_);
+  overlay_.add_overlay(*editLayer_);
+  overlay_.add_overlay(pickCatcher_);
+  for (Gtk::Widget* layer :
+       {static_cast<Gtk::Widget*>(&captions_), static_cast<Gtk::Widget*>(&compareStill_)}) {
+    overlay_.set_overlay_pass_through(*layer, true);
+  }
+  pickCatcher_.set_visible_window(true);
+  pickCatcher_.set_above_child(true);
+  pickCatcher_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  pickCatcher_.signal_button_press_event().connect([](GdkEventButton*) { return true; });
+  pickCatcher_.signal_button_release_event().connect(
+      sigc::mem_fun(*this, &PreviewCompositorView::onPickReleased));
+  pickCatcher_.signal_realize().connect([this] {
+    pickCatcher_.get_window()->set_cursor(
+        Gdk::Cursor::create(pickCatcher_.get_display(), Gdk::CROSSHAIR));
+  });
+  // An opaque catcher window would hide the canvas: it stays transparent.
+  pickCatcher_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>&) { return true; });
+  pickCatcher_.set_app_paintable(true);
+  compareStill_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+    const ColorStudioController* studio = compositor_.colorStudio;
+    if (!studio || !studio->compareStill) return true;
+    const CanvasRect canvas = geometry().canvas;
+    PreviewCompositor::compareOverlay(cr->cobj(), *studio->compareStill,
+                                      {canvas.width, canvas.height}, studio->split);
+    return true;
+  });
+  canvasArea_->setScene([this](CanvasSize size) -> SceneNodePtr {
+    if (!compositor_.controller) return nullptr;
+    const PreviewCompositor::Geometry g = compositor_.geometryFor(size.width, size.height);
+    const ZoomVector c{size.width / 2, size.height / 2};
+    const SceneAffine zoom = SceneAffine::translation(c.x + zoom_.offset.x, c.y + zoom_.offset.y) *
+                             SceneAffine::scaling(zoom_.scale, zoom_.scale) *
+                             SceneAffine::translation(-c.x + g.canvas.left, -c.y + g.canvas.top);
+    return sceneNode(TransformNode{zoom, compositor_.build({g.canvas.width, g.canvas.height},
+                                                           canvasArea_->get_scale_factor())});
+  });
+  overlay_.signal_size_allocate().connect([this](Gtk::Allocation&) { layOut(); });
+  overlay_.show_all();
+  pickCatcher_.hide();
+  compareStill_.hide();
+}
+
+PreviewCompositorView::~PreviewCompositorView() = default;
+
+PreviewCompositor::Geometry PreviewCompositorView::geometry() const {
+  const double width = overlay_.get_allocated_width();
+  const double height = overlay_.get_allocated_height();
+  return compositor_.geometryFor(width > 1 ? width : std::numeric_limits<double>::infinity(),
+                                 height > 1 ? height : std::numeric_limits<double>::infinity());
+}
+
+void PreviewCompositorView::setCompositor(PreviewCompositor compositor) {
+  compositor_ = std::move(compositor);
+  layOut();
+  canvasArea_->redraw();
+}
+
+void PreviewCompositorView::setZoom(const PreviewZoomTransform& zoom) {
+  zoom_ = zoom;
+  canvasArea_->redraw();
+}
+
+void PreviewCompositorView::layOut() {
+  if (!compositor_.controller) return;
+  const CanvasRect canvas = geometry().canvas;
+  placeOnCanvas(compareStill_, canvas);
+  placeOnCanvas(pickCatcher_, canvas);
+  editLayer_->setInputs(editInputsOf(compositor_, canvas));
+  const ColorStudioController* studio = compositor_.colorStudio;
+  compareStill_.set_visible(studio && studio->compareStill);
+  pickCatcher_.set_visible(studio && studio->colorPick);
+  compareStill_.queue_draw();
+}
+
+bool PreviewCompositorView::onPickReleased(GdkEventButton* event) {
+  if (event->button != 1 || !compositor_.onPickColor) return true;
+  const PreviewCompositor::Geometry g = geometry();
+  // The catcher takes events at its unzoomed place; the point the user
+  // meant is the one shown there under the zoom.
+  const CanvasPoint inBox{g.canvas.left + event->x, g.canvas.top + event->y};
+  compositor_.onPickColor(pickPointAt(inBox, zoom_, g.box, g.canvas));
+  return true;
+}
+
+}  // namespace tandrel
