@@ -78,9 +78,4 @@ bool MaterialIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-void MaterialIcon::setColor(std::optional<Rgba> color) {
-  color_ = color;
-  queue_draw();
-}
-
 }  // namespace tandrel
