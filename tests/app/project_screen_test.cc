@@ -16,6 +16,7 @@
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/count_badge_label.h"
 #include "app/ui/cut_mode_dialog.h"
+#include "app/ui/export_dialog.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/project_reels_tab.h"
 #include "app/ui/project_screen.h"
@@ -213,13 +214,9 @@ TEST_F(ProjectScreens, ExportAllLeavesOutReelsWithoutSegments) {
   addReel("full", "reel", std::nullopt, 2);
   addReel("empty", "reel", std::nullopt, 0);
   auto& screen = showScreen();
-  std::optional<std::vector<std::string>> exported;
-  screen.reelsTab()->exportAll([&](const std::vector<Reel>& reels) {
-    exported.emplace();
-    for (const auto& reel : reels) exported->push_back(reel.id);
-  });
-  ASSERT_TRUE(testing::waitUntil([&] { return exported.has_value(); }));
-  EXPECT_EQ(*exported, std::vector<std::string>{"full"});
+  screen.reelsTab()->exportAll();
+  ASSERT_TRUE(testing::waitUntil([&] { return !openDialogs<ExportDialog>().empty(); }));
+  EXPECT_EQ(openDialogs<ExportDialog>()[0]->get_title(), "Export \"Reel full\"");
 }
 
 TEST_F(ProjectScreens, RenderedBadgeOnlyWhileTheRenderFileExistsAndRowsOpenByKind) {

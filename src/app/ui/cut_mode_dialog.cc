@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <tuple>
 #include <utility>
 
 #include "ai/ai_access.h"
@@ -13,6 +14,7 @@
 #include "app/project_providers.h"
 #include "app/transcription_providers.h"
 #include "app/ui/material_icon.h"
+#include "app/ui/option_tile.h"
 #include "l10n/app_localizations.h"
 #include "transcribe/transcript.h"
 
@@ -23,31 +25,6 @@ namespace {
 int indexOf(CutMode mode) { return static_cast<int>(mode); }
 
 }  // namespace
-
-Gtk::Button* choiceTileButton(const std::string& icon, const std::string& title,
-                              const std::string& subtitle, bool highlighted) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->get_style_context()->add_class("option-tile");
-  if (highlighted) button->get_style_context()->add_class("highlighted");
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
-  row->set_border_width(14);
-  row->pack_start(*Gtk::make_managed<MaterialIcon>(icon, 28, kBrandAccent), Gtk::PACK_SHRINK);
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* titleLabel = Gtk::make_managed<Gtk::Label>(title);
-  titleLabel->set_xalign(0);
-  titleLabel->get_style_context()->add_class("title-small");
-  auto* subtitleLabel = Gtk::make_managed<Gtk::Label>(subtitle);
-  subtitleLabel->set_xalign(0);
-  subtitleLabel->set_line_wrap(true);
-  subtitleLabel->set_max_width_chars(48);
-  subtitleLabel->get_style_context()->add_class("body-small");
-  column->pack_start(*titleLabel, Gtk::PACK_SHRINK);
-  column->pack_start(*subtitleLabel, Gtk::PACK_SHRINK);
-  row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
-  row->pack_start(*Gtk::make_managed<MaterialIcon>("chevron_right", 24), Gtk::PACK_SHRINK);
-  button->add(*row);
-  return button;
-}
 
 CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container,
                              const MediaAsset& asset,
@@ -84,16 +61,17 @@ CutModeDialog::CutModeDialog(Gtk::Widget& context, tandrel::Container& container
   header->pack_start(*close, Gtk::PACK_SHRINK);
   body().pack_start(*header, Gtk::PACK_SHRINK);
 
-  options_[indexOf(CutMode::ai)] = choiceTileButton("auto_awesome", texts.aiPicksBestMoments(),
-                                                    texts.aiPicksMomentsDescription(), true);
-  options_[indexOf(CutMode::manual)] = choiceTileButton(
-      "edit_note", texts.pickFromTranscript(), texts.clipFromTranscriptDescription(), false);
-  options_[indexOf(CutMode::whole)] = choiceTileButton("movie_edit", texts.editWholeVideo(),
-                                                       texts.editWholeVideoDescription(), false);
-  for (CutMode mode : {CutMode::ai, CutMode::manual, CutMode::whole}) {
-    auto* button = options_[indexOf(mode)];
-    button->signal_clicked().connect([this, mode] { choose(mode); });
-    body().pack_start(*button, Gtk::PACK_SHRINK);
+  const std::tuple<CutMode, const char*, std::string, std::string> options[] = {
+      {CutMode::ai, "auto_awesome", texts.aiPicksBestMoments(), texts.aiPicksMomentsDescription()},
+      {CutMode::manual, "edit_note", texts.pickFromTranscript(),
+       texts.clipFromTranscriptDescription()},
+      {CutMode::whole, "movie_edit", texts.editWholeVideo(), texts.editWholeVideoDescription()}};
+  for (const auto& [mode, icon, title, subtitle] : options) {
+    auto* tile =
+        Gtk::make_managed<OptionTile>(icon, title, subtitle, [this, mode = mode] { choose(mode); });
+    if (mode == CutMode::ai) tile->get_style_context()->add_class("highlighted");
+    options_[indexOf(mode)] = tile;
+    body().pack_start(*tile, Gtk::PACK_SHRINK);
   }
   body().show_all();
 

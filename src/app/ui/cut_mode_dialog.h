@@ -48,11 +48,6 @@ class CutModeDialog : public SharedDialog {
   Subscription aiAccess_;
 };
 
-// One choice of a dialog that offers a few ways to go on: icon, title,
-// subtitle and a chevron; a disabled one says why in its tooltip (managed).
-Gtk::Button* choiceTileButton(const std::string& icon, const std::string& title,
-                              const std::string& subtitle, bool highlighted);
-
 // Shows the dialog (the one form of the start choice of a source). Returns
 // it; it deletes itself once answered.
 CutModeDialog* showStartChoiceDialog(Gtk::Widget& context, Container& container,

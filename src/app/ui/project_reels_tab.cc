@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sys/stat.h>
 
+#include <tuple>
 #include <utility>
 
 #include "app/brand_colors.h"
@@ -17,11 +18,12 @@
 #include "app/routes.h"
 #include "app/shell_providers.h"
 #include "app/ui/accent_button.h"
-#include "app/ui/cut_mode_dialog.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/export_dialog.h"
 #include "app/ui/gradient_button.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/message_bar.h"
+#include "app/ui/option_tile.h"
 #include "app/ui/reel_card_menu.h"
 #include "app/ui/reel_start_dialogs.h"
 #include "app/ui/run_with_error_snack_bar.h"
@@ -64,19 +66,19 @@ class BulkModeChoiceDialog : public SharedDialog {
     set_name("bulk-mode-choice-dialog");
     if (auto* actions = get_action_area()) actions->hide();
     const auto texts = AppLocalizations::of(context);
-    auto* ai = choiceTileButton("auto_awesome", texts.clipModeWithAi(),
-                                texts.aiBulkClipDescription(), false);
-    auto* manual =
-        choiceTileButton("notes", texts.manualBulkClip(), texts.manualBulkClipDescription(), false);
-    for (auto [button, available, answer] :
-         {std::tuple{ai, aiAvailable, true}, std::tuple{manual, manualAvailable, false}}) {
-      button->set_sensitive(available);
-      if (!available) button->set_tooltip_text(texts.featureNotAvailableYet());
-      button->signal_clicked().connect([this, answer = answer] {
+    for (auto [icon, title, subtitle, available, answer] :
+         {std::tuple{"auto_awesome", texts.clipModeWithAi(), texts.aiBulkClipDescription(),
+                     aiAvailable, true},
+          std::tuple{"notes", texts.manualBulkClip(), texts.manualBulkClipDescription(),
+                     manualAvailable, false}}) {
+      auto* tile = Gtk::make_managed<OptionTile>(icon, title, subtitle, [this, answer = answer] {
         answer_ = answer;
         accept();
       });
-      body().pack_start(*button, Gtk::PACK_SHRINK);
+      // A way whose dialog is missing cannot be taken.
+      tile->set_sensitive(available);
+      if (!available) tile->set_tooltip_text(texts.featureNotAvailableYet());
+      body().pack_start(*tile, Gtk::PACK_SHRINK);
     }
     body().show_all();
   }
@@ -308,35 +310,7 @@ void ProjectReelsTab::rebuildList() {
   }
 }
 
-void ProjectReelsTab::exportAll(std::function<void(const std::vector<Reel>&)> open) {
-  auto repository = container_.read(reelRepositoryProvider);
-  std::vector<std::string> ids;
-  for (const auto& reel : reels_) ids.push_back(reel.id);
-  const WeakWidget weak(*this);
-  runInBackground(
-      [repository, ids] {
-        std::vector<Reel> reels;
-        for (const auto& id : ids) {
-          auto reel = loadReel(*repository, id).get();
-          if (reel && !reel->segments.empty()) reels.push_back(std::move(*reel));
-        }
-        return reels;
-      },
-      [this, weak, open = std::move(open)](const Result<std::vector<Reel>>& reels) {
-        Gtk::Widget* shown = weak.get();
-        if (shown == nullptr || !weak.mounted()) return;
-        if (!reels.ok()) {
-          runWithErrorSnackBar(
-              *shown, [reels](const auto& done) { done(Result<void>::failure(reels.error())); });
-          return;
-        }
-        if (open) {
-          open(reels.value());
-        } else {
-          openReelExportDialog(*shown, container_, reels.value());
-        }
-      });
-}
+void ProjectReelsTab::exportAll() { exportProjectReels(*this, container_, reels_); }
 
 SharedDialog* ProjectReelsTab::startBulkClipping() {
   const auto aiOpener = container_.read(aiClippingOpenerProvider);

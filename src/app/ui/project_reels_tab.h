@@ -69,9 +69,8 @@ class ProjectReelsTab : public Gtk::Box {
   Gtk::Button& bulkButton() { return *bulk_; }
   Gtk::Button& exportAllButton() { return *exportAll_; }
   std::vector<ReelListRow*> rows() const { return rows_; }
-  // Loads the reels and hands those with segments to `open` (the export
-  // dialog by default).
-  void exportAll(std::function<void(const std::vector<struct Reel>&)> open = {});
+  // The export dialog with the reels that have segments.
+  void exportAll();
   SharedDialog* startBulkClipping();
 
  private:

@@ -8,6 +8,7 @@
 #include "app/project_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/confirm_dialog.h"
+#include "app/ui/export_dialog.h"
 #include "app/ui/text_input_dialog.h"
 #include "app/ui/weak_widget.h"
 #include "core/logging.h"
@@ -103,7 +104,7 @@ void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Cont
           if (!reel.ok()) return finish(done, Result<void>::failure(reel.error()));
           Gtk::Widget* shown = weak.get();
           if (reel.value() && shown != nullptr && weak.mounted()) {
-            openReelExportDialog(*shown, container, {*reel.value()});
+            showExportDialog(*shown, container, {*reel.value()});
           }
           finish(done);
         });
@@ -118,14 +119,6 @@ void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Cont
   } else {
     finish(done);
   }
-}
-
-void openReelExportDialog(Gtk::Widget& context, Container& container,
-                          const std::vector<Reel>& reels) {
-  // The export dialog plugs in here.
-  (void)context;
-  (void)container;
-  (void)reels;
 }
 
 }  // namespace tandrel

@@ -14,7 +14,6 @@ class Widget;
 namespace tandrel {
 
 class Container;
-struct Reel;
 
 // One entry of a reel card's menu: its action name and label. An entry
 // whose feature is missing is disabled and says why.
@@ -37,9 +36,5 @@ void revealReelRender(const ReelSummary& summary);
 // actions do nothing. Dialogs open only while the context is shown.
 void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Container& container,
                           const std::string& action, std::function<void(Result<void>)> done = {});
-
-// Opens the export dialog for the given reels. Main thread.
-void openReelExportDialog(Gtk::Widget& context, Container& container,
-                          const std::vector<Reel>& reels);
 
 }  // namespace tandrel

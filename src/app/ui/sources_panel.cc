@@ -12,14 +12,18 @@
 
 #include "app/app_providers.h"
 #include "app/container.h"
+#include "app/download_providers.h"
 #include "app/dropped_paths.h"
+#include "app/import_providers.h"
 #include "app/media_providers.h"
 #include "app/project_providers.h"
 #include "app/routes.h"
 #include "app/shell_providers.h"
 #include "app/ui/accent_button.h"
+#include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/empty_state_view.h"
 #include "app/ui/file_drop_target.h"
+#include "app/ui/import_source_dialog.h"
 #include "app/ui/job_views.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/run_with_error_snack_bar.h"
@@ -210,15 +214,27 @@ SourcesPanel::SourcesPanel(tandrel::Container& container, std::string projectId,
       Gtk::make_managed<AccentButton>(texts.importVideo(), "upload", [this] { pickAndImport(); });
   addFiles->set_name("sources-add-files");
   actionsRow->add(*addFiles);
-  // Link and Drive imports open their dialogs here once those exist.
-  auto* addLink = Gtk::make_managed<AccentButton>(texts.fromUrl(), "link", nullptr, false);
-  addLink->set_sensitive(false);
-  addLink->set_tooltip_text(texts.featureNotAvailableYet());
+  auto* addLink = Gtk::make_managed<AccentButton>(
+      texts.fromUrl(), "link",
+      [this] {
+        if (project_) openUrlImport(*this, container_, *project_);
+      },
+      false);
+  addLink->set_name("sources-add-link");
   actionsRow->add(*addLink);
-  auto* drive = Gtk::make_managed<AccentButton>("Google Drive", "add_to_drive", nullptr, false);
-  drive->set_sensitive(false);
-  drive->set_tooltip_text(texts.featureNotAvailableYet());
+  const bool driveImport = static_cast<bool>(container_.read(driveImportOpenerProvider));
+  auto* drive = Gtk::make_managed<AccentButton>(
+      "Google Drive", "add_to_drive",
+      [this] {
+        if (project_) openDriveImport(*this, container_, *project_);
+      },
+      false);
+  drive->set_sensitive(driveImport);
+  if (!driveImport) drive->set_tooltip_text(texts.featureNotAvailableYet());
   actionsRow->add(*drive);
+  actionsRow->add(*Gtk::make_managed<AutoTranscribeToggle>(
+      true, texts, container_.notifier(settingsProvider)->sharedSettings(),
+      container_.read(whisperModelStoreProvider)));
   content_->pack_start(*actionsRow, Gtk::PACK_SHRINK);
   content_->pack_start(
       *Gtk::make_managed<JobStrip>(container_, projectId_,
