@@ -54,7 +54,7 @@ AsyncAction openAssetForClipping(std::shared_ptr<const ReelRepository> repositor
 }
 
 AsyncAction createReelAndOpen(std::shared_ptr<const ReelRepository> repository,
-                              std::string projectId, int reelCount, NewReelDialog showDialog,
+                              std::string projectId, int reelCount, ShowNewReelDialog showDialog,
                               std::function<bool()> stillShown, NavigateTo navigate) {
   return [repository = std::move(repository), projectId = std::move(projectId), reelCount,
           showDialog = std::move(showDialog), stillShown = std::move(stillShown),

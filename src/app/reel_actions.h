@@ -25,8 +25,8 @@ struct NewReelChoice {
   ReelKind kind = ReelKind::reel;
   ReelAspect aspect = ReelAspect::portrait9x16;
 };
-using NewReelDialog = std::function<void(const std::string& proposedTitle,
-                                         std::function<void(std::optional<NewReelChoice>)>)>;
+using ShowNewReelDialog = std::function<void(const std::string& proposedTitle,
+                                             std::function<void(std::optional<NewReelChoice>)>)>;
 
 // The default title of the reel numbered `number` ("Reel 3").
 std::string defaultReelTitle(int number);
@@ -45,7 +45,7 @@ AsyncAction openAssetForClipping(std::shared_ptr<const ReelRepository> repositor
 // Asks the dialog for the new reel; opens it in the editor (video) or on the
 // clipping screen while `stillShown` holds.
 AsyncAction createReelAndOpen(std::shared_ptr<const ReelRepository> repository,
-                              std::string projectId, int reelCount, NewReelDialog showDialog,
+                              std::string projectId, int reelCount, ShowNewReelDialog showDialog,
                               std::function<bool()> stillShown, NavigateTo navigate);
 
 // A range of a source appended after the reel's segments as a new segment

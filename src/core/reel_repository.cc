@@ -106,6 +106,11 @@ DbCall<int64_t> ReelRepository::markRendered(std::string reelId, std::string out
           }};
 }
 
+DbCall<void> ReelRepository::deleteReel(std::string reelId) const {
+  return {db_,
+          [id = std::move(reelId)](DbSession& s) { s.deleteWhere(reelsTable(), kReelById, {id}); }};
+}
+
 DbCall<StoredComposition> ReelRepository::loadComposition(std::string reelId) const {
   return {db_, [id = std::move(reelId)](DbSession& s) {
             const auto row = s.firstRowOrNull<ReelRow>(kReelById, {id});

@@ -81,6 +81,9 @@ class ReelRepository {
   // replaced, and the composition when one is given.
   DbCall<void> saveReel(ReelToSave reel,
                         std::optional<StoredComposition> composition = std::nullopt) const;
+  // Deletes the reel's row; its segments, exports and schedules go with it
+  // (foreign keys cascade).
+  DbCall<void> deleteReel(std::string reelId) const;
   // The project's reels, most recently updated first, with segment counts and
   // lengths.
   std::shared_ptr<QueryStream<std::vector<ReelSummary>>> watchReelSummaries(

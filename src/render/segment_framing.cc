@@ -36,6 +36,10 @@ bool isFitMode(ReframeMode mode) {
 CanvasBackground backgroundFillFor(const ReelComposition& composition, const std::string& segmentId,
                                    ReframeMode mode) {
   if (const auto& own = composition.segmentSettings(segmentId).canvasBackground) return *own;
+  return reelCanvasBackground(composition, mode);
+}
+
+CanvasBackground reelCanvasBackground(const ReelComposition& composition, ReframeMode mode) {
   if (composition.canvasBackground) return *composition.canvasBackground;
   CanvasBackground fallback;
   fallback.fill = mode == ReframeMode::fitBlur ? CanvasFill::blur : CanvasFill::color;

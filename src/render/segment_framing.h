@@ -17,7 +17,10 @@ struct ReelComposition;
 ReframeMode renderReframeMode(const ReframeSettings& reframe);
 bool isFitMode(ReframeMode mode);
 
-// The segment's own canvas, else the reel's, else blur (fitBlur) or colour.
+// The reel's own canvas, else blur 45 for a fitBlur reel and colour for
+// every other.
+CanvasBackground reelCanvasBackground(const ReelComposition& composition, ReframeMode mode);
+// The segment's own canvas, else the reel's (see reelCanvasBackground).
 CanvasBackground backgroundFillFor(const ReelComposition& composition, const std::string& segmentId,
                                    ReframeMode mode);
 // An image canvas without a path counts as colour.

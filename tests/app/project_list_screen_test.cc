@@ -388,7 +388,12 @@ TEST_F(ProjectListScreenTest, WelcomeDropRunsOnlyOnDrop) {
   view.dropped(uris);
   EXPECT_FALSE(view.dragging());
   EXPECT_FALSE(view.dropOverlay().get_visible());
-  EXPECT_EQ(drops.size(), 1u);
+  ASSERT_EQ(drops.size(), 1u);
+  std::vector<std::string> paths;
+  for (const char* name : {"e.mp4", "d.mp4", "c.mov", "b.wav", "a.mkv"}) {
+    paths.push_back((dir_ / name).string());
+  }
+  EXPECT_EQ(drops[0], paths);
 
   // A drop with nothing usable in it creates no project.
   screen.welcome()->dropped({"file://elsewhere" + (dir_ / "e.mp4").string()});

@@ -84,7 +84,7 @@ TEST(ReelActions, TheNewReelDialogDecides) {
         Case{NewReelChoice{"Late", ReelKind::reel}, false, std::nullopt}}) {
     Actions f;
     std::string proposed;
-    NewReelDialog dialog = [&](const std::string& title, auto answer) {
+    ShowNewReelDialog dialog = [&](const std::string& title, auto answer) {
       proposed = title;
       answer(c.choice);
     };

@@ -10,11 +10,11 @@
 #include "app/routes.h"
 #include "app/shell_providers.h"
 #include "app/shortcut_commands.h"
-#include "app/ui/accent_button.h"
 #include "app/ui/app_shortcuts_scope.h"
 #include "app/ui/async_value_view.h"
 #include "app/ui/confirm_dialog.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/gradient_button.h"
 #include "app/ui/import_source_dialog.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/message_bar.h"
@@ -40,14 +40,6 @@ namespace {
 
 constexpr int kHeaderHeight = 72;
 constexpr int kSearchWidth = 260;
-
-// Seam: the application's gradient call-to-action button plugs in here;
-// until it exists the primary accent button (the same brand gradient) stands
-// in.
-Gtk::Widget* callToActionButton(const std::string& label, const std::string& icon,
-                                std::function<void()> action) {
-  return Gtk::make_managed<AccentButton>(label, icon, std::move(action));
-}
 
 // The screen behind a weak reference, while it is still shown.
 ProjectListScreen* shownScreen(const WeakWidget& weak) {
@@ -123,7 +115,8 @@ ProjectListScreen::ProjectListScreen(tandrel::Container& container, NavigateTo n
   restore_->signal_clicked().connect([this] { restoreFromDrive(); });
   controls_->pack_start(*restore_, Gtk::PACK_SHRINK);
 
-  newProject_ = callToActionButton(texts.newProject(), "add", [this] { createEmptyProject(); });
+  newProject_ = Gtk::make_managed<GradientButton>(texts.newProject(), "add",
+                                                  [this] { createEmptyProject(); });
   newProject_->set_name("project-new");
   controls_->pack_start(*newProject_, Gtk::PACK_SHRINK);
   controls_->show_all();

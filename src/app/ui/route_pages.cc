@@ -9,6 +9,7 @@
 #include "app/ui/empty_state_view.h"
 #include "app/ui/job_screens.h"
 #include "app/ui/project_list_screen.h"
+#include "app/ui/project_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
@@ -22,17 +23,24 @@ Gtk::Widget* placeholderPage(const RouteMatch& match) {
   std::string details;
   for (const auto& [name, value] : match.params) details += name + " = " + value + "\n";
   for (const auto& [name, value] : match.query) details += "?" + name + " = " + value + "\n";
-  auto* page = Gtk::make_managed<EmptyStateView>(
-      "construction", std::string(routeOf(match.page).title), "[placeholder]\n" + details);
-  page->set_name("placeholder-page");
-  return page;
+  return buildPlaceholderPage(std::string(routeOf(match.page).title), details);
 }
 
 }  // namespace
 
+Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& details) {
+  auto* page =
+      Gtk::make_managed<EmptyStateView>("construction", title, "[placeholder]\n" + details);
+  page->set_name("placeholder-page");
+  return page;
+}
+
 Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
                             std::function<void(const std::string&)> navigate) {
   switch (match.page) {
+    case RoutePage::project:
+      return Gtk::make_managed<ProjectScreen>(container, match.params.at("projectId"),
+                                              std::move(navigate));
     case RoutePage::asset:
       return Gtk::make_managed<AssetScreen>(container, match.params.at("projectId"),
                                             match.params.at("assetId"), std::move(navigate));

@@ -16,6 +16,8 @@ struct RouteMatch;
 // another location.
 Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
                             std::function<void(const std::string&)> navigate = {});
+// The marked placeholder of a page still to be built (managed).
+Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& details);
 // The page for a location that matches no route.
 Gtk::Widget* buildRouteErrorPage(const std::string& location);
 // Stands in for the feedback dialog until it is built: a modal dialog with

@@ -9,8 +9,10 @@
 
 #include "app/container.h"
 #include "app/download_providers.h"
+#include "app/dropped_paths.h"
 #include "app/shell_providers.h"
 #include "app/ui/auto_transcribe_toggle.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/source_card.h"
 #include "l10n/app_localizations.h"
@@ -52,15 +54,6 @@ class WelcomeColumn : public Gtk::Box {
     Gtk::Box::on_size_allocate(allocation);
   }
 };
-
-// Seam: the file drop target of the desktop plugs in here (entering and
-// leaving call dragHovered, a drop calls dropped with the URIs); until it
-// exists the view takes no drops.
-void enableWelcomeDrop(WelcomeView& /*view*/) {}
-
-// Seam: the decoding of dropped URIs into this host's regular files plugs in
-// here; until it exists nothing dropped is taken as a file.
-std::vector<std::string> pathsOfDrop(const std::vector<std::string>& /*uris*/) { return {}; }
 
 }  // namespace
 
@@ -146,7 +139,9 @@ WelcomeView::WelcomeView(tandrel::Container& container, Actions actions)
   set_overlay_pass_through(*overlay, true);
   overlay_ = overlay;
   show_all();
-  enableWelcomeDrop(*this);
+  enableFileDrop(*this,
+                 {.onHover = [this](bool over) { dragHovered(over); },
+                  .onDrop = [this](const std::vector<std::string>& uris) { dropped(uris); }});
 }
 
 WelcomeView::~WelcomeView() = default;
@@ -158,7 +153,7 @@ void WelcomeView::dragHovered(bool over) {
 
 void WelcomeView::dropped(const std::vector<std::string>& uris) {
   dragHovered(false);
-  if (actions_.filesDropped) actions_.filesDropped(pathsOfDrop(uris));
+  if (actions_.filesDropped) actions_.filesDropped(droppedPaths(uris).paths);
 }
 
 }  // namespace tandrel

@@ -71,6 +71,8 @@ class QueryStream : public WatchedQuery {
   }
 
   bool hasListeners() const { return !listeners_.empty(); }
+  // The last result delivered; none before the first and once nobody listens.
+  const std::optional<Result<T>>& latest() const { return latest_; }
 
   void rerun(DbSession* session, const std::exception_ptr& openError) override {
     Result<T> result = openError ? Result<T>::failure(openError) : runQuery(*session);

@@ -1,0 +1,168 @@
+#include "app/ui/reel_start_dialogs.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <utility>
+
+#include "app/ui/choice_card.h"
+#include "core/trim_white_space.h"
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+
+namespace {
+
+std::string confirmLabelFor(const AppLocalizations& texts, ReelKind kind) {
+  return kind == ReelKind::video ? texts.openEditor() : texts.openClipper();
+}
+
+}  // namespace
+
+NewReelDialog::NewReelDialog(Gtk::Widget& context, const std::string& defaultTitle,
+                             std::function<void(std::optional<NewReelChoice>)> onResult)
+    : SharedDialog(context, AppLocalizations::of(context).newReelsVideo(),
+                   confirmLabelFor(AppLocalizations::of(context), ReelKind::reel), false),
+      defaultTitle_(defaultTitle),
+      onResult_(std::move(onResult)) {
+  set_name("new-reel-dialog");
+  set_size_request(520, -1);
+  const auto texts = AppLocalizations::of(context);
+  auto* kinds = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  kinds->set_homogeneous(true);
+  reelCard_ = Gtk::make_managed<ChoiceCard>("content_cut", texts.reelsOption(),
+                                            texts.openClipperDescription(), true,
+                                            [this] { chooseKind(ReelKind::reel); });
+  videoCard_ =
+      Gtk::make_managed<ChoiceCard>("video_library", texts.video(), texts.openEditorDescription(),
+                                    false, [this] { chooseKind(ReelKind::video); });
+  kinds->pack_start(*reelCard_);
+  kinds->pack_start(*videoCard_);
+  body().pack_start(*kinds, Gtk::PACK_SHRINK);
+
+  auto* titleLabel = Gtk::make_managed<Gtk::Label>(texts.reelTitle());
+  titleLabel->set_xalign(0);
+  body().pack_start(*titleLabel, Gtk::PACK_SHRINK);
+  title_ = Gtk::make_managed<Gtk::Entry>();
+  title_->set_name("new-title");
+  title_->set_placeholder_text(defaultTitle);
+  title_->signal_activate().connect([this] { accept(); });
+  body().pack_start(*title_, Gtk::PACK_SHRINK);
+
+  auto* aspectLabel = Gtk::make_managed<Gtk::Label>(texts.aspectRatio());
+  aspectLabel->set_xalign(0);
+  body().pack_start(*aspectLabel, Gtk::PACK_SHRINK);
+  auto* segmented = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  segmented->get_style_context()->add_class("linked");
+  Gtk::RadioButton::Group group;
+  for (ReelAspect aspect : {ReelAspect::portrait9x16, ReelAspect::square1x1,
+                            ReelAspect::portrait4x5, ReelAspect::landscape16x9}) {
+    auto* button = Gtk::make_managed<Gtk::RadioButton>(group, std::string(reelAspectLabel(aspect)));
+    button->set_mode(false);
+    button->set_active(aspect == aspect_);
+    button->signal_toggled().connect([this, button, aspect] {
+      if (button->get_active()) aspect_ = aspect;
+    });
+    aspects_[aspect] = button;
+    segmented->pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
+  }
+  body().pack_start(*segmented, Gtk::PACK_SHRINK);
+  body().show_all();
+}
+
+NewReelDialog::~NewReelDialog() { answerIfOpen(); }
+
+void NewReelDialog::chooseKind(ReelKind kind) {
+  kind_ = kind;
+  reelCard_->setSelected(kind == ReelKind::reel);
+  videoCard_->setSelected(kind == ReelKind::video);
+  confirmButton().set_label(confirmLabelFor(AppLocalizations::of(*this), kind));
+}
+
+void NewReelDialog::chooseAspect(ReelAspect aspect) { aspects_.at(aspect)->set_active(true); }
+
+void NewReelDialog::answered(bool confirmed) {
+  auto done = std::exchange(onResult_, nullptr);
+  if (!done) return;
+  if (!confirmed) return done(std::nullopt);
+  std::string title = trimWhiteSpace(title_->get_text().raw());
+  if (title.empty()) title = defaultTitle_;
+  done(NewReelChoice{.title = title, .kind = kind_, .aspect = aspect_});
+}
+
+void showNewReelDialog(Gtk::Widget& context, const std::string& defaultTitle,
+                       std::function<void(std::optional<NewReelChoice>)> onResult) {
+  (new NewReelDialog(context, defaultTitle, std::move(onResult)))->show();
+}
+
+MulticamAngleSourcesDialog::MulticamAngleSourcesDialog(
+    Gtk::Widget& context, const std::vector<MediaAsset>& sources,
+    std::function<void(std::optional<std::set<std::string>>)> onResult)
+    : SharedDialog(context, AppLocalizations::of(context).multicamOtherCamerasTitle(),
+                   AppLocalizations::of(context).add(), false),
+      onResult_(std::move(onResult)) {
+  set_name("multicam-angle-sources-dialog");
+  set_size_request(360, -1);
+  const auto texts = AppLocalizations::of(context);
+  if (sources.empty()) {
+    auto* none = Gtk::make_managed<Gtk::Label>(texts.multicamImportCamerasFirst());
+    none->set_line_wrap(true);
+    none->set_xalign(0);
+    body().pack_start(*none, Gtk::PACK_SHRINK);
+  } else {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(360);
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (const auto& source : sources) {
+      auto* row = Gtk::make_managed<Gtk::CheckButton>(source.title);
+      row->signal_toggled().connect([this, row, id = source.id] {
+        if (row->get_active()) {
+          chosen_.insert(id);
+        } else {
+          chosen_.erase(id);
+        }
+        confirmButton().set_sensitive(!chosen_.empty());
+      });
+      rows_[source.id] = row;
+      list->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    scroller->add(*list);
+    body().pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  }
+  confirmButton().set_sensitive(false);
+  body().show_all();
+}
+
+MulticamAngleSourcesDialog::~MulticamAngleSourcesDialog() { answerIfOpen(); }
+
+Gtk::CheckButton* MulticamAngleSourcesDialog::row(const std::string& assetId) {
+  const auto it = rows_.find(assetId);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+void MulticamAngleSourcesDialog::answered(bool confirmed) {
+  auto done = std::exchange(onResult_, nullptr);
+  if (!done) return;
+  if (confirmed && !chosen_.empty()) return done(chosen_);
+  done(std::nullopt);
+}
+
+std::vector<MediaAsset> angleSourceCandidates(const std::vector<MediaAsset>& sources,
+                                              const std::string& segmentAssetId) {
+  std::vector<MediaAsset> out;
+  for (const auto& source : sources) {
+    if (source.id != segmentAssetId && source.width.value_or(0) >= 1 && source.durationMs >= 1) {
+      out.push_back(source);
+    }
+  }
+  return out;
+}
+
+}  // namespace tandrel

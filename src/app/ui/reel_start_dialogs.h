@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/reel_actions.h"
+#include "app/ui/shared_dialog.h"
+#include "core/db/row_records.h"
+
+namespace Gtk {
+class CheckButton;
+class Entry;
+class RadioButton;
+}  // namespace Gtk
+
+namespace tandrel {
+
+class ChoiceCard;
+
+// Kind, title and aspect of a new empty reel. Confirm (or Enter in the
+// title field) answers the choice with the title trimmed, or the default
+// title when nothing but spaces was typed.
+class NewReelDialog : public SharedDialog {
+ public:
+  NewReelDialog(Gtk::Widget& context, const std::string& defaultTitle,
+                std::function<void(std::optional<NewReelChoice>)> onResult);
+  ~NewReelDialog() override;
+
+  Gtk::Entry& titleField() { return *title_; }
+  void chooseKind(ReelKind kind);
+  void chooseAspect(ReelAspect aspect);
+  ReelKind kind() const { return kind_; }
+  ReelAspect aspect() const { return aspect_; }
+
+ protected:
+  void answered(bool confirmed) override;
+
+ private:
+  std::string defaultTitle_;
+  std::function<void(std::optional<NewReelChoice>)> onResult_;
+  ReelKind kind_ = ReelKind::reel;
+  ReelAspect aspect_ = ReelAspect::portrait9x16;
+  ChoiceCard* reelCard_;
+  ChoiceCard* videoCard_;
+  Gtk::Entry* title_;
+  std::map<ReelAspect, Gtk::RadioButton*> aspects_;
+};
+
+// Shows the dialog; the answer goes to onResult once. Fits `NewReelDialog`
+// of the reel actions.
+void showNewReelDialog(Gtk::Widget& context, const std::string& defaultTitle,
+                       std::function<void(std::optional<NewReelChoice>)> onResult);
+
+// Picks sources to add as camera angles. Confirm is enabled while at least
+// one is ticked and answers the ticked ids.
+class MulticamAngleSourcesDialog : public SharedDialog {
+ public:
+  MulticamAngleSourcesDialog(Gtk::Widget& context, const std::vector<MediaAsset>& sources,
+                             std::function<void(std::optional<std::set<std::string>>)> onResult);
+  ~MulticamAngleSourcesDialog() override;
+
+  // The row of a source; null when not offered.
+  Gtk::CheckButton* row(const std::string& assetId);
+
+ protected:
+  void answered(bool confirmed) override;
+
+ private:
+  std::set<std::string> chosen_;
+  std::map<std::string, Gtk::CheckButton*> rows_;
+  std::function<void(std::optional<std::set<std::string>>)> onResult_;
+};
+
+// The sources offered as further angles of a segment: those with a picture
+// and a duration, the segment's own source left out.
+std::vector<MediaAsset> angleSourceCandidates(const std::vector<MediaAsset>& sources,
+                                              const std::string& segmentAssetId);
+
+}  // namespace tandrel

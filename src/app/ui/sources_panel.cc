@@ -1,0 +1,378 @@
+#include "app/ui/sources_panel.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/layout.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/download_providers.h"
+#include "app/dropped_paths.h"
+#include "app/import_providers.h"
+#include "app/media_providers.h"
+#include "app/project_providers.h"
+#include "app/routes.h"
+#include "app/shell_providers.h"
+#include "app/ui/accent_button.h"
+#include "app/ui/auto_transcribe_toggle.h"
+#include "app/ui/empty_state_view.h"
+#include "app/ui/file_drop_target.h"
+#include "app/ui/import_source_dialog.h"
+#include "app/ui/job_views.h"
+#include "app/ui/message_bar.h"
+#include "app/ui/run_with_error_snack_bar.h"
+#include "app/ui/source_menu.h"
+#include "app/ui/start_from_source.h"
+#include "app/ui/weak_widget.h"
+#include "core/file_picker.h"
+#include "core/main_loop.h"
+#include "core/media_kind.h"
+#include "l10n/app_localizations.h"
+#include "media/media_import_service.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr int kMaxColumnWidth = 300;
+constexpr int kGap = 12;
+constexpr int kCardHeight = 318;
+
+bool isRegularFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+SourcesGrid::SourcesGrid(tandrel::Container& container, ProjectSourceCard::Actions actions)
+    : container_(container), actions_(std::move(actions)) {
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  layout_ = Gtk::make_managed<Gtk::Layout>();
+  add(*layout_);
+  get_vadjustment()->signal_value_changed().connect([this] { layoutCards(); });
+  layout_->signal_size_allocate().connect([this](Gtk::Allocation&) { layoutCards(); });
+}
+
+SourcesGrid::~SourcesGrid() { *alive_ = false; }
+
+void SourcesGrid::setSources(const std::vector<MediaAsset>& assets,
+                             const std::set<std::string>& transcribed) {
+  bool samePlaces = assets.size() == assets_.size();
+  for (std::size_t i = 0; samePlaces && i < assets.size(); ++i) {
+    samePlaces = assets[i].id == assets_[i].id;
+  }
+  assets_ = assets;
+  transcribed_ = transcribed;
+  // Forget what belongs to sources that are gone.
+  std::set<std::string> ids;
+  for (const auto& asset : assets_) ids.insert(asset.id);
+  std::erase_if(facts_, [&](const auto& entry) { return !ids.count(entry.first); });
+  if (samePlaces && !cards_.empty()) {
+    // Same places: only the cards in view whose source changed are touched.
+    for (const auto& asset : assets_) {
+      if (auto* card = cardOf(asset.id)) updateCard(*card, asset);
+    }
+    return;
+  }
+  layoutCards();
+}
+
+ProjectSourceCard* SourcesGrid::cardOf(const std::string& assetId) {
+  const auto it = cards_.find(assetId);
+  return it == cards_.end() ? nullptr : it->second;
+}
+
+std::optional<SourceFileFacts> SourcesGrid::factsFor(const MediaAsset& asset) {
+  auto& entry = facts_[asset.id];
+  const bool known = entry.localPath == asset.localPath &&
+                     entry.thumbnailPath == asset.thumbnailPath &&
+                     (entry.facts || !entry.localPath.empty());
+  if (known) return entry.facts;
+  entry = FactsEntry{asset.localPath, asset.thumbnailPath, std::nullopt};
+  runInBackground(
+      [path = asset.localPath, thumb = asset.thumbnailPath] {
+        return SourceFileFacts{isRegularFile(path), thumb && isRegularFile(*thumb)};
+      },
+      [this, alive = alive_, id = asset.id, path = asset.localPath,
+       thumb = asset.thumbnailPath](const Result<SourceFileFacts>& facts) {
+        if (!*alive || !facts.ok()) return;
+        auto it = facts_.find(id);
+        if (it == facts_.end() || it->second.localPath != path ||
+            it->second.thumbnailPath != thumb) {
+          return;
+        }
+        it->second.facts = facts.value();
+        for (const auto& asset : assets_) {
+          if (asset.id != id) continue;
+          if (auto* card = cardOf(id)) updateCard(*card, asset);
+        }
+      });
+  return std::nullopt;
+}
+
+void SourcesGrid::requestThumbnail(const MediaAsset& asset) {
+  const std::string& path = *asset.thumbnailPath;
+  if (thumbnails_.count(path) || thumbnailsPending_.count(path)) return;
+  thumbnailsPending_.insert(path);
+  runInBackground(
+      [path, width = cardWidth_] { return Gdk::Pixbuf::create_from_file(path, width, -1, true); },
+      [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
+        if (!*alive) return;
+        thumbnailsPending_.erase(path);
+        if (!pixbuf.ok()) return;
+        thumbnails_[path] = pixbuf.value();
+        for (const auto& [id, card] : cards_) {
+          if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
+        }
+      });
+}
+
+void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
+  const auto facts = factsFor(asset);
+  card.show(asset, transcribed_.count(asset.id) > 0, facts);
+  if (facts && facts->thumbnailExists && asset.thumbnailPath) {
+    const auto it = thumbnails_.find(*asset.thumbnailPath);
+    if (it == thumbnails_.end()) {
+      requestThumbnail(asset);
+    } else if (!card.showsThumbnail()) {
+      card.setThumbnail(it->second);
+    }
+  }
+}
+
+void SourcesGrid::layoutCards() {
+  const int width = std::max(1, layout_->get_allocated_width());
+  const int columns = std::max(1, (width + kGap + kMaxColumnWidth - 1) / (kMaxColumnWidth + kGap));
+  cardWidth_ = std::max(1, (width - kGap * (columns - 1)) / columns);
+  const int count = static_cast<int>(assets_.size());
+  const int rows = (count + columns - 1) / columns;
+  layout_->set_size(width, std::max(0, rows * (kCardHeight + kGap) - kGap));
+  const auto adjustment = get_vadjustment();
+  const double top = adjustment->get_value();
+  const double page =
+      std::max(adjustment->get_page_size(), static_cast<double>(get_allocated_height()));
+  const int firstRow = std::max(0, static_cast<int>(top / (kCardHeight + kGap)) - 1);
+  const int lastRow = std::min(rows - 1, static_cast<int>((top + page) / (kCardHeight + kGap)) + 1);
+  std::map<std::string, ProjectSourceCard*> kept;
+  std::vector<std::pair<int, const MediaAsset*>> wanted;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const int index = row * columns + column;
+      if (index < count) wanted.emplace_back(index, &assets_[index]);
+    }
+  }
+  for (const auto& [index, asset] : wanted) {
+    auto it = cards_.find(asset->id);
+    if (it != cards_.end()) {
+      kept.emplace(it->first, it->second);
+      cards_.erase(it);
+    }
+  }
+  for (auto& [id, card] : cards_) {
+    layout_->remove(*card);
+    delete card;
+  }
+  cards_ = std::move(kept);
+  for (const auto& [index, asset] : wanted) {
+    const int x = (index % columns) * (cardWidth_ + kGap);
+    const int y = (index / columns) * (kCardHeight + kGap);
+    ProjectSourceCard* card = cardOf(asset->id);
+    if (card == nullptr) {
+      card = Gtk::make_managed<ProjectSourceCard>(container_, actions_);
+      ++cardsCreated_;
+      cards_[asset->id] = card;
+      layout_->put(*card, x, y);
+      card->show_all();
+    } else {
+      layout_->move(*card, x, y);
+    }
+    if (card->get_width() != cardWidth_) card->set_size_request(cardWidth_, kCardHeight);
+    updateCard(*card, *asset);
+  }
+}
+
+SourcesPanel::SourcesPanel(tandrel::Container& container, std::string projectId,
+                           std::function<void(const std::string&)> navigate)
+    : container_(container), projectId_(std::move(projectId)), navigate_(std::move(navigate)) {
+  set_name("sources-panel");
+  const auto texts = AppLocalizations::of(*this);
+  content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  content_->set_border_width(16);
+  auto* actionsRow = Gtk::make_managed<Gtk::FlowBox>();
+  actionsRow->set_selection_mode(Gtk::SELECTION_NONE);
+  actionsRow->set_column_spacing(8);
+  actionsRow->set_row_spacing(8);
+  actionsRow->set_max_children_per_line(8);
+  auto* addFiles =
+      Gtk::make_managed<AccentButton>(texts.importVideo(), "upload", [this] { pickAndImport(); });
+  addFiles->set_name("sources-add-files");
+  actionsRow->add(*addFiles);
+  auto* addLink = Gtk::make_managed<AccentButton>(
+      texts.fromUrl(), "link",
+      [this] {
+        if (project_) openUrlImport(*this, container_, *project_);
+      },
+      false);
+  addLink->set_name("sources-add-link");
+  actionsRow->add(*addLink);
+  const bool driveImport = static_cast<bool>(container_.read(driveImportOpenerProvider));
+  auto* drive = Gtk::make_managed<AccentButton>(
+      "Google Drive", "add_to_drive",
+      [this] {
+        if (project_) openDriveImport(*this, container_, *project_);
+      },
+      false);
+  drive->set_sensitive(driveImport);
+  if (!driveImport) drive->set_tooltip_text(texts.featureNotAvailableYet());
+  actionsRow->add(*drive);
+  actionsRow->add(*Gtk::make_managed<AutoTranscribeToggle>(
+      true, texts, container_.notifier(settingsProvider)->sharedSettings(),
+      container_.read(whisperModelStoreProvider)));
+  content_->pack_start(*actionsRow, Gtk::PACK_SHRINK);
+  content_->pack_start(
+      *Gtk::make_managed<JobStrip>(container_, projectId_,
+                                   std::set<JobKind>{JobKind::download, JobKind::analyze}),
+      Gtk::PACK_SHRINK);
+  add(*content_);
+
+  auto* dropBox = Gtk::make_managed<Gtk::Box>();
+  dropBox->set_name("sources-drop-overlay");
+  dropBox->get_style_context()->add_class("drop-overlay");
+  dropBox->set_margin_start(8);
+  dropBox->set_margin_end(8);
+  dropBox->set_margin_top(8);
+  dropBox->set_margin_bottom(8);
+  auto* dropText = Gtk::make_managed<Gtk::Label>(texts.dropToImport());
+  dropText->get_style_context()->add_class("drop-overlay-text");
+  dropBox->set_center_widget(*dropText);
+  add_overlay(*dropBox);
+  set_overlay_pass_through(*dropBox, true);
+  dropOverlay_ = dropBox;
+  dropBox->set_no_show_all(true);
+
+  enableFileDrop(*this,
+                 {.onHover = [this](bool over) { setDragging(over); },
+                  .onDrop = [this](const std::vector<std::string>& uris) { dropUris(uris); }});
+
+  project_sub_ = container_.read(projectProvider(projectId_))
+                     ->listen([this](const Result<std::optional<Project>>& project) {
+                       if (project.ok()) project_ = project.value();
+                     });
+  assets_sub_ = container_.read(projectAssetsProvider(projectId_))
+                    ->listen([this](const Result<std::vector<MediaAsset>>& assets) {
+                      assets_ = assets.ok() ? assets.value() : std::vector<MediaAsset>();
+                      showSources();
+                    });
+  transcribed_sub_ = container_.read(transcribedAssetIdsProvider(projectId_))
+                         ->listen([this](const Result<std::set<std::string>>& ids) {
+                           transcribed_ = ids.ok() ? ids.value() : std::set<std::string>();
+                           if (assets_) showSources();
+                         });
+  show_all();
+}
+
+SourcesPanel::~SourcesPanel() = default;
+
+void SourcesPanel::showSources() {
+  if (!assets_) return;
+  if (assets_->empty()) {
+    if (grid_ != nullptr || body_ == nullptr) {
+      if (body_ != nullptr) {
+        content_->remove(*body_);
+        delete body_;
+      }
+      grid_ = nullptr;
+      const auto texts = AppLocalizations::of(*this);
+      body_ = Gtk::make_managed<EmptyStateView>("download", texts.noMediaYet(),
+                                                texts.mediaEmptyDropHint());
+      body_->set_name("sources-empty");
+      content_->pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
+      body_->show_all();
+    }
+    return;
+  }
+  if (grid_ == nullptr) {
+    if (body_ != nullptr) {
+      content_->remove(*body_);
+      delete body_;
+    }
+    ProjectSourceCard::Actions actions{
+        .open = [this](const MediaAsset& asset) { navigate_(assetRoute(projectId_, asset.id)); },
+        .menu = [this](const MediaAsset& asset,
+                       const std::string& action) { onMenu(asset, action); },
+        .startCutting =
+            [this](const MediaAsset& asset) {
+              startFromSource(*this, container_, asset, navigate_);
+            }};
+    grid_ = Gtk::make_managed<SourcesGrid>(container_, std::move(actions));
+    body_ = grid_;
+    content_->pack_start(*grid_, Gtk::PACK_EXPAND_WIDGET);
+    grid_->show_all();
+  }
+  grid_->setSources(*assets_, transcribed_);
+}
+
+void SourcesPanel::setDragging(bool dragging) {
+  dragging_ = dragging;
+  dropOverlay_->set_visible(dragging);
+  if (dragging) dropOverlay_->show_all();
+}
+
+void SourcesPanel::dropUris(const std::vector<std::string>& uris) {
+  setDragging(false);
+  const auto dropped = droppedPaths(uris);
+  importPaths(dropped.paths, dropped.refused);
+}
+
+void SourcesPanel::pickAndImport() {
+  auto* messenger = container_.read(messengerProvider);
+  const auto picked =
+      pickFiles(*messenger, {{AppLocalizations::of(*this).videoAndAudio(), mediaExtensions()}});
+  if (picked.empty()) return;
+  std::vector<std::string> paths;
+  for (const auto& file : picked) paths.push_back(file.path);
+  importPaths(paths);
+}
+
+void SourcesPanel::importPaths(const std::vector<std::string>& paths, int refused) {
+  std::vector<std::string> kept;
+  for (const auto& path : paths) {
+    if (isMediaPath(path)) kept.push_back(path);
+  }
+  const int skipped = static_cast<int>(paths.size() - kept.size()) + refused;
+  const WeakWidget weak(*this);
+  if (kept.empty()) {
+    if (weak.mounted())
+      showMessageSnackBar(*this, AppLocalizations::of(*this).someFilesUnsupported(), true);
+    return;
+  }
+  if (!project_) return;
+  const auto& settings = container_.read(settingsProvider);
+  runWithErrorSnackBar(
+      *this,
+      [service = container_.read(mediaImportServiceProvider), project = *project_, kept,
+       copy = settings.copyImports, autoTranscribe = settings.autoTranscribe](const auto& done) {
+        (void)service->importLocalFiles(project, kept, copy, false, autoTranscribe);
+        done(Result<void>::success());
+      },
+      [weak, imported = static_cast<int>(kept.size()), skipped](bool ok) {
+        Gtk::Widget* shown = weak.get();
+        if (!ok || shown == nullptr || !weak.mounted()) return;
+        const auto texts = AppLocalizations::of(*shown);
+        showMessageSnackBar(*shown, skipped == 0 ? texts.filesImported(imported)
+                                                 : texts.filesImportedSkipped(imported, skipped));
+      });
+}
+
+void SourcesPanel::onMenu(const MediaAsset& asset, const std::string& action) {
+  onSourceMenuSelected(*this, container_, action, asset);
+}
+
+}  // namespace tandrel

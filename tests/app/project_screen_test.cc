@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <filesystem>
+
+#include "../core/db_test_support.h"
+#include "ai/ai_access.h"
+#include "app/ai_providers.h"
+#include "app/app_providers.h"
+#include "app/container.h"
+#include "app/download_providers.h"
+#include "app/project_providers.h"
+#include "app/setup_providers.h"
+#include "app/shell_providers.h"
+#include "app/transcription_providers.h"
+#include "app/ui/confirm_dialog.h"
+#include "app/ui/count_badge_label.h"
+#include "app/ui/cut_mode_dialog.h"
+#include "app/ui/export_dialog.h"
+#include "app/ui/message_bar.h"
+#include "app/ui/project_reels_tab.h"
+#include "app/ui/project_screen.h"
+#include "app/ui/project_source_card.h"
+#include "app/ui/reel_card_menu.h"
+#include "app/ui/reel_start_dialogs.h"
+#include "app/ui/sources_panel.h"
+#include "app/ui/start_from_source.h"
+#include "app/ui/text_input_dialog.h"
+#include "core/db/app_database.h"
+#include "core/db/db_session.h"
+#include "core/http_client.h"
+#include "core/job_queue.h"
+#include "core/main_loop.h"
+#include "core/reel_repository.h"
+#include "core/transcript_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui/texts_scope.h"
+#include "platform/method_channel.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+#include "timeline/reel.h"
+#include "timeline/reel_records.h"
+#include "transcribe/transcript_store.h"
+#include "transcribe/whisper_model_store.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class D>
+std::vector<D*> openDialogs() {
+  std::vector<D*> found;
+  for (auto* window : Gtk::Window::list_toplevels()) {
+    if (auto* dialog = dynamic_cast<D*>(window); dialog && dialog->get_visible()) {
+      found.push_back(dialog);
+    }
+  }
+  return found;
+}
+
+template <class D>
+void closeDialogs() {
+  for (auto* dialog : openDialogs<D>()) dialog->dismiss();
+  testing::pumpFor(20);
+}
+
+// A container over a temporary data folder with project p1 (its folder
+// inside the temporary folder), the real database and job queue, and
+// sources made from a tiny ffmpeg clip.
+class ProjectScreens : public ::testing::Test {
+ protected:
+  ProjectScreens() {
+    testing::ensureThemedGtk();
+    window_.emplace(900, 700);
+    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
+    clip_ = testing::makeTestClip(dir_.path());
+    AppPaths paths(dir_.path(), dir_ / "work");
+    db_ = AppDatabase::open(dir_ / "t.sqlite");
+    ToolLocator locator;
+    locator.environment = {{"PATH", "/usr/bin:/bin"}};
+    auto client = std::make_shared<const HttpClient>();
+    overrides_.push_back(appPathsProvider.overrideWithValue(paths));
+    overrides_.push_back(databaseProvider.overrideWithValue(db_));
+    overrides_.push_back(messengerProvider.overrideWithValue(&messenger_));
+    overrides_.push_back(toolLocatorProvider.overrideWithValue(locator));
+    overrides_.push_back(
+        whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
+            client, paths.modelsDir(), "https://127.0.0.1:9/r")));
+    project_ = testing::sampleProject("p1");
+    project_.rootPath = (dir_ / "proj").string();
+    fs::create_directories(project_.rootPath);
+    db_->run([&](DbSession& s) { s.insert(project_); });
+  }
+
+  ~ProjectScreens() override {
+    closeDialogs<SharedDialog>();
+    if (container_) container_->read(jobQueueProvider)->dispose();
+  }
+
+  Container& container() {
+    if (!container_) container_.emplace(std::move(overrides_));
+    return *container_;
+  }
+
+  MediaAsset addSource(const std::string& id, int64_t createdSeconds, int64_t durationMs = 600) {
+    auto asset = testing::sampleAsset(id, "p1", createdSeconds);
+    asset.title = "Source " + id;
+    asset.localPath = clip_.string();
+    asset.durationMs = durationMs;
+    asset.thumbnailPath.reset();
+    asset.proxyPath.reset();
+    asset.subtitlePath.reset();
+    db_->run([&](DbSession& s) { s.insert(asset); });
+    return asset;
+  }
+
+  void addReel(const std::string& id, const std::string& kind = "reel",
+               std::optional<std::string> renderPath = std::nullopt, int segments = 1) {
+    auto reel = testing::sampleReel(id, "p1");
+    reel.title = "Reel " + id;
+    reel.kind = kind;
+    if (renderPath) {
+      reel.status = "rendered";
+      reel.lastRenderPath = renderPath;
+    }
+    db_->run([&](DbSession& s) {
+      s.insert(reel);
+      for (int i = 0; i < segments; ++i) {
+        s.insert(testing::sampleSegment(id + "-s" + std::to_string(i), id, "a1", i, 0, 500));
+      }
+    });
+  }
+
+  void transcribe(const std::string& assetId) {
+    Transcript transcript;
+    transcript.segments = {TranscriptSegment::fromText(0, 500, "hello there")};
+    saveTranscript(*container().read(transcriptRepositoryProvider), assetId, transcript).get();
+  }
+
+  template <class W>
+  W& showInWindow(W* widget) {
+    host_ = Gtk::make_managed<MessageBarHost>();
+    host_->add(*widget);
+    window_->show(*host_);
+    return *widget;
+  }
+
+  ProjectScreen& showScreen() {
+    auto& screen = showInWindow(Gtk::make_managed<ProjectScreen>(
+        container(), "p1", [this](const std::string& to) { routes_.push_back(to); }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return screen.currentTab() >= 0 || screen.notFoundShown(); }));
+    return screen;
+  }
+
+  std::optional<std::string> shownMessage() {
+    const auto& message = host_->shownMessage();
+    return message ? std::optional(message->text) : std::nullopt;
+  }
+
+  int analyzeJobs() {
+    int count = 0;
+    for (const auto& job : container().read(jobQueueProvider)->jobsOf("p1")) {
+      if (job.kind == JobKind::analyze) ++count;
+    }
+    return count;
+  }
+
+  testing::TempDir dir_;
+  fs::path clip_;
+  std::shared_ptr<AppDatabase> db_;
+  Messenger messenger_;
+  std::vector<ProviderOverride> overrides_;
+  std::optional<Container> container_;
+  Project project_;
+  std::optional<testing::TestWindow> window_;
+  MessageBarHost* host_ = nullptr;
+  std::vector<std::string> routes_;
+};
+
+TEST_F(ProjectScreens, OpensOnTheReelsTabOnlyWhenThereAreReelsAndCountsBoth) {
+  addSource("a1", 1);
+  addSource("a2", 2);
+  {
+    auto& screen = showScreen();
+    EXPECT_EQ(screen.currentTab(), 0);
+    EXPECT_EQ(screen.tabBadge(0), "2");
+    EXPECT_EQ(screen.tabBadge(1), "");  // no pill for 0
+    EXPECT_TRUE(screen.headerActionsShown());
+    EXPECT_FALSE(screen.reelsTab()->exportAllButton().get_sensitive());
+    addReel("r1");
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.tabBadge(1) == "1"; }));
+    EXPECT_TRUE(screen.reelsTab()->exportAllButton().get_sensitive());
+    EXPECT_EQ(screen.currentTab(), 0);  // the tab stays where the user is
+    window_->screenshot("project_screen_sources");
+  }
+  window_.emplace(900, 700);
+  setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
+  auto& screen = showScreen();
+  EXPECT_EQ(screen.currentTab(), 1);
+}
+
+TEST_F(ProjectScreens, AnUnknownProjectShowsNotFoundWithoutHeaderActions) {
+  auto& screen = showInWindow(Gtk::make_managed<ProjectScreen>(container(), "nope", nullptr));
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.notFoundShown(); }));
+  EXPECT_FALSE(screen.headerActionsShown());
+  EXPECT_EQ(screen.currentTab(), -1);
+}
+
+TEST_F(ProjectScreens, ExportAllLeavesOutReelsWithoutSegments) {
+  addSource("a1", 1);
+  addReel("full", "reel", std::nullopt, 2);
+  addReel("empty", "reel", std::nullopt, 0);
+  auto& screen = showScreen();
+  screen.reelsTab()->exportAll();
+  ASSERT_TRUE(testing::waitUntil([&] { return !openDialogs<ExportDialog>().empty(); }));
+  EXPECT_EQ(openDialogs<ExportDialog>()[0]->get_title(), "Export \"Reel full\"");
+}
+
+TEST_F(ProjectScreens, RenderedBadgeOnlyWhileTheRenderFileExistsAndRowsOpenByKind) {
+  addSource("a1", 1);
+  const auto render = dir_ / "r1.mp4";
+  testing::writeFile(render, "x");
+  addReel("r1", "reel", render.string());
+  addReel("v1", "video", (dir_ / "deleted.mp4").string());
+  auto& screen = showScreen();
+  auto& tab = *screen.reelsTab();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    auto rows = tab.rows();
+    return rows.size() == 2 && rows[0]->renderedShown() && rows[1]->renderedShown();
+  }));
+  for (auto* row : tab.rows()) {
+    const bool exists = row->summary().id == "r1";
+    EXPECT_EQ(*row->renderedShown(), exists) << row->summary().id;
+    EXPECT_EQ(row->revealButton() != nullptr, exists) << row->summary().id;
+  }
+  for (auto* row : tab.rows()) {
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = 1;
+    row->event(reinterpret_cast<GdkEvent*>(&release));
+  }
+  std::sort(routes_.begin(), routes_.end());
+  EXPECT_EQ(routes_,
+            (std::vector<std::string>{"/projects/p1/reels/r1", "/projects/p1/reels/v1/edit"}));
+}
+
+TEST_F(ProjectScreens, TheFirstTranscriptOpensTheStartDialogOnce) {
+  addSource("a1", 1);
+  addSource("a2", 2);
+  showScreen();
+  transcribe("a2");
+  ASSERT_TRUE(testing::waitUntil([&] { return openDialogs<CutModeDialog>().size() == 1; }));
+  transcribe("a1");
+  testing::pumpFor(300);
+  EXPECT_EQ(openDialogs<CutModeDialog>().size(), 1u);
+  closeDialogs<CutModeDialog>();
+  addReel("r1");
+  testing::pumpFor(200);
+  addSource("a3", 3);
+  transcribe("a3");
+  testing::pumpFor(300);
+  EXPECT_TRUE(openDialogs<CutModeDialog>().empty());
+}
+
+TEST_F(ProjectScreens, ClearCacheAsksThenAnalysesEverySourceAndReportsFreedBytes) {
+  addSource("a1", 1);
+  addSource("a2", 2);
+  auto& screen = showScreen();
+  // Cancelled: nothing happens.
+  screen.clearCacheAndAnalyse();
+  ASSERT_EQ(openDialogs<ConfirmDialog>().size(), 1u);
+  openDialogs<ConfirmDialog>()[0]->popWithFalse();
+  testing::pumpFor(100);
+  EXPECT_EQ(analyzeJobs(), 0);
+  // Confirmed without a cache folder: one analysis per source.
+  screen.clearCacheAndAnalyse();
+  openDialogs<ConfirmDialog>()[0]->popWithTrue();
+  ASSERT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 2; }));
+  EXPECT_EQ(shownMessage(), "0 B cleared, rebuilding the cache…");
+  // With cache files the freed bytes are reported.
+  testing::writeFile(fs::path(project_.rootPath) / "cache" / "a1_thumb.jpg",
+                     std::string(2048, 'x'));
+  screen.clearCacheAndAnalyse();
+  openDialogs<ConfirmDialog>()[0]->popWithTrue();
+  ASSERT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 4; }));
+  EXPECT_EQ(shownMessage(), "2.0 KB cleared, rebuilding the cache…");
+}
+
+TEST_F(ProjectScreens, ClearCacheErrorsQueueNothing) {
+  addSource("a1", 1);
+  auto& screen = showScreen();
+  db_->run([](DbSession& s) {
+    s.customStatement(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON media_assets BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
+  });
+  screen.clearCacheAndAnalyse();
+  openDialogs<ConfirmDialog>()[0]->popWithTrue();
+  ASSERT_TRUE(testing::waitUntil([&] { return shownMessage().has_value(); }));
+  testing::pumpFor(100);
+  EXPECT_EQ(analyzeJobs(), 0);
+}
+
+TEST_F(ProjectScreens, ReelMenuRenameResetsToDraftAndDeleteNeedsConfirmation) {
+  addSource("a1", 1);
+  const auto render = dir_ / "r1.mp4";
+  testing::writeFile(render, "x");
+  addReel("r1", "reel", render.string());
+  db_->run([](DbSession& s) {
+    s.customStatement(
+        "INSERT INTO schedules (id, reel_id, platform, scheduled_at, status, created_at) "
+        "VALUES ('s1', 'r1', 'tiktok', 0, 'scheduled', 0)");
+  });
+  auto& screen = showScreen();
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.reelsTab()->rows().size() == 1; }));
+  auto* row = screen.reelsTab()->rows()[0];
+  const ReelSummary summary = row->summary();
+  auto repository = container().read(reelRepositoryProvider);
+
+  bool renamed = false;
+  handleReelMenuAction(summary, *row, container(), "rename", [&](Result<void>) { renamed = true; });
+  ASSERT_EQ(openDialogs<TextInputDialog>().size(), 1u);
+  openDialogs<TextInputDialog>()[0]->accept();
+  ASSERT_TRUE(testing::waitUntil([&] { return renamed; }));
+  EXPECT_EQ(repository->loadReelRow("r1").get()->status, "draft");
+
+  bool answered = false;
+  handleReelMenuAction(summary, *row, container(), "delete",
+                       [&](Result<void>) { answered = true; });
+  openDialogs<ConfirmDialog>()[0]->popWithFalse();
+  ASSERT_TRUE(testing::waitUntil([&] { return answered; }));
+  EXPECT_TRUE(repository->loadReelRow("r1").get());
+
+  answered = false;
+  handleReelMenuAction(summary, *row, container(), "delete",
+                       [&](Result<void>) { answered = true; });
+  openDialogs<ConfirmDialog>()[0]->popWithTrue();
+  ASSERT_TRUE(testing::waitUntil([&] { return answered; }));
+  EXPECT_FALSE(repository->loadReelRow("r1").get());
+  db_->run([](DbSession& s) {
+    EXPECT_TRUE(s.select("SELECT id FROM reel_segments WHERE reel_id = 'r1'").empty());
+    EXPECT_TRUE(s.select("SELECT id FROM schedules WHERE reel_id = 'r1'").empty());
+  });
+}
+
+TEST_F(ProjectScreens, StartFromSourceManualAndWhole) {
+  const auto asset = addSource("a1", 1, 4321);
+  for (const char* id : {"r1", "r2", "r3"}) addReel(id);
+  auto& screen = showScreen();
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.reelsTab()->rows().size() == 3; }));
+  transcribe("a1");
+  testing::pumpFor(100);
+  auto navigate = [this](const std::string& to) { routes_.push_back(to); };
+
+  startFromSource(screen, container(), asset, navigate);
+  ASSERT_EQ(openDialogs<CutModeDialog>().size(), 1u);
+  auto* dialog = openDialogs<CutModeDialog>()[0];
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
+  dialog->choose(CutMode::manual);
+  ASSERT_TRUE(testing::waitUntil([&] { return routes_.size() == 1; }));
+  EXPECT_NE(routes_[0].find("?asset=a1"), std::string::npos);
+  auto reels = container().read(reelSummariesProvider("p1"));
+  ASSERT_TRUE(testing::waitUntil([&] { return reels->latest()->value().size() == 4; }));
+  bool titledFour = false;
+  for (const auto& reel : reels->latest()->value()) titledFour |= reel.title == "Reel 4";
+  EXPECT_TRUE(titledFour);
+
+  startFromSource(screen, container(), asset, navigate);
+  openDialogs<CutModeDialog>()[0]->choose(CutMode::whole);
+  ASSERT_TRUE(testing::waitUntil([&] { return routes_.size() == 2; }));
+  EXPECT_TRUE(routes_[1].ends_with("/edit"));
+  ASSERT_TRUE(testing::waitUntil([&] { return reels->latest()->value().size() == 5; }));
+  for (const auto& reel : reels->latest()->value()) {
+    if (reel.kind != ReelKind::video) continue;
+    EXPECT_EQ(reel.title, "Source a1");
+    EXPECT_EQ(reel.segmentCount, 1);
+    EXPECT_EQ(reel.totalMs, 4321);
+  }
+}
+
+TEST_F(ProjectScreens, CutModeOptionsFollowTranscriptAndAiAccess) {
+  const auto asset = addSource("a1", 1);
+  overrides_.push_back(aiClippingOpenerProvider.overrideWithValue(
+      AiClippingOpener([](Gtk::Widget&, const std::string&, const std::optional<MediaAsset>&) {})));
+  overrides_.push_back(
+      aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
+  auto& screen = showScreen();
+  startFromSource(screen, container(), asset, nullptr);
+  auto* dialog = openDialogs<CutModeDialog>()[0];
+  testing::pumpFor(100);
+  // Without a transcript only the whole video is offered.
+  EXPECT_FALSE(dialog->optionButton(CutMode::ai).get_sensitive());
+  EXPECT_FALSE(dialog->optionButton(CutMode::manual).get_sensitive());
+  EXPECT_TRUE(dialog->optionButton(CutMode::whole).get_sensitive());
+  EXPECT_EQ(dialog->optionButton(CutMode::manual).get_tooltip_text(),
+            "This video has no transcript yet");
+  transcribe("a1");
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return dialog->optionButton(CutMode::manual).get_sensitive(); }));
+  // AI stays off while the access check refuses, and says why.
+  EXPECT_FALSE(dialog->optionButton(CutMode::ai).get_sensitive());
+  EXPECT_EQ(dialog->optionButton(CutMode::ai).get_tooltip_text(), "AI is off");
+}
+
+TEST_F(ProjectScreens, NewReelDialogTrimsTitlesAndHasDefaults) {
+  auto& screen = showScreen();
+  struct Case {
+    std::string typed;
+    std::string title;
+  };
+  for (const auto& c : {Case{"", "Reel 1"}, Case{"   ", "Reel 1"}, Case{"  Intro  ", "Intro"}}) {
+    std::optional<NewReelChoice> answer;
+    auto* dialog = new NewReelDialog(screen, "Reel 1", [&](auto choice) { answer = choice; });
+    dialog->show();
+    dialog->titleField().set_text(c.typed);
+    dialog->titleField().activate();
+    ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->title, c.title);
+    EXPECT_EQ(answer->kind, ReelKind::reel);
+    EXPECT_EQ(answer->aspect, ReelAspect::portrait9x16);
+  }
+  std::optional<NewReelChoice> answer;
+  auto* dialog = new NewReelDialog(screen, "Reel 1", [&](auto choice) { answer = choice; });
+  dialog->show();
+  dialog->chooseKind(ReelKind::video);
+  dialog->chooseAspect(ReelAspect::square1x1);
+  dialog->accept();
+  ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(answer->kind, ReelKind::video);
+  EXPECT_EQ(answer->aspect, ReelAspect::square1x1);
+}
+
+TEST_F(ProjectScreens, MulticamConfirmNeedsATickedSource) {
+  auto& screen = showScreen();
+  auto a = testing::sampleAsset("a", "p1");
+  a.width = 1920;
+  a.durationMs = 1000;
+  auto b = a;
+  b.id = "b";
+  auto noPicture = a;
+  noPicture.id = "c";
+  noPicture.width.reset();
+  const auto offered = angleSourceCandidates({a, b, noPicture}, "a");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].id, "b");
+  std::optional<std::set<std::string>> answer;
+  auto* dialog = new MulticamAngleSourcesDialog(screen, {a, b}, [&](auto ids) { answer = ids; });
+  dialog->show();
+  EXPECT_FALSE(dialog->confirmButton().get_sensitive());
+  dialog->row("b")->set_active(true);
+  EXPECT_TRUE(dialog->confirmButton().get_sensitive());
+  dialog->row("b")->set_active(false);
+  EXPECT_FALSE(dialog->confirmButton().get_sensitive());
+  dialog->row("a")->set_active(true);
+  dialog->accept();
+  ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::set<std::string>{"a"});
+}
+
+TEST_F(ProjectScreens, DroppedFilesAreImportedAndTheRestCountedAsSkipped) {
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(container(), "p1", nullptr));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return testing::findWidgetByName(panel, "sources-empty"); }));
+  testing::pumpFor(100);
+  const auto second = dir_ / "second clip.mp4";
+  fs::copy_file(clip_, second);
+  const auto text = dir_ / "notes.txt";
+  testing::writeFile(text, "x");
+  panel.setDragging(true);
+  panel.dropUris({"file://" + clip_.string(), "file://" + (dir_ / "second%20clip.mp4").string(),
+                  "file://" + text.string(), "https://example.com/a.mp4"});
+  EXPECT_FALSE(panel.dragging());
+  ASSERT_TRUE(testing::waitUntil([&] { return shownMessage().has_value(); }));
+  EXPECT_EQ(shownMessage(), "2 files imported, 2 skipped (format not supported)");
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return panel.grid() && panel.grid()->builtCardCount() == 2; }));
+
+  panel.dropUris({"file://" + text.string()});
+  EXPECT_TRUE(testing::waitUntil(
+      [&] { return shownMessage() == "Some files have an unsupported format"; }));
+}
+
+TEST_F(ProjectScreens, SourceCardStates) {
+  auto analysing = addSource("a1", 1, 0);
+  auto image = addSource("a2", 2, 0);
+  image.localPath = (dir_ / "pic.png").string();
+  testing::writeFile(image.localPath, "x");
+  auto missing = addSource("a3", 3, 600);
+  missing.localPath = (dir_ / "gone.mp4").string();
+  auto thumbless = addSource("a4", 4, 600);
+  thumbless.thumbnailPath = (dir_ / "deleted_thumb.jpg").string();
+  db_->run([&](DbSession& s) {
+    s.upsert(image);
+    s.upsert(missing);
+    s.upsert(thumbless);
+  });
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(
+      container(), "p1", [this](const std::string& to) { routes_.push_back(to); }));
+  auto card = [&](const std::string& id) {
+    return panel.grid() ? panel.grid()->cardOf(id) : nullptr;
+  };
+  ASSERT_TRUE(testing::waitUntil([&] {
+    for (const char* id : {"a1", "a2", "a3", "a4"}) {
+      if (!card(id) || !card(id)->footer() && std::string(id) != "a2" && std::string(id) != "a3")
+        return false;
+    }
+    return true;
+  }));
+  window_->screenshot("sources_panel_cards");
+  EXPECT_TRUE(card("a1")->showsProgress());
+  EXPECT_FALSE(card("a1")->clickable());
+  EXPECT_FALSE(card("a2")->showsProgress());
+  EXPECT_EQ(card("a2")->badgeTexts().front(), "Image");
+  EXPECT_EQ(card("a2")->footer(), nullptr);
+  EXPECT_EQ(card("a3")->badgeTexts().back(), "File missing");
+  EXPECT_EQ(card("a3")->footer(), nullptr);
+  EXPECT_FALSE(card("a3")->clickable());
+  EXPECT_FALSE(card("a4")->showsThumbnail());
+  EXPECT_TRUE(card("a4")->clickable());
+  GdkEventButton release{};
+  release.type = GDK_BUTTON_RELEASE;
+  release.button = 1;
+  for (const char* id : {"a1", "a3", "a4"}) card(id)->event(reinterpret_cast<GdkEvent*>(&release));
+  EXPECT_EQ(routes_, std::vector<std::string>{"/projects/p1/assets/a4"});
+}
+
+TEST_F(ProjectScreens, TheSourceMenuReachesTheSourceActions) {
+  addSource("a1", 1);
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(container(), "p1", nullptr));
+  ASSERT_TRUE(testing::waitUntil([&] { return panel.grid() && panel.grid()->cardOf("a1"); }));
+  Gtk::MenuItem* reanalyze = nullptr;
+  for (auto* menu : testing::allWidgets(*panel.grid()->cardOf("a1"))) {
+    auto* button = dynamic_cast<Gtk::MenuButton*>(menu);
+    if (button == nullptr) continue;
+    for (auto* item : button->get_popup()->get_children()) {
+      auto* entry = dynamic_cast<Gtk::MenuItem*>(item);
+      if (entry && entry->get_label() == "Analyze again") reanalyze = entry;
+    }
+  }
+  ASSERT_NE(reanalyze, nullptr);
+  reanalyze->activate();
+  EXPECT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 1; }));
+}
+
+}  // namespace
+}  // namespace tandrel
