@@ -6,6 +6,7 @@
 
 #include "core/enum_names.h"
 #include "core/enum_text.h"
+#include "core/text_case.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {
@@ -159,13 +160,6 @@ gunichar characterOfKey(std::uint32_t key) {
   return 0;
 }
 
-std::string lowerCase(std::string_view text) {
-  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string result(lowered);
-  g_free(lowered);
-  return result;
-}
-
 template <class Pred>
 std::vector<const ShortcutCommand*> commandsWhere(Pred pred) {
   std::vector<const ShortcutCommand*> commands;
@@ -314,7 +308,7 @@ const std::string& shortcutScopeLabel(ShortcutScope scope, const AppLocalization
 
 bool commandMatchesQuery(const ShortcutCommand& command, std::string_view title,
                          std::string_view query, bool mac) {
-  const std::string loweredQuery = lowerCase(query);
+  const std::string loweredQuery = lowerCaseText(query);
   std::vector<std::string_view> words;
   const char* text = loweredQuery.c_str();
   const char* end = text + loweredQuery.size();
@@ -340,7 +334,7 @@ bool commandMatchesQuery(const ShortcutCommand& command, std::string_view title,
     haystack += ' ';
     haystack += label;
   }
-  const std::string lowered = lowerCase(haystack);
+  const std::string lowered = lowerCaseText(haystack);
   return std::all_of(words.begin(), words.end(), [&](std::string_view word) {
     return lowered.find(word) != std::string::npos;
   });

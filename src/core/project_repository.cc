@@ -180,6 +180,12 @@ std::shared_ptr<QueryStream<std::optional<Project>>> ProjectRepository::watchPro
       [id = std::move(projectId)](DbSession& s) { return s.firstRowOrNull<Project>(kById, {id}); });
 }
 
+std::shared_ptr<QueryStream<std::vector<Project>>> ProjectRepository::watchProjects() const {
+  return db_->watch<std::vector<Project>>({"projects"}, [](DbSession& s) {
+    return s.selectRows<Project>({}, {}, "\"updated_at\" DESC, \"id\" ASC");
+  });
+}
+
 std::shared_ptr<QueryStream<std::vector<MediaAsset>>> ProjectRepository::watchProjectAssets(
     std::string projectId) const {
   return db_->watch<std::vector<MediaAsset>>(

@@ -69,6 +69,9 @@ class ProjectRepository {
 
   std::shared_ptr<QueryStream<std::optional<MediaAsset>>> watchAsset(std::string assetId) const;
   std::shared_ptr<QueryStream<std::optional<Project>>> watchProject(std::string projectId) const;
+  // Every project, the latest updated first (equal times by id); runs again
+  // after each change of the table.
+  std::shared_ptr<QueryStream<std::vector<Project>>> watchProjects() const;
   // Oldest first.
   std::shared_ptr<QueryStream<std::vector<MediaAsset>>> watchProjectAssets(
       std::string projectId) const;

@@ -74,7 +74,8 @@ class AppGateTest : public testing::AppRootTest {
   Page* page() {
     return dynamic_cast<Page*>(root_->gate().stagePage());
   }
-  bool routedPageShown() { return findWidgetByName(*root_, "placeholder-page") != nullptr; }
+  // The start page, the project list, is the first routed page.
+  bool routedPageShown() { return findWidgetByName(*root_, "project-list-screen") != nullptr; }
   void tap(Gtk::Widget& widget) {
     // A page built just now is laid out and mapped on the next frame.
     ASSERT_TRUE(waitUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));

@@ -66,7 +66,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
 
 TEST_F(AppRootTest, MessagesShowInTheMessageBarOfTheRunningProgram) {
   auto& root = start();
-  for (const char* from : {"placeholder-page", "rail/jobs"}) {
+  for (const char* from : {"project-list-screen", "rail/jobs"}) {
     SCOPED_TRACE(from);
     auto* context = findWidgetByName(root, from);
     ASSERT_NE(context, nullptr);

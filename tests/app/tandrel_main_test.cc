@@ -108,6 +108,13 @@ TEST_F(TandrelMainTest, TheKeyboardReachesTheRailOnTheThemeBackground) {
     auto* widget = testing::findWidgetByName(*view, name);
     return widget && widget->is_focus();
   };
+  // The start page's command scope takes the focus when it is first shown,
+  // so its keys work at once; the rail is one focus step away.
+  auto* projectList = testing::findWidgetByName(*view, "project-list-screen");
+  ASSERT_NE(projectList, nullptr);
+  auto* focus = window.get_focus();
+  EXPECT_TRUE(focus != nullptr && focus->is_ancestor(*projectList));
+  testing::findWidgetByName(*view, "rail/projects")->grab_focus();
   EXPECT_TRUE(focused("rail/projects"));
   testing::activateWindow(window);
   testing::tapKey(window, GDK_KEY_Down);

@@ -93,9 +93,10 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
   EXPECT_NE(testing::windowProperty(*window, "WM_NORMAL_HINTS").find("minimum size: 1100 by 700"),
             std::string::npos);
 
-  // The theme's page background, #0E0E11, at the centre. The server holds
+  // The theme's page background, #0E0E11, at mid-height near the right edge
+  // (the start page's welcome cards fill the centre). The server holds
   // black until the first frame is drawn, and another test's short-lived
-  // window may cover the centre for a moment: look again until it shows.
+  // window may cover the point for a moment: look again until it shows.
   const auto shot = home / "window.png";
   std::array<int, 3> centreColour{};
   const auto readCentre = [&] {
@@ -106,7 +107,7 @@ TEST_F(RunnerProcessTest, ShowsThePlainTitledMainWindowAndLogsTheStart) {
     const guchar* centre =
         gdk_pixbuf_get_pixels(image) +
         std::ptrdiff_t(gdk_pixbuf_get_height(image) / 2) * gdk_pixbuf_get_rowstride(image) +
-        std::ptrdiff_t(gdk_pixbuf_get_width(image) / 2) * gdk_pixbuf_get_n_channels(image);
+        std::ptrdiff_t(gdk_pixbuf_get_width(image) - 60) * gdk_pixbuf_get_n_channels(image);
     centreColour = {centre[0], centre[1], centre[2]};
     g_object_unref(image);
     return centreColour == std::array<int, 3>{0x0E, 0x0E, 0x11};

@@ -8,6 +8,7 @@
 #include "app/ui/asset_screen.h"
 #include "app/ui/empty_state_view.h"
 #include "app/ui/job_screens.h"
+#include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -43,6 +44,8 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
     case RoutePage::asset:
       return Gtk::make_managed<AssetScreen>(container, match.params.at("projectId"),
                                             match.params.at("assetId"), std::move(navigate));
+    case RoutePage::projects:
+      return Gtk::make_managed<ProjectListScreen>(container, std::move(navigate));
     case RoutePage::jobs:
       return Gtk::make_managed<JobsScreen>(container);
     case RoutePage::exports:
