@@ -71,12 +71,6 @@ std::optional<pid_t> childNamed(const std::string& comm) {
   return std::nullopt;
 }
 
-char processState(pid_t pid) {
-  const auto stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
-}
-
 bool waitUntil(const std::function<bool()>& condition) {
   for (int i = 0; i < 500; ++i) {
     if (condition()) return true;
@@ -194,7 +188,7 @@ TEST(FfmpegService, PauseSuspendsFfmpegUntilResumed) {
   const auto pid = childNamed("ffmpeg");
   ASSERT_TRUE(pid);
   pause.set(true);
-  EXPECT_TRUE(waitUntil([&] { return processState(*pid) == 'T'; }));
+  EXPECT_TRUE(waitUntil([&] { return testing::processState(*pid) == 'T'; }));
   const auto reported = fractions.all().size();
   EXPECT_EQ(result.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
   EXPECT_EQ(fractions.all().size(), reported);

@@ -32,20 +32,11 @@ ProcessOutput sh(const std::string& script, ProcessRunOptions options = {}) {
   return runner.run("/bin/sh", {"-c", script}, options);
 }
 
-// The state letter of /proc/<pid>/stat ('T' stopped, 'Z' zombie), or 0 when
-// the process is gone.
-char processState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  const auto close = content.rfind(')');
-  return close == std::string::npos || close + 2 >= content.size() ? '\0' : content[close + 2];
-}
-
 // A killed process closes its files (ending the run) a moment before it
 // becomes a zombie, so this waits up to a second for that.
 bool gone(pid_t pid) {
   for (int i = 0; i < 100; ++i) {
-    const char state = processState(pid);
+    const char state = testing::processState(pid);
     if (state == 0 || state == 'Z') return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -70,7 +61,7 @@ bool goneSoon(pid_t pid) {
 }
 
 bool stoppedSoon(pid_t pid, bool stopped) {
-  return eventually([&] { return (processState(pid) == 'T') == stopped; });
+  return eventually([&] { return (testing::processState(pid) == 'T') == stopped; });
 }
 
 std::string exeOf(pid_t pid) {

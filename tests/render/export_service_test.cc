@@ -434,27 +434,6 @@ TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
   EXPECT_EQ(filesIn(f.out), (std::vector<std::string>{"Day 1.mp4", "Day 2.mp4"}));
 }
 
-// The pid of the running process whose command line holds both texts.
-std::optional<int> exportProcessWith(const std::string& needle, const std::string& other) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-    if (cmdline.find(needle) != std::string::npos && cmdline.find(other) != std::string::npos) {
-      return std::stoi(name);
-    }
-  }
-  return std::nullopt;
-}
-
-char exportProcessState(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 TEST(ExportJob, PausingTheJobSuspendsFfmpeg) {
   testing::TempDir media;
   const std::string source = (media / "long.mp4").string();
@@ -469,12 +448,12 @@ TEST(ExportJob, PausingTheJobSuspendsFfmpeg) {
   std::optional<int> pid;
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
-        pid = exportProcessWith(f.out.string(), "paused.part.mp4");
+        pid = testing::processWithArguments(f.out.string(), "paused.part.mp4");
         return pid.has_value();
       },
       30000));
   f.queue->setPaused(jobId, true);
-  ASSERT_TRUE(runMainLoopUntil([&] { return exportProcessState(*pid) == 'T'; }, 5000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return testing::processState(*pid) == 'T'; }, 5000));
   f.queue->setPaused(jobId, false);
   ASSERT_TRUE(ready(done, 120000));
   EXPECT_EQ(f.queue->snapshots().front().status, JobStatus::done);

@@ -99,27 +99,6 @@ TEST(RenderJob, RendersAReelThatFfprobeReadsAtTheChosenSize) {
   EXPECT_NEAR(static_cast<double>(probe.durationMs), 1000, 100);
 }
 
-// The pid of the running process whose command line holds both texts.
-std::optional<int> processWith(const std::string& needle, const std::string& other) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-    if (cmdline.find(needle) != std::string::npos && cmdline.find(other) != std::string::npos) {
-      return std::stoi(name);
-    }
-  }
-  return std::nullopt;
-}
-
-char processState(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 TEST(RenderJob, PausingTheJobStopsFfmpegAndResumingFinishesIt) {
   testing::TempDir media;
   const std::string source = (media / "long.mp4").string();
@@ -132,14 +111,14 @@ TEST(RenderJob, PausingTheJobStopsFfmpegAndResumingFinishesIt) {
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
         // FFmpeg writing its part file (df also names the folder).
-        pid = processWith((r.root / "renders").string(), ".part.mp4");
+        pid = testing::processWithArguments((r.root / "renders").string(), ".part.mp4");
         return pid.has_value();
       },
       30000));
   r.queue->setPaused(job.id, true);
-  ASSERT_TRUE(runMainLoopUntil([&] { return processState(*pid) == 'T'; }, 5000));
+  ASSERT_TRUE(runMainLoopUntil([&] { return testing::processState(*pid) == 'T'; }, 5000));
   runMainLoopUntil([] { return false; }, 300);
-  EXPECT_EQ(processState(*pid), 'T');
+  EXPECT_EQ(testing::processState(*pid), 'T');
   EXPECT_EQ(r.job(job.id).status, JobStatus::running);
   r.queue->setPaused(job.id, false);
   ASSERT_TRUE(finished(job, 120000));

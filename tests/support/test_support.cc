@@ -45,6 +45,24 @@ std::string readFile(const std::filesystem::path& path) {
   return buffer.str();
 }
 
+char processState(int pid) {
+  const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+std::optional<int> processWithArguments(const std::string& needle, const std::string& other) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = readFile(entry.path() / "cmdline");
+    if (cmdline.find(needle) != std::string::npos && cmdline.find(other) != std::string::npos) {
+      return std::stoi(name);
+    }
+  }
+  return std::nullopt;
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -43,4 +43,11 @@ std::string joinedText(const std::vector<std::string>& parts, const std::string&
 // tests/fixtures/<relative>.
 std::filesystem::path fixturePath(const std::string& relative);
 
+// The state letter of /proc/<pid>/stat ('T' stopped, 'Z' zombie), or 0 when
+// the process is gone.
+char processState(int pid);
+
+// The pid of a running process whose command line holds both texts.
+std::optional<int> processWithArguments(const std::string& needle, const std::string& other);
+
 }  // namespace tandrel::testing
