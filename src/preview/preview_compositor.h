@@ -10,10 +10,12 @@
 
 #include "captions/caption_line.h"
 #include "color/color_enums.h"
+#include "fx/face_track.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
 #include "preview/preview_scene.h"
 #include "preview/preview_zoom.h"
+#include "timeline/reframe_settings.h"
 #include "timeline/timeline_enums.h"
 
 namespace tandrel {
@@ -21,6 +23,7 @@ namespace tandrel {
 class TimelineController;
 class VideoOutput;
 class VideoLayerPlayers;
+struct CanvasBackground;
 struct EffectClip;
 struct PlacedSegment;
 struct ReelComposition;
@@ -45,6 +48,14 @@ struct ColorStudioController {
 using LayerOutputs = std::function<VideoOutput*(const std::string& layerId)>;
 LayerOutputs layerOutputsOf(const VideoLayerPlayers& players);
 
+// The face-driven framing of a reel's segments, by segment id: the crop
+// paths of segments without reframe settings of their own, the two-face
+// split screens and the faces for skin beautify (times from the segment's
+// in-point).
+using AutoReframeKeys = std::map<std::string, SharedList<CropKeyframe>>;
+using SplitLayouts = std::map<std::string, SplitScreenLayout>;
+using FaceTracks = std::map<std::string, FaceTrackSet>;
+
 // The reel as it looks at one time: a pure build from the inputs to a
 // scene, made anew on every change. The picture inside the canvas is a
 // scene the GL area draws; captions, the comparison still, the editing
@@ -61,6 +72,10 @@ struct PreviewCompositor {
   std::vector<CaptionLine> captionLines;
   std::vector<CaptionLine> secondaryCaptionLines;
   int64_t timeMs = 0;
+  // None: nothing planned (a centred crop, no split, no beautify).
+  const AutoReframeKeys* autoReframeKeys = nullptr;
+  const SplitLayouts* splitLayouts = nullptr;
+  const FaceTracks* faceTracks = nullptr;
 
   // The box the compositor takes for the limits (infinite or NaN when
   // unbounded) and the canvas centred in it, of the reel's aspect.
@@ -78,7 +93,7 @@ struct PreviewCompositor {
                                          double devicePixelRatio = 1) const;
   // The main-sequence picture, with a transition when one is under way.
   SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas,
-                         ReframeMode reelReframe) const;
+                         ReframeMode reelReframe, double devicePixelRatio = 1) const;
   // The grade node to mark in a grade preview, or none.
   std::optional<std::string> highlightedNodeFor(ColorTarget target,
                                                 const std::optional<std::string>& segmentId) const;
@@ -89,9 +104,37 @@ struct PreviewCompositor {
   // with its divider.
   static void compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
                              double split);
-  // A segment's picture filling the canvas, drawn from a video output.
-  static SceneNodePtr segmentLayer(const PlacedSegment& placement, VideoOutput* output,
-                                   CanvasSize canvas, ReframeMode reelReframe);
+  // A main-sequence segment filling the canvas, drawn from a video output:
+  // its frame, its effects and its transform over its canvas fill
+  // (preview_compositor_segment.cc).
+  SceneNodePtr segmentLayer(const PlacedSegment& placement, VideoOutput* output, CanvasSize canvas,
+                            ReframeMode reelReframe, double devicePixelRatio = 1) const;
+  // The segment framed (cropped, split or fitted over its fill) and finished
+  // (beautify, levels, colour, tone, sharpening, zoom, grade), before its
+  // effects and transform.
+  SceneNodePtr segmentFrame(const PlacedSegment& placement, VideoOutput* output, CanvasSize canvas,
+                            ReframeMode reelReframe, double devicePixelRatio = 1) const;
+  // The canvas fill: a box of the background colour, or the picture to blur
+  // (blur) or the fill's picture file (image) blurred by the fill's amount
+  // and clipped to the canvas.
+  SceneNodePtr canvasFillLayer(const CanvasBackground& fill, CanvasSize canvas,
+                               const std::function<SceneNodePtr()>& pictureToBlur) const;
+  // What one segment's drawing derives from its placement, and the picture
+  // with where its source lands on the canvas.
+  struct SegmentContext;
+  struct FramedPicture;
+  // A video view against camera shake: shifted back by the stabilisation
+  // path at the segment's source time and scaled by its zoom about the
+  // view's centre; unchanged without a path.
+  static SceneNodePtr stabilize(const SegmentContext& segment, SceneNodePtr view,
+                                const CanvasRect& box);
+  // The picture under skin beautify inside the segment's mapped faces;
+  // unchanged without faces on the canvas.
+  SceneNodePtr beautyLayer(const SegmentContext& segment, const FramedPicture& framed) const;
+  // The two stacked panels of a split screen, each showing its crop of the
+  // source at the segment's source time.
+  static FramedPicture splitScreenFrame(const SegmentContext& segment,
+                                        const SplitScreenLayout& plan);
   // An overlay video clip at its place on the canvas.
   SceneNodePtr videoClipLayer(const VideoClip& clip, CanvasSize canvas) const;
 
