@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_wait.h"
-#include "gl_still_texture.h"
 #include "core/main_loop.h"
+#include "gl_still_texture.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
 #include "preview/preview_compositor.h"

@@ -48,8 +48,7 @@ SegmentSettings finishedSettings() {
 FaceTrackSet fourFaces() {
   FaceTrackSet faces{.frameWidth = 1920, .frameHeight = 1080, .medianFaceHeight = 0.2};
   for (const double x : {0.2, 0.4, 0.6, 0.8}) {
-    faces.tracks.push_back(
-        {{{0, {x, 0.45, 0.06, 0.1}}, {10'000, {x + 0.05, 0.5, 0.06, 0.1}}}});
+    faces.tracks.push_back({{{0, {x, 0.45, 0.06, 0.1}}, {10'000, {x + 0.05, 0.5, 0.06, 0.1}}}});
   }
   return faces;
 }
@@ -93,7 +92,11 @@ void BM_SegmentFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SegmentFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_SegmentFrame)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tandrel

@@ -84,13 +84,15 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
                                                           double devicePixelRatio) const {
   const ReelComposition drawn = controller->effectiveComposition().withoutDisabledItems();
   const CanvasRect box{0, 0, canvas.width, canvas.height};
-  const SceneNodePtr background = sceneNode(SolidNode{box, sceneColorOfArgb(drawn.backgroundColor)});
+  const SceneNodePtr background =
+      sceneNode(SolidNode{box, sceneColorOfArgb(drawn.backgroundColor)});
   std::vector<SceneNodePtr> gathered;
   if (!placement || drawn.mainTrack.hidden || controller->effectiveLayout().isUncoveredAt(timeMs)) {
     gathered.push_back(background);
   } else {
     // The timeline grade runs over this group once grade previews draw.
-    gathered.push_back(stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)}));
+    gathered.push_back(
+        stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)}));
   }
   const EffectContext effects{timeMs, canvas, reelAspectWidth(controller->reel().aspectRatio),
                               devicePixelRatio};
@@ -119,7 +121,8 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
 SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, CanvasSize canvas,
                                           ReframeMode reelReframe, double devicePixelRatio) const {
   const auto& placements = controller->effectiveLayout().placements;
-  const SceneNodePtr outgoing = segmentLayer(*placement, mainVideoOutput, canvas, reelReframe, devicePixelRatio);
+  const SceneNodePtr outgoing =
+      segmentLayer(*placement, mainVideoOutput, canvas, reelReframe, devicePixelRatio);
   for (std::size_t j = 1; j < placements.size(); ++j) {
     const PlacedSegment& incoming = placements[j];
     if (incoming.overlapMs <= 0 || timeMs < incoming.startMs ||
@@ -130,13 +133,13 @@ SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, Canvas
         layerPlayers ? layerPlayers("transition:" + incoming.segment.id) : nullptr;
     if (!output) return outgoing;
     const CanvasRect box{0, 0, canvas.width, canvas.height};
-    const SceneNodePtr background =
-        sceneNode(SolidNode{box, sceneColorOfArgb(controller->effectiveComposition().backgroundColor)});
+    const SceneNodePtr background = sceneNode(
+        SolidNode{box, sceneColorOfArgb(controller->effectiveComposition().backgroundColor)});
     const double progress =
         static_cast<double>(timeMs - incoming.startMs) / static_cast<double>(incoming.overlapMs);
-    return TransitionView{
-        incoming.settings.transition, progress, stackOf({background, outgoing}),
-        stackOf({background, segmentLayer(incoming, output, canvas, reelReframe, devicePixelRatio)})}
+    return TransitionView{incoming.settings.transition, progress, stackOf({background, outgoing}),
+                          stackOf({background, segmentLayer(incoming, output, canvas, reelReframe,
+                                                            devicePixelRatio)})}
         .build(box);
   }
   return outgoing;

@@ -92,8 +92,8 @@ struct PreviewCompositor {
                                          ReframeMode reelReframe,
                                          double devicePixelRatio = 1) const;
   // The main-sequence picture, with a transition when one is under way.
-  SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas,
-                         ReframeMode reelReframe, double devicePixelRatio = 1) const;
+  SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas, ReframeMode reelReframe,
+                         double devicePixelRatio = 1) const;
   // The grade node to mark in a grade preview, or none.
   std::optional<std::string> highlightedNodeFor(ColorTarget target,
                                                 const std::optional<std::string>& segmentId) const;

@@ -62,11 +62,12 @@ SceneNodePtr stackOfSegment(std::vector<SceneNodePtr> children) {
 // A view of the segment's video: black fill, centred, low filter quality.
 SceneNodePtr segmentVideoView(const SegmentContext& segment, const CanvasRect& box, VideoFit fit,
                               bool fillBlack = true) {
-  return PreviewCompositor::stabilize(segment, sceneNode(VideoNode{.output = segment.output,
-                                                                    .box = box,
-                                                                    .fit = fit,
-                                                                    .fillBlack = fillBlack,
-                                                                    .lowQuality = true}),
+  return PreviewCompositor::stabilize(segment,
+                                      sceneNode(VideoNode{.output = segment.output,
+                                                          .box = box,
+                                                          .fit = fit,
+                                                          .fillBlack = fillBlack,
+                                                          .lowQuality = true}),
                                       box);
 }
 
@@ -74,10 +75,10 @@ SceneNodePtr segmentVideoView(const SegmentContext& segment, const CanvasRect& b
 SceneNodePtr croppedView(const SegmentContext& segment, const SourceRect& crop,
                          const CanvasRect& box) {
   const CanvasRect placed = cropPlacement(crop, {box.width, box.height});
-  return sceneNode(ClipNode{box, segmentVideoView(segment,
-                                                  {box.left + placed.left, box.top + placed.top,
-                                                   placed.width, placed.height},
-                                                  VideoFit::fill)});
+  return sceneNode(ClipNode{
+      box, segmentVideoView(
+               segment, {box.left + placed.left, box.top + placed.top, placed.width, placed.height},
+               VideoFit::fill)});
 }
 
 std::array<float, 20> floatMatrix(const std::array<double, 20>& matrix) {
@@ -95,10 +96,10 @@ SceneNodePtr PreviewCompositor::stabilize(const SegmentContext& segment, SceneNo
   if (!data || data->path.empty()) return view;
   const CanvasPoint offset = offsetAt(*data, segment.st);
   const CanvasPoint c = box.centre();
-  return sceneNode(TransformNode{
-      SceneAffine::scalingAbout(c.x, c.y, data->zoom, data->zoom) *
-          SceneAffine::translation(-offset.x * box.width, -offset.y * box.height),
-      std::move(view)});
+  return sceneNode(
+      TransformNode{SceneAffine::scalingAbout(c.x, c.y, data->zoom, data->zoom) *
+                        SceneAffine::translation(-offset.x * box.width, -offset.y * box.height),
+                    std::move(view)});
 }
 
 PreviewCompositor::FramedPicture PreviewCompositor::splitScreenFrame(
@@ -110,9 +111,10 @@ PreviewCompositor::FramedPicture PreviewCompositor::splitScreenFrame(
   const SourceRect bottom =
       cropRectAt(plan.bottom, segment.st, sizes.bottomAspect, segment.sourceAspect());
   const double e = sizes.topHeight / segment.canvas.height;
-  return {stackOfSegment({croppedView(segment, top, {0, 0, w, sizes.topHeight}),
-                          croppedView(segment, bottom, {0, sizes.topHeight, w, sizes.bottomHeight})}),
-          {{top, {0, 0, 1, e}}, {bottom, {0, e, 1, 1}}}};
+  return {
+      stackOfSegment({croppedView(segment, top, {0, 0, w, sizes.topHeight}),
+                      croppedView(segment, bottom, {0, sizes.topHeight, w, sizes.bottomHeight})}),
+      {{top, {0, 0, 1, e}}, {bottom, {0, e, 1, 1}}}};
 }
 
 SceneNodePtr PreviewCompositor::beautyLayer(const SegmentContext& segment,
@@ -127,11 +129,10 @@ SceneNodePtr PreviewCompositor::beautyLayer(const SegmentContext& segment,
   const BeautySettings& levels = segment.settings().beauty;
   const double radius =
       beautyBlurRadius(faces, levels.smooth, framed.mappings.front(), segment.canvas.height);
-  return beautyShaderView(smoothingOpacity(levels.smooth), levels.brighten / 100.0,
-                          levels.shine / 100.0, radius, mapped,
-                          {segment.canvas.width, double(segment.outputWidth),
-                           segment.devicePixelRatio},
-                          framed.picture);
+  return beautyShaderView(
+      smoothingOpacity(levels.smooth), levels.brighten / 100.0, levels.shine / 100.0, radius,
+      mapped, {segment.canvas.width, double(segment.outputWidth), segment.devicePixelRatio},
+      framed.picture);
 }
 
 SceneNodePtr PreviewCompositor::canvasFillLayer(
@@ -202,12 +203,11 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
       }
     }
     const CanvasPoint centre = segmentCropCentre(s, reframe, mode, keys, segment.st);
-    const SourceRect crop = cropRectForAspect(centre.x, centre.y, segment.sourceAspect(),
-                                              segment.canvasAspect());
+    const SourceRect crop =
+        cropRectForAspect(centre.x, centre.y, segment.sourceAspect(), segment.canvasAspect());
     framed = {croppedView(segment, crop, segment.box()), {{crop, {0, 0, 1, 1}}}};
   } else {
-    const CanvasBackground fill =
-        backgroundFillFor(controller->effectiveComposition(), s.id, mode);
+    const CanvasBackground fill = backgroundFillFor(controller->effectiveComposition(), s.id, mode);
     // The fitted picture leaves the fill uncovered: it draws no black of
     // its own over it.
     framed.picture = stackOfSegment(
@@ -228,7 +228,8 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
   if (f.hasColorAdjust()) {
     picture = sceneNode(ColorMatrixNode{floatMatrix(buildClipColorMatrix(f)), picture});
   }
-  if (f.shadows != 0 || f.highlights != 0) picture = toneShaderView(f.shadows, f.highlights, picture);
+  if (f.shadows != 0 || f.highlights != 0)
+    picture = toneShaderView(f.shadows, f.highlights, picture);
   if (f.sharpen > 0) {
     picture = sharpenShaderView(
         f.sharpen, {canvas.width, double(segment.outputWidth), devicePixelRatio}, picture);
@@ -237,8 +238,7 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
   if (z != 1) {
     const CanvasPoint fixed = zoomAlignment(z, f.zoomX, f.zoomY);
     picture = sceneNode(TransformNode{
-        SceneAffine::scalingAbout(fixed.x * canvas.width, fixed.y * canvas.height, z, z),
-        picture});
+        SceneAffine::scalingAbout(fixed.x * canvas.width, fixed.y * canvas.height, z, z), picture});
   }
   // The segment's grade graph runs here once grade previews draw; until then
   // the picture passes through.
@@ -248,8 +248,7 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
 SceneNodePtr PreviewCompositor::segmentLayer(const PlacedSegment& placement, VideoOutput* output,
                                              CanvasSize canvas, ReframeMode reelReframe,
                                              double devicePixelRatio) const {
-  SceneNodePtr picture =
-      segmentFrame(placement, output, canvas, reelReframe, devicePixelRatio);
+  SceneNodePtr picture = segmentFrame(placement, output, canvas, reelReframe, devicePixelRatio);
   const SegmentSettings& f = placement.settings;
   const EffectContext context{timeMs, canvas, reelAspectWidth(controller->reel().aspectRatio),
                               devicePixelRatio};

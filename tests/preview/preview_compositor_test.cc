@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "canvas_fixtures.h"
-#include "scene_walk.h"
 #include "preview/video_output.h"
+#include "scene_walk.h"
 #include "timeline/placed_segment.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
@@ -16,8 +16,8 @@ namespace {
 
 using testing::CanvasReel;
 using testing::countOf;
-using testing::videosIn;
 using testing::seg;
+using testing::videosIn;
 using testing::withSettings;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();

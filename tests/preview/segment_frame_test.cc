@@ -82,8 +82,7 @@ const VideoNode& onlyVideo(const SceneNodePtr& scene) {
 }
 
 TEST(SegmentFrameTest, TheCropCentreFollowsTheFramingMode) {
-  const ReframeSettings ownPath{.mode = ReframeMode::center,
-                                .keyframes = {{0, 0.2}, {4000, 0.6}}};
+  const ReframeSettings ownPath{.mode = ReframeMode::center, .keyframes = {{0, 0.2}, {4000, 0.6}}};
   const auto own = withSettings({}, "s1", [&](SegmentSettings& s) { s.reframe = ownPath; });
   const auto at = [](double x) { return segmentWith([x](ReelSegment& s) { s.cropX = x; }); };
   const auto handSet = segmentWith([](ReelSegment& s) {
@@ -308,8 +307,7 @@ TEST(SegmentFrameTest, BeautifyMapsFacesIntoTheContainedContent) {
   });
   SegmentFixture f(beautified, ReframeMode::fitBlack);
   EXPECT_EQ(countOf<ShaderPassNode>(f.frame()), 0) << "no faces tracked";
-  f.faces["s1"] =
-      FaceTrackSet{{FaceEllipseTrack{{{0, {0.5, 0.5, 0.1, 0.1}}}}}, 1920, 1080, 0.2};
+  f.faces["s1"] = FaceTrackSet{{FaceEllipseTrack{{{0, {0.5, 0.5, 0.1, 0.1}}}}}, 1920, 1080, 0.2};
   const SceneNodePtr frame = f.frame();
   const auto passes = nodesOf<ShaderPassNode>(frame);
   ASSERT_EQ(passes.size(), 1U);
@@ -390,11 +388,17 @@ class SegmentPixelsTest : public ::testing::Test {
 };
 
 TEST_F(SegmentPixelsTest, ACoverCropShowsTheSideItsCentreNames) {
-  for (const auto& [cx, r, b] : {std::tuple{0.0, 255, 0}, std::tuple{1.0, 0, 255}}) {
-    SegmentFixture f({}, ReframeMode::manual, segmentWith([cx](ReelSegment& s) { s.cropX = cx; }));
+  struct Side {
+    const char* name;
+    double cx;
+    int red, blue;
+  };
+  for (const Side& side : {Side{"cx 0", 0, 255, 0}, Side{"cx 1", 1, 0, 255}}) {
+    SegmentFixture f({}, ReframeMode::manual,
+                     segmentWith([&](ReelSegment& s) { s.cropX = side.cx; }));
     draw(f);
     for (const auto& [x, y] : {std::pair{1, 1}, {45, 80}, {88, 158}}) {
-      expectColour(x, y, r, 0, b, cx == 0 ? "cx 0" : "cx 1");
+      expectColour(x, y, side.red, 0, side.blue, side.name);
     }
   }
 }
@@ -425,7 +429,7 @@ TEST_F(SegmentPixelsTest, FittedFramesShowTheirFillAroundThePicture) {
   SegmentFixture blurred(green, ReframeMode::fitBlur);
   draw(blurred);
   // Above the picture: the cover-fitted frame blurred, red to the left.
-  const auto* p = &pixels_[(10 * kWidth + 5) * 4];
+  const auto* p = &pixels_[(size_t{10} * kWidth + 5) * 4];
   EXPECT_GT(p[0], 200);
   EXPECT_LT(p[2], 60);
   expectColour(70, 80, 0, 0, 255, "picture over the blur");

@@ -61,8 +61,8 @@ TEST(SplitPanelCrop, IsThePanelsHeightAtItsAspectPlacedByItsPath) {
 
 TEST(SplitLayoutRanges, HoldTheirStartButNotTheirEnd) {
   const SplitScreenLayout layout{.ranges = {{1000, 2000}, {3000, 3500}}};
-  const std::pair<int64_t, bool> cases[] = {
-      {999, false}, {1000, true}, {1999, true}, {2000, false}, {3200, true}, {3500, false}};
+  const std::pair<int64_t, bool> cases[] = {{999, false},  {1000, true}, {1999, true},
+                                            {2000, false}, {3200, true}, {3500, false}};
   for (const auto& [t, split] : cases) EXPECT_EQ(isSplitAt(layout, t), split) << t;
   EXPECT_FALSE(isSplitAt(SplitScreenLayout{}, 0));
 }
