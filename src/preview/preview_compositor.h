@@ -20,6 +20,7 @@
 
 namespace tandrel {
 
+class PictureCache;
 class TimelineController;
 class VideoOutput;
 class VideoLayerPlayers;
@@ -76,6 +77,9 @@ struct PreviewCompositor {
   const AutoReframeKeys* autoReframeKeys = nullptr;
   const SplitLayouts* splitLayouts = nullptr;
   const FaceTracks* faceTracks = nullptr;
+  // Decoded picture files (canvas fills, image overlays, thumbnails); none
+  // means every picture counts as still loading.
+  PictureCache* pictures = nullptr;
 
   // The box the compositor takes for the limits (infinite or NaN when
   // unbounded) and the canvas centred in it, of the reel's aspect.

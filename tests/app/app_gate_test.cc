@@ -235,9 +235,21 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
       {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
   ASSERT_EQ(stage(), StartupStage::app);
 
+  // The X server may give the new window the focus at any moment; the gate
+  // rightly looks then, so the quiet check holds only while none came.
+  int focusIns = 0;
+  auto counter = window_.window().signal_focus_in_event().connect(
+      [&](GdkEventFocus*) {
+        ++focusIns;
+        return false;
+      },
+      false);
   std::filesystem::remove(tools / "ffprobe");
   testing::pumpFor(50);
-  EXPECT_EQ(stage(), StartupStage::app) << "nothing looks while the window keeps the focus";
+  if (focusIns == 0) {
+    EXPECT_EQ(stage(), StartupStage::app) << "nothing looks while the window keeps the focus";
+  }
+  counter.disconnect();
   GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
   focus->focus_change.in = TRUE;
   focus->focus_change.window = GDK_WINDOW(g_object_ref(window_.window().get_window()->gobj()));
