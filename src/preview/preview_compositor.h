@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "captions/caption_line.h"
@@ -119,10 +120,13 @@ struct PreviewCompositor {
   SceneNodePtr segmentFrame(const PlacedSegment& placement, VideoOutput* output, CanvasSize canvas,
                             ReframeMode reelReframe, double devicePixelRatio = 1) const;
   // The canvas fill: a box of the background colour, or the picture to blur
-  // (blur) or the fill's picture file (image) blurred by the fill's amount
-  // and clipped to the canvas.
+  // (blur) or the fill's picture file (image, cover-fitted) blurred by the
+  // fill's amount and clipped to the canvas. An image fill shows what its
+  // holder showed while a new picture loads, and the background colour
+  // without a picture or when the file cannot be read.
   SceneNodePtr canvasFillLayer(const CanvasBackground& fill, CanvasSize canvas,
-                               const std::function<SceneNodePtr()>& pictureToBlur) const;
+                               const std::function<SceneNodePtr()>& pictureToBlur,
+                               std::string_view holder = {}) const;
   // What one segment's drawing derives from its placement, and the picture
   // with where its source lands on the canvas.
   struct SegmentContext;

@@ -9,6 +9,7 @@
 #include "core/db/row_records.h"
 #include "core/reel_summary.h"
 #include "preview/beauty_ellipses.h"
+#include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/shader_views.h"
@@ -55,6 +56,9 @@ namespace {
 
 using SegmentContext = PreviewCompositor::SegmentContext;
 
+// The name under which a segment's fill keeps showing its last picture.
+std::string fillHolder(const std::string& segmentId) { return "canvas-fill:" + segmentId; }
+
 SceneNodePtr stackOfSegment(std::vector<SceneNodePtr> children) {
   return sceneNode(StackNode{std::move(children)});
 }
@@ -79,6 +83,18 @@ SceneNodePtr croppedView(const SegmentContext& segment, const SourceRect& crop,
       box, segmentVideoView(
                segment, {box.left + placed.left, box.top + placed.top, placed.width, placed.height},
                VideoFit::fill)});
+}
+
+// A picture scaled to cover box, centred; the overflow is the caller's to
+// clip.
+SceneNodePtr coverImage(std::shared_ptr<const ScenePixels> pixels, const CanvasRect& box) {
+  const double scale =
+      std::max(box.width / std::max(pixels->width, 1), box.height / std::max(pixels->height, 1));
+  const double width = pixels->width * scale;
+  const double height = pixels->height * scale;
+  return sceneNode(ImageNode{
+      std::move(pixels),
+      {box.left + (box.width - width) / 2, box.top + (box.height - height) / 2, width, height}});
 }
 
 std::array<float, 20> floatMatrix(const std::array<double, 20>& matrix) {
@@ -135,9 +151,9 @@ SceneNodePtr PreviewCompositor::beautyLayer(const SegmentContext& segment,
       framed.picture);
 }
 
-SceneNodePtr PreviewCompositor::canvasFillLayer(
-    const CanvasBackground& fill, CanvasSize canvas,
-    const std::function<SceneNodePtr()>& pictureToBlur) const {
+SceneNodePtr PreviewCompositor::canvasFillLayer(const CanvasBackground& fill, CanvasSize canvas,
+                                                const std::function<SceneNodePtr()>& pictureToBlur,
+                                                std::string_view holder) const {
   const CanvasRect box{0, 0, canvas.width, canvas.height};
   const SceneNodePtr background = sceneNode(
       SolidNode{box, sceneColorOfArgb(controller->effectiveComposition().backgroundColor)});
@@ -148,9 +164,13 @@ SceneNodePtr PreviewCompositor::canvasFillLayer(
     case CanvasFill::blur:
       picture = pictureToBlur();
       break;
-    case CanvasFill::image:
-      // Until the fill's picture is decoded, the background colour shows.
-      return background;
+    case CanvasFill::image: {
+      const PictureLookup found =
+          pictures ? pictures->lookup(*fill.imagePath, holder) : PictureLookup{};
+      if (!found.pixels) return background;
+      picture = coverImage(found.pixels, box);
+      break;
+    }
   }
   const double sigma = blurSigma(fill, canvas.height);
   if (sigma >= 0.05) picture = sceneNode(BlurNode{sigma, std::move(picture)});
@@ -211,8 +231,10 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
     // The fitted picture leaves the fill uncovered: it draws no black of
     // its own over it.
     framed.picture = stackOfSegment(
-        {canvasFillLayer(fill, canvas,
-                         [&] { return segmentVideoView(segment, segment.box(), VideoFit::cover); }),
+        {canvasFillLayer(
+             fill, canvas,
+             [&] { return segmentVideoView(segment, segment.box(), VideoFit::cover); },
+             fillHolder(s.id)),
          segmentVideoView(segment, segment.box(), VideoFit::contain, false)});
   }
 
@@ -266,7 +288,8 @@ SceneNodePtr PreviewCompositor::segmentLayer(const PlacedSegment& placement, Vid
       backgroundFillFor(controller->effectiveComposition(), placement.segment.id, reelReframe);
   // A colour fill is the background beneath already.
   if (effectiveFill(fill) != CanvasFill::color) {
-    layers.push_back(canvasFillLayer(fill, canvas, [&] { return picture; }));
+    layers.push_back(canvasFillLayer(
+        fill, canvas, [&] { return picture; }, fillHolder(placement.segment.id)));
   }
   const TransformSample sample = placement.transformAt(timeMs);
   const CanvasPoint c{canvas.width / 2, canvas.height / 2};

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <deque>
 #include <optional>
 
 #include "canvas_fixtures.h"
+#include "core/main_loop.h"
 #include "ffmpeg_frames.h"
+#include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/ui/offscreen_gl.h"
@@ -11,6 +15,7 @@
 #include "preview/video_output.h"
 #include "scene_walk.h"
 #include "still_video_output.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/placed_segment.h"
 #include "timeline/timeline_controller.h"
@@ -43,6 +48,7 @@ struct SegmentFixture {
   AutoReframeKeys autoKeys;
   SplitLayouts splits;
   FaceTracks faces;
+  PictureCache* pictures = nullptr;
   CanvasSize canvas{testing::CanvasReel::kWidth, testing::CanvasReel::kHeight};
 
   explicit SegmentFixture(ReelComposition composition, ReframeMode mode = ReframeMode::center,
@@ -60,6 +66,7 @@ struct SegmentFixture {
     compositor.autoReframeKeys = &autoKeys;
     compositor.splitLayouts = &splits;
     compositor.faceTracks = &faces;
+    compositor.pictures = pictures;
     return compositor;
   }
   const PlacedSegment& placement() const {
@@ -339,6 +346,87 @@ TEST(SegmentFrameTest, StabilisationShiftsAndScalesEveryView) {
   EXPECT_NEAR(t.a * x + t.c * y + t.e, 180, 1e-9);
   EXPECT_NEAR(t.b * x + t.d * y + t.f, 320, 1e-9);
   EXPECT_DOUBLE_EQ(t.a, 1.2);
+}
+
+// Picture decodes held until the test lets them run.
+struct HeldDecodes {
+  std::deque<std::function<void()>> jobs;
+
+  PictureCache::DecodeRunner runner() {
+    return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+  }
+  void finish(const PictureCache& cache) {
+    for (; !jobs.empty(); jobs.pop_front()) jobs.front()();
+    ASSERT_TRUE(runMainLoopUntil([&] { return cache.decodesInFlight() == 0; }, 5000));
+  }
+};
+
+TEST(SegmentFrameTest, AnImageFillShowsItsPictureAndKeepsItWhileTheNextLoads) {
+  testing::TempDir dir;
+  const auto picture = [&](const std::string& colour) {
+    const std::string file = (dir / (colour + ".png")).string();
+    testing::runTestFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=" + colour + ":s=32x18", "-frames:v", "1", file});
+    return file;
+  };
+  const std::string yellow = picture("yellow");
+  const std::string cyan = picture("cyan");
+  const std::string fifo = (dir / "fifo.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  HeldDecodes decodes;
+  PictureCache cache(kDefaultPictureCacheBytes, decodes.runner());
+  ReelComposition composition;
+  composition.backgroundColor = 0xFF102030;
+  const auto frameWith = [&](const std::string& path, double blur = 45) {
+    SegmentFixture f(withSettings(composition, "s1",
+                                  [&](SegmentSettings& s) {
+                                    s.canvasBackground = CanvasBackground{.fill = CanvasFill::image,
+                                                                          .blurAmount = blur,
+                                                                          .imagePath = path};
+                                  }),
+                     ReframeMode::fitBlack);
+    f.pictures = &cache;
+    return f.frame();
+  };
+  const auto imageIn = [](const SceneNodePtr& frame) -> std::shared_ptr<const ScenePixels> {
+    const auto images = nodesOf<ImageNode>(frame);
+    return images.empty() ? nullptr : images.front()->pixels;
+  };
+
+  // Nothing to show yet: the background colour, then the picture.
+  const SceneNodePtr loading = frameWith(yellow);
+  EXPECT_FALSE(imageIn(loading));
+  EXPECT_EQ(nodesOf<SolidNode>(loading).size(), 1U);
+  decodes.finish(cache);
+  const SceneNodePtr shown = frameWith(yellow);
+  const auto images = nodesOf<ImageNode>(shown);
+  ASSERT_EQ(images.size(), 1U);
+  EXPECT_EQ(images[0]->pixels->width, 32);
+  // Cover-fitted: as high as the canvas, centred across it.
+  EXPECT_NEAR(images[0]->box.height, 640, 1e-9);
+  EXPECT_NEAR(images[0]->box.left, (360 - 32 * 640 / 18.0) / 2, 1e-9);
+  ASSERT_EQ(nodesOf<BlurNode>(shown).size(), 1U);
+  EXPECT_DOUBLE_EQ(nodesOf<BlurNode>(shown)[0]->sigma, 0.45 * 0.04 * 640);
+  EXPECT_EQ(countOf<BlurNode>(frameWith(yellow, 0)), 0);
+
+  // Another picture: the last one stays until the new one is decoded.
+  const auto old = imageIn(shown);
+  EXPECT_EQ(imageIn(frameWith(cyan)), old);
+  decodes.finish(cache);
+  const auto next = imageIn(frameWith(cyan));
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, old);
+  EXPECT_GT(next->rgba[2], 200) << "cyan";
+
+  // A file that is gone, or a FIFO, which is never read: the colour.
+  for (const std::string& unreadable : {(dir / "gone.png").string(), fifo}) {
+    const SceneNodePtr frame = frameWith(unreadable);
+    EXPECT_FALSE(imageIn(frame)) << unreadable;
+    ASSERT_EQ(nodesOf<SolidNode>(frame).size(), 1U);
+    EXPECT_EQ(nodesOf<SolidNode>(frame)[0]->color,
+              (SceneColor{0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1}));
+  }
+  EXPECT_EQ(cache.decodesInFlight(), 0);
 }
 
 // Pixels of segments drawn offscreen on a 90 × 160 canvas from a 160 × 90
