@@ -172,6 +172,17 @@ TEST(SegmentFrameTest, ASplitScreenDrawsTheSameOutputInTwoPanelsWhileItsRangeHol
                         segmentWith([](ReelSegment& s) { s.manualCrop = true; }));
   manual.splits = f.splits;
   EXPECT_EQ(videosIn(manual.frame(500)).size(), 1U);
+
+  // A segment's own plan is on the source's clock: source 1500..2500 of a
+  // segment starting at 1000 is split between 500 and 1500 ms into it.
+  const auto own = withSettings({}, "s1", [](SegmentSettings& s) {
+    s.reframe = ReframeSettings{.mode = ReframeMode::autoFaceMulti,
+                                .split = SplitScreenLayout{.ranges = {{1500, 2500}}}};
+  });
+  SegmentFixture planned(own, ReframeMode::center, seg("s1", 1000, 5000));
+  EXPECT_EQ(videosIn(planned.frame(400)).size(), 1U);
+  EXPECT_EQ(videosIn(planned.frame(1000)).size(), 2U);
+  EXPECT_EQ(videosIn(planned.frame(1600)).size(), 1U);
 }
 
 TEST(SegmentFrameTest, FittedFramesLieOverTheirCanvasFill) {
