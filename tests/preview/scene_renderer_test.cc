@@ -300,9 +300,14 @@ TEST_P(SceneRendererTest, MaskMergeKeepsTheContentWhereTheMatteIsWhite) {
   matte->width = 2;
   matte->height = 1;
   matte->rgba = {255, 255, 255, 255, 0, 0, 0, 255};  // white left, black right
-  draw(maskMergeShaderView(solid({0, 0, 40, 40}, kRed), matte));
-  expectNear(5, 20, {255, 0, 0, 255});
+  // In the right half of the canvas: the matte keeps the box's left half.
+  const CanvasRect box{20, 0, 20, 40};
+  draw(sceneNode(StackNode{{solid({0, 0, 20, 40}, kBlue),
+                            maskMergeShaderView(box, solid(box, kRed),
+                                                sceneNode(ImageNode{matte, box, true}))}}));
+  expectNear(25, 20, {255, 0, 0, 255});
   expectNear(35, 20, {0, 0, 0, 0});
+  expectNear(5, 20, {0, 0, 255, 255});  // nothing of the pass lands outside the box
 }
 
 TEST_P(SceneRendererTest, ShapeMasksAndBeautyActInsideTheirShapes) {

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "canvas_fixtures.h"
+#include "color/crop_rect.h"
+#include "ffmpeg_frames.h"
+#include "preview/preview_compositor.h"
+#include "preview/ui/offscreen_gl.h"
+#include "preview/ui/scene_renderer.h"
+#include "preview/video_output.h"
+#include "render/overlay_filters.h"
+#include "still_video_output.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+#include "timeline/clip_color_matrix.h"
+#include "timeline/segment_settings.h"
+#include "timeline/timed_clips.h"
+
+namespace tandrel {
+namespace {
+
+using testing::imageAt;
+using testing::videoAt;
+
+// Every node of a scene with the transform and opacity it is drawn under,
+// parents before children.
+struct Visit {
+  const SceneNode& node;
+  SceneAffine transform;
+  double opacity;
+};
+void walkPlaced(const SceneNodePtr& node, SceneAffine transform, double opacity,
+                const std::function<void(const Visit&)>& visit) {
+  if (!node) return;
+  visit({*node, transform, opacity});
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, StackNode>) {
+          for (const auto& child : value.children) walkPlaced(child, transform, opacity, visit);
+        } else if constexpr (std::is_same_v<T, TransformNode>) {
+          walkPlaced(value.child, transform * value.transform, opacity, visit);
+        } else if constexpr (std::is_same_v<T, OpacityNode>) {
+          walkPlaced(value.child, transform, opacity * value.opacity, visit);
+        } else if constexpr (requires { value.child; }) {
+          walkPlaced(value.child, transform, opacity, visit);
+        }
+      },
+      node->value);
+}
+
+template <typename T>
+std::vector<const T*> nodesOf(const SceneNodePtr& root) {
+  std::vector<const T*> found;
+  walkPlaced(root, {}, 1, [&](const Visit& v) {
+    if (const auto* n = std::get_if<T>(&v.node.value)) found.push_back(n);
+  });
+  return found;
+}
+
+std::vector<const ShaderPassNode*> passesOf(const SceneNodePtr& root, const std::string& asset) {
+  std::vector<const ShaderPassNode*> found;
+  for (const auto* pass : nodesOf<ShaderPassNode>(root)) {
+    if (pass->asset == asset) found.push_back(pass);
+  }
+  return found;
+}
+
+CanvasPoint mapped(const SceneAffine& m, CanvasPoint p) {
+  return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
+}
+
+// Where the first content node (video, image, solid or painter) of a layer
+// lands: its box's centre and size on the canvas and its opacity.
+struct Landing {
+  CanvasPoint centre;
+  double width = 0;
+  double height = 0;
+  double opacity = 1;
+  double rotation = 0;  // degrees
+};
+std::optional<Landing> landingOf(const SceneNodePtr& layer) {
+  std::optional<Landing> landing;
+  walkPlaced(layer, {}, 1, [&](const Visit& v) {
+    if (landing) return;
+    std::optional<CanvasRect> box;
+    if (const auto* video = std::get_if<VideoNode>(&v.node.value)) box = video->box;
+    if (const auto* image = std::get_if<ImageNode>(&v.node.value)) box = image->box;
+    if (const auto* solid = std::get_if<SolidNode>(&v.node.value)) box = solid->rect;
+    if (const auto* painter = std::get_if<PainterNode>(&v.node.value)) box = painter->box;
+    if (!box) return;
+    const SceneAffine& m = v.transform;
+    const double sx = std::hypot(m.a, m.b);
+    landing = Landing{mapped(m, box->centre()), box->width * sx,
+                      box->height * std::hypot(m.c, m.d), v.opacity,
+                      std::atan2(m.b, m.a) * 180 / std::numbers::pi};
+  });
+  return landing;
+}
+
+// The overlay layers of a 360 × 640 canvas whose output is 1080 wide, with
+// layer players that answer for the ids in `ready`.
+struct OverlayFixture {
+  MediaAssetMap assets;
+  std::map<std::string, std::unique_ptr<VideoOutput>> outputs;
+  std::set<std::string> ready;
+
+  VideoOutput* output(const std::string& id) {
+    auto& made = outputs[id];
+    if (!made) made = std::make_unique<VideoOutput>(nullptr);
+    return made.get();
+  }
+  void addAsset(const std::string& id, int64_t width, int64_t height) {
+    MediaAsset asset;
+    asset.id = id;
+    asset.width = width;
+    asset.height = height;
+    assets[id] = asset;
+  }
+  PreviewCompositor at(int64_t timeMs) {
+    PreviewCompositor compositor;
+    compositor.assets = &assets;
+    compositor.timeMs = timeMs;
+    compositor.layerPlayers = [this](const std::string& id) {
+      return ready.contains(id) ? output(id) : nullptr;
+    };
+    return compositor;
+  }
+  static EffectContext build(int64_t timeMs) { return {timeMs, {360, 640}, 1080, 1}; }
+  SceneNodePtr video(const VideoClip& clip, int64_t timeMs) {
+    return at(timeMs).videoClipLayer(clip, build(timeMs));
+  }
+  SceneNodePtr image(const ImageOverlay& image, int64_t timeMs) {
+    return at(timeMs).imageLayer(image, build(timeMs));
+  }
+};
+
+TEST(OverlayLayersTest, EntryAndExitAnimationsMoveScaleAndFadeTheLayers) {
+  using A = OverlayAnimation;
+  struct Case {
+    const char* name;
+    int64_t start, end, t;
+    A entry, exit;
+    double dyPixels, opacity, scale;
+  } cases[] = {
+      {"pop 100 ms in", 1000, 3000, 1100, A::pop, A::none, 0, 1, 0.6},
+      {"fades overlapping in a 300 ms span", 1000, 1300, 1150, A::fade, A::fade, 0, 0.25, 1},
+      {"slide 150 ms before the end", 1000, 3000, 2850, A::none, A::slide, 0.075 * 640, 0.5, 1},
+  };
+  for (const auto& c : cases) {
+    OverlayFixture f;
+    f.addAsset("a", 1920, 1080);
+    VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.assetId = "a";
+    clip.start = c.start;
+    clip.duration = c.end - c.start;
+    clip.animationIn = c.entry;
+    clip.animationOut = c.exit;
+    f.ready = {"c"};
+    ImageOverlay image = imageAt("i", "v1", 0.5, 0.5, 0.5);
+    image.start = c.start;
+    image.end = c.end;
+    image.animationIn = c.entry;
+    image.animationOut = c.exit;
+    // The clip's box is 180 × 101.25, the image's 180 × 180, both centred.
+    const struct {
+      const char* kind;
+      std::optional<Landing> landing;
+      double height;
+    } layers[] = {{"video", landingOf(f.video(clip, c.t)), 101.25},
+                  {"image", landingOf(f.image(image, c.t)), 180}};
+    for (const auto& layer : layers) {
+      SCOPED_TRACE(std::string(c.name) + ", " + layer.kind);
+      ASSERT_TRUE(layer.landing);
+      EXPECT_NEAR(layer.landing->centre.x, 180, 1e-9);
+      EXPECT_NEAR(layer.landing->centre.y, 320 + c.dyPixels, 1e-9);
+      EXPECT_NEAR(layer.landing->opacity, c.opacity, 1e-9);
+      EXPECT_NEAR(layer.landing->height, layer.height * c.scale, 1e-9);
+    }
+  }
+}
+
+TEST(OverlayLayersTest, TheMatteCutsOnlyTheClipsOwnPicture) {
+  struct Case {
+    const char* name;
+    std::set<std::string> ready;
+    bool covering;
+    std::vector<std::string> videos;  // drawn, by layer id
+    bool merged;
+  } cases[] = {
+      {"no player: the translucent box", {}, true, {}, false},
+      {"matte ready, own player not", {"mask:c"}, true, {}, false},
+      {"own player only", {"c"}, true, {"c"}, false},
+      {"both ready", {"c", "mask:c"}, true, {"c", "mask:c"}, true},
+      {"matte short of the span", {"c", "mask:c"}, false, {"c"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayFixture f;
+    f.ready = c.ready;
+    VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.backgroundMatte = BackgroundMatte{"matte.mp4", 0, c.covering ? 5000 : 4000};
+    const SceneNodePtr layer = f.video(clip, 1000);
+    std::vector<std::string> videos;
+    for (const auto* video : nodesOf<VideoNode>(layer)) {
+      for (const auto& [id, output] : f.outputs) {
+        if (output.get() == video->output) videos.push_back(id);
+      }
+    }
+    EXPECT_EQ(videos, c.videos);
+    EXPECT_EQ(passesOf(layer, "shaders/mask_merge.frag").size(), c.merged ? 1U : 0U);
+    const auto solids = nodesOf<SolidNode>(layer);
+    if (c.videos.empty()) {
+      ASSERT_EQ(solids.size(), 1U);
+      EXPECT_EQ(solids[0]->color, (SceneColor{0, 0, 0, 0x73 / 255.0f}));
+      EXPECT_EQ(solids[0]->rect, (CanvasRect{90, 269.375, 180, 101.25}));
+    } else {
+      EXPECT_TRUE(solids.empty());
+    }
+  }
+}
+
+TEST(OverlayLayersTest, ShakeAndZoomsMoveTheBoxInsteadOfFilteringThePicture) {
+  OverlayFixture f;
+  f.ready = {"c"};
+  VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+  clip.clipEffects = SharedList<ClipEffect>(std::vector<ClipEffect>{
+      {EffectType::shake, 1}, {EffectType::zoomPulse, 0.5}, {EffectType::zoomIn, 2}});
+  // 2.25 s in: the pulse is at its peak, zoomIn 45 % through the span.
+  const SceneNodePtr layer = f.video(clip, 2250);
+  const auto landing = landingOf(layer);
+  ASSERT_TRUE(landing);
+  const double u = (1 + 0.12 * 0.5) * (1 + 0.3 * 0.45);
+  EXPECT_NEAR(landing->centre.x, 180 + 0.02 * 360 * std::sin(43 * 2.25), 1e-9);
+  EXPECT_NEAR(landing->centre.y, 320 + 0.02 * 640 * std::sin(31 * 2.25 + 1.3), 1e-9);
+  EXPECT_NEAR(landing->width, 180 * u, 1e-9);
+  EXPECT_NEAR(landing->height, 101.25 * u, 1e-9);
+  // applyEffect would have clipped them to the box.
+  EXPECT_TRUE(nodesOf<ClipNode>(layer).empty());
+  EXPECT_TRUE(nodesOf<AreaNode>(layer).empty());
+
+  // Any other effect filters the picture inside the clip's box.
+  clip.clipEffects = SharedList<ClipEffect>(std::vector<ClipEffect>{{EffectType::blur, 0.5}});
+  const SceneNodePtr blurred = f.video(clip, 2250);
+  const auto areas = nodesOf<AreaNode>(blurred);
+  ASSERT_EQ(areas.size(), 1U);
+  EXPECT_EQ(areas[0]->area, (CanvasRect{90, 269.375, 180, 101.25}));
+  const auto blurs = nodesOf<BlurNode>(blurred);
+  ASSERT_EQ(blurs.size(), 1U);
+  EXPECT_NEAR(blurs[0]->sigma, (2 + 18 * 0.5) / 3, 1e-9) << "sized by the canvas";
+}
+
+// The transform that places a cropped clip's content (drawn in its box).
+std::optional<SceneAffine> cropTransformOf(const SceneNodePtr& layer, CanvasRect& clipRect) {
+  for (const auto* clip : nodesOf<ClipNode>(layer)) {
+    clipRect = clip->rect;
+    if (const auto* moved = std::get_if<TransformNode>(&clip->child->value)) {
+      return moved->transform;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(OverlayLayersTest, TheReframeCropFillsTheBoxAroundThePanPosition) {
+  struct Case {
+    const char* name;
+    int64_t assetWidth, assetHeight;
+    double aspect;
+    double pan;
+    CanvasRect box;
+    CanvasRect placed;  // where the whole source lands
+  } cases[] = {
+      // Aspect 0: the source's own, so the whole source fills the box
+      // whatever the pan position.
+      {"aspect 0 keeps the source aspect", 1920, 1080, 0, 0.2, {90, 269.375, 180, 101.25},
+       {90, 269.375, 180, 101.25}},
+      // A square out of 16:9: 0.5625 of the width, from the left edge.
+      {"square at pan 0", 1920, 1080, 1, 0, {90, 230, 180, 180}, {90, 230, 320, 180}},
+      {"square at pan 1", 1920, 1080, 1, 1, {90, 230, 180, 180}, {-50, 230, 320, 180}},
+      // A stored size of 0 counts as 1920 × 1080: finite, placed.
+      {"zero-sized asset", 0, 0, 1, 0.5, {90, 230, 180, 180}, {20, 230, 320, 180}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayFixture f;
+    f.addAsset("a", c.assetWidth, c.assetHeight);
+    f.ready = {"c"};
+    VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.assetId = "a";
+    ReframeSettings reframe;
+    reframe.aspect = c.aspect;
+    reframe.keyframes = SharedList<CropKeyframe>(std::vector<CropKeyframe>{{0, c.pan}});
+    clip.reframe = reframe;
+    const SceneNodePtr layer = f.video(clip, 1000);
+    CanvasRect clipRect;
+    const auto transform = cropTransformOf(layer, clipRect);
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(clipRect, c.box);
+    const CanvasPoint topLeft = mapped(*transform, {c.box.left, c.box.top});
+    const CanvasPoint bottomRight = mapped(*transform, {c.box.right(), c.box.bottom()});
+    EXPECT_NEAR(topLeft.x, c.placed.left, 1e-9);
+    EXPECT_NEAR(topLeft.y, c.placed.top, 1e-9);
+    EXPECT_NEAR(bottomRight.x, c.placed.right(), 1e-9);
+    EXPECT_NEAR(bottomRight.y, c.placed.bottom(), 1e-9);
+  }
+}
+
+TEST(OverlayLayersTest, KeysMasksAndFiltersActInsideTheClipsBox) {
+  struct Case {
+    const char* name;
+    int64_t keyColor;
+    bool despill;
+    int64_t assetWidth, assetHeight;
+    float spill, highDefinition;
+  } cases[] = {
+      {"blue key", 0xFF1020F0, true, 1280, 720, 2, 1},
+      {"green key", 0xFF00FF00, true, 1280, 720, 1, 1},
+      {"spill suppression off", 0xFF1020F0, false, 640, 360, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayFixture f;
+    f.addAsset("a", c.assetWidth, c.assetHeight);
+    f.ready = {"c"};
+    VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.assetId = "a";
+    clip.chromaKey = ChromaKey{c.keyColor, 0.3, 0.1, c.despill};
+    const SceneNodePtr layer = f.video(clip, 1000);
+    const auto keys = passesOf(layer, "shaders/chroma_key.frag");
+    ASSERT_EQ(keys.size(), 1U);
+    const auto& floats = keys[0]->floats;
+    ASSERT_EQ(floats.size(), 7U);
+    EXPECT_FLOAT_EQ(floats[2], 0.3f);
+    EXPECT_FLOAT_EQ(floats[3], 0.1f);
+    EXPECT_FLOAT_EQ(floats[4], static_cast<float>(2 * 180.0 / c.assetWidth));
+    EXPECT_EQ(floats[5], c.highDefinition);
+    EXPECT_EQ(floats[6], c.spill);
+    const auto areas = nodesOf<AreaNode>(layer);
+    ASSERT_EQ(areas.size(), 1U);
+    EXPECT_EQ(areas[0]->area.width, 180);
+  }
+
+  OverlayFixture f;
+  f.ready = {"c"};
+  VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+  clip.mask = PowerWindow{MaskShape::ellipse, 0.3, 0.4, 0.5, 0.2, 90, 0.1, true};
+  clip.filter = FilterPreset::mono;
+  const SceneNodePtr layer = f.video(clip, 1000);
+  const auto masks = passesOf(layer, "shaders/shape_mask.frag");
+  ASSERT_EQ(masks.size(), 1U);
+  EXPECT_EQ(masks[0]->floats[0], 1);
+  EXPECT_FLOAT_EQ(masks[0]->floats[1], 0.3f);
+  EXPECT_FLOAT_EQ(masks[0]->floats[3], 0.25f);
+  EXPECT_EQ(masks[0]->floats[7], 1);
+  const auto areas = nodesOf<AreaNode>(layer);
+  ASSERT_EQ(areas.size(), 1U);
+  EXPECT_EQ(areas[0]->area, (CanvasRect{90, 269.375, 180, 101.25})) << "fractions of the box";
+  // The filter preset's matrix above the mask.
+  const auto matrices = nodesOf<ColorMatrixNode>(layer);
+  ASSERT_EQ(matrices.size(), 1U);
+  SegmentSettings mono;
+  mono.filter = FilterPreset::mono;
+  const ClipColorMatrix expected = buildClipColorMatrix(mono);
+  for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(matrices[0]->matrix[i], float(expected[i])) << i;
+}
+
+TEST(OverlayLayersTest, AnUnreadableImageShowsTheBrokenImageIconPlacedAndTurned) {
+  OverlayFixture f;
+  testing::TempDir dir;
+  ImageOverlay image = imageAt("i", "v1", 0.25, 0.75, 0.5);
+  image.path = (dir.path() / "deleted.png").string();
+  image.rotation = 30;
+  image.scaleY = 2;
+  image.opacity = 0.8;
+  const SceneNodePtr layer = f.image(image, 1000);
+  const auto painters = nodesOf<PainterNode>(layer);
+  ASSERT_EQ(painters.size(), 1U);
+  const auto landing = landingOf(layer);
+  ASSERT_TRUE(landing);
+  EXPECT_NEAR(landing->centre.x, 90, 1e-9);
+  EXPECT_NEAR(landing->centre.y, 480, 1e-9);
+  EXPECT_NEAR(landing->width, 180, 1e-9);
+  EXPECT_NEAR(landing->height, 360, 1e-9) << "stretched by sy";
+  EXPECT_NEAR(landing->rotation, 30, 1e-9);
+  EXPECT_NEAR(landing->opacity, 0.8, 1e-9);
+}
+
+}  // namespace
+}  // namespace tandrel
