@@ -113,8 +113,7 @@ SceneNodePtr placedAbout(const CanvasRect& box, double sx, double sy, double opa
   const CanvasPoint c = box.centre();
   if (opacity < 1) content = sceneNode(OpacityNode{std::max(0.0, opacity), std::move(content)});
   return sceneNode(TransformNode{SceneAffine::translation(c.x, c.y) *
-                                     SceneAffine::rotation(degrees) *
-                                     SceneAffine::scaling(sx, sy) *
+                                     SceneAffine::rotation(degrees) * SceneAffine::scaling(sx, sy) *
                                      SceneAffine::translation(-c.x, -c.y),
                                  std::move(content)});
 }
@@ -157,10 +156,10 @@ SceneNodePtr PreviewCompositor::withChromaKey(const ChromaKey* key, SceneNodePtr
 SceneNodePtr PreviewCompositor::withMask(const PowerWindow* window, SceneNodePtr child,
                                          const CanvasRect& box) {
   if (!window) return child;
-  return sceneNode(AreaNode{
-      box, shapeMaskShaderView(static_cast<int>(window->shape), window->x, window->y, window->w,
-                               window->h, window->angle, window->feather, window->inverted,
-                               std::move(child))});
+  return sceneNode(
+      AreaNode{box, shapeMaskShaderView(static_cast<int>(window->shape), window->x, window->y,
+                                        window->w, window->h, window->angle, window->feather,
+                                        window->inverted, std::move(child))});
 }
 
 SceneNodePtr PreviewCompositor::cropToBox(const SourceRect& crop, const CanvasRect& box,
@@ -251,16 +250,15 @@ SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip,
   if (clip.reframe) {
     const double sourceAspect = source.width / std::max(source.height, 1.0);
     const double aspect = clip.reframe->aspect.value_or(0);
-    const SourceRect crop = cropRectForAspect(
-        panPositionAt(*clip.reframe, videoClipSourceTimeAt(clip, timeMs)), clip.reframe->y,
-        sourceAspect, aspect > 0 ? aspect : sourceAspect);
+    const SourceRect crop =
+        cropRectForAspect(panPositionAt(*clip.reframe, videoClipSourceTimeAt(clip, timeMs)),
+                          clip.reframe->y, sourceAspect, aspect > 0 ? aspect : sourceAspect);
     content = cropToBox(crop, box, std::move(content));
   }
 
-  content = withChromaKey(clip.chromaKey ? &*clip.chromaKey : nullptr, std::move(content), box,
-                          source.height >= 720,
-                          2 * box.width / std::clamp(source.width, 1.0, 16384.0),
-                          build.devicePixelRatio);
+  content = withChromaKey(
+      clip.chromaKey ? &*clip.chromaKey : nullptr, std::move(content), box, source.height >= 720,
+      2 * box.width / std::clamp(source.width, 1.0, 16384.0), build.devicePixelRatio);
   content = withMask(clip.mask ? &*clip.mask : nullptr, std::move(content), box);
 
   if (clip.filter != FilterPreset::none) {
@@ -275,8 +273,8 @@ SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip,
 
   const TransformSample transform = clip.transformAt(timeMs);
   return placedAbout(box, u * motion.scale, u * motion.scale,
-                     std::clamp(transform.opacity * motion.opacity, 0.0, 1.0),
-                     transform.rotation, std::move(content));
+                     std::clamp(transform.opacity * motion.opacity, 0.0, 1.0), transform.rotation,
+                     std::move(content));
 }
 
 SceneNodePtr PreviewCompositor::imageLayer(const ImageOverlay& image,
@@ -305,8 +303,8 @@ SceneNodePtr PreviewCompositor::imageLayer(const ImageOverlay& image,
     return nullptr;  // still being read, nothing shown before it
   }
   return placedAbout(box, motion.scale, motion.scale * image.scaleY,
-                     std::clamp(transform.opacity * motion.opacity, 0.0, 1.0),
-                     transform.rotation, std::move(content));
+                     std::clamp(transform.opacity * motion.opacity, 0.0, 1.0), transform.rotation,
+                     std::move(content));
 }
 
 }  // namespace tandrel

@@ -46,7 +46,9 @@ struct EffectContext {
 
   // Canvas pixels per output pixel.
   double scale() const { return canvas.width / outputWidth; }
-  CanvasRect box() const { return pictureBox.value_or(CanvasRect{0, 0, canvas.width, canvas.height}); }
+  CanvasRect box() const {
+    return pictureBox.value_or(CanvasRect{0, 0, canvas.width, canvas.height});
+  }
 };
 
 }  // namespace tandrel

@@ -61,8 +61,9 @@ SceneNodePtr chromaKeyShaderView(double keyCb, double keyCr, double similarity, 
 }
 
 SceneNodePtr maskMergeShaderView(const CanvasRect& box, SceneNodePtr content, SceneNodePtr matte) {
-  SceneNodePtr row = sceneNode(StackNode{
-      {content, sceneNode(TransformNode{SceneAffine::translation(box.width, 0), std::move(matte)})}});
+  SceneNodePtr row =
+      sceneNode(StackNode{{content, sceneNode(TransformNode{SceneAffine::translation(box.width, 0),
+                                                            std::move(matte)})}});
   return sceneNode(
       AreaNode{{box.left, box.top, 2 * box.width, box.height},
                shaderView("shaders/mask_merge.frag", {}, {}, std::move(row), content)});

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 
@@ -98,9 +100,8 @@ std::optional<Landing> landingOf(const SceneNodePtr& layer) {
     if (!box) return;
     const SceneAffine& m = v.transform;
     const double sx = std::hypot(m.a, m.b);
-    landing = Landing{mapped(m, box->centre()), box->width * sx,
-                      box->height * std::hypot(m.c, m.d), v.opacity,
-                      std::atan2(m.b, m.a) * 180 / std::numbers::pi};
+    landing = Landing{mapped(m, box->centre()), box->width * sx, box->height * std::hypot(m.c, m.d),
+                      v.opacity, std::atan2(m.b, m.a) * 180 / std::numbers::pi};
   });
   return landing;
 }
@@ -279,7 +280,12 @@ TEST(OverlayLayersTest, TheReframeCropFillsTheBoxAroundThePanPosition) {
   } cases[] = {
       // Aspect 0: the source's own, so the whole source fills the box
       // whatever the pan position.
-      {"aspect 0 keeps the source aspect", 1920, 1080, 0, 0.2, {90, 269.375, 180, 101.25},
+      {"aspect 0 keeps the source aspect",
+       1920,
+       1080,
+       0,
+       0.2,
+       {90, 269.375, 180, 101.25},
        {90, 269.375, 180, 101.25}},
       // A square out of 16:9: 0.5625 of the width, from the left edge.
       {"square at pan 0", 1920, 1080, 1, 0, {90, 230, 180, 180}, {90, 230, 320, 180}},
@@ -390,6 +396,88 @@ TEST(OverlayLayersTest, AnUnreadableImageShowsTheBrokenImageIconPlacedAndTurned)
   EXPECT_NEAR(landing->height, 360, 1e-9) << "stretched by sy";
   EXPECT_NEAR(landing->rotation, 30, 1e-9);
   EXPECT_NEAR(landing->opacity, 0.8, 1e-9);
+}
+
+// A 40 × 40 green screen made by FFmpeg: a testsrc2 picture, a pale green
+// patch that spills, and a darker green one near the key, as raw RGBA.
+std::shared_ptr<const ScenePixels> greenScreenFrame(const std::filesystem::path& file) {
+  testing::runTestFfmpeg(
+      {"-filter_complex",
+       "color=c=0x00ff00:s=40x40:d=1,drawbox=x=2:y=2:w=12:h=12:color=0x70c070:t=fill,"
+       "drawbox=x=2:y=26:w=12:h=12:color=0x20b030:t=fill[bg];testsrc2=s=18x18:d=1[fg];"
+       "[bg][fg]overlay=18:18,format=rgba",
+       "-frames:v", "1", "-f", "rawvideo", file.string()});
+  return std::make_shared<const ScenePixels>(ScenePixels{40, 40, testing::readRawFile(file)});
+}
+
+// The clip's key against the render's chromakey and despill filters on the
+// same frame. Tolerances (0..255 per value, the frame's 1-pixel border left
+// out, where FFmpeg reads beyond the frame): alpha mean 0.25, worst 2; the
+// despilled colour, premultiplied, mean 0.5, worst 3 (FFmpeg goes through
+// YUV and back).
+TEST(OverlayLayersGlTest, TheKeyMatchesTheRendersChromaKeyAndDespill) {
+  setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
+  std::optional<OffscreenGl> gl;
+  try {
+    gl.emplace(40, 40);
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << error.what();
+  }
+  testing::TempDir dir;
+  const auto frameFile = dir.path() / "green.rgba";
+  const auto frame = greenScreenFrame(frameFile);
+  const ChromaKey key{0xFF00FF00, 0.2, 0.1, true};
+  const auto expected =
+      testing::ffmpegFiltered(frameFile, 40, chromaKeyFilter(key), dir.path() / "keyed.rgba");
+
+  // An 80 × 80 source shown 40 wide: its key samples lie one pixel apart,
+  // as FFmpeg's do at the frame's own size.
+  OverlayFixture f;
+  f.addAsset("a", 80, 80);
+  f.ready = {"c"};
+  VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 1);
+  clip.assetId = "a";
+  clip.chromaKey = key;
+  PreviewCompositor compositor = f.at(1000);
+  testing::StillVideoOutput still(frame);
+  compositor.layerPlayers = [&](const std::string& id) {
+    return id == "c" ? &still.output() : nullptr;
+  };
+  const SceneNodePtr layer = compositor.videoClipLayer(clip, {1000, {40, 40}, 40, 1});
+  SceneRenderer renderer;
+  testing::drawStillVideos(renderer, {&still});
+  renderer.draw(layer, gl->framebuffer(), 40, 40, 1);
+  const auto drawn = gl->readPixels();
+  ASSERT_EQ(drawn.size(), expected.size());
+
+  double alphaTotal = 0, colourTotal = 0;
+  int alphaWorst = 0, colourWorst = 0, count = 0;
+  for (int y = 1; y < 39; ++y) {
+    for (int x = 1; x < 39; ++x) {
+      const size_t i = (static_cast<size_t>(y) * 40 + x) * 4;
+      const int alpha = expected[i + 3];
+      const int alphaDifference = std::abs(int(drawn[i + 3]) - alpha);
+      alphaTotal += alphaDifference;
+      alphaWorst = std::max(alphaWorst, alphaDifference);
+      for (size_t c = 0; c < 3; ++c) {
+        const int premultiplied = static_cast<int>(std::lround(expected[i + c] * alpha / 255.0));
+        const int difference = std::abs(int(drawn[i + c]) - premultiplied);
+        colourTotal += difference;
+        colourWorst = std::max(colourWorst, difference);
+      }
+      ++count;
+    }
+  }
+  EXPECT_LE(alphaTotal / count, 0.25) << "worst " << alphaWorst;
+  EXPECT_LE(alphaWorst, 2) << "mean " << alphaTotal / count;
+  EXPECT_LE(colourTotal / (3 * count), 0.5) << "worst " << colourWorst;
+  EXPECT_LE(colourWorst, 3);
+  // The frame keeps opaque and keyed parts, and the pale patch loses its
+  // green cast.
+  const size_t patch = (static_cast<size_t>(8) * 40 + 8) * 4;
+  EXPECT_EQ(drawn[(static_cast<size_t>(20) * 40 + 30) * 4 + 3], 255);
+  EXPECT_EQ(drawn[(static_cast<size_t>(1) * 40 + 30) * 4 + 3], 0);
+  EXPECT_LT(drawn[patch + 1], 0xc0 - 20);
 }
 
 }  // namespace
