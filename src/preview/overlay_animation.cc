@@ -37,8 +37,8 @@ KeyRgb keyRgbOf(int64_t argb) {
 
 }  // namespace
 
-OverlayAnimationState overlayAnimationAt(int64_t t, int64_t start, int64_t end, OverlayAnimation entry,
-                                 OverlayAnimation exit) {
+OverlayAnimationState overlayAnimationAt(int64_t t, int64_t start, int64_t end,
+                                         OverlayAnimation entry, OverlayAnimation exit) {
   const double pIn = std::clamp(double(t - start) / kAnimationMs, 0.0, 1.0);
   const double pOut = std::clamp(double(end - t) / kAnimationMs, 0.0, 1.0);
   OverlayAnimationState motion;

@@ -20,8 +20,8 @@ struct OverlayAnimationState {
 
 // Each animation runs over the 300 ms at its end of the span [start, end]
 // (ms); the entry is applied first, then the exit.
-OverlayAnimationState overlayAnimationAt(int64_t t, int64_t start, int64_t end, OverlayAnimation entry,
-                                 OverlayAnimation exit);
+OverlayAnimationState overlayAnimationAt(int64_t t, int64_t start, int64_t end,
+                                         OverlayAnimation entry, OverlayAnimation exit);
 // The same over a clip's span (start to start + duration) and an image's
 // (start to end), with their own entry and exit animations.
 OverlayAnimationState animationAt(const VideoClip& clip, int64_t t);

@@ -401,12 +401,12 @@ TEST(OverlayLayersTest, AnUnreadableImageShowsTheBrokenImageIconPlacedAndTurned)
 // A 40 × 40 green screen made by FFmpeg: a testsrc2 picture, a pale green
 // patch that spills, and a darker green one near the key, as raw RGBA.
 std::shared_ptr<const ScenePixels> greenScreenFrame(const std::filesystem::path& file) {
+  const std::string graph =
+      "color=c=0x00ff00:s=40x40:d=1,drawbox=x=2:y=2:w=12:h=12:color=0x70c070:t=fill,"
+      "drawbox=x=2:y=26:w=12:h=12:color=0x20b030:t=fill[bg];testsrc2=s=18x18:d=1[fg];"
+      "[bg][fg]overlay=18:18,format=rgba";
   testing::runTestFfmpeg(
-      {"-filter_complex",
-       "color=c=0x00ff00:s=40x40:d=1,drawbox=x=2:y=2:w=12:h=12:color=0x70c070:t=fill,"
-       "drawbox=x=2:y=26:w=12:h=12:color=0x20b030:t=fill[bg];testsrc2=s=18x18:d=1[fg];"
-       "[bg][fg]overlay=18:18,format=rgba",
-       "-frames:v", "1", "-f", "rawvideo", file.string()});
+      {"-filter_complex", graph, "-frames:v", "1", "-f", "rawvideo", file.string()});
   return std::make_shared<const ScenePixels>(ScenePixels{40, 40, testing::readRawFile(file)});
 }
 
