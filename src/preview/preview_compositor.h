@@ -18,6 +18,7 @@
 
 namespace tandrel {
 
+class PictureCache;
 class TimelineController;
 class VideoOutput;
 class VideoLayerPlayers;
@@ -65,6 +66,9 @@ struct PreviewCompositor {
   std::vector<CaptionLine> captionLines;
   std::vector<CaptionLine> secondaryCaptionLines;
   int64_t timeMs = 0;
+  // Decoded picture files (canvas fills, image overlays, thumbnails); none
+  // means every picture counts as still loading.
+  PictureCache* pictures = nullptr;
 
   // The box the compositor takes for the limits (infinite or NaN when
   // unbounded) and the canvas centred in it, of the reel's aspect.

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "preview/picture_cache.h"
 #include "preview/ui/canvas_edit_layer.h"
 #include "preview/ui/preview_canvas_area.h"
 #include "timeline/timeline_controller.h"
@@ -29,8 +30,12 @@ void placeOnCanvas(Gtk::Widget& widget, const CanvasRect& canvas) {
 }  // namespace
 
 PreviewCompositorView::PreviewCompositorView()
-    : canvasArea_(Gtk::manage(new PreviewCanvasArea())),
+    : pictures_(std::make_unique<PictureCache>()),
+      canvasArea_(Gtk::manage(new PreviewCanvasArea())),
       editLayer_(Gtk::manage(new CanvasEditLayer({}))) {
+  compositor_.pictures = pictures_.get();
+  // The scene is built on every frame, so a frame picks the new picture up.
+  pictures_->setOnChanged([this] { canvasArea_->redraw(); });
   overlay_.set_direction(Gtk::TEXT_DIR_LTR);
   canvasArea_->set_direction(Gtk::TEXT_DIR_LTR);
   overlay_.add(base_);
@@ -92,6 +97,7 @@ PreviewCompositor::Geometry PreviewCompositorView::geometry() const {
 
 void PreviewCompositorView::setCompositor(PreviewCompositor compositor) {
   compositor_ = std::move(compositor);
+  if (!compositor_.pictures) compositor_.pictures = pictures_.get();
   layOut();
   canvasArea_->redraw();
 }

@@ -12,6 +12,7 @@
 namespace tandrel {
 
 class CanvasEditLayer;
+class PictureCache;
 class PreviewCanvasArea;
 
 // The compositor's widgets: the GL area that draws the canvas layers
@@ -27,7 +28,8 @@ class PreviewCompositorView {
   PreviewCompositorView(const PreviewCompositorView&) = delete;
   PreviewCompositorView& operator=(const PreviewCompositorView&) = delete;
 
-  // A new build: every layer follows these inputs.
+  // A new build: every layer follows these inputs. A compositor without a
+  // picture cache uses the view's own.
   void setCompositor(PreviewCompositor compositor);
   void setZoom(const PreviewZoomTransform& zoom);
 
@@ -37,6 +39,8 @@ class PreviewCompositorView {
   // Shown only while the colour studio is open in pick mode.
   Gtk::EventBox& pickCatcher() { return pickCatcher_; }
   Gtk::DrawingArea& compareStill() { return compareStill_; }
+  // The pictures the scene shows; a decode that ends redraws the canvas.
+  PictureCache& pictures() { return *pictures_; }
   // Where the canvas lies in the compositor's box at its present size.
   PreviewCompositor::Geometry geometry() const;
 
@@ -44,6 +48,7 @@ class PreviewCompositorView {
   void layOut();
   bool onPickReleased(GdkEventButton* event);
 
+  std::unique_ptr<PictureCache> pictures_;
   PreviewCompositor compositor_;
   PreviewZoomTransform zoom_;
   PreviewCanvasArea* canvasArea_ = nullptr;  // managed
