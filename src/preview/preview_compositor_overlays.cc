@@ -10,6 +10,7 @@
 #include "color/crop_rect.h"
 #include "core/db/row_records.h"
 #include "preview/overlay_animation.h"
+#include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/shader_views.h"
@@ -124,20 +125,18 @@ bool movesTheBox(EffectType type) {
 
 double effectIntensity(double k) { return std::isnan(k) ? 0 : std::clamp(k, 0.0, 1.0); }
 
-// What an overlay shows of a picture file.
-struct OverlayPicture {
-  bool unreadable = false;                    // missing, or not a picture that can be read
-  std::shared_ptr<const ScenePixels> pixels;  // none while it is being read
-};
-
-OverlayPicture overlayPicture(const std::string& /*path*/, const std::string& /*holder*/) {
-  return {.unreadable = true};
+// A picture file as the cache has it; without a cache every picture is
+// still being read.
+PictureLookup pictureIn(PictureCache* pictures, const std::string& path,
+                        const std::string& holder) {
+  if (!pictures) return {.status = PictureStatus::loading};
+  return pictures->lookup(path, holder);
 }
 
-// The source's thumbnail when it can be shown.
-std::shared_ptr<const ScenePixels> thumbnailOf(const MediaAsset* asset) {
+// The source's thumbnail, while it can be shown.
+std::shared_ptr<const ScenePixels> thumbnailOf(PictureCache* pictures, const MediaAsset* asset) {
   if (!asset || !asset->thumbnailPath) return nullptr;
-  return overlayPicture(*asset->thumbnailPath, "thumbnail:" + asset->id).pixels;
+  return pictureIn(pictures, *asset->thumbnailPath, "thumbnail:" + asset->id).pixels;
 }
 
 }  // namespace
@@ -230,7 +229,7 @@ SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip,
                                   .fit = VideoFit::fill,
                                   .fillBlack = true,
                                   .lowQuality = true});
-  } else if (auto thumbnail = thumbnailOf(asset)) {
+  } else if (auto thumbnail = thumbnailOf(pictures, asset)) {
     content = sceneNode(ImageNode{std::move(thumbnail), box});
   } else {
     content = sceneNode(SolidNode{box, kNoPictureColor});
@@ -287,9 +286,9 @@ SceneNodePtr PreviewCompositor::imageLayer(const ImageOverlay& image,
                        transform.y * canvas.height - side / 2 + motion.dy * canvas.height, side,
                        side};
 
-  const OverlayPicture picture = overlayPicture(image.path, "image:" + image.id);
+  const PictureLookup picture = pictureIn(pictures, image.path, "image:" + image.id);
   SceneNodePtr content;
-  if (picture.unreadable) {
+  if (picture.status == PictureStatus::missing || picture.status == PictureStatus::failed) {
     content = sceneNode(PainterNode{box, paintBrokenImageIcon});
   } else if (picture.pixels) {
     const CanvasRect fitted = containedIn(box, picture.pixels->width, picture.pixels->height);

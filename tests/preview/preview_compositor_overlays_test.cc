@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +14,9 @@
 
 #include "canvas_fixtures.h"
 #include "color/crop_rect.h"
+#include "core/main_loop.h"
 #include "ffmpeg_frames.h"
+#include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/scene_renderer.h"
@@ -106,29 +110,46 @@ std::optional<Landing> landingOf(const SceneNodePtr& layer) {
   return landing;
 }
 
+// A width × height PNG of one colour, made by FFmpeg.
+void savePng(const std::filesystem::path& file, int width, int height) {
+  testing::runTestFfmpeg(
+      {"-f", "lavfi", "-i",
+       "color=c=0x3366cc:s=" + std::to_string(width) + "x" + std::to_string(height), "-frames:v",
+       "1", file.string()});
+}
+
 // The overlay layers of a 360 × 640 canvas whose output is 1080 wide, with
-// layer players that answer for the ids in `ready`.
+// layer players that answer for the ids in `ready` and pictures decoded as
+// soon as they are asked for.
 struct OverlayFixture {
+  testing::TempDir dir;
   MediaAssetMap assets;
   std::map<std::string, std::unique_ptr<VideoOutput>> outputs;
   std::set<std::string> ready;
+  PictureCache pictures{kDefaultPictureCacheBytes, [](std::function<void()> job) { job(); }};
 
   VideoOutput* output(const std::string& id) {
     auto& made = outputs[id];
     if (!made) made = std::make_unique<VideoOutput>(nullptr);
     return made.get();
   }
-  void addAsset(const std::string& id, int64_t width, int64_t height) {
-    MediaAsset asset;
+  MediaAsset& addAsset(const std::string& id, int64_t width, int64_t height) {
+    MediaAsset& asset = assets[id];
     asset.id = id;
     asset.width = width;
     asset.height = height;
-    assets[id] = asset;
+    return asset;
+  }
+  std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+  // Lets the decodes started end.
+  void settle() {
+    ASSERT_TRUE(runMainLoopUntil([&] { return pictures.decodesInFlight() == 0; }, 5000));
   }
   PreviewCompositor at(int64_t timeMs) {
     PreviewCompositor compositor;
     compositor.assets = &assets;
     compositor.timeMs = timeMs;
+    compositor.pictures = &pictures;
     compositor.layerPlayers = [this](const std::string& id) {
       return ready.contains(id) ? output(id) : nullptr;
     };
@@ -196,8 +217,8 @@ TEST(OverlayLayersTest, TheMatteCutsOnlyTheClipsOwnPicture) {
     std::vector<std::string> videos;  // drawn, by layer id
     bool merged;
   } cases[] = {
-      {"no player: the translucent box", {}, true, {}, false},
-      {"matte ready, own player not", {"mask:c"}, true, {}, false},
+      {"no player: the thumbnail", {}, true, {}, false},
+      {"matte ready, own player not: the thumbnail alone", {"mask:c"}, true, {}, false},
       {"own player only", {"c"}, true, {"c"}, false},
       {"both ready", {"c", "mask:c"}, true, {"c", "mask:c"}, true},
       {"matte short of the span", {"c", "mask:c"}, false, {"c"}, false},
@@ -205,9 +226,14 @@ TEST(OverlayLayersTest, TheMatteCutsOnlyTheClipsOwnPicture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OverlayFixture f;
+    savePng(f.path("thumb.png"), 16, 9);
+    f.addAsset("a", 1920, 1080).thumbnailPath = f.path("thumb.png");
     f.ready = c.ready;
     VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.assetId = "a";
     clip.backgroundMatte = BackgroundMatte{"matte.mp4", 0, c.covering ? 5000 : 4000};
+    f.video(clip, 1000);
+    f.settle();
     const SceneNodePtr layer = f.video(clip, 1000);
     std::vector<std::string> videos;
     for (const auto* video : nodesOf<VideoNode>(layer)) {
@@ -217,13 +243,53 @@ TEST(OverlayLayersTest, TheMatteCutsOnlyTheClipsOwnPicture) {
     }
     EXPECT_EQ(videos, c.videos);
     EXPECT_EQ(passesOf(layer, "shaders/mask_merge.frag").size(), c.merged ? 1U : 0U);
+    EXPECT_EQ(nodesOf<ImageNode>(layer).size(), c.videos.empty() ? 1U : 0U);
+  }
+}
+
+TEST(OverlayLayersTest, WithoutAPlayerTheThumbnailFillsTheBoxOrATranslucentBoxShows) {
+  const CanvasRect box{90, 269.375, 180, 101.25};
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>(OverlayFixture&)> thumbnail;
+    bool drawn;
+  } cases[] = {
+      {"a thumbnail",
+       [](OverlayFixture& f) {
+         savePng(f.path("t.png"), 8, 8);
+         return f.path("t.png");
+       },
+       true},
+      {"no thumbnail", [](OverlayFixture&) { return std::nullopt; }, false},
+      {"a deleted thumbnail", [](OverlayFixture& f) { return f.path("gone.jpg"); }, false},
+      {"a FIFO",
+       [](OverlayFixture& f) {
+         const std::string fifo = f.path("t.jpg");
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         return fifo;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayFixture f;
+    f.addAsset("a", 1920, 1080).thumbnailPath = c.thumbnail(f);
+    VideoClip clip = videoAt("c", "v1", 0.5, 0.5, 0.5);
+    clip.assetId = "a";
+    f.video(clip, 1000);
+    f.settle();
+    const SceneNodePtr layer = f.video(clip, 1000);
+    const auto images = nodesOf<ImageNode>(layer);
     const auto solids = nodesOf<SolidNode>(layer);
-    if (c.videos.empty()) {
+    if (c.drawn) {
+      ASSERT_EQ(images.size(), 1U);
+      EXPECT_EQ(images[0]->box, box) << "stretched over the box";
+      EXPECT_TRUE(solids.empty());
+    } else {
+      EXPECT_TRUE(images.empty());
       ASSERT_EQ(solids.size(), 1U);
       EXPECT_EQ(solids[0]->color, (SceneColor{0, 0, 0, 0x73 / 255.0f}));
-      EXPECT_EQ(solids[0]->rect, (CanvasRect{90, 269.375, 180, 101.25}));
-    } else {
-      EXPECT_TRUE(solids.empty());
+      EXPECT_EQ(solids[0]->rect, box);
     }
   }
 }
@@ -378,24 +444,69 @@ TEST(OverlayLayersTest, KeysMasksAndFiltersActInsideTheClipsBox) {
 }
 
 TEST(OverlayLayersTest, AnUnreadableImageShowsTheBrokenImageIconPlacedAndTurned) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"deleted", [](const std::string&) {}},
+      {"a FIFO", [](const std::string& path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"not a picture",
+       [](const std::string& path) { std::ofstream(path) << "this is no picture"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayFixture f;
+    ImageOverlay image = imageAt("i", "v1", 0.25, 0.75, 0.5);
+    image.path = f.path("sticker.png");
+    c.make(image.path);
+    image.rotation = 30;
+    image.scaleY = 2;
+    image.opacity = 0.8;
+    f.image(image, 1000);
+    f.settle();
+    const SceneNodePtr layer = f.image(image, 1000);
+    ASSERT_EQ(nodesOf<PainterNode>(layer).size(), 1U);
+    EXPECT_TRUE(nodesOf<ImageNode>(layer).empty());
+    const auto landing = landingOf(layer);
+    ASSERT_TRUE(landing);
+    EXPECT_NEAR(landing->centre.x, 90, 1e-9);
+    EXPECT_NEAR(landing->centre.y, 480, 1e-9);
+    EXPECT_NEAR(landing->width, 180, 1e-9);
+    EXPECT_NEAR(landing->height, 360, 1e-9) << "stretched by sy";
+    EXPECT_NEAR(landing->rotation, 30, 1e-9);
+    EXPECT_NEAR(landing->opacity, 0.8, 1e-9);
+  }
+}
+
+TEST(OverlayLayersTest, AnImageFitsInsideItsBoxWithItsMaskKeyAndBlend) {
   OverlayFixture f;
-  testing::TempDir dir;
-  ImageOverlay image = imageAt("i", "v1", 0.25, 0.75, 0.5);
-  image.path = (dir.path() / "deleted.png").string();
-  image.rotation = 30;
-  image.scaleY = 2;
-  image.opacity = 0.8;
+  savePng(f.path("wide.png"), 40, 20);
+  ImageOverlay image = imageAt("i", "v1", 0.5, 0.5, 0.5);
+  image.path = f.path("wide.png");
+  image.mask = PowerWindow{MaskShape::rect, 0.5, 0.5, 0.5, 0.5, 0, 0, false};
+  image.chromaKey = ChromaKey{0xFF00FF00, 0.2, 0.1, true};
+  image.blend = OverlayBlend::screen;
+  EXPECT_EQ(f.image(image, 1000), nullptr) << "nothing while it is first read";
+  f.settle();
   const SceneNodePtr layer = f.image(image, 1000);
-  const auto painters = nodesOf<PainterNode>(layer);
-  ASSERT_EQ(painters.size(), 1U);
-  const auto landing = landingOf(layer);
-  ASSERT_TRUE(landing);
-  EXPECT_NEAR(landing->centre.x, 90, 1e-9);
-  EXPECT_NEAR(landing->centre.y, 480, 1e-9);
-  EXPECT_NEAR(landing->width, 180, 1e-9);
-  EXPECT_NEAR(landing->height, 360, 1e-9) << "stretched by sy";
-  EXPECT_NEAR(landing->rotation, 30, 1e-9);
-  EXPECT_NEAR(landing->opacity, 0.8, 1e-9);
+  const CanvasRect box{90, 230, 180, 180};
+  const CanvasRect fitted{90, 275, 180, 90};
+  const auto images = nodesOf<ImageNode>(layer);
+  ASSERT_EQ(images.size(), 1U);
+  EXPECT_EQ(images[0]->box, fitted);
+  // The mask's fractions are of the picture, the key's area the box.
+  const auto areas = nodesOf<AreaNode>(layer);
+  ASSERT_EQ(areas.size(), 2U);
+  EXPECT_EQ(areas[0]->area, box);
+  EXPECT_EQ(areas[1]->area, fitted);
+  const auto keys = passesOf(layer, "shaders/chroma_key.frag");
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_FLOAT_EQ(keys[0]->floats[4], 180.0f / 500);
+  EXPECT_EQ(keys[0]->floats[5], 0) << "not high definition";
+  EXPECT_EQ(keys[0]->floats[6], 1);
+  const auto blends = nodesOf<BlendBox>(layer);
+  ASSERT_EQ(blends.size(), 1U);
+  EXPECT_EQ(blends[0]->mode, BlendMode::screen);
 }
 
 // A 40 × 40 green screen made by FFmpeg: a testsrc2 picture, a pale green
