@@ -213,9 +213,11 @@ SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip,
     } else if (effect.type == EffectType::zoomPulse) {
       u *= 1 + 0.12 * v * std::abs(std::sin(2 * std::numbers::pi * (seconds - startSeconds)));
     } else if (effect.type == EffectType::zoomIn) {
-      const double gone = static_cast<double>(timeMs - clip.start) /
-                          static_cast<double>(std::max<int64_t>(clip.duration, 1));
-      u *= 1 + 0.3 * v * std::clamp(gone, 0.0, 1.0);
+      u *= zoomInScale({.type = effect.type,
+                        .start = clip.start,
+                        .duration = clip.duration,
+                        .intensity = effect.intensity},
+                       timeMs);
     }
   }
   const OverlayAnimationState motion = animationAt(clip, timeMs);
