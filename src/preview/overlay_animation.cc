@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "timeline/clip_records.h"
+#include "timeline/overlay_items.h"
 
 namespace tandrel {
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr double kAnimationMs = 300;
 
-void applyOverlayAnimation(OverlayMotion& motion, OverlayAnimation animation, double p) {
+void applyOverlayAnimation(OverlayAnimationState& motion, OverlayAnimation animation, double p) {
   switch (animation) {
     case OverlayAnimation::none:
       break;
@@ -36,14 +37,22 @@ KeyRgb keyRgbOf(int64_t argb) {
 
 }  // namespace
 
-OverlayMotion overlayAnimationAt(int64_t t, int64_t start, int64_t end, OverlayAnimation entry,
-                                 OverlayAnimation exit) {
+OverlayAnimationState overlayAnimationAt(int64_t t, int64_t start, int64_t end,
+                                         OverlayAnimation entry, OverlayAnimation exit) {
   const double pIn = std::clamp(double(t - start) / kAnimationMs, 0.0, 1.0);
   const double pOut = std::clamp(double(end - t) / kAnimationMs, 0.0, 1.0);
-  OverlayMotion motion;
+  OverlayAnimationState motion;
   applyOverlayAnimation(motion, entry, pIn);
   applyOverlayAnimation(motion, exit, pOut);
   return motion;
+}
+
+OverlayAnimationState animationAt(const VideoClip& clip, int64_t t) {
+  return overlayAnimationAt(t, clip.start, clip.end(), clip.animationIn, clip.animationOut);
+}
+
+OverlayAnimationState animationAt(const ImageOverlay& image, int64_t t) {
+  return overlayAnimationAt(t, image.start, image.end, image.animationIn, image.animationOut);
 }
 
 KeyChroma keyColorChroma(int64_t argb) {

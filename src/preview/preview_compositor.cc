@@ -110,10 +110,14 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
     }
     for (const VideoClip& clip : drawn.videos.items()) {
       if (clip.trackId == track.id && clip.start <= timeMs && timeMs < clip.end()) {
-        if (SceneNodePtr layer = videoClipLayer(clip, canvas)) gathered.push_back(layer);
+        if (SceneNodePtr layer = videoClipLayer(clip, effects)) gathered.push_back(layer);
       }
     }
-    // Images are drawn once their pictures are decoded for the preview.
+    for (const ImageOverlay& image : drawn.images.items()) {
+      if (image.trackId == track.id && image.start <= timeMs && timeMs < image.end) {
+        if (SceneNodePtr layer = imageLayer(image, effects)) gathered.push_back(layer);
+      }
+    }
   }
   return gathered;
 }
@@ -154,29 +158,6 @@ std::optional<std::string> PreviewCompositor::highlightedNodeFor(
     return std::nullopt;
   }
   return colorStudio->selectedNodeId;
-}
-
-SceneNodePtr PreviewCompositor::videoClipLayer(const VideoClip& clip, CanvasSize canvas) const {
-  VideoOutput* output = layerPlayers ? layerPlayers(clip.id) : nullptr;
-  if (!output) return nullptr;
-  const MediaAsset* asset = nullptr;
-  if (assets && clip.assetId) {
-    if (auto found = assets->find(*clip.assetId); found != assets->end()) asset = &found->second;
-  }
-  const CanvasRect rect = overlayVideoRect(clip, asset, timeMs, canvas);
-  const TransformSample sample = clip.transformAt(timeMs);
-  const CanvasPoint c = rect.centre();
-  SceneNodePtr video = sceneNode(VideoNode{.output = output,
-                                           .box = rect,
-                                           .fit = VideoFit::cover,
-                                           .fillBlack = false,
-                                           .lowQuality = true});
-  video = sceneNode(
-      TransformNode{SceneAffine::translation(c.x, c.y) * SceneAffine::rotation(sample.rotation) *
-                        SceneAffine::translation(-c.x, -c.y),
-                    std::move(video)});
-  if (clip.opacity < 1) video = sceneNode(OpacityNode{std::max(0.0, clip.opacity), video});
-  return video;
 }
 
 void PreviewCompositor::compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,

@@ -26,7 +26,11 @@ class TimelineController;
 class VideoOutput;
 class VideoLayerPlayers;
 struct CanvasBackground;
+struct ChromaKey;
 struct EffectClip;
+struct ImageOverlay;
+struct PowerWindow;
+struct SourceRect;
 struct PlacedSegment;
 struct ReelComposition;
 
@@ -143,8 +147,30 @@ struct PreviewCompositor {
   // source at the segment's source time.
   static FramedPicture splitScreenFrame(const SegmentContext& segment,
                                         const SplitScreenLayout& plan);
-  // An overlay video clip at its place on the canvas.
-  SceneNodePtr videoClipLayer(const VideoClip& clip, CanvasSize canvas) const;
+  // An overlay video clip at its place on the canvas: its player's video,
+  // else the source's thumbnail, else a translucent black box; matted,
+  // cropped, keyed, masked, filtered, moved, turned and faded.
+  SceneNodePtr videoClipLayer(const VideoClip& clip, const EffectContext& build) const;
+  // An image or sticker at its place on the canvas; a broken-image icon
+  // when its file is missing or cannot be read.
+  SceneNodePtr imageLayer(const ImageOverlay& image, const EffectContext& build) const;
+  // The child keyed by the key colour over box (the area the shader sees);
+  // the child itself without a key. pixelScale: the spacing of the key's
+  // samples in logical pixels.
+  static SceneNodePtr withChromaKey(const ChromaKey* key, SceneNodePtr child, const CanvasRect& box,
+                                    bool highDefinition, double pixelScale,
+                                    double devicePixelRatio);
+  // The child inside a power window whose fractions are of box; the child
+  // itself without a window.
+  static SceneNodePtr withMask(const PowerWindow* window, SceneNodePtr child,
+                               const CanvasRect& box);
+  // A child that fills box, placed so that its part `crop` (fractions)
+  // fills box, clipped to it.
+  static SceneNodePtr cropToBox(const SourceRect& crop, const CanvasRect& box, SceneNodePtr child);
+  // The clip's effects other than shake, zoomPulse and zoomIn (which move
+  // and scale its box instead), in list order over content filling box.
+  static SceneNodePtr applyClipEffects(const VideoClip& clip, SceneNodePtr content,
+                                       const CanvasRect& box, const EffectContext& build);
 
   // One effect over everything beneath it (intensity clamped to 0..1).
   static SceneNodePtr applyEffect(const EffectClip& effect, SceneNodePtr picture,

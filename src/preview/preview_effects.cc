@@ -141,10 +141,13 @@ SceneNodePtr PreviewCompositor::applyEffect(const EffectClip& effect, SceneNodeP
   const ShaderViewScale scale = shaderScale(context);
   switch (effect.type) {
     case EffectType::shake:
-      return clippedTo(box, sceneNode(TransformNode{
-                                SceneAffine::translation(-w / 18 * v * std::sin(43 * t),
-                                                         -h / 18 * v * std::sin(31 * t + 1.3)),
-                                scaledAboutCentre(box, 10.0 / 9, 10.0 / 9, std::move(x))}));
+      // Moved by fractions of the canvas, also over an overlay clip's box.
+      return clippedTo(
+          box,
+          sceneNode(TransformNode{
+              SceneAffine::translation(-context.canvas.width / 18 * v * std::sin(43 * t),
+                                       -context.canvas.height / 18 * v * std::sin(31 * t + 1.3)),
+              scaledAboutCentre(box, 10.0 / 9, 10.0 / 9, std::move(x))}));
     case EffectType::zoomPulse: {
       const double k = 1 + 0.12 * v * std::abs(std::sin(2 * std::numbers::pi * d));
       return clippedTo(box, scaledAboutCentre(box, k, k, std::move(x)));

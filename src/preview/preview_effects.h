@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "preview/preview_scene.h"
 
@@ -40,9 +41,14 @@ struct EffectContext {
   int outputWidth = 1080;
   double devicePixelRatio = 1;
 
+  // The box the picture fills when it is not the canvas (an overlay clip's).
+  std::optional<CanvasRect> pictureBox{};
+
   // Canvas pixels per output pixel.
   double scale() const { return canvas.width / outputWidth; }
-  CanvasRect box() const { return {0, 0, canvas.width, canvas.height}; }
+  CanvasRect box() const {
+    return pictureBox.value_or(CanvasRect{0, 0, canvas.width, canvas.height});
+  }
 };
 
 }  // namespace tandrel

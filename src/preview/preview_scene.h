@@ -143,6 +143,15 @@ struct SolidNode {
   CanvasRect rect;
   SceneColor color;
 };
+// Draws its child into a layer of its own that covers `area` (node
+// coordinates) at the scale the node is drawn at, then draws that layer into
+// the area: what lies outside is cut off, and filters inside that work on
+// their whole layer (shader passes, blurs) see the area alone, so a shader's
+// size and fractions are the area's.
+struct AreaNode {
+  CanvasRect area;
+  SceneNodePtr child;
+};
 enum class GradientKind { linear, radial, sweep };
 // Multiplies its child's alpha by a gradient of evenly spaced stops: alpha j
 // of n + 1 sits at t = j / n, with linear steps between neighbouring stops
@@ -168,7 +177,8 @@ struct PainterNode {
 
 struct SceneNode {
   std::variant<StackNode, ClipNode, TransformNode, OpacityNode, ColorMatrixNode, BlurNode, BlendBox,
-               ShaderPassNode, VideoNode, ImageNode, SolidNode, GradientMaskNode, PainterNode>
+               ShaderPassNode, VideoNode, ImageNode, SolidNode, GradientMaskNode, PainterNode,
+               AreaNode>
       value;
 };
 

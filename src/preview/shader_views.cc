@@ -60,8 +60,13 @@ SceneNodePtr chromaKeyShaderView(double keyCb, double keyCr, double similarity, 
       {}, std::move(child));
 }
 
-SceneNodePtr maskMergeShaderView(SceneNodePtr content, std::shared_ptr<const ScenePixels> matte) {
-  return shaderView("shaders/mask_merge.frag", {}, {std::move(matte)}, content, content);
+SceneNodePtr maskMergeShaderView(const CanvasRect& box, SceneNodePtr content, SceneNodePtr matte) {
+  SceneNodePtr row =
+      sceneNode(StackNode{{content, sceneNode(TransformNode{SceneAffine::translation(box.width, 0),
+                                                            std::move(matte)})}});
+  return sceneNode(
+      AreaNode{{box.left, box.top, 2 * box.width, box.height},
+               shaderView("shaders/mask_merge.frag", {}, {}, std::move(row), content)});
 }
 
 SceneNodePtr sharpenShaderView(double amount, const ShaderViewScale& scale, SceneNodePtr child) {

@@ -38,9 +38,11 @@ SceneNodePtr effectFxShaderView(int mode, double a, double b, const ShaderViewSc
 SceneNodePtr chromaKeyShaderView(double keyCb, double keyCr, double similarity, double blend,
                                  double texelScale, bool highResolution, int spill,
                                  const ShaderViewScale& scale, SceneNodePtr child);
-// The matte reaches the shader as its image sampler 1; without a program
-// the content shows alone.
-SceneNodePtr maskMergeShaderView(SceneNodePtr content, std::shared_ptr<const ScenePixels> matte);
+// Content and matte both fill `box`; the shader sees them side by side (the
+// matte moved right by the box's width) in an area of their own, and keeps
+// the content where the matte is white. Without a program the content shows
+// alone.
+SceneNodePtr maskMergeShaderView(const CanvasRect& box, SceneNodePtr content, SceneNodePtr matte);
 SceneNodePtr sharpenShaderView(double amount, const ShaderViewScale& scale, SceneNodePtr child);
 SceneNodePtr shapeMaskShaderView(int shape, double x, double y, double width, double height,
                                  double angleDegrees, double feather, bool invert,

@@ -13,7 +13,7 @@ TEST(OverlayAnimationTest, EntryAndExitMotion) {
     const char* label;
     int64_t t, start, end;
     A entry, exit;
-    OverlayMotion expected;
+    OverlayAnimationState expected;
   } cases[] = {
       {"pop at 100 ms", 100, 0, 2000, A::pop, A::none, {0, 1, 0.6}},
       {"fades overlap at the midpoint", 150, 0, 300, A::fade, A::fade, {0, 0.25, 1}},
@@ -23,7 +23,7 @@ TEST(OverlayAnimationTest, EntryAndExitMotion) {
       {"none", 10, 0, 20, A::none, A::none, {0, 1, 1}},
   };
   for (const auto& c : cases) {
-    const OverlayMotion m = overlayAnimationAt(c.t, c.start, c.end, c.entry, c.exit);
+    const OverlayAnimationState m = overlayAnimationAt(c.t, c.start, c.end, c.entry, c.exit);
     EXPECT_NEAR(m.dy, c.expected.dy, 1e-9) << c.label;
     EXPECT_NEAR(m.opacity, c.expected.opacity, 1e-9) << c.label;
     EXPECT_NEAR(m.scale, c.expected.scale, 1e-9) << c.label;

@@ -300,9 +300,14 @@ TEST_P(SceneRendererTest, MaskMergeKeepsTheContentWhereTheMatteIsWhite) {
   matte->width = 2;
   matte->height = 1;
   matte->rgba = {255, 255, 255, 255, 0, 0, 0, 255};  // white left, black right
-  draw(maskMergeShaderView(solid({0, 0, 40, 40}, kRed), matte));
-  expectNear(5, 20, {255, 0, 0, 255});
+  // In the right half of the canvas: the matte keeps the box's left half.
+  const CanvasRect box{20, 0, 20, 40};
+  draw(sceneNode(StackNode{
+      {solid({0, 0, 20, 40}, kBlue),
+       maskMergeShaderView(box, solid(box, kRed), sceneNode(ImageNode{matte, box, true}))}}));
+  expectNear(25, 20, {255, 0, 0, 255});
   expectNear(35, 20, {0, 0, 0, 0});
+  expectNear(5, 20, {0, 0, 255, 255});  // nothing of the pass lands outside the box
 }
 
 TEST_P(SceneRendererTest, ShapeMasksAndBeautyActInsideTheirShapes) {
@@ -329,6 +334,24 @@ TEST_P(SceneRendererTest, ShapeMasksAndBeautyActInsideTheirShapes) {
   const int lifted = static_cast<int>(std::lround(255 * std::pow(128 / 255.0, 1 / 1.45)));
   expectNear(10, 20, {lifted, lifted, lifted, 255});
   expectNear(30, 20, {128, 128, 128, 255});
+}
+
+TEST_P(SceneRendererTest, AnAreaGivesItsShadersItsOwnSizeAndCutsOffTheRest) {
+  const auto grey = solid({0, 0, 40, 40}, SceneColor{0.5f, 0.5f, 0.5f, 1});
+  // A centred rectangle of half the area's size: x 25..35, y 10..30.
+  const auto masked = sceneNode(
+      AreaNode{{20, 0, 20, 40}, shapeMaskShaderView(0, 0.5, 0.5, 0.5, 0.5, 0, 0, false, grey)});
+  draw(masked);
+  expectNear(30, 20, {128, 128, 128, 255});
+  expectNear(22, 20, {0, 0, 0, 0});
+  expectNear(30, 5, {0, 0, 0, 0});
+  expectNear(10, 20, {0, 0, 0, 0});
+  // Moved and drawn at twice the size, the area keeps its picture.
+  draw(sceneNode(
+      TransformNode{SceneAffine::translation(-40, 0) * SceneAffine::scaling(2, 1), masked}));
+  expectNear(20, 20, {128, 128, 128, 255});
+  expectNear(8, 20, {0, 0, 0, 0});
+  expectNear(32, 20, {0, 0, 0, 0});
 }
 
 // One row of the parity table: the preview's scene over the source frame

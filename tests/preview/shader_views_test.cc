@@ -71,13 +71,21 @@ TEST(ShaderViews, BeautyPassesAtMostFourFacesAndZeroSlots) {
 
 TEST(ShaderViews, MaskMergeFallsBackToTheContentAlone) {
   const auto content = sceneNode(StackNode{});
-  auto matte = std::make_shared<ScenePixels>();
-  const auto view = maskMergeShaderView(content, matte);
-  const auto& pass = passOf(view);
+  const auto matte = sceneNode(StackNode{});
+  const auto view = maskMergeShaderView({10, 20, 30, 40}, content, matte);
+  // The pass sees content and matte side by side in an area twice as wide.
+  const auto& area = std::get<AreaNode>(view->value);
+  EXPECT_EQ(area.area, (CanvasRect{10, 20, 60, 40}));
+  const auto& pass = passOf(area.child);
   EXPECT_EQ(pass.fallback, content);
-  ASSERT_EQ(pass.samplers.size(), 1u);
-  EXPECT_EQ(pass.samplers[0], matte);
+  EXPECT_TRUE(pass.samplers.empty());
   EXPECT_TRUE(pass.floats.empty());
+  const auto& row = std::get<StackNode>(pass.child->value).children;
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(row[0], content);
+  const auto& moved = std::get<TransformNode>(row[1]->value);
+  EXPECT_EQ(moved.transform.e, 30);
+  EXPECT_EQ(moved.child, matte);
 }
 
 }  // namespace

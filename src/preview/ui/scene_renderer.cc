@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "preview/ui/gl_program.h"
 #include "preview/ui/shader_program_cache.h"
@@ -176,6 +177,7 @@ struct SceneRenderer::Layer {
   int width = 0;
   int height = 0;
   bool busy = false;
+  bool used = false;  // drawn into during the current draw
   Target target() const { return {framebuffer, width, height}; }
 };
 
@@ -267,6 +269,14 @@ void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int wid
   });
   glDeleteTextures(static_cast<GLsizei>(painterTextures_.size()), painterTextures_.data());
   painterTextures_.clear();
+  // Layers of sizes this draw did not need go (an animated item's area
+  // changes size from frame to frame).
+  std::erase_if(layers_, [](const std::unique_ptr<Layer>& layer) {
+    if (std::exchange(layer->used, false)) return false;
+    glDeleteFramebuffers(1, &layer->framebuffer);
+    glDeleteTextures(1, &layer->texture);
+    return true;
+  });
   glBindVertexArray(0);
   glUseProgram(0);
   premultipliedBlending(false);
@@ -411,6 +421,7 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
     layer = layers_.emplace_back(std::move(made)).get();
   }
   layer->busy = true;
+  layer->used = true;
   bindTarget(layer->framebuffer, layer->width, layer->height);
   uncleared_.push_back(layer->framebuffer);
   drawNode(node, transform, layer->target());
@@ -420,6 +431,30 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
 }
 
 void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
+
+void SceneRenderer::drawArea(const AreaNode& node, const SceneAffine& transform,
+                             const Target& target) {
+  const CanvasRect& area = node.area;
+  if (!node.child || !(area.width > 0) || !(area.height > 0)) return;
+  // The layer holds the area at the scale it is drawn at, within the
+  // texture size every GL implementation takes.
+  constexpr double kMaxSide = 4096;
+  const double scale = transform.maxScale() * dpr_;
+  if (!std::isfinite(scale) || !(scale > 0)) return;
+  const auto side = [&](double length) {
+    return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
+  };
+  const int width = side(area.width);
+  const int height = side(area.height);
+  const SceneAffine local =
+      SceneAffine::scaling(width / (area.width * dpr_), height / (area.height * dpr_)) *
+      SceneAffine::translation(-area.left, -area.top);
+  Layer& layer = drawLayer(node.child, local, {0, width, height});
+  bindTarget(target.framebuffer, target.width, target.height);
+  // Layer rows run bottom first.
+  drawTexture(layer.texture, area, {0, 1, 1, -1}, transform, target, false);
+  releaseLayer(layer);
+}
 
 void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Target& target,
                               const std::function<void()>& setUniforms, bool blend,
@@ -696,6 +731,8 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
                       value.lowQuality);
         } else if constexpr (std::is_same_v<T, SolidNode>) {
           drawSolid(value.rect, value.color, transform, target);
+        } else if constexpr (std::is_same_v<T, AreaNode>) {
+          drawArea(value, transform, target);
         } else if constexpr (std::is_same_v<T, PainterNode>) {
           const double scale = dpr_ * transform.maxScale();
           const int width = static_cast<int>(std::ceil(value.box.width * scale));

@@ -56,6 +56,7 @@ class SceneRenderer {
   // Draws node into a fresh layer of the target's size.
   Layer& drawLayer(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
   void releaseLayer(Layer& layer);
+  void drawArea(const AreaNode& node, const SceneAffine& transform, const Target& target);
   void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
                    const SceneAffine& transform, const Target& target, bool nearest,
                    float opacity = 1);
