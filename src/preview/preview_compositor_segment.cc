@@ -145,10 +145,14 @@ SceneNodePtr PreviewCompositor::beautyLayer(const SegmentContext& segment,
   const BeautySettings& levels = segment.settings().beauty;
   const double radius =
       beautyBlurRadius(faces, levels.smooth, framed.mappings.front(), segment.canvas.height);
-  return beautyShaderView(
-      smoothingOpacity(levels.smooth), levels.brighten / 100.0, levels.shine / 100.0, radius,
-      mapped, {segment.canvas.width, double(segment.outputWidth), segment.devicePixelRatio},
-      framed.picture);
+  // The faces are fractions of the canvas: the pass runs in an area of its
+  // own, whatever the size of the view the canvas lies in.
+  return sceneNode(AreaNode{
+      segment.box(),
+      beautyShaderView(
+          smoothingOpacity(levels.smooth), levels.brighten / 100.0, levels.shine / 100.0, radius,
+          mapped, {segment.canvas.width, double(segment.outputWidth), segment.devicePixelRatio},
+          framed.picture)});
 }
 
 SceneNodePtr PreviewCompositor::canvasFillLayer(const CanvasBackground& fill, CanvasSize canvas,

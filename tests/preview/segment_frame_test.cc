@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -448,6 +449,7 @@ class SegmentPixelsTest : public ::testing::Test {
   static constexpr int kHeight = 160;
 
   void SetUp() override {
+    setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
     try {
       gl_.emplace(kWidth, kHeight);
     } catch (const std::exception& error) {
@@ -540,6 +542,29 @@ TEST_F(SegmentPixelsTest, HalfOpacityShowsTheBackgroundThrough) {
   SegmentFixture f(faded, ReframeMode::manual, segmentWith([](ReelSegment& s) { s.cropX = 0; }));
   draw(f);
   expectColour(45, 80, 255, 128, 128, "red at half over white");
+}
+
+TEST_F(SegmentPixelsTest, BeautifyFindsItsFacesOnACanvasInsideALargerView) {
+  // A 45 × 80 canvas at (40, 60) of the view, as in a preview wider than
+  // the reel, showing a grey source of the canvas's aspect with one face
+  // on its left.
+  const auto beautified = withSettings(
+      {}, "s1", [](SegmentSettings& s) { s.beauty = BeautySettings{.brighten = 100}; });
+  SegmentFixture f(beautified);
+  f.reel.addAsset("asset", 1080, 1920);
+  f.faces["s1"] = FaceTrackSet{{FaceEllipseTrack{{{0, {0.3, 0.5, 0.25, 0.15}}}}}, 1080, 1920, 0.3};
+  testing::StillVideoOutput grey(
+      testing::lavfiFrame(dir_.path() / "grey.rgba", "color=c=gray:s=90x160", 90, 160));
+  testing::drawStillVideos(*renderer_, {&grey});
+  PreviewCompositor compositor = f.at(500);
+  compositor.mainVideoOutput = &grey.output();
+  renderer_->draw(
+      sceneNode(TransformNode{SceneAffine::translation(40, 60), compositor.build({45, 80})}),
+      gl_->framebuffer(), kWidth, kHeight, 1);
+  pixels_ = gl_->readPixels();
+  const int lifted = static_cast<int>(std::lround(255 * std::pow(128 / 255.0, 1 / 1.45)));
+  expectColour(40 + 13, 60 + 40, lifted, lifted, lifted, "inside the face");
+  expectColour(40 + 38, 60 + 40, 128, 128, 128, "right of the face");
 }
 
 }  // namespace
