@@ -7,8 +7,18 @@
 
 namespace tandrel {
 
-// A width × height RGBA texture of the current GL context with a ramp
-// pattern, standing in for a decoded video frame.
+// A texture of the current GL context holding width × height RGBA pixels.
+inline unsigned uploadTexture(int width, int height, const std::vector<std::uint8_t>& rgba) {
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
+  return texture;
+}
+
+// A width × height texture with a ramp pattern, standing in for a decoded
+// video frame.
 inline unsigned stillTexture(int width, int height) {
   std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
   for (size_t i = 0; i < rgba.size(); i += 4) {
@@ -17,12 +27,7 @@ inline unsigned stillTexture(int width, int height) {
     rgba[i + 2] = 90;
     rgba[i + 3] = 255;
   }
-  unsigned texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  return texture;
+  return uploadTexture(width, height, rgba);
 }
 
 }  // namespace tandrel
