@@ -17,6 +17,7 @@
 
 #include "bench_wait.h"
 #include "core/main_loop.h"
+#include "gl_still_texture.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
 #include "preview/preview_compositor.h"
@@ -44,22 +45,6 @@ SceneNodePtr reelScene(VideoOutput* main, VideoOutput* first, VideoOutput* secon
 }
 
 void useSourceAssets() { setenv("TANDREL_ASSETS_DIR", TANDREL_BUNDLE_DIR "/data/assets", 0); }
-
-unsigned stillTexture(int width, int height) {
-  std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = static_cast<std::uint8_t>(i / 4 % 251);
-    rgba[i + 1] = static_cast<std::uint8_t>(i / 4 / width % 241);
-    rgba[i + 2] = 90;
-    rgba[i + 3] = 255;
-  }
-  unsigned texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  return texture;
-}
 
 // The reel scene's three videos as still textures.
 struct StillReel {

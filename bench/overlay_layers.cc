@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gl_still_texture.h"
+
 #include "core/db/row_records.h"
 #include "preview/preview_compositor.h"
 #include "preview/ui/offscreen_gl.h"
@@ -32,12 +34,7 @@ unsigned patternTexture(int width, int height) {
     rgba[i + 2] = x < size_t(width) / 2 ? 0 : 90;
     rgba[i + 3] = 255;
   }
-  unsigned texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  return texture;
+  return uploadTexture(width, height, rgba);
 }
 
 VideoClip overlayClip(const char* id, double y) {

@@ -33,13 +33,6 @@ LayerOutputs layerOutputsOf(const VideoLayerPlayers& players) {
 
 namespace {
 
-SceneColor colorOfArgb(int64_t argb) {
-  const auto channel = [argb](int shift) {
-    return static_cast<float>((static_cast<uint64_t>(argb) >> shift) & 0xff) / 255.0f;
-  };
-  return {channel(16), channel(8), channel(0), channel(24)};
-}
-
 SceneNodePtr stackOf(std::vector<SceneNodePtr> children) {
   return sceneNode(StackNode{std::move(children)});
 }
@@ -91,13 +84,15 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
                                                           double devicePixelRatio) const {
   const ReelComposition drawn = controller->effectiveComposition().withoutDisabledItems();
   const CanvasRect box{0, 0, canvas.width, canvas.height};
-  const SceneNodePtr background = sceneNode(SolidNode{box, colorOfArgb(drawn.backgroundColor)});
+  const SceneNodePtr background =
+      sceneNode(SolidNode{box, sceneColorOfArgb(drawn.backgroundColor)});
   std::vector<SceneNodePtr> gathered;
   if (!placement || drawn.mainTrack.hidden || controller->effectiveLayout().isUncoveredAt(timeMs)) {
     gathered.push_back(background);
   } else {
     // The timeline grade runs over this group once grade previews draw.
-    gathered.push_back(stackOf({background, baseLayer(placement, canvas, reelReframe)}));
+    gathered.push_back(
+        stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)}));
   }
   const EffectContext effects{timeMs, canvas, reelAspectWidth(controller->reel().aspectRatio),
                               devicePixelRatio};
@@ -128,9 +123,10 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
 }
 
 SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, CanvasSize canvas,
-                                          ReframeMode reelReframe) const {
+                                          ReframeMode reelReframe, double devicePixelRatio) const {
   const auto& placements = controller->effectiveLayout().placements;
-  const SceneNodePtr outgoing = segmentLayer(*placement, mainVideoOutput, canvas, reelReframe);
+  const SceneNodePtr outgoing =
+      segmentLayer(*placement, mainVideoOutput, canvas, reelReframe, devicePixelRatio);
   for (std::size_t j = 1; j < placements.size(); ++j) {
     const PlacedSegment& incoming = placements[j];
     if (incoming.overlapMs <= 0 || timeMs < incoming.startMs ||
@@ -141,13 +137,13 @@ SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, Canvas
         layerPlayers ? layerPlayers("transition:" + incoming.segment.id) : nullptr;
     if (!output) return outgoing;
     const CanvasRect box{0, 0, canvas.width, canvas.height};
-    const SceneNodePtr background =
-        sceneNode(SolidNode{box, colorOfArgb(controller->effectiveComposition().backgroundColor)});
+    const SceneNodePtr background = sceneNode(
+        SolidNode{box, sceneColorOfArgb(controller->effectiveComposition().backgroundColor)});
     const double progress =
         static_cast<double>(timeMs - incoming.startMs) / static_cast<double>(incoming.overlapMs);
-    return TransitionView{
-        incoming.settings.transition, progress, stackOf({background, outgoing}),
-        stackOf({background, segmentLayer(incoming, output, canvas, reelReframe)})}
+    return TransitionView{incoming.settings.transition, progress, stackOf({background, outgoing}),
+                          stackOf({background, segmentLayer(incoming, output, canvas, reelReframe,
+                                                            devicePixelRatio)})}
         .build(box);
   }
   return outgoing;
@@ -162,18 +158,6 @@ std::optional<std::string> PreviewCompositor::highlightedNodeFor(
     return std::nullopt;
   }
   return colorStudio->selectedNodeId;
-}
-
-SceneNodePtr PreviewCompositor::segmentLayer(const PlacedSegment& placement, VideoOutput* output,
-                                             CanvasSize canvas, ReframeMode reelReframe) {
-  const ReframeMode mode =
-      placement.settings.reframe ? placement.settings.reframe->mode : reelReframe;
-  const bool contained = mode == ReframeMode::fitBlack || mode == ReframeMode::fitBlur;
-  return sceneNode(VideoNode{.output = output,
-                             .box = {0, 0, canvas.width, canvas.height},
-                             .fit = contained ? VideoFit::contain : VideoFit::cover,
-                             .fillBlack = true,
-                             .lowQuality = true});
 }
 
 void PreviewCompositor::compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,

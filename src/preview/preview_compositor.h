@@ -6,14 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "captions/caption_line.h"
 #include "color/color_enums.h"
+#include "fx/face_track.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
 #include "preview/preview_scene.h"
 #include "preview/preview_zoom.h"
+#include "timeline/reframe_settings.h"
 #include "timeline/timeline_enums.h"
 
 namespace tandrel {
@@ -22,6 +25,7 @@ class PictureCache;
 class TimelineController;
 class VideoOutput;
 class VideoLayerPlayers;
+struct CanvasBackground;
 struct ChromaKey;
 struct EffectClip;
 struct ImageOverlay;
@@ -50,6 +54,14 @@ struct ColorStudioController {
 using LayerOutputs = std::function<VideoOutput*(const std::string& layerId)>;
 LayerOutputs layerOutputsOf(const VideoLayerPlayers& players);
 
+// The face-driven framing of a reel's segments, by segment id: the crop
+// paths of segments without reframe settings of their own, the two-face
+// split screens and the faces for skin beautify (times from the segment's
+// in-point).
+using AutoReframeKeys = std::map<std::string, SharedList<CropKeyframe>>;
+using SplitLayouts = std::map<std::string, SplitScreenLayout>;
+using FaceTracks = std::map<std::string, FaceTrackSet>;
+
 // The reel as it looks at one time: a pure build from the inputs to a
 // scene, made anew on every change. The picture inside the canvas is a
 // scene the GL area draws; captions, the comparison still, the editing
@@ -66,6 +78,10 @@ struct PreviewCompositor {
   std::vector<CaptionLine> captionLines;
   std::vector<CaptionLine> secondaryCaptionLines;
   int64_t timeMs = 0;
+  // None: nothing planned (a centred crop, no split, no beautify).
+  const AutoReframeKeys* autoReframeKeys = nullptr;
+  const SplitLayouts* splitLayouts = nullptr;
+  const FaceTracks* faceTracks = nullptr;
   // Decoded picture files (canvas fills, image overlays, thumbnails); none
   // means every picture counts as still loading.
   PictureCache* pictures = nullptr;
@@ -85,8 +101,8 @@ struct PreviewCompositor {
                                          ReframeMode reelReframe,
                                          double devicePixelRatio = 1) const;
   // The main-sequence picture, with a transition when one is under way.
-  SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas,
-                         ReframeMode reelReframe) const;
+  SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas, ReframeMode reelReframe,
+                         double devicePixelRatio = 1) const;
   // The grade node to mark in a grade preview, or none.
   std::optional<std::string> highlightedNodeFor(ColorTarget target,
                                                 const std::optional<std::string>& segmentId) const;
@@ -97,9 +113,40 @@ struct PreviewCompositor {
   // with its divider.
   static void compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
                              double split);
-  // A segment's picture filling the canvas, drawn from a video output.
-  static SceneNodePtr segmentLayer(const PlacedSegment& placement, VideoOutput* output,
-                                   CanvasSize canvas, ReframeMode reelReframe);
+  // A main-sequence segment filling the canvas, drawn from a video output:
+  // its frame, its effects and its transform over its canvas fill
+  // (preview_compositor_segment.cc).
+  SceneNodePtr segmentLayer(const PlacedSegment& placement, VideoOutput* output, CanvasSize canvas,
+                            ReframeMode reelReframe, double devicePixelRatio = 1) const;
+  // The segment framed (cropped, split or fitted over its fill) and finished
+  // (beautify, levels, colour, tone, sharpening, zoom, grade), before its
+  // effects and transform.
+  SceneNodePtr segmentFrame(const PlacedSegment& placement, VideoOutput* output, CanvasSize canvas,
+                            ReframeMode reelReframe, double devicePixelRatio = 1) const;
+  // The canvas fill: a box of the background colour, or the picture to blur
+  // (blur) or the fill's picture file (image, cover-fitted) blurred by the
+  // fill's amount and clipped to the canvas. An image fill shows what its
+  // holder showed while a new picture loads, and the background colour
+  // without a picture or when the file cannot be read.
+  SceneNodePtr canvasFillLayer(const CanvasBackground& fill, CanvasSize canvas,
+                               const std::function<SceneNodePtr()>& pictureToBlur,
+                               std::string_view holder = {}) const;
+  // What one segment's drawing derives from its placement, and the picture
+  // with where its source lands on the canvas.
+  struct SegmentContext;
+  struct FramedPicture;
+  // A video view against camera shake: shifted back by the stabilisation
+  // path at the segment's source time and scaled by its zoom about the
+  // view's centre; unchanged without a path.
+  static SceneNodePtr stabilize(const SegmentContext& segment, SceneNodePtr view,
+                                const CanvasRect& box);
+  // The picture under skin beautify inside the segment's mapped faces;
+  // unchanged without faces on the canvas.
+  SceneNodePtr beautyLayer(const SegmentContext& segment, const FramedPicture& framed) const;
+  // The two stacked panels of a split screen, each showing its crop of the
+  // source at the segment's source time.
+  static FramedPicture splitScreenFrame(const SegmentContext& segment,
+                                        const SplitScreenLayout& plan);
   // An overlay video clip at its place on the canvas: its player's video,
   // else the source's thumbnail, else a translucent black box; matted,
   // cropped, keyed, masked, filtered, moved, turned and faded.

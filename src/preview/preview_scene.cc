@@ -6,6 +6,13 @@
 
 namespace tandrel {
 
+SceneColor sceneColorOfArgb(int64_t argb) {
+  const auto channel = [argb](int shift) {
+    return static_cast<float>((static_cast<uint64_t>(argb) >> shift) & 0xff) / 255.0f;
+  };
+  return {channel(16), channel(8), channel(0), channel(24)};
+}
+
 SceneAffine SceneAffine::rotation(double degrees) {
   const double r = degrees * std::numbers::pi / 180;
   return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};

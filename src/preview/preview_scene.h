@@ -33,6 +33,9 @@ struct SceneColor {
   bool operator==(const SceneColor&) const = default;
 };
 
+// A 32-bit ARGB value (as the composition stores colours) as a colour.
+SceneColor sceneColorOfArgb(int64_t argb);
+
 // An affine map: x' = a·x + c·y + e, y' = b·x + d·y + f.
 struct SceneAffine {
   double a = 1;

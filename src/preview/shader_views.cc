@@ -91,9 +91,8 @@ SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, do
   std::vector<float> floats{f(smoothing), f(levelB), f(levelH), f(radius * scale.devicePixelRatio),
                             f(static_cast<double>(count))};
   for (size_t i = 0; i < 4; ++i) {
-    const FaceEllipse face = i < count ? faces[i] : FaceEllipse{};
-    floats.insert(floats.end(),
-                  {f(face.centreX), f(face.centreY), f(face.radiusX), f(face.radiusY)});
+    const FaceEllipse face = i < count ? faces[i] : FaceEllipse{0, 0, 0, 0};
+    floats.insert(floats.end(), {f(face.cx), f(face.cy), f(face.rx), f(face.ry)});
   }
   return shaderView("shaders/beauty.frag", std::move(floats), {}, std::move(child));
 }

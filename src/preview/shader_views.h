@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/face_track.h"
 #include "preview/preview_scene.h"
 
 namespace tandrel {
@@ -46,13 +47,7 @@ SceneNodePtr sharpenShaderView(double amount, const ShaderViewScale& scale, Scen
 SceneNodePtr shapeMaskShaderView(int shape, double x, double y, double width, double height,
                                  double angleDegrees, double feather, bool invert,
                                  SceneNodePtr child);
-// A face: centre and radii as canvas fractions. Only the first four count.
-struct FaceEllipse {
-  double centreX = 0;
-  double centreY = 0;
-  double radiusX = 0;
-  double radiusY = 0;
-};
+// Faces with centre and radii as canvas fractions. Only the first four count.
 SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, double radius,
                               std::span<const FaceEllipse> faces, const ShaderViewScale& scale,
                               SceneNodePtr child);

@@ -53,7 +53,7 @@ CanvasFill effectiveFill(const CanvasBackground& canvas) {
   return canvas.fill;
 }
 
-double blurSigma(const CanvasBackground& canvas, int height) {
+double blurSigma(const CanvasBackground& canvas, double height) {
   return std::clamp(canvas.blurAmount, 0.0, 100.0) / 100 * 0.04 * height;
 }
 

@@ -25,8 +25,8 @@ CanvasBackground backgroundFillFor(const ReelComposition& composition, const std
                                    ReframeMode mode);
 // An image canvas without a path counts as colour.
 CanvasFill effectiveFill(const CanvasBackground& canvas);
-// The blur's sigma in pixels for a frame height.
-double blurSigma(const CanvasBackground& canvas, int height);
+// The blur's sigma in pixels for a frame height (pixels of any scale).
+double blurSigma(const CanvasBackground& canvas, double height);
 
 // The six lower-case hexadecimal digits of an ARGB colour's RGB part.
 std::string rgbHex(int64_t argb);

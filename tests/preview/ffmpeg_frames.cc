@@ -12,11 +12,17 @@ std::vector<std::uint8_t> readRawFile(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::shared_ptr<const ScenePixels> lavfiFrame(const std::filesystem::path& file,
+                                              const std::string& source, int width, int height) {
+  runTestFfmpeg({"-f", "lavfi", "-i", source, "-frames:v", "1", "-s",
+                 std::to_string(width) + "x" + std::to_string(height), "-pix_fmt", "rgba", "-f",
+                 "rawvideo", file.string()});
+  return std::make_shared<const ScenePixels>(ScenePixels{width, height, readRawFile(file)});
+}
+
 std::shared_ptr<const ScenePixels> testsrcFrame(const std::filesystem::path& file, int size) {
-  const std::string dimensions = std::to_string(size) + "x" + std::to_string(size);
-  runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + dimensions, "-frames:v", "1", "-pix_fmt",
-                 "rgba", "-f", "rawvideo", file.string()});
-  return std::make_shared<const ScenePixels>(ScenePixels{size, size, readRawFile(file)});
+  return lavfiFrame(file, "testsrc2=s=" + std::to_string(size) + "x" + std::to_string(size), size,
+                    size);
 }
 
 std::vector<std::uint8_t> ffmpegFiltered(const std::filesystem::path& source, int size,

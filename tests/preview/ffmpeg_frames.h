@@ -12,6 +12,10 @@ namespace tandrel::testing {
 
 // The bytes of a file.
 std::vector<std::uint8_t> readRawFile(const std::filesystem::path& file);
+// The first frame of an FFmpeg lavfi source of width × height, written as
+// raw RGBA to `file`, and its pixels.
+std::shared_ptr<const ScenePixels> lavfiFrame(const std::filesystem::path& file,
+                                              const std::string& source, int width, int height);
 // One size × size testsrc2 frame made by FFmpeg, written as raw RGBA to
 // `file`, and its pixels.
 std::shared_ptr<const ScenePixels> testsrcFrame(const std::filesystem::path& file, int size);

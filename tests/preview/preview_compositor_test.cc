@@ -6,6 +6,7 @@
 
 #include "canvas_fixtures.h"
 #include "preview/video_output.h"
+#include "scene_walk.h"
 #include "timeline/placed_segment.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
@@ -14,41 +15,12 @@ namespace tandrel {
 namespace {
 
 using testing::CanvasReel;
+using testing::countOf;
 using testing::seg;
+using testing::videosIn;
 using testing::withSettings;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Every node of a scene, parents before children, back to front.
-void walk(const SceneNodePtr& node, const std::function<void(const SceneNode&)>& visit) {
-  if (!node) return;
-  visit(*node);
-  std::visit(
-      [&](const auto& value) {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, StackNode>) {
-          for (const auto& child : value.children) walk(child, visit);
-        } else if constexpr (requires { value.child; }) {
-          walk(value.child, visit);
-        }
-      },
-      node->value);
-}
-
-std::vector<VideoOutput*> videosIn(const SceneNodePtr& node) {
-  std::vector<VideoOutput*> outputs;
-  walk(node, [&](const SceneNode& n) {
-    if (const auto* video = std::get_if<VideoNode>(&n.value)) outputs.push_back(video->output);
-  });
-  return outputs;
-}
-
-template <typename T>
-int countOf(const SceneNodePtr& node) {
-  int count = 0;
-  walk(node, [&](const SceneNode& n) { count += std::holds_alternative<T>(n.value) ? 1 : 0; });
-  return count;
-}
 
 // A reel on a 360 × 640 canvas with a main output and layer players that
 // answer for the ids in `ready`.
@@ -158,7 +130,7 @@ TEST(PreviewCompositorTest, ATransitionWaitsForItsPlayerAndStartsAtProgressZero)
   VideoOutput* incoming = f.layer("transition:s2");
   const auto alphasAt = [&](int64_t t) {
     std::vector<float> alphas;
-    walk(f.layersAt(t)[0], [&](const SceneNode& n) {
+    testing::walk(f.layersAt(t)[0], [&](const SceneNode& n) {
       if (const auto* mask = std::get_if<GradientMaskNode>(&n.value)) alphas = mask->alphas;
     });
     return alphas;

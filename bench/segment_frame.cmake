@@ -1,0 +1,1 @@
+tandrel_bench(segment_frame LIBS tandrel_preview tandrel_preview_ui PkgConfig::EPOXY)
