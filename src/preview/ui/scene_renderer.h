@@ -55,6 +55,9 @@ class SceneRenderer {
   void drawNode(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
   // Draws node into a fresh layer of the target's size.
   Layer& drawLayer(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
+  // A free layer of the target's size, its pixels left as they are: for
+  // a caller that replaces them all.
+  Layer& scratchLayer(const Target& target);
   void releaseLayer(Layer& layer);
   void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
                    const SceneAffine& transform, const Target& target, bool nearest,
@@ -66,9 +69,12 @@ class SceneRenderer {
   void composite(GlProgram& program, const Layer& layer, const Target& target,
                  const std::function<void()>& setUniforms, bool blend = true,
                  const CanvasRect* clip = nullptr, const SceneAffine* clipTransform = nullptr);
-  // The layer holding the blurred picture: the given one, or a smaller copy
-  // for large blurs (the caller releases it too).
-  Layer& blur(Layer& layer, double sigmaDevice, const Target& target, bool horizontalOnly);
+  // Draws the blurred child over the target; larger blurs run on a shrunk
+  // copy, stretched back with linear filtering.
+  void drawBlur(const BlurNode& node, const SceneAffine& transform, const Target& target);
+  // One direction of a Gaussian of σ pixels over the whole layer, into a
+  // target of the layer's size.
+  void blurPass(const Layer& from, const Target& to, bool vertical, double sigma, bool blend);
   void setGradientUniforms(const GradientMaskNode& mask, const SceneAffine& transform,
                            int targetHeight);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
