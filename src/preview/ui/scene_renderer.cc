@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/shader_views.h"
 #include "preview/ui/gl_program.h"
 #include "preview/ui/shader_program_cache.h"
 #include "preview/video_output.h"
@@ -148,15 +149,15 @@ void main() {
 // pass: the centre texel, then reads at ± each offset. A read lies between
 // two texels and the linear filter weighs them, so one read covers two
 // taps. The layer's edge pixels extend beyond it (clamped to its edge), so
-// a picture filling the canvas keeps its edges when blurred.
+// a picture filling the canvas keeps its edges when blurred. kReads is
+// fixed per program so that the loop unrolls.
 constexpr const char* kBlurPass = R"(
 uniform vec2 uDirection;
-uniform int uReads;
-uniform float uOffsets[33];
-uniform float uWeights[33];
+uniform float uOffsets[kReads];
+uniform float uWeights[kReads];
 void main() {
   vec4 sum = layerAt(vec2(0.0)) * uWeights[0];
-  for (int i = 1; i < uReads; ++i) {
+  for (int i = 1; i < kReads; ++i) {
     vec2 d = uDirection * uOffsets[i];
     sum += (layerAt(d) + layerAt(-d)) * uWeights[i];
   }
@@ -217,7 +218,6 @@ SceneRenderer::SceneRenderer()
       colorMatrix_(makeFilter(kColorMatrix)),
       gradientMask_(makeFilter(kGradientMask)),
       blend_(makeFilter(kBlend)),
-      blurPass_(makeFilter(kBlurPass)),
       shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
   glGenVertexArrays(1, &vertexArray_);
 }
@@ -232,8 +232,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &vertexArray_);
 }
 
-std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const char* body) {
-  return std::make_unique<GlProgram>(kQuadVertex, std::string(kFilterPrelude) + body);
+std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const std::string& body) {
+  return std::make_unique<GlProgram>(kQuadVertex, kFilterPrelude + body);
 }
 
 void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
@@ -453,6 +453,10 @@ namespace {
 
 constexpr int kMaxBlurReads = 33;  // the centre and 32 reads on each side
 
+// The read counts a blur program is made for; a kernel pads its count up
+// to the next with reads of weight 0.
+constexpr std::array<int, 6> kBlurReadCounts{2, 3, 5, 9, 17, kMaxBlurReads};
+
 // A Gaussian of σ pixels cut at 3σ, folded for reads between two texels:
 // the weight of the centre, then the offset and weight of each read on
 // either side. Weights sum to 1.
@@ -479,6 +483,7 @@ BlurKernel blurKernel(double sigma) {
     kernel.weights[kernel.reads] = static_cast<float>(weight / total);
     ++kernel.reads;
   }
+  kernel.reads = *std::ranges::lower_bound(kBlurReadCounts, kernel.reads);
   return kernel;
 }
 
@@ -493,15 +498,20 @@ int blurShrink(double sigma, int width, int height) {
 }
 
 // Whether node draws the same picture at any device scale, so a shrunk
-// copy can be drawn straight at the smaller size. Shader passes take
-// their distances in device pixels and are drawn at full size.
+// copy can be drawn straight at the smaller size. Most shader passes take
+// distances in device pixels and are drawn at full size.
 bool drawsAtAnyScale(const SceneNodePtr& node) {
   if (!node) return true;
   return std::visit(
       [](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, ShaderPassNode>) {
-          return false;
+          const bool perPixel =
+              value.pool == ShaderPool::views &&
+              std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+                return use.perPixel && value.asset == use.asset;
+              });
+          return perPixel && drawsAtAnyScale(value.child) && drawsAtAnyScale(value.fallback);
         } else if constexpr (std::is_same_v<T, StackNode>) {
           return std::ranges::all_of(value.children, drawsAtAnyScale);
         } else if constexpr (requires { value.child; }) {
@@ -524,14 +534,17 @@ void filterLinearly(unsigned texture) {
 void SceneRenderer::blurPass(const Layer& from, const Target& to, bool vertical, double sigma,
                              bool blend) {
   const BlurKernel kernel = blurKernel(sigma);
+  auto& program = blurPrograms_[kernel.reads];
+  if (!program) {
+    program = makeFilter("const int kReads = " + std::to_string(kernel.reads) + ";\n" + kBlurPass);
+  }
   composite(
-      *blurPass_, from, to,
+      *program, from, to,
       [&] {
         filterLinearly(from.texture);
-        glUniform2f(blurPass_->uniform("uDirection"), vertical ? 0 : 1, vertical ? 1 : 0);
-        glUniform1i(blurPass_->uniform("uReads"), kernel.reads);
-        glUniform1fv(blurPass_->uniform("uOffsets"), kMaxBlurReads, kernel.offsets.data());
-        glUniform1fv(blurPass_->uniform("uWeights"), kMaxBlurReads, kernel.weights.data());
+        glUniform2f(program->uniform("uDirection"), vertical ? 0 : 1, vertical ? 1 : 0);
+        glUniform1fv(program->uniform("uOffsets"), kernel.reads, kernel.offsets.data());
+        glUniform1fv(program->uniform("uWeights"), kernel.reads, kernel.weights.data());
       },
       blend);
 }

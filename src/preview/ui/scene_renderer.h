@@ -94,7 +94,7 @@ class SceneRenderer {
   // whole replaces its pixels (the caller draws without blending, and true
   // is returned); any other first drawing clears it first.
   bool beginDrawing(const Target& target, bool coversTarget);
-  std::unique_ptr<GlProgram> makeFilter(const char* body);
+  std::unique_ptr<GlProgram> makeFilter(const std::string& body);
   // False when the shader cannot run; the caller then draws the fallback.
   bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
 
@@ -104,7 +104,7 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> colorMatrix_;
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
-  std::unique_ptr<GlProgram> blurPass_;
+  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;  // by read count
   ShaderProgramCache& shaders(ShaderPool pool);
 
   std::shared_ptr<ShaderProgramCache> shaders_;
