@@ -116,10 +116,7 @@ void BM_BlurWholeCanvas(benchmark::State& state) {
       sceneNode(BlurNode{35, sceneNode(VideoNode{.output = &main,
                                                  .box = {0, 0, kCanvasWidth, kCanvasHeight},
                                                  .fit = VideoFit::cover})});
-  for (auto _ : state) {
-    renderer.draw(scene, gl.framebuffer(), kCanvasWidth, kCanvasHeight, 1);
-    glFinish();
-  }
+  drawRepeatedly(state, scene, renderer, gl);
 }
 BENCHMARK(BM_BlurWholeCanvas)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 

@@ -6,11 +6,11 @@
 namespace tandrel {
 
 const std::array<ShaderAssetUse, 8> kShaderViewAssets{{
-    {"shaders/tone.frag", 2},
+    {"shaders/tone.frag", 2, true},
     {"shaders/pixel_fx.frag", 7},
     {"shaders/effect_fx.frag", 4},
     {"shaders/chroma_key.frag", 7},
-    {"shaders/mask_merge.frag", 0},
+    {"shaders/mask_merge.frag", 0, true},
     {"shaders/sharpen.frag", 2},
     {"shaders/shape_mask.frag", 8},
     {"shaders/beauty.frag", 21},

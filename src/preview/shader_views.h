@@ -52,10 +52,13 @@ SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, do
                               std::span<const FaceEllipse> faces, const ShaderViewScale& scale,
                               SceneNodePtr child);
 
-// Each shader asset with the number of floats its wrapper passes.
+// Each shader asset with the number of floats its wrapper passes, and
+// whether its output at a pixel depends only on the child's pixel there (no
+// distances in device pixels), so the pass looks the same drawn at any size.
 struct ShaderAssetUse {
   const char* asset;
   int floats;
+  bool perPixel = false;
 };
 extern const std::array<ShaderAssetUse, 8> kShaderViewAssets;
 

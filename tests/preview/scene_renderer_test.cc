@@ -210,6 +210,43 @@ TEST_P(SceneRendererTest, BlurSpreadsAGaussianProfile) {
   }
 }
 
+TEST_P(SceneRendererTest, LargeBlursKeepTheProfileWhicheverWayTheyShrink) {
+  // σ 12 runs on a shrunk copy. A solid or a per-pixel pass is drawn
+  // straight at the smaller size; a pass that measures in device pixels (a
+  // red shift of 6) is drawn at full size and shrunk after, so its shift
+  // stays 6 pixels. Each keeps the profile, and the edges of the picture
+  // (white left of x = 20 over black) that covers the canvas.
+  const ShaderViewScale unit{.canvasWidth = 40, .outputWidth = 40, .devicePixelRatio = 1};
+  struct Case {
+    const char* name;
+    std::function<SceneNodePtr(SceneNodePtr)> wrap;
+    double redEdge;
+  };
+  const Case cases[] = {
+      {"solid", [](SceneNodePtr x) { return x; }, 20},
+      {"per-pixel pass", [](SceneNodePtr x) { return toneShaderView(0, 0, x); }, 20},
+      {"device-pixel pass",
+       [unit](SceneNodePtr x) { return pixelFxShaderView(6, 0, 0, 0, false, 0, unit, x, x); }, 26},
+  };
+  const double sigma = 12;
+  const auto picture = sceneNode(StackNode{{solid({0, 0, 40, 40}, SceneColor{0, 0, 0, 1}),
+                                            solid({0, 0, 20, 40}, SceneColor{1, 1, 1, 1})}});
+  const auto profile = [&](int x, double edge) {
+    return 255 * 0.5 * std::erfc((x + 0.5 - edge) / (sigma * std::sqrt(2.0)));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    draw(sceneNode(BlurNode{sigma, c.wrap(picture)}));
+    for (int x : {4, 12, 20, 28, 36}) {
+      EXPECT_NEAR(at(x, 20).g, profile(x, 20), 14) << x;
+      EXPECT_NEAR(at(x, 20).r, profile(x, c.redEdge), 14) << x;
+    }
+    for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}}) {
+      EXPECT_EQ(at(x, y).a, 255) << x << "," << y;
+    }
+  }
+}
+
 TEST_P(SceneRendererTest, GradientMaskAndImagesKeepTheirOrientation) {
   auto image = std::make_shared<ScenePixels>();
   image->width = 1;

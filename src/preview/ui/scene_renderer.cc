@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "preview/shader_views.h"
 #include "preview/ui/gl_program.h"
 #include "preview/ui/shader_program_cache.h"
 #include "preview/video_output.h"
@@ -145,23 +146,23 @@ void main() {
 }
 )";
 
-// One direction of a separable Gaussian. The layer's edge pixels extend
-// beyond it, so a picture filling the canvas keeps its edges when blurred.
+// One direction of a separable Gaussian, from weights worked out once per
+// pass: the centre texel, then reads at ± each offset. A read lies between
+// two texels and the linear filter weighs them, so one read covers two
+// taps. The layer's edge pixels extend beyond it (clamped to its edge), so
+// a picture filling the canvas keeps its edges when blurred. kReads is
+// fixed per program so that the loop unrolls.
 constexpr const char* kBlurPass = R"(
 uniform vec2 uDirection;
-uniform float uSigma;
+uniform float uOffsets[kReads];
+uniform float uWeights[kReads];
 void main() {
-  int radius = int(ceil(3.0 * uSigma));
-  vec4 sum = vec4(0.0);
-  float total = 0.0;
-  for (int i = -radius; i <= radius; ++i) {
-    float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
-    vec2 uv = clamp((gl_FragCoord.xy + uDirection * float(i)) * uLayerScale, 0.5 * uLayerScale,
-                    1.0 - 0.5 * uLayerScale);
-    sum += texture(uLayer, uv) * w;
-    total += w;
+  vec4 sum = layerAt(vec2(0.0)) * uWeights[0];
+  for (int i = 1; i < kReads; ++i) {
+    vec2 d = uDirection * uOffsets[i];
+    sum += (layerAt(d) + layerAt(-d)) * uWeights[i];
   }
-  fragColor = sum / total;
+  fragColor = sum;
 }
 )";
 
@@ -219,7 +220,6 @@ SceneRenderer::SceneRenderer()
       colorMatrix_(makeFilter(kColorMatrix)),
       gradientMask_(makeFilter(kGradientMask)),
       blend_(makeFilter(kBlend)),
-      blurPass_(makeFilter(kBlurPass)),
       shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
   glGenVertexArrays(1, &vertexArray_);
 }
@@ -234,8 +234,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &vertexArray_);
 }
 
-std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const char* body) {
-  return std::make_unique<GlProgram>(kQuadVertex, std::string(kFilterPrelude) + body);
+std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const std::string& body) {
+  return std::make_unique<GlProgram>(kQuadVertex, kFilterPrelude + body);
 }
 
 void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
@@ -400,8 +400,7 @@ void SceneRenderer::drawSolid(const CanvasRect& rect, const SceneColor& color,
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
-                                               const SceneAffine& transform, const Target& target) {
+SceneRenderer::Layer& SceneRenderer::scratchLayer(const Target& target) {
   Layer* layer = nullptr;
   for (auto& candidate : layers_) {
     if (!candidate->busy && candidate->width == target.width &&
@@ -422,12 +421,18 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
   }
   layer->busy = true;
   layer->used = true;
-  bindTarget(layer->framebuffer, layer->width, layer->height);
-  uncleared_.push_back(layer->framebuffer);
-  drawNode(node, transform, layer->target());
-  beginDrawing(layer->target(), false);
-  bindTarget(target.framebuffer, target.width, target.height);
   return *layer;
+}
+
+SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
+                                               const SceneAffine& transform, const Target& target) {
+  Layer& layer = scratchLayer(target);
+  bindTarget(layer.framebuffer, layer.width, layer.height);
+  uncleared_.push_back(layer.framebuffer);
+  drawNode(node, transform, layer.target());
+  beginDrawing(layer.target(), false);
+  bindTarget(target.framebuffer, target.width, target.height);
+  return layer;
 }
 
 void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
@@ -479,42 +484,159 @@ void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Targ
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-SceneRenderer::Layer& SceneRenderer::blur(Layer& layer, double sigmaDevice, const Target& target,
-                                          bool horizontalOnly) {
-  // Larger blurs run on a copy shrunk by up to 8 (a σ of at least 2 pixels
-  // left), then are stretched back with linear filtering: on the CPU a
-  // full-size σ of 7 on a 1080 × 1920 canvas takes over a second.
-  const int shrink = std::clamp(static_cast<int>(sigmaDevice / 2), 1, 8);
-  Layer* blurred = &layer;
-  if (shrink > 1) {
-    // A horizontal blur keeps every row.
-    const Target small{0, std::max(1, target.width / shrink),
-                       horizontalOnly ? target.height : std::max(1, target.height / shrink)};
-    blurred = &drawLayer(nullptr, {}, small);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurred->framebuffer);
-    glBlitFramebuffer(0, 0, layer.width, layer.height, 0, 0, blurred->width, blurred->height,
+namespace {
+
+constexpr int kMaxBlurReads = 33;  // the centre and 32 reads on each side
+
+// The read counts a blur program is made for; a kernel pads its count up
+// to the next with reads of weight 0.
+constexpr std::array<int, 6> kBlurReadCounts{2, 3, 5, 9, 17, kMaxBlurReads};
+
+// A Gaussian of σ pixels cut at 3σ, folded for reads between two texels:
+// the weight of the centre, then the offset and weight of each read on
+// either side. Weights sum to 1.
+struct BlurKernel {
+  int reads = 1;
+  std::array<float, kMaxBlurReads> offsets{};
+  std::array<float, kMaxBlurReads> weights{};
+};
+
+BlurKernel blurKernel(double sigma) {
+  const int radius = static_cast<int>(std::min(std::ceil(3 * sigma), 2.0 * (kMaxBlurReads - 1)));
+  std::vector<double> taps(static_cast<size_t>(radius) + 2, 0.0);
+  double total = 0;
+  for (int i = 0; i <= radius; ++i) {
+    taps[i] = std::exp(-static_cast<double>(i * i) / (2 * sigma * sigma));
+    total += i == 0 ? taps[i] : 2 * taps[i];
+  }
+  BlurKernel kernel;
+  kernel.weights[0] = static_cast<float>(taps[0] / total);
+  for (int i = 1; i <= radius; i += 2) {
+    const double weight = taps[i] + taps[i + 1];
+    kernel.offsets[kernel.reads] =
+        static_cast<float>((i * taps[i] + (i + 1) * taps[i + 1]) / weight);
+    kernel.weights[kernel.reads] = static_cast<float>(weight / total);
+    ++kernel.reads;
+  }
+  kernel.reads = *std::ranges::lower_bound(kBlurReadCounts, kernel.reads);
+  return kernel;
+}
+
+// How much a blur of σ device pixels shrinks its picture first: by up to
+// 8 while σ keeps at least 2 pixels, and further only when the kernel
+// would not fit. On the CPU a full-size σ of 7 on a 1080 × 1920 canvas
+// takes over a second.
+int blurShrink(double sigma, int width, int height) {
+  const double wanted = std::max(std::clamp(std::floor(sigma / 2), 1.0, 8.0),
+                                 std::ceil(3 * sigma / (2 * (kMaxBlurReads - 1))));
+  return static_cast<int>(std::min(wanted, static_cast<double>(std::max(width, height))));
+}
+
+// Whether node draws the same picture at any device scale, so a shrunk
+// copy can be drawn straight at the smaller size. Most shader passes take
+// distances in device pixels and are drawn at full size.
+bool drawsAtAnyScale(const SceneNodePtr& node) {
+  if (!node) return true;
+  return std::visit(
+      [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, ShaderPassNode>) {
+          const bool perPixel =
+              value.pool == ShaderPool::views &&
+              std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+                return use.perPixel && value.asset == use.asset;
+              });
+          return perPixel && drawsAtAnyScale(value.child) && drawsAtAnyScale(value.fallback);
+        } else if constexpr (std::is_same_v<T, StackNode>) {
+          return std::ranges::all_of(value.children, drawsAtAnyScale);
+        } else if constexpr (requires { value.child; }) {
+          return drawsAtAnyScale(value.child);
+        } else {
+          return true;
+        }
+      },
+      node->value);
+}
+
+void filterLinearly(unsigned texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+}  // namespace
+
+void SceneRenderer::blurPass(const Layer& from, const Target& to, bool vertical, double sigma,
+                             bool blend) {
+  const BlurKernel kernel = blurKernel(sigma);
+  auto& program = blurPrograms_[kernel.reads];
+  if (!program) {
+    program = makeFilter("const int kReads = " + std::to_string(kernel.reads) + ";\n" + kBlurPass);
+  }
+  composite(
+      *program, from, to,
+      [&] {
+        filterLinearly(from.texture);
+        glUniform2f(program->uniform("uDirection"), vertical ? 0 : 1, vertical ? 1 : 0);
+        glUniform1fv(program->uniform("uOffsets"), kernel.reads, kernel.offsets.data());
+        glUniform1fv(program->uniform("uWeights"), kernel.reads, kernel.weights.data());
+      },
+      blend);
+}
+
+void SceneRenderer::drawBlur(const BlurNode& node, const SceneAffine& transform,
+                             const Target& target) {
+  const double sigma = node.sigma * dpr_ * transform.maxScale();
+  if (!(sigma > 0.3)) {
+    drawNode(node.child, transform, target);
+    return;
+  }
+  const int shrink = blurShrink(sigma, target.width, target.height);
+  if (shrink == 1) {
+    // The last pass draws over the target itself.
+    Layer& layer = drawLayer(node.child, transform, target);
+    if (node.horizontalOnly) {
+      blurPass(layer, target, false, sigma, true);
+    } else {
+      Layer& across = scratchLayer(target);
+      blurPass(layer, across.target(), false, sigma, false);
+      blurPass(across, target, true, sigma, true);
+      releaseLayer(across);
+    }
+    releaseLayer(layer);
+    return;
+  }
+  // A horizontal blur keeps every row.
+  const Target small{0, std::max(1, target.width / shrink),
+                     node.horizontalOnly ? target.height : std::max(1, target.height / shrink)};
+  const double scaleX = static_cast<double>(small.width) / target.width;
+  const double scaleY = static_cast<double>(small.height) / target.height;
+  Layer* shrunk = nullptr;
+  if (drawsAtAnyScale(node.child)) {
+    shrunk = &drawLayer(node.child, SceneAffine::scaling(scaleX, scaleY) * transform, small);
+  } else {
+    Layer& full = drawLayer(node.child, transform, target);
+    shrunk = &scratchLayer(small);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, full.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shrunk->framebuffer);
+    glBlitFramebuffer(0, 0, full.width, full.height, 0, 0, small.width, small.height,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    sigmaDevice /= static_cast<double>(layer.width) / blurred->width;
+    releaseLayer(full);
   }
-  Layer& across = drawLayer(nullptr, {}, blurred->target());
-  const auto pass = [&](const Layer& from, const Layer& to, float dx, float dy) {
-    composite(
-        *blurPass_, from, to.target(),
-        [&] {
-          glUniform2f(blurPass_->uniform("uDirection"), dx, dy);
-          glUniform1f(blurPass_->uniform("uSigma"), static_cast<float>(sigmaDevice));
-        },
-        false);
-  };
-  pass(*blurred, across, 1, 0);
-  if (horizontalOnly) {
-    if (blurred != &layer) releaseLayer(*blurred);
-    return across;
+  Layer& across = scratchLayer(small);
+  blurPass(*shrunk, across.target(), false, sigma * scaleX, false);
+  Layer* blurred = &across;
+  if (!node.horizontalOnly) {
+    blurPass(across, shrunk->target(), true, sigma * scaleY, false);
+    blurred = shrunk;
   }
-  pass(across, *blurred, 0, 1);
+  // Stretched back with linear filtering.
+  composite(*layerCopy_, *blurred, target, [&] {
+    filterLinearly(blurred->texture);
+    glUniform1f(layerCopy_->uniform("uOpacity"), 1);
+  });
   releaseLayer(across);
-  return *blurred;
+  releaseLayer(*shrunk);
 }
 
 ShaderProgramCache& SceneRenderer::shaders(ShaderPool pool) {
@@ -672,13 +794,7 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {
-          Layer& layer = drawLayer(value.child, transform, target);
-          const double sigma = value.sigma * dpr_ * transform.maxScale();
-          Layer& blurred = sigma > 0.3 ? blur(layer, sigma, target, value.horizontalOnly) : layer;
-          composite(*layerCopy_, blurred, target,
-                    [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); });
-          releaseLayer(blurred);
-          releaseLayer(layer);
+          drawBlur(value, transform, target);
         } else if constexpr (std::is_same_v<T, BlendBox>) {
           if (value.mode == BlendMode::srcOver) {
             drawNode(value.child, transform, target);

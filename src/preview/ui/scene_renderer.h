@@ -55,6 +55,9 @@ class SceneRenderer {
   void drawNode(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
   // Draws node into a fresh layer of the target's size.
   Layer& drawLayer(const SceneNodePtr& node, const SceneAffine& transform, const Target& target);
+  // A free layer of the target's size, its pixels left as they are: for
+  // a caller that replaces them all.
+  Layer& scratchLayer(const Target& target);
   void releaseLayer(Layer& layer);
   void drawArea(const AreaNode& node, const SceneAffine& transform, const Target& target);
   void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
@@ -67,9 +70,12 @@ class SceneRenderer {
   void composite(GlProgram& program, const Layer& layer, const Target& target,
                  const std::function<void()>& setUniforms, bool blend = true,
                  const CanvasRect* clip = nullptr, const SceneAffine* clipTransform = nullptr);
-  // The layer holding the blurred picture: the given one, or a smaller copy
-  // for large blurs (the caller releases it too).
-  Layer& blur(Layer& layer, double sigmaDevice, const Target& target, bool horizontalOnly);
+  // Draws the blurred child over the target; larger blurs run on a shrunk
+  // copy, stretched back with linear filtering.
+  void drawBlur(const BlurNode& node, const SceneAffine& transform, const Target& target);
+  // One direction of a Gaussian of σ pixels over the whole layer, into a
+  // target of the layer's size.
+  void blurPass(const Layer& from, const Target& to, bool vertical, double sigma, bool blend);
   void setGradientUniforms(const GradientMaskNode& mask, const SceneAffine& transform,
                            int targetHeight);
   unsigned imageTexture(const std::shared_ptr<const ScenePixels>& pixels);
@@ -89,7 +95,7 @@ class SceneRenderer {
   // whole replaces its pixels (the caller draws without blending, and true
   // is returned); any other first drawing clears it first.
   bool beginDrawing(const Target& target, bool coversTarget);
-  std::unique_ptr<GlProgram> makeFilter(const char* body);
+  std::unique_ptr<GlProgram> makeFilter(const std::string& body);
   // False when the shader cannot run; the caller then draws the fallback.
   bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
 
@@ -99,7 +105,7 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> colorMatrix_;
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
-  std::unique_ptr<GlProgram> blurPass_;
+  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;  // by read count
   ShaderProgramCache& shaders(ShaderPool pool);
 
   std::shared_ptr<ShaderProgramCache> shaders_;
