@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/async_value.h"
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 #include "core/main_loop.h"
 
 // Provider declarations: each provider is one program-wide constant naming a

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/notifier.h"
+#include "core/notifier.h"
 #include "core/subscription.h"
 #include "core/timer_clock.h"
 #include "preview/playback_entry.h"

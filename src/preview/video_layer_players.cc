@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 #include "preview/layer_sync.h"
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"

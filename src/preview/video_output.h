@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/notifier.h"
+#include "core/notifier.h"
 
 struct mpv_render_param;
 

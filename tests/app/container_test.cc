@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/notifier.h"
 #include "core/main_loop.h"
+#include "core/notifier.h"
 
 namespace tandrel {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/container.h"
-#include "app/notifier.h"
 #include "core/main_loop.h"
+#include "core/notifier.h"
 
 namespace tandrel {
 namespace {

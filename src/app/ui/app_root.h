@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 
 namespace tandrel {
 

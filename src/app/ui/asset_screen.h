@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/listener_list.h"
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
 
 namespace Gtk {
 class Label;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/listener_list.h"
 #include "app/ui/message_bar.h"
+#include "core/listener_list.h"
 
 namespace tandrel {
 

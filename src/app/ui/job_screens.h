@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 
 namespace tandrel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/job_views_model.h"
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 
 // Job-aware views that other screens embed under a subject; each rebuilds on
 // every change of the job queue.

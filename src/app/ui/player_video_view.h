@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 #include "preview/preview_player.h"
 #include "preview/preview_zoom.h"
 #include "preview/video_output.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/listener_list.h"
 #include "app/project_list.h"
 #include "app/project_restore.h"
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
 
 namespace Gtk {
 class Button;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/listener_list.h"
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
 #include "core/setting_enums.h"
 
 namespace Gtk {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/listener_list.h"
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
 #include "timeline/timeline_enums.h"
 #include "transcribe/transcript_editor_state.h"
 #include "transcribe/transcript_export.h"

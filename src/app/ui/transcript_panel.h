@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/listener_list.h"
 #include "app/ui/transcript_editor.h"
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
 
 namespace tandrel {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/listener_list.h"
-#include "app/notifier.h"
+#include "core/listener_list.h"
+#include "core/notifier.h"
 #include "preview/preview_scene.h"
 #include "preview/shader_program_loader.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 
 namespace tandrel {
 

@@ -1,4 +1,4 @@
-#include "app/listener_list.h"
+#include "core/listener_list.h"
 
 #include <gtest/gtest.h>
 
