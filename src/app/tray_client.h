@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tandrel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/export.h"
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tandrel {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/logging.h"
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tandrel {
 

@@ -22,15 +22,6 @@ std::string formatBytes(int64_t bytes);
 // Last path component, splitting at "/" and "\"; "" for a trailing separator.
 std::string fileNameOf(std::string_view path);
 
-// Canonical language code of a locale tag ("in" -> "id", "iw" -> "he", ...):
-// the language subtag, lower-cased, deprecated codes replaced.
-std::string canonicalLanguageCode(std::string_view localeTag);
-
-// Locale tag for date formatting given the UI scope's locale (none outside a
-// localisation scope): its canonical language code when date data exists for
-// it, else "en_US".
-std::string dateLocaleOf(const std::optional<std::string>& scopeLocale);
-
 // The shared "not found" text builder: ignores its arguments, returns "".
 template <class... Args>
 std::string emptyTextBuilder(Args&&...) {

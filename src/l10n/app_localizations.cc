@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/formatting.h"
+#include "l10n/language_code.h"
 
 namespace tandrel {
 namespace l10n_data {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's tag
 

@@ -15,11 +15,11 @@
 #include "app/ui/labeled_field_row.h"
 #include "app/ui/labeled_slider.h"
 #include "app/ui/value_entry.h"
+#include "core/method_channel.h"
 #include "l10n/current_texts.h"
-#include "platform/method_channel.h"
+#include "support/manual_clock.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
-#include "support/manual_clock.h"
 #include "timeline/editor_snapshot.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
@@ -66,9 +66,9 @@ class CanvasSettingsPanelTest : public ::testing::Test {
     window_.reset();  // the panels go before their controller
     Reel reel = testing::reelOf({seg("s1", 0, 4000), seg("s2", 4000, 8000)});
     reel.reframe = mode;
-    controller_ = std::make_unique<TimelineController>(
-        std::make_shared<testing::FakeReelStore>(), EditorSnapshot{reel, composition},
-        std::make_shared<testing::ManualClock>());
+    controller_ = std::make_unique<TimelineController>(std::make_shared<testing::FakeReelStore>(),
+                                                       EditorSnapshot{reel, composition},
+                                                       std::make_shared<testing::ManualClock>());
     window_.emplace(480, 720);
   }
 
@@ -115,8 +115,7 @@ TEST_F(CanvasSettingsPanelTest, RowsFollowTheTargetAndTheBackground) {
     bool applyToAll;
   };
   const ReelComposition plain;
-  const auto ownImage =
-      withOwn(plain, "s2", background(CanvasFill::image, 20, "C:\\pics\\bg.png"));
+  const auto ownImage = withOwn(plain, "s2", background(CanvasFill::image, 20, "C:\\pics\\bg.png"));
   const std::vector<Case> cases{
       {"segment following the reel", "s1", plain, ReframeMode::fitBlur,
        texts.backgroundSameAsReel(), false, false, false, "", true},
@@ -124,8 +123,8 @@ TEST_F(CanvasSettingsPanelTest, RowsFollowTheTargetAndTheBackground) {
        true, true, texts.blur(), true},
       {"fitBlur reel without a default", std::nullopt, plain, ReframeMode::fitBlur, texts.blur(),
        true, false, true, texts.strength(), false},
-      {"reel with a segment of its own", std::nullopt, ownImage, ReframeMode::center,
-       texts.color(), true, false, false, "", true},
+      {"reel with a segment of its own", std::nullopt, ownImage, ReframeMode::center, texts.color(),
+       true, false, false, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,8 +213,8 @@ TEST_F(CanvasSettingsPanelTest, EveryPanelRedrawsAfterACommit) {
 
   // Applying to all from the segment: the reel takes the segment's blur,
   // the segment follows the reel, and nothing is left to apply at reel level.
-  auto* apply = testing::findWidgets<Gtk::Button>(
-      named<Gtk::Widget>(segment, "canvas-apply-to-all"))[0];
+  auto* apply =
+      testing::findWidgets<Gtk::Button>(named<Gtk::Widget>(segment, "canvas-apply-to-all"))[0];
   apply->clicked();
   testing::settle();
   EXPECT_EQ(controller_->composition().canvasBackground, background(CanvasFill::blur, 70));

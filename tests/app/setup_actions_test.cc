@@ -9,9 +9,9 @@
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "core/db/app_database.h"
+#include "core/method_channel.h"
 #include "core/settings_notifier.h"
 #include "core/tool_probes.h"
-#include "platform/method_channel.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tandrel {
 namespace {

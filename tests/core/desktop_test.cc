@@ -6,9 +6,9 @@
 #include "core/desktop_info.h"
 #include "core/file_picker.h"
 #include "core/logging.h"
+#include "core/method_channel.h"
 #include "core/reveal_in_file_manager.h"
 #include "core/secret_store.h"
-#include "platform/method_channel.h"
 #include "support/test_support.h"
 
 namespace tandrel {

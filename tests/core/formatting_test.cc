@@ -30,14 +30,6 @@ TEST(FileNameOf, Cases) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(fileNameOf(path), expected) << path;
 }
 
-TEST(DateLocaleOf, CanonicalCodesAndFallback) {
-  EXPECT_EQ(dateLocaleOf(std::string("id")), "id");
-  EXPECT_EQ(dateLocaleOf(std::string("in")), "id");
-  EXPECT_EQ(dateLocaleOf(std::string("pt_BR")), "pt");
-  EXPECT_EQ(dateLocaleOf(std::string("xx")), "en_US");
-  EXPECT_EQ(dateLocaleOf(std::nullopt), "en_US");
-}
-
 TEST(EmptyTextBuilder, IgnoresArguments) { EXPECT_EQ(emptyTextBuilder(1, "x", 2.0), ""); }
 
 TEST(Formatting, FormatBytesChoosesTheUnitBeforeRounding) {

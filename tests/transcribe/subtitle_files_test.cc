@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_failure.h"
+#include "core/method_channel.h"
 #include "core/part_file.h"
 #include "l10n/current_texts.h"
-#include "platform/method_channel.h"
 #include "support/media_fixtures.h"
 #include "transcribe/subtitle_import.h"
 #include "transcribe/transcript_export_flow.h"

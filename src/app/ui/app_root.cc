@@ -9,9 +9,9 @@
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
 #include "core/logging.h"
+#include "core/method_channel.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
-#include "platform/method_channel.h"
 
 namespace tandrel {
 

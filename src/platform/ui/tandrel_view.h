@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 #include "platform/plugin_registry.h"
 #include "platform/tandrel_project.h"
 

@@ -1,4 +1,4 @@
-#include "platform/method_channel.h"
+#include "core/method_channel.h"
 
 #include <nlohmann/json.hpp>
 
