@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "preview/shader_views.h"
+#include "preview/ui/color_matrix_chain.h"
 #include "preview/ui/gl_program.h"
 #include "preview/ui/shader_program_cache.h"
 #include "preview/video_output.h"
@@ -56,17 +57,9 @@ uniform float uOpacity;
 void main() { fragColor = layerAt(vec2(0.0)) * uOpacity; }
 )";
 
-constexpr const char* kColorMatrix = R"(
-uniform vec4 uRows[4];
-uniform vec4 uOffsets;
-void main() {
-  vec4 p = layerAt(vec2(0.0));
-  vec4 c = p.a > 0.0 ? vec4(p.rgb / p.a, p.a) : vec4(0.0);
-  c *= 255.0;
-  vec4 o = clamp((vec4(dot(uRows[0], c), dot(uRows[1], c), dot(uRows[2], c), dot(uRows[3], c))
-                  + uOffsets) / 255.0, 0.0, 1.0);
-  fragColor = vec4(o.rgb * o.a, o.a);
-}
+// After colorMatrixChainSource.
+constexpr const char* kColorMatrices = R"(
+void main() { fragColor = throughMatrices(layerAt(vec2(0.0))); }
 )";
 
 // Stops are packed four to a vec4; uLocal maps top-left device pixels to
@@ -217,7 +210,6 @@ SceneRenderer::SceneRenderer()
     : textured_(std::make_unique<GlProgram>(kQuadVertex, kTexturedFragment)),
       solid_(std::make_unique<GlProgram>(kQuadVertex, kSolidFragment)),
       layerCopy_(makeFilter(kLayerCopy)),
-      colorMatrix_(makeFilter(kColorMatrix)),
       gradientMask_(makeFilter(kGradientMask)),
       blend_(makeFilter(kBlend)),
       shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
@@ -317,6 +309,65 @@ std::optional<CanvasRect> deviceRect(const CanvasRect& rect, const SceneAffine& 
 bool coversPixels(const std::optional<CanvasRect>& rect, int width, int height) {
   return rect && rect->left <= 0.25 && rect->top <= 0.25 && rect->right() >= width - 0.25 &&
          rect->bottom() >= height - 0.25;
+}
+
+bool sameDeviceRect(const std::optional<CanvasRect>& rect, const CanvasRect& pixels) {
+  constexpr double kTolerance = 1e-3;
+  return rect && std::abs(rect->left - pixels.left) < kTolerance &&
+         std::abs(rect->top - pixels.top) < kTolerance &&
+         std::abs(rect->width - pixels.width) < kTolerance &&
+         std::abs(rect->height - pixels.height) < kTolerance;
+}
+
+// Whether the pass's output at a pixel depends on its child at that pixel
+// alone.
+bool perPixelPass(const ShaderPassNode& pass) {
+  return pass.pool == ShaderPool::views &&
+         std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+           return use.perPixel && pass.asset == use.asset;
+         });
+}
+
+// The colour matrices at the top of a subtree, innermost first, and the node
+// beneath them.
+struct MatrixChain {
+  std::vector<std::array<float, 20>> matrices;
+  SceneNodePtr child;
+};
+
+MatrixChain peelMatrices(const SceneNodePtr& node) {
+  MatrixChain chain{{}, node};
+  while (chain.child && static_cast<int>(chain.matrices.size()) < kMaxChainedMatrices) {
+    const auto* matrix = std::get_if<ColorMatrixNode>(&chain.child->value);
+    if (!matrix) break;
+    chain.matrices.push_back(matrix->matrix);
+    chain.child = matrix->child;
+  }
+  std::ranges::reverse(chain.matrices);
+  return chain;
+}
+
+// Whether node drawn straight over a target gives the pixels it gives drawn
+// into a clear layer that is then drawn over the target: nothing in it reads
+// what lies beneath (blend modes other than source-over do).
+bool drawsStraightOver(const SceneNodePtr& node) {
+  if (!node) return true;
+  return std::visit(
+      [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, BlendBox>) {
+          return value.mode == BlendMode::srcOver && drawsStraightOver(value.child);
+        } else if constexpr (std::is_same_v<T, ShaderPassNode>) {
+          return drawsStraightOver(value.child) && drawsStraightOver(value.fallback);
+        } else if constexpr (std::is_same_v<T, StackNode>) {
+          return std::ranges::all_of(value.children, drawsStraightOver);
+        } else if constexpr (requires { value.child; }) {
+          return drawsStraightOver(value.child);
+        } else {
+          return true;
+        }
+      },
+      node->value);
 }
 
 void setSource(const GlProgram& program, const CanvasRect& source) {
@@ -454,6 +505,13 @@ void SceneRenderer::drawArea(const AreaNode& node, const SceneAffine& transform,
   const SceneAffine local =
       SceneAffine::scaling(width / (area.width * dpr_), height / (area.height * dpr_)) *
       SceneAffine::translation(-area.left, -area.top);
+  // An area that is the target itself, pixel for pixel, needs no layer.
+  if (width == target.width && height == target.height &&
+      sameDeviceRect(deviceRect(area, transform, dpr_), {0, 0, double(width), double(height)}) &&
+      drawsStraightOver(node.child)) {
+    drawNode(node.child, local, target);
+    return;
+  }
   Layer& layer = drawLayer(node.child, local, {0, width, height});
   bindTarget(target.framebuffer, target.width, target.height);
   // Layer rows run bottom first.
@@ -541,12 +599,8 @@ bool drawsAtAnyScale(const SceneNodePtr& node) {
       [](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, ShaderPassNode>) {
-          const bool perPixel =
-              value.pool == ShaderPool::views &&
-              std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
-                return use.perPixel && value.asset == use.asset;
-              });
-          return perPixel && drawsAtAnyScale(value.child) && drawsAtAnyScale(value.fallback);
+          return perPixelPass(value) && drawsAtAnyScale(value.child) &&
+                 drawsAtAnyScale(value.fallback);
         } else if constexpr (std::is_same_v<T, StackNode>) {
           return std::ranges::all_of(value.children, drawsAtAnyScale);
         } else if constexpr (requires { value.child; }) {
@@ -651,11 +705,22 @@ bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) 
 
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
                               const Target& target) {
-  const ShaderProgram* shader = shaders(pass.pool).program(pass.asset);
+  // A pass that reads each pixel alone applies the colour matrices beneath
+  // it itself.
+  MatrixChain chain{{}, pass.child};
+  const ShaderProgram* shader = nullptr;
+  if (perPixelPass(pass)) {
+    chain = peelMatrices(pass.child);
+    if (!chain.matrices.empty()) {
+      shader = shaders(pass.pool).program(pass.asset, static_cast<int>(chain.matrices.size()));
+    }
+    if (!shader) chain = {{}, pass.child};
+  }
+  if (!shader) shader = shaders(pass.pool).program(pass.asset);
   if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
   // A video or image filling the target is read in place, without a layer.
-  const std::optional<DirectChild> direct = directChild(pass.child, transform, target);
-  Layer* layer = direct ? nullptr : &drawLayer(pass.child, transform, target);
+  const std::optional<DirectChild> direct = directChild(chain.child, transform, target);
+  Layer* layer = direct ? nullptr : &drawLayer(chain.child, transform, target);
   std::vector<unsigned> images;
   for (const auto& pixels : pass.samplers) {
     images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
@@ -673,6 +738,7 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
     glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
                  pass.floats.data());
   }
+  if (!chain.matrices.empty()) setColorMatrixChain(program, chain.matrices);
   const auto bindFiltered = [](unsigned texture, bool nearest) {
     glBindTexture(GL_TEXTURE_2D, texture);
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
@@ -768,6 +834,12 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, TransformNode>) {
           drawNode(value.child, transform * value.transform, target);
         } else if constexpr (std::is_same_v<T, ClipNode>) {
+          // A clip around the whole target clips nothing.
+          if (coversPixels(deviceRect(value.rect, transform, dpr_), target.width, target.height) &&
+              drawsStraightOver(value.child)) {
+            drawNode(value.child, transform, target);
+            return;
+          }
           Layer& layer = drawLayer(value.child, transform, target);
           composite(
               *layerCopy_, layer, target, [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); },
@@ -782,16 +854,15 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ColorMatrixNode>) {
-          Layer& layer = drawLayer(value.child, transform, target);
-          composite(*colorMatrix_, layer, target, [&] {
-            float rows[16];
-            for (int r = 0; r < 4; ++r) {
-              for (int c = 0; c < 4; ++c) rows[r * 4 + c] = value.matrix[r * 5 + c];
-            }
-            glUniform4fv(colorMatrix_->uniform("uRows"), 4, rows);
-            glUniform4f(colorMatrix_->uniform("uOffsets"), value.matrix[4], value.matrix[9],
-                        value.matrix[14], value.matrix[19]);
-          });
+          // Matrices over matrices run in one pass.
+          const MatrixChain chain = peelMatrices(node);
+          auto& program = matrixPrograms_[static_cast<int>(chain.matrices.size())];
+          if (!program) {
+            program = makeFilter(colorMatrixChainSource(static_cast<int>(chain.matrices.size())) +
+                                 kColorMatrices);
+          }
+          Layer& layer = drawLayer(chain.child, transform, target);
+          composite(*program, layer, target, [&] { setColorMatrixChain(*program, chain.matrices); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           drawBlur(value, transform, target);

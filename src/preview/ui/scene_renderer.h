@@ -102,10 +102,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> textured_;
   std::unique_ptr<GlProgram> solid_;
   std::unique_ptr<GlProgram> layerCopy_;
-  std::unique_ptr<GlProgram> colorMatrix_;
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
-  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;  // by read count
+  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;    // by read count
+  std::map<int, std::unique_ptr<GlProgram>> matrixPrograms_;  // by matrix count
   ShaderProgramCache& shaders(ShaderPool pool);
 
   std::shared_ptr<ShaderProgramCache> shaders_;

@@ -11,6 +11,7 @@
 #include "core/asset_paths.h"
 #include "core/logging.h"
 #include "preview/shader_views.h"
+#include "preview/ui/color_matrix_chain.h"
 #include "preview/ui/gl_program.h"
 
 namespace tandrel {
@@ -37,8 +38,16 @@ uniform vec4 uChildMap;
 out vec4 fragColor;
 // GL counts rows from the bottom; the canvas from the top.
 vec2 fragCoordTopLeft() { return vec2(gl_FragCoord.x, uSize.y - gl_FragCoord.y); }
+)";
+
 // The child at a point in top-left device pixels.
+constexpr const char* kChildAt = R"(
 vec4 childAt(vec2 p) { return texture(uChild, p * uChildMap.xy + uChildMap.zw); }
+)";
+
+// The same, for a child under colour matrices that the program applies.
+constexpr const char* kChildThroughMatricesAt = R"(
+vec4 childAt(vec2 p) { return throughMatrices(texture(uChild, p * uChildMap.xy + uChildMap.zw)); }
 )";
 
 // Programs belong to the share group; without knowing GDK's sharing, each
@@ -71,8 +80,9 @@ int declaredFloats(unsigned program) {
 
 }  // namespace
 
-std::string ShaderProgramCache::fragmentSource(const std::string& assetText) {
-  return kPrelude + assetText;
+std::string ShaderProgramCache::fragmentSource(const std::string& assetText, int matrices) {
+  if (matrices == 0) return kPrelude + (kChildAt + assetText);
+  return kPrelude + colorMatrixChainSource(matrices) + kChildThroughMatricesAt + assetText;
 }
 
 std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(ShaderPool pool) {
@@ -88,9 +98,10 @@ std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(Shader
 
 ShaderProgramCache::~ShaderProgramCache() = default;
 
-const ShaderProgram* ShaderProgramCache::program(const std::string& asset) {
-  if (auto found = programs_.find(asset); found != programs_.end()) return found->second.get();
-  auto& entry = programs_[asset];
+const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int matrices) {
+  const std::pair<std::string, int> key{asset, matrices};
+  if (auto found = programs_.find(key); found != programs_.end()) return found->second.get();
+  auto& entry = programs_[key];
   ++compiles_;
   const auto text = readAsset(asset);
   if (!text) {
@@ -99,7 +110,7 @@ const ShaderProgram* ShaderProgramCache::program(const std::string& asset) {
   }
   try {
     auto loaded = std::make_unique<ShaderProgram>();
-    loaded->program = std::make_unique<GlProgram>(kVertex, fragmentSource(*text));
+    loaded->program = std::make_unique<GlProgram>(kVertex, fragmentSource(*text, matrices));
     loaded->floatCount = declaredFloats(loaded->program->id());
     for (const auto& use : kShaderViewAssets) {
       if (asset == use.asset && loaded->floatCount < use.floats) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "preview/shader_pool.h"
 
@@ -28,15 +29,17 @@ class ShaderProgramCache {
   ~ShaderProgramCache();
 
   // Null when the asset fails to load or compile, or declares fewer floats
-  // than its view passes.
-  const ShaderProgram* program(const std::string& asset);
+  // than its view passes. With matrices > 0, the program applies that many
+  // colour matrices to every read of its child (`setColorMatrixChain`);
+  // each count is its own program.
+  const ShaderProgram* program(const std::string& asset, int matrices = 0);
   int compiles() const { return compiles_; }
   // The source as compiled: the dialect's header, the contract's prelude,
   // then the asset.
-  static std::string fragmentSource(const std::string& assetText);
+  static std::string fragmentSource(const std::string& assetText, int matrices = 0);
 
  private:
-  std::map<std::string, std::unique_ptr<ShaderProgram>> programs_;
+  std::map<std::pair<std::string, int>, std::unique_ptr<ShaderProgram>> programs_;
   int compiles_ = 0;
 };
 
