@@ -328,23 +328,39 @@ bool perPixelPass(const ShaderPassNode& pass) {
          });
 }
 
-// The colour matrices at the top of a subtree, innermost first, and the node
-// beneath them.
-struct MatrixChain {
-  std::vector<std::array<float, 20>> matrices;
-  SceneNodePtr child;
+// Whether the pass reads its child only at the pixel it writes.
+bool ownPixelPass(const ShaderPassNode& pass) {
+  return pass.pool == ShaderPool::views &&
+         std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+           return use.ownPixel && pass.asset == use.asset;
+         });
+}
+
+// Where an area's layer lies: its size in device pixels and the map from
+// the node's coordinates to the layer's.
+struct AreaLayer {
+  int width = 0;
+  int height = 0;
+  SceneAffine local;
 };
 
-MatrixChain peelMatrices(const SceneNodePtr& node) {
-  MatrixChain chain{{}, node};
-  while (chain.child && static_cast<int>(chain.matrices.size()) < kMaxChainedMatrices) {
-    const auto* matrix = std::get_if<ColorMatrixNode>(&chain.child->value);
-    if (!matrix) break;
-    chain.matrices.push_back(matrix->matrix);
-    chain.child = matrix->child;
-  }
-  std::ranges::reverse(chain.matrices);
-  return chain;
+std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform,
+                                   double dpr) {
+  const CanvasRect& area = node.area;
+  if (!node.child || !(area.width > 0) || !(area.height > 0)) return std::nullopt;
+  // The layer holds the area at the scale it is drawn at, within the
+  // texture size every GL implementation takes.
+  constexpr double kMaxSide = 4096;
+  const double scale = transform.maxScale() * dpr;
+  if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+  const auto side = [&](double length) {
+    return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
+  };
+  AreaLayer layer{side(area.width), side(area.height), {}};
+  layer.local = SceneAffine::scaling(layer.width / (area.width * dpr),
+                                     layer.height / (area.height * dpr)) *
+                SceneAffine::translation(-area.left, -area.top);
+  return layer;
 }
 
 // Whether node drawn straight over a target gives the pixels it gives drawn
@@ -488,35 +504,55 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
 
 void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
 
+std::optional<SceneAffine> SceneRenderer::areaAsTarget(const AreaNode& node,
+                                                       const SceneAffine& transform,
+                                                       const Target& target) const {
+  const auto layer = areaLayer(node, transform, dpr_);
+  if (!layer || layer->width != target.width || layer->height != target.height ||
+      !sameDeviceRect(deviceRect(node.area, transform, dpr_),
+                      {0, 0, double(target.width), double(target.height)}) ||
+      !drawsStraightOver(node.child)) {
+    return std::nullopt;
+  }
+  return layer->local;
+}
+
 void SceneRenderer::drawArea(const AreaNode& node, const SceneAffine& transform,
                              const Target& target) {
-  const CanvasRect& area = node.area;
-  if (!node.child || !(area.width > 0) || !(area.height > 0)) return;
-  // The layer holds the area at the scale it is drawn at, within the
-  // texture size every GL implementation takes.
-  constexpr double kMaxSide = 4096;
-  const double scale = transform.maxScale() * dpr_;
-  if (!std::isfinite(scale) || !(scale > 0)) return;
-  const auto side = [&](double length) {
-    return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
-  };
-  const int width = side(area.width);
-  const int height = side(area.height);
-  const SceneAffine local =
-      SceneAffine::scaling(width / (area.width * dpr_), height / (area.height * dpr_)) *
-      SceneAffine::translation(-area.left, -area.top);
+  const auto area = areaLayer(node, transform, dpr_);
+  if (!area) return;
   // An area that is the target itself, pixel for pixel, needs no layer.
-  if (width == target.width && height == target.height &&
-      sameDeviceRect(deviceRect(area, transform, dpr_), {0, 0, double(width), double(height)}) &&
-      drawsStraightOver(node.child)) {
-    drawNode(node.child, local, target);
+  if (areaAsTarget(node, transform, target)) {
+    drawNode(node.child, area->local, target);
     return;
   }
-  Layer& layer = drawLayer(node.child, local, {0, width, height});
+  Layer& layer = drawLayer(node.child, area->local, {0, area->width, area->height});
   bindTarget(target.framebuffer, target.width, target.height);
   // Layer rows run bottom first.
-  drawTexture(layer.texture, area, {0, 1, 1, -1}, transform, target, false);
+  drawTexture(layer.texture, node.area, {0, 1, 1, -1}, transform, target, false);
   releaseLayer(layer);
+}
+
+SceneRenderer::MatrixChain SceneRenderer::peelMatrices(const SceneNodePtr& node,
+                                                       const SceneAffine& transform,
+                                                       const Target& target) const {
+  MatrixChain chain{{}, node, transform};
+  while (chain.child) {
+    if (const auto* matrix = std::get_if<ColorMatrixNode>(&chain.child->value)) {
+      if (static_cast<int>(chain.matrices.size()) == kMaxChainedMatrices) break;
+      chain.matrices.push_back(matrix->matrix);
+      chain.child = matrix->child;
+    } else if (const auto* area = std::get_if<AreaNode>(&chain.child->value)) {
+      const auto local = areaAsTarget(*area, chain.transform, target);
+      if (!local) break;
+      chain.child = area->child;
+      chain.transform = *local;
+    } else {
+      break;
+    }
+  }
+  std::ranges::reverse(chain.matrices);
+  return chain;
 }
 
 void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Target& target,
@@ -705,24 +741,45 @@ bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) 
 
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
                               const Target& target) {
+  ShaderProgramCache& cache = shaders(pass.pool);
+  const auto runs = [&](const ShaderPassNode& view) {
+    const ShaderProgram* found = cache.program(view.asset);
+    return found && static_cast<int>(view.floats.size()) <= found->floatCount ? found : nullptr;
+  };
+  const ShaderProgram* shader = runs(pass);
+  if (!shader) return false;
   // A pass that reads each pixel alone applies the colour matrices beneath
-  // it itself.
-  MatrixChain chain{{}, pass.child};
-  const ShaderProgram* shader = nullptr;
+  // it itself, and one that reads only the pixel it writes runs after the
+  // shader pass beneath it in the same program. `reader` is the pass whose
+  // child is read from a texture.
+  MatrixChain chain{{}, pass.child, transform};
+  const ShaderPassNode* inner = nullptr;
   if (perPixelPass(pass)) {
-    chain = peelMatrices(pass.child);
-    if (!chain.matrices.empty()) {
-      shader = shaders(pass.pool).program(pass.asset, static_cast<int>(chain.matrices.size()));
+    MatrixChain peeled = peelMatrices(pass.child, transform, target);
+    const int matrices = static_cast<int>(peeled.matrices.size());
+    const auto* under = peeled.child ? std::get_if<ShaderPassNode>(&peeled.child->value) : nullptr;
+    if (under && under->pool == pass.pool && ownPixelPass(pass) && pass.samplers.empty() &&
+        runs(*under)) {
+      if (const auto* fused = cache.program(pass.asset, matrices, under->asset)) {
+        shader = fused;
+        inner = under;
+        chain = std::move(peeled);
+      }
     }
-    if (!shader) chain = {{}, pass.child};
+    if (!inner && matrices > 0) {
+      if (const auto* folded = cache.program(pass.asset, matrices)) {
+        shader = folded;
+        chain = std::move(peeled);
+      }
+    }
   }
-  if (!shader) shader = shaders(pass.pool).program(pass.asset);
-  if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
+  const ShaderPassNode& reader = inner ? *inner : pass;
+  const SceneNodePtr& read = inner ? inner->child : chain.child;
   // A video or image filling the target is read in place, without a layer.
-  const std::optional<DirectChild> direct = directChild(chain.child, transform, target);
-  Layer* layer = direct ? nullptr : &drawLayer(chain.child, transform, target);
+  const std::optional<DirectChild> direct = directChild(read, chain.transform, target);
+  Layer* layer = direct ? nullptr : &drawLayer(read, chain.transform, target);
   std::vector<unsigned> images;
-  for (const auto& pixels : pass.samplers) {
+  for (const auto& pixels : reader.samplers) {
     images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
   }
   const GlProgram& program = *shader->program;
@@ -737,6 +794,10 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
   if (!pass.floats.empty()) {
     glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
                  pass.floats.data());
+  }
+  if (inner && !inner->floats.empty()) {
+    glUniform1fv(program.uniform("uInnerF"), static_cast<GLsizei>(inner->floats.size()),
+                 inner->floats.data());
   }
   if (!chain.matrices.empty()) setColorMatrixChain(program, chain.matrices);
   const auto bindFiltered = [](unsigned texture, bool nearest) {
@@ -855,13 +916,13 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ColorMatrixNode>) {
           // Matrices over matrices run in one pass.
-          const MatrixChain chain = peelMatrices(node);
+          const MatrixChain chain = peelMatrices(node, transform, target);
           auto& program = matrixPrograms_[static_cast<int>(chain.matrices.size())];
           if (!program) {
             program = makeFilter(colorMatrixChainSource(static_cast<int>(chain.matrices.size())) +
                                  kColorMatrices);
           }
-          Layer& layer = drawLayer(chain.child, transform, target);
+          Layer& layer = drawLayer(chain.child, chain.transform, target);
           composite(*program, layer, target, [&] { setColorMatrixChain(*program, chain.matrices); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {

@@ -60,6 +60,20 @@ class SceneRenderer {
   Layer& scratchLayer(const Target& target);
   void releaseLayer(Layer& layer);
   void drawArea(const AreaNode& node, const SceneAffine& transform, const Target& target);
+  // The transform the area's child is drawn with straight into the target,
+  // when the area's layer would be the target pixel for pixel.
+  std::optional<SceneAffine> areaAsTarget(const AreaNode& node, const SceneAffine& transform,
+                                          const Target& target) const;
+  // The colour matrices at the top of a subtree (innermost first, at most
+  // kMaxChainedMatrices), through areas that are the target, and the node
+  // beneath them with its transform.
+  struct MatrixChain {
+    std::vector<std::array<float, 20>> matrices;
+    SceneNodePtr child;
+    SceneAffine transform;
+  };
+  MatrixChain peelMatrices(const SceneNodePtr& node, const SceneAffine& transform,
+                           const Target& target) const;
   void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
                    const SceneAffine& transform, const Target& target, bool nearest,
                    float opacity = 1);
