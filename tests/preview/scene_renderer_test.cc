@@ -519,6 +519,56 @@ TEST_P(SceneRendererTest, WholeCanvasClipsAndAreasKeepTheirBlendModesInside) {
   }
 }
 
+// A fade over one picture draws it at that alpha; over more than one
+// drawing (a video with black bars) it fades them as one group.
+TEST_P(SceneRendererTest, FadesOverOnePictureDrawLikeTheFadedGroup) {
+  testing::TempDir dir;
+  const auto frame = testing::testsrcFrame(dir.path() / "source.rgba", kSize);
+  auto tall = std::make_shared<ScenePixels>();
+  tall->width = 1;
+  tall->height = 2;
+  tall->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  testing::StillVideoOutput still(tall);
+  testing::drawStillVideos(*renderer_, {&still});
+  const auto fade = [](double opacity, SceneNodePtr x) {
+    return sceneNode(OpacityNode{opacity, std::move(x)});
+  };
+  const auto group = [](SceneNodePtr x) { return sceneNode(StackNode{{std::move(x)}}); };
+  const std::vector<std::pair<const char*, std::function<SceneNodePtr(bool grouped)>>> cases{
+      {"turned image",
+       [&](bool grouped) {
+         const auto image = sceneNode(
+             TransformNode{SceneAffine::rotation(30),
+                           sceneNode(ImageNode{frame, {10, -10, 30, 30}, false})});
+         return fade(0.6, grouped ? group(image) : image);
+       }},
+      {"fade in a fade",
+       [&](bool grouped) {
+         const auto image = sceneNode(ImageNode{frame, {0, 0, kSize, kSize}, true});
+         return fade(0.5, fade(0.7, grouped ? group(image) : image));
+       }},
+      {"video between black bars",
+       [&](bool grouped) {
+         const auto video = sceneNode(
+             VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true});
+         return fade(0.5, grouped ? group(video) : video);
+       }},
+  };
+  for (const auto& [name, scene] : cases) {
+    SCOPED_TRACE(name);
+    draw(sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue), scene(true)}}));
+    const auto expected = pixels_;
+    draw(sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue), scene(false)}}));
+    int worst = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      worst = std::max(worst, std::abs(int(pixels_[i]) - int(expected[i])));
+    }
+    EXPECT_LE(worst, 1);
+  }
+  // The bars stay black at half opacity over the blue.
+  expectNear(5, 20, {0, 0, 128, 255});
+}
+
 // Colour matrices and the passes over them run as one program where they
 // can; the picture is the one each step drawn into a layer of its own
 // gives (a stack of one child keeps a step apart).

@@ -533,6 +533,39 @@ void SceneRenderer::drawArea(const AreaNode& node, const SceneAffine& transform,
   releaseLayer(layer);
 }
 
+bool SceneRenderer::drawFaded(const SceneNodePtr& node, const SceneAffine& transform,
+                              const Target& target, double opacity) {
+  if (!node) return true;
+  if (const auto* moved = std::get_if<TransformNode>(&node->value)) {
+    return drawFaded(moved->child, transform * moved->transform, target, opacity);
+  }
+  if (const auto* faded = std::get_if<OpacityNode>(&node->value)) {
+    return faded->opacity <= 0 ||
+           drawFaded(faded->child, transform, target, opacity * std::min(1.0, faded->opacity));
+  }
+  if (const auto* solid = std::get_if<SolidNode>(&node->value)) {
+    SceneColor color = solid->color;
+    color.a = static_cast<float>(color.a * opacity);
+    drawSolid(solid->rect, color, transform, target);
+    return true;
+  }
+  if (const auto* image = std::get_if<ImageNode>(&node->value)) {
+    if (!image->pixels || image->pixels->width <= 0 || image->pixels->height <= 0) return true;
+    drawTexture(imageTexture(image->pixels), image->box, {0, 0, 1, 1}, transform, target,
+                image->lowQuality, static_cast<float>(opacity));
+    return true;
+  }
+  if (const auto* video = std::get_if<VideoNode>(&node->value)) {
+    const auto [picture, placement] = videoPicture(*video);
+    // With black beside the picture, the video is two drawings.
+    if (!picture.texture || (video->fillBlack && placement.target != video->box)) return false;
+    drawTexture(picture.texture, placement.target, placement.source, transform, target,
+                video->lowQuality, static_cast<float>(opacity));
+    return true;
+  }
+  return false;
+}
+
 SceneRenderer::MatrixChain SceneRenderer::peelMatrices(const SceneNodePtr& node,
                                                        const SceneAffine& transform,
                                                        const Target& target) const {
@@ -908,6 +941,7 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, OpacityNode>) {
           if (value.opacity <= 0) return;
+          if (drawFaded(value.child, transform, target, std::min(1.0, value.opacity))) return;
           Layer& layer = drawLayer(value.child, transform, target);
           composite(*layerCopy_, layer, target, [&] {
             glUniform1f(layerCopy_->uniform("uOpacity"),

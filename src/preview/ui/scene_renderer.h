@@ -60,6 +60,10 @@ class SceneRenderer {
   Layer& scratchLayer(const Target& target);
   void releaseLayer(Layer& layer);
   void drawArea(const AreaNode& node, const SceneAffine& transform, const Target& target);
+  // Draws a single leaf (under transforms and fades) at the opacity, with
+  // no layer; false, drawing nothing, for anything else.
+  bool drawFaded(const SceneNodePtr& node, const SceneAffine& transform, const Target& target,
+                 double opacity);
   // The transform the area's child is drawn with straight into the target,
   // when the area's layer would be the target pixel for pixel.
   std::optional<SceneAffine> areaAsTarget(const AreaNode& node, const SceneAffine& transform,
