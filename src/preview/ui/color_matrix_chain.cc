@@ -10,17 +10,17 @@ namespace tandrel {
 
 namespace {
 
-// Fixed per program so that the loop unrolls.
+// kMatrices is fixed per program so that the loop unrolls. Straight colour
+// stays in 0..1: the matrices' 0..255 scale cancels in their linear part, so
+// only the offsets are scaled (on the CPU).
 constexpr const char* kChain = R"(
-uniform vec4 uMatrixRows[4 * kMatrices];
+uniform mat4 uMatrices[kMatrices];
 uniform vec4 uMatrixOffsets[kMatrices];
 vec4 throughMatrices(vec4 p) {
   for (int m = 0; m < kMatrices; ++m) {
-    vec4 c = vec4(p.a > 0.0 ? p.rgb / p.a : vec3(0.0), p.a) * 255.0;
-    vec4 o = clamp((vec4(dot(uMatrixRows[4 * m], c), dot(uMatrixRows[4 * m + 1], c),
-                         dot(uMatrixRows[4 * m + 2], c), dot(uMatrixRows[4 * m + 3], c))
-                    + uMatrixOffsets[m]) / 255.0, 0.0, 1.0);
-    p = roundEven(vec4(o.rgb * o.a, o.a) * 255.0) / 255.0;
+    vec4 c = vec4(p.rgb * (p.a > 0.0 ? 1.0 / p.a : 0.0), p.a);
+    vec4 o = clamp(uMatrices[m] * c + uMatrixOffsets[m], 0.0, 1.0);
+    p = roundEven(vec4(o.rgb * o.a, o.a) * 255.0) * (1.0 / 255.0);
   }
   return p;
 }
@@ -39,11 +39,12 @@ void setColorMatrixChain(const GlProgram& program,
   for (const auto& matrix : matrices) {
     for (int r = 0; r < 4; ++r) {
       rows.insert(rows.end(), matrix.begin() + r * 5, matrix.begin() + r * 5 + 4);
-      offsets.push_back(matrix[r * 5 + 4]);
+      offsets.push_back(matrix[r * 5 + 4] / 255.0f);
     }
   }
   const auto count = static_cast<GLsizei>(matrices.size());
-  glUniform4fv(program.uniform("uMatrixRows"), 4 * count, rows.data());
+  // Rows as given: the matrices go transposed into GLSL's columns.
+  glUniformMatrix4fv(program.uniform("uMatrices"), count, GL_TRUE, rows.data());
   glUniform4fv(program.uniform("uMatrixOffsets"), count, offsets.data());
 }
 
