@@ -508,6 +508,32 @@ TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
   }
 }
 
+// Clips that keep axes cut the drawing to their pixels: nested ones cut to
+// both, groups and blurs inside are cut too, and nothing of the last frame
+// stays outside.
+TEST_P(SceneRendererTest, AxisKeepingClipsCutToTheirPixels) {
+  draw(solid({0, 0, 40, 40}, kRed));
+  const auto blues = sceneNode(
+      OpacityNode{0.5, sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue),
+                                             solid({0, 0, 40, 40}, kBlue)}})});
+  draw(sceneNode(ClipNode{{10, 10, 20, 20}, sceneNode(ClipNode{{0, 0, 20, 40}, blues})}));
+  expectNear(15, 15, {0, 0, 128, 128});
+  for (const auto& [x, y] : {std::pair{25, 15}, {5, 15}, {15, 5}, {15, 35}, {35, 35}}) {
+    expectNear(x, y, {0, 0, 0, 0});
+  }
+
+  // A white half plane blurred by 6 (drawn shrunk, then stretched back),
+  // cut at x = 20: the same values as uncut inside, nothing beyond.
+  const auto blurred = sceneNode(BlurNode{6, solid({-40, -40, 60, 120}, {1, 1, 1, 1})});
+  draw(blurred);
+  const auto whole = pixels_;
+  draw(sceneNode(ClipNode{{0, 0, 20, 40}, blurred}));
+  for (int x = 0; x < kSize; ++x) {
+    const size_t i = (static_cast<size_t>(20) * kSize + x) * 4 + 3;
+    EXPECT_NEAR(pixels_[i], x < 20 ? whole[i] : 0, 1) << "at x " << x;
+  }
+}
+
 // A group drawn over the whole canvas still blends inside itself: a
 // multiply there sees a clear backdrop, not the red beneath the group.
 TEST_P(SceneRendererTest, WholeCanvasClipsAndAreasKeepTheirBlendModesInside) {

@@ -163,6 +163,9 @@ struct SceneRenderer::Target {
   unsigned framebuffer = 0;
   int width = 0;
   int height = 0;
+  // Drawing is cut to these pixels: x, y (GL rows, bottom first), width,
+  // height.
+  std::optional<std::array<int, 4>> scissor;
 };
 
 struct SceneRenderer::Layer {
@@ -271,6 +274,7 @@ void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int wid
   });
   glBindVertexArray(0);
   glUseProgram(0);
+  glDisable(GL_SCISSOR_TEST);
   premultipliedBlending(false);
 }
 
@@ -427,14 +431,51 @@ void SceneRenderer::setGradientUniforms(const GradientMaskNode& mask, const Scen
 }
 
 bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
-  const auto pending = std::ranges::find(uncleared_, target.framebuffer);
-  if (pending == uncleared_.end()) return false;
-  uncleared_.erase(pending);
-  if (coversTarget) return true;
-  bindTarget(target.framebuffer, target.width, target.height);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  return false;
+  bool replace = false;
+  if (const auto pending = std::ranges::find(uncleared_, target.framebuffer);
+      pending != uncleared_.end()) {
+    uncleared_.erase(pending);
+    // A cut drawing leaves the rest of the target to clear.
+    replace = coversTarget && !target.scissor;
+    if (!replace) {
+      bindTarget(target.framebuffer, target.width, target.height);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  }
+  if (target.scissor) {
+    const auto& [x, y, width, height] = *target.scissor;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  return replace;
+}
+
+std::optional<SceneRenderer::Target> SceneRenderer::scissorWithin(const CanvasRect& rect,
+                                                                   const Target& target) {
+  // The pixels whose centres lie inside rect (left and top edges in, as
+  // the clip's quad would rasterise), in rows from the top.
+  const auto first = [](double edge, int size) {
+    return static_cast<int>(std::clamp(std::ceil(edge - 0.5), 0.0, static_cast<double>(size)));
+  };
+  int left = first(rect.left, target.width);
+  int right = first(rect.right(), target.width);
+  int top = first(rect.top, target.height);
+  int bottom = first(rect.bottom(), target.height);
+  if (target.scissor) {
+    const auto& [x, y, width, height] = *target.scissor;
+    left = std::max(left, x);
+    right = std::min(right, x + width);
+    top = std::max(top, target.height - (y + height));
+    bottom = std::min(bottom, target.height - y);
+  }
+  if (right <= left || bottom <= top) return std::nullopt;
+  Target cut = target;
+  cut.scissor = {left, target.height - bottom, right - left, bottom - top};
+  return cut;
 }
 
 void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
@@ -742,6 +783,7 @@ void SceneRenderer::drawBlur(const BlurNode& node, const SceneAffine& transform,
     shrunk = &scratchLayer(small);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, full.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shrunk->framebuffer);
+    glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, full.width, full.height, 0, 0, small.width, small.height,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     releaseLayer(full);
@@ -928,11 +970,17 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, TransformNode>) {
           drawNode(value.child, transform * value.transform, target);
         } else if constexpr (std::is_same_v<T, ClipNode>) {
-          // A clip around the whole target clips nothing.
-          if (coversPixels(deviceRect(value.rect, transform, dpr_), target.width, target.height) &&
-              drawsStraightOver(value.child)) {
-            drawNode(value.child, transform, target);
-            return;
+          if (drawsStraightOver(value.child)) {
+            if (const auto rect = deviceRect(value.rect, transform, dpr_)) {
+              // A clip around the whole target clips nothing; one that keeps
+              // axes cuts with the scissor test.
+              if (coversPixels(rect, target.width, target.height)) {
+                drawNode(value.child, transform, target);
+              } else if (const auto cut = scissorWithin(*rect, target)) {
+                drawNode(value.child, transform, *cut);
+              }
+              return;
+            }
           }
           Layer& layer = drawLayer(value.child, transform, target);
           composite(

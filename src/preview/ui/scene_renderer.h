@@ -109,9 +109,13 @@ class SceneRenderer {
   };
   std::optional<DirectChild> directChild(const SceneNodePtr& child, const SceneAffine& transform,
                                          const Target& target);
+  // The target cut to the pixels of rect (device pixels, top-left origin)
+  // and to its own cut; none when no pixel is left.
+  static std::optional<Target> scissorWithin(const CanvasRect& rect, const Target& target);
   // Targets are cleared lazily: the first drawing into one that covers it
   // whole replaces its pixels (the caller draws without blending, and true
-  // is returned); any other first drawing clears it first.
+  // is returned); any other first drawing clears it first. A target with a
+  // cut is cleared whole. Sets the scissor test to the target's cut.
   bool beginDrawing(const Target& target, bool coversTarget);
   std::unique_ptr<GlProgram> makeFilter(const std::string& body);
   // False when the shader cannot run; the caller then draws the fallback.
