@@ -20,7 +20,7 @@ void main() {
   for (int dy = -2; dy <= 2; ++dy) {
     for (int dx = -2; dx <= 2; ++dx) {
       vec4 s = childAt(p + vec2(float(dx), float(dy)) * step);
-      float y = s.a > 0.0 ? luma(s.rgb / s.a) : 0.0;
+      float y = s.a > 0.0 ? luma(s.rgb) / s.a : 0.0;
       sum += weights[dx + 2] * weights[dy + 2] * y;
     }
   }

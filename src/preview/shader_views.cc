@@ -6,7 +6,7 @@
 namespace tandrel {
 
 const std::array<ShaderAssetUse, 8> kShaderViewAssets{{
-    {"shaders/tone.frag", 2, true},
+    {"shaders/tone.frag", 2, true, true},
     {"shaders/pixel_fx.frag", 7},
     {"shaders/effect_fx.frag", 4},
     {"shaders/chroma_key.frag", 7},

@@ -52,13 +52,15 @@ SceneNodePtr beautyShaderView(double smoothing, double levelB, double levelH, do
                               std::span<const FaceEllipse> faces, const ShaderViewScale& scale,
                               SceneNodePtr child);
 
-// Each shader asset with the number of floats its wrapper passes, and
-// whether its output at a pixel depends only on the child's pixel there (no
-// distances in device pixels), so the pass looks the same drawn at any size.
+// Each shader asset with the number of floats its wrapper passes, whether
+// its output at a pixel depends only on the child's pixels, not on distances
+// in device pixels (so the pass looks the same drawn at any size), and
+// whether it reads the child only at the pixel it writes.
 struct ShaderAssetUse {
   const char* asset;
   int floats;
   bool perPixel = false;
+  bool ownPixel = false;
 };
 extern const std::array<ShaderAssetUse, 8> kShaderViewAssets;
 

@@ -508,6 +508,167 @@ TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
   }
 }
 
+// Clips that keep axes cut the drawing to their pixels: nested ones cut to
+// both, groups and blurs inside are cut too, and nothing of the last frame
+// stays outside.
+TEST_P(SceneRendererTest, AxisKeepingClipsCutToTheirPixels) {
+  draw(solid({0, 0, 40, 40}, kRed));
+  const auto blues = sceneNode(
+      OpacityNode{0.5, sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue),
+                                             solid({0, 0, 40, 40}, kBlue)}})});
+  draw(sceneNode(ClipNode{{10, 10, 20, 20}, sceneNode(ClipNode{{0, 0, 20, 40}, blues})}));
+  expectNear(15, 15, {0, 0, 128, 128});
+  for (const auto& [x, y] : {std::pair{25, 15}, {5, 15}, {15, 5}, {15, 35}, {35, 35}}) {
+    expectNear(x, y, {0, 0, 0, 0});
+  }
+
+  // A white half plane blurred by 6 (drawn shrunk, then stretched back),
+  // cut at x = 20: the same values as uncut inside, nothing beyond.
+  const auto blurred = sceneNode(BlurNode{6, solid({-40, -40, 60, 120}, {1, 1, 1, 1})});
+  draw(blurred);
+  const auto whole = pixels_;
+  draw(sceneNode(ClipNode{{0, 0, 20, 40}, blurred}));
+  for (int x = 0; x < kSize; ++x) {
+    const size_t i = (static_cast<size_t>(20) * kSize + x) * 4 + 3;
+    EXPECT_NEAR(pixels_[i], x < 20 ? whole[i] : 0, 1) << "at x " << x;
+  }
+}
+
+// A group drawn over the whole canvas still blends inside itself: a
+// multiply there sees a clear backdrop, not the red beneath the group.
+TEST_P(SceneRendererTest, WholeCanvasClipsAndAreasKeepTheirBlendModesInside) {
+  const auto multiplied = sceneNode(BlendBox{BlendMode::multiply, solid({0, 0, 40, 40}, kBlue)});
+  for (const auto& group : {sceneNode(ClipNode{{-5, -5, 50, 50}, multiplied}),
+                            sceneNode(AreaNode{{0, 0, 40, 40}, multiplied})}) {
+    draw(sceneNode(StackNode{{solid({0, 0, 40, 40}, kRed), group}}));
+    expectNear(20, 20, {0, 0, 255, 255});
+  }
+}
+
+// A fade over one picture draws it at that alpha; over more than one
+// drawing (a video with black bars) it fades them as one group.
+TEST_P(SceneRendererTest, FadesOverOnePictureDrawLikeTheFadedGroup) {
+  testing::TempDir dir;
+  const auto frame = testing::testsrcFrame(dir.path() / "source.rgba", kSize);
+  auto tall = std::make_shared<ScenePixels>();
+  tall->width = 1;
+  tall->height = 2;
+  tall->rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  testing::StillVideoOutput still(tall);
+  testing::drawStillVideos(*renderer_, {&still});
+  const auto fade = [](double opacity, SceneNodePtr x) {
+    return sceneNode(OpacityNode{opacity, std::move(x)});
+  };
+  const auto group = [](SceneNodePtr x) { return sceneNode(StackNode{{std::move(x)}}); };
+  const std::vector<std::pair<const char*, std::function<SceneNodePtr(bool grouped)>>> cases{
+      {"turned image",
+       [&](bool grouped) {
+         const auto image = sceneNode(
+             TransformNode{SceneAffine::rotation(30),
+                           sceneNode(ImageNode{frame, {10, -10, 30, 30}, false})});
+         return fade(0.6, grouped ? group(image) : image);
+       }},
+      {"fade in a fade",
+       [&](bool grouped) {
+         const auto image = sceneNode(ImageNode{frame, {0, 0, kSize, kSize}, true});
+         return fade(0.5, fade(0.7, grouped ? group(image) : image));
+       }},
+      {"video between black bars",
+       [&](bool grouped) {
+         const auto video = sceneNode(
+             VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true});
+         return fade(0.5, grouped ? group(video) : video);
+       }},
+  };
+  for (const auto& [name, scene] : cases) {
+    SCOPED_TRACE(name);
+    draw(sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue), scene(true)}}));
+    const auto expected = pixels_;
+    draw(sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue), scene(false)}}));
+    int worst = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      worst = std::max(worst, std::abs(int(pixels_[i]) - int(expected[i])));
+    }
+    EXPECT_LE(worst, 1);
+  }
+  // The bars stay black at half opacity over the blue.
+  expectNear(5, 20, {0, 0, 128, 255});
+}
+
+// Colour matrices and the passes over them run as one program where they
+// can; the picture is the one each step drawn into a layer of its own
+// gives (a stack of one child keeps a step apart).
+TEST_P(SceneRendererTest, ChainedFiltersDrawAsEachStepInTurn) {
+  testing::TempDir dir;
+  const auto frame = testing::testsrcFrame(dir.path() / "source.rgba", kSize);
+  // Partly transparent, so that straight and premultiplied colour differ.
+  const auto source =
+      sceneNode(OpacityNode{0.7, sceneNode(ImageNode{frame, {0, 0, kSize, kSize}, true})});
+  const std::array<float, 20> contrast{1.6f, 0, 0, 0, -60, 0, 1.6f, 0, 0, -60,
+                                       0,    0, 1.6f, 0, -60, 0, 0, 0, 0.9f, 0};
+  const std::array<float, 20> mixing{0.5f, 0.4f, 0.1f, 0, 20, 0.2f, 0.7f, 0.1f, 0,  0,
+                                     0.1f, 0.2f, 0.7f, 0, 9,  0,    0,    0,    1, 0};
+  const auto apart = [](SceneNodePtr node) { return sceneNode(StackNode{{std::move(node)}}); };
+  const auto matrices = [&](int count, SceneNodePtr x, bool separate) {
+    for (int i = 0; i < count; ++i) {
+      x = withMatrix(i % 2 ? mixing : contrast, separate ? apart(x) : x);
+    }
+    return x;
+  };
+  const ShaderViewScale unit{.canvasWidth = 40, .outputWidth = 40, .devicePixelRatio = 1};
+  const FaceEllipse face{0.5, 0.5, 0.3, 0.3};
+  const auto beauty = [&](SceneNodePtr x) {
+    return beautyShaderView(0.8, 0.5, 0.4, 1.5, std::span(&face, 1), unit, std::move(x));
+  };
+  const auto tone = [](SceneNodePtr x) { return toneShaderView(0.6, -0.4, std::move(x)); };
+  const auto wholeArea = [](SceneNodePtr x) {
+    return sceneNode(AreaNode{{0, 0, kSize, kSize}, std::move(x)});
+  };
+  // Each step rounds to 8 bits either way, but a value at a tie can fall
+  // the other way in float; the contrast's 1.6 grows such a level in the
+  // steps after it.
+  struct Case {
+    const char* name;
+    std::function<SceneNodePtr(bool separate)> scene;
+    int tolerance = 1;
+  };
+  const std::vector<Case> cases{
+      {"two matrices", [&](bool separate) { return matrices(2, source, separate); }},
+      {"five matrices", [&](bool separate) { return matrices(5, source, separate); }, 2},
+      {"tone over two matrices",
+       [&](bool separate) {
+         const auto under = matrices(2, source, separate);
+         return tone(separate ? apart(under) : under);
+       }},
+      {"tone over matrices over beauty in an area",
+       [&](bool separate) {
+         auto under = wholeArea(beauty(source));
+         under = matrices(2, separate ? apart(under) : under, separate);
+         return tone(separate ? apart(under) : under);
+       },
+       2},
+      {"tone right over beauty",
+       [&](bool separate) {
+         const auto under = beauty(source);
+         return tone(separate ? apart(under) : under);
+       }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    draw(row.scene(true));
+    const auto expected = pixels_;
+    draw(row.scene(false));
+    int worst = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      worst = std::max(worst, std::abs(int(pixels_[i]) - int(expected[i])));
+    }
+    EXPECT_LE(worst, row.tolerance);
+    // The steps change the picture: the comparison is not of two blanks.
+    EXPECT_GT(std::ranges::count_if(pixels_, [](std::uint8_t v) { return v > 0 && v < 255; }),
+              kSize * kSize);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, SceneRendererTest,
                          ::testing::Values(OffscreenGl::Api::openGl33Core,
                                            OffscreenGl::Api::openGlEs30),

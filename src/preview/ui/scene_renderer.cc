@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "preview/shader_views.h"
+#include "preview/ui/color_matrix_chain.h"
 #include "preview/ui/gl_program.h"
 #include "preview/ui/shader_program_cache.h"
 #include "preview/video_output.h"
@@ -56,17 +57,9 @@ uniform float uOpacity;
 void main() { fragColor = layerAt(vec2(0.0)) * uOpacity; }
 )";
 
-constexpr const char* kColorMatrix = R"(
-uniform vec4 uRows[4];
-uniform vec4 uOffsets;
-void main() {
-  vec4 p = layerAt(vec2(0.0));
-  vec4 c = p.a > 0.0 ? vec4(p.rgb / p.a, p.a) : vec4(0.0);
-  c *= 255.0;
-  vec4 o = clamp((vec4(dot(uRows[0], c), dot(uRows[1], c), dot(uRows[2], c), dot(uRows[3], c))
-                  + uOffsets) / 255.0, 0.0, 1.0);
-  fragColor = vec4(o.rgb * o.a, o.a);
-}
+// After colorMatrixChainSource.
+constexpr const char* kColorMatrices = R"(
+void main() { fragColor = throughMatrices(layerAt(vec2(0.0))); }
 )";
 
 // Stops are packed four to a vec4; uLocal maps top-left device pixels to
@@ -170,6 +163,9 @@ struct SceneRenderer::Target {
   unsigned framebuffer = 0;
   int width = 0;
   int height = 0;
+  // Drawing is cut to these pixels: x, y (GL rows, bottom first), width,
+  // height.
+  std::optional<std::array<int, 4>> scissor;
 };
 
 struct SceneRenderer::Layer {
@@ -217,7 +213,6 @@ SceneRenderer::SceneRenderer()
     : textured_(std::make_unique<GlProgram>(kQuadVertex, kTexturedFragment)),
       solid_(std::make_unique<GlProgram>(kQuadVertex, kSolidFragment)),
       layerCopy_(makeFilter(kLayerCopy)),
-      colorMatrix_(makeFilter(kColorMatrix)),
       gradientMask_(makeFilter(kGradientMask)),
       blend_(makeFilter(kBlend)),
       shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
@@ -279,6 +274,7 @@ void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int wid
   });
   glBindVertexArray(0);
   glUseProgram(0);
+  glDisable(GL_SCISSOR_TEST);
   premultipliedBlending(false);
 }
 
@@ -317,6 +313,81 @@ std::optional<CanvasRect> deviceRect(const CanvasRect& rect, const SceneAffine& 
 bool coversPixels(const std::optional<CanvasRect>& rect, int width, int height) {
   return rect && rect->left <= 0.25 && rect->top <= 0.25 && rect->right() >= width - 0.25 &&
          rect->bottom() >= height - 0.25;
+}
+
+bool sameDeviceRect(const std::optional<CanvasRect>& rect, const CanvasRect& pixels) {
+  constexpr double kTolerance = 1e-3;
+  return rect && std::abs(rect->left - pixels.left) < kTolerance &&
+         std::abs(rect->top - pixels.top) < kTolerance &&
+         std::abs(rect->width - pixels.width) < kTolerance &&
+         std::abs(rect->height - pixels.height) < kTolerance;
+}
+
+// Whether the pass's output at a pixel depends on its child at that pixel
+// alone.
+bool perPixelPass(const ShaderPassNode& pass) {
+  return pass.pool == ShaderPool::views &&
+         std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+           return use.perPixel && pass.asset == use.asset;
+         });
+}
+
+// Whether the pass reads its child only at the pixel it writes.
+bool ownPixelPass(const ShaderPassNode& pass) {
+  return pass.pool == ShaderPool::views &&
+         std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
+           return use.ownPixel && pass.asset == use.asset;
+         });
+}
+
+// Where an area's layer lies: its size in device pixels and the map from
+// the node's coordinates to the layer's.
+struct AreaLayer {
+  int width = 0;
+  int height = 0;
+  SceneAffine local;
+};
+
+std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform,
+                                   double dpr) {
+  const CanvasRect& area = node.area;
+  if (!node.child || !(area.width > 0) || !(area.height > 0)) return std::nullopt;
+  // The layer holds the area at the scale it is drawn at, within the
+  // texture size every GL implementation takes.
+  constexpr double kMaxSide = 4096;
+  const double scale = transform.maxScale() * dpr;
+  if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+  const auto side = [&](double length) {
+    return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
+  };
+  AreaLayer layer{side(area.width), side(area.height), {}};
+  layer.local = SceneAffine::scaling(layer.width / (area.width * dpr),
+                                     layer.height / (area.height * dpr)) *
+                SceneAffine::translation(-area.left, -area.top);
+  return layer;
+}
+
+// Whether node drawn straight over a target gives the pixels it gives drawn
+// into a clear layer that is then drawn over the target: nothing in it reads
+// what lies beneath (blend modes other than source-over do).
+bool drawsStraightOver(const SceneNodePtr& node) {
+  if (!node) return true;
+  return std::visit(
+      [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, BlendBox>) {
+          return value.mode == BlendMode::srcOver && drawsStraightOver(value.child);
+        } else if constexpr (std::is_same_v<T, ShaderPassNode>) {
+          return drawsStraightOver(value.child) && drawsStraightOver(value.fallback);
+        } else if constexpr (std::is_same_v<T, StackNode>) {
+          return std::ranges::all_of(value.children, drawsStraightOver);
+        } else if constexpr (requires { value.child; }) {
+          return drawsStraightOver(value.child);
+        } else {
+          return true;
+        }
+      },
+      node->value);
 }
 
 void setSource(const GlProgram& program, const CanvasRect& source) {
@@ -360,14 +431,51 @@ void SceneRenderer::setGradientUniforms(const GradientMaskNode& mask, const Scen
 }
 
 bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
-  const auto pending = std::ranges::find(uncleared_, target.framebuffer);
-  if (pending == uncleared_.end()) return false;
-  uncleared_.erase(pending);
-  if (coversTarget) return true;
-  bindTarget(target.framebuffer, target.width, target.height);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  return false;
+  bool replace = false;
+  if (const auto pending = std::ranges::find(uncleared_, target.framebuffer);
+      pending != uncleared_.end()) {
+    uncleared_.erase(pending);
+    // A cut drawing leaves the rest of the target to clear.
+    replace = coversTarget && !target.scissor;
+    if (!replace) {
+      bindTarget(target.framebuffer, target.width, target.height);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  }
+  if (target.scissor) {
+    const auto& [x, y, width, height] = *target.scissor;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  return replace;
+}
+
+std::optional<SceneRenderer::Target> SceneRenderer::scissorWithin(const CanvasRect& rect,
+                                                                   const Target& target) {
+  // The pixels whose centres lie inside rect (left and top edges in, as
+  // the clip's quad would rasterise), in rows from the top.
+  const auto first = [](double edge, int size) {
+    return static_cast<int>(std::clamp(std::ceil(edge - 0.5), 0.0, static_cast<double>(size)));
+  };
+  int left = first(rect.left, target.width);
+  int right = first(rect.right(), target.width);
+  int top = first(rect.top, target.height);
+  int bottom = first(rect.bottom(), target.height);
+  if (target.scissor) {
+    const auto& [x, y, width, height] = *target.scissor;
+    left = std::max(left, x);
+    right = std::min(right, x + width);
+    top = std::max(top, target.height - (y + height));
+    bottom = std::min(bottom, target.height - y);
+  }
+  if (right <= left || bottom <= top) return std::nullopt;
+  Target cut = target;
+  cut.scissor = {left, target.height - bottom, right - left, bottom - top};
+  return cut;
 }
 
 void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
@@ -437,28 +545,88 @@ SceneRenderer::Layer& SceneRenderer::drawLayer(const SceneNodePtr& node,
 
 void SceneRenderer::releaseLayer(Layer& layer) { layer.busy = false; }
 
+std::optional<SceneAffine> SceneRenderer::areaAsTarget(const AreaNode& node,
+                                                       const SceneAffine& transform,
+                                                       const Target& target) const {
+  const auto layer = areaLayer(node, transform, dpr_);
+  if (!layer || layer->width != target.width || layer->height != target.height ||
+      !sameDeviceRect(deviceRect(node.area, transform, dpr_),
+                      {0, 0, double(target.width), double(target.height)}) ||
+      !drawsStraightOver(node.child)) {
+    return std::nullopt;
+  }
+  return layer->local;
+}
+
 void SceneRenderer::drawArea(const AreaNode& node, const SceneAffine& transform,
                              const Target& target) {
-  const CanvasRect& area = node.area;
-  if (!node.child || !(area.width > 0) || !(area.height > 0)) return;
-  // The layer holds the area at the scale it is drawn at, within the
-  // texture size every GL implementation takes.
-  constexpr double kMaxSide = 4096;
-  const double scale = transform.maxScale() * dpr_;
-  if (!std::isfinite(scale) || !(scale > 0)) return;
-  const auto side = [&](double length) {
-    return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
-  };
-  const int width = side(area.width);
-  const int height = side(area.height);
-  const SceneAffine local =
-      SceneAffine::scaling(width / (area.width * dpr_), height / (area.height * dpr_)) *
-      SceneAffine::translation(-area.left, -area.top);
-  Layer& layer = drawLayer(node.child, local, {0, width, height});
+  const auto area = areaLayer(node, transform, dpr_);
+  if (!area) return;
+  // An area that is the target itself, pixel for pixel, needs no layer.
+  if (areaAsTarget(node, transform, target)) {
+    drawNode(node.child, area->local, target);
+    return;
+  }
+  Layer& layer = drawLayer(node.child, area->local, {0, area->width, area->height});
   bindTarget(target.framebuffer, target.width, target.height);
   // Layer rows run bottom first.
-  drawTexture(layer.texture, area, {0, 1, 1, -1}, transform, target, false);
+  drawTexture(layer.texture, node.area, {0, 1, 1, -1}, transform, target, false);
   releaseLayer(layer);
+}
+
+bool SceneRenderer::drawFaded(const SceneNodePtr& node, const SceneAffine& transform,
+                              const Target& target, double opacity) {
+  if (!node) return true;
+  if (const auto* moved = std::get_if<TransformNode>(&node->value)) {
+    return drawFaded(moved->child, transform * moved->transform, target, opacity);
+  }
+  if (const auto* faded = std::get_if<OpacityNode>(&node->value)) {
+    return faded->opacity <= 0 ||
+           drawFaded(faded->child, transform, target, opacity * std::min(1.0, faded->opacity));
+  }
+  if (const auto* solid = std::get_if<SolidNode>(&node->value)) {
+    SceneColor color = solid->color;
+    color.a = static_cast<float>(color.a * opacity);
+    drawSolid(solid->rect, color, transform, target);
+    return true;
+  }
+  if (const auto* image = std::get_if<ImageNode>(&node->value)) {
+    if (!image->pixels || image->pixels->width <= 0 || image->pixels->height <= 0) return true;
+    drawTexture(imageTexture(image->pixels), image->box, {0, 0, 1, 1}, transform, target,
+                image->lowQuality, static_cast<float>(opacity));
+    return true;
+  }
+  if (const auto* video = std::get_if<VideoNode>(&node->value)) {
+    const auto [picture, placement] = videoPicture(*video);
+    // With black beside the picture, the video is two drawings.
+    if (!picture.texture || (video->fillBlack && placement.target != video->box)) return false;
+    drawTexture(picture.texture, placement.target, placement.source, transform, target,
+                video->lowQuality, static_cast<float>(opacity));
+    return true;
+  }
+  return false;
+}
+
+SceneRenderer::MatrixChain SceneRenderer::peelMatrices(const SceneNodePtr& node,
+                                                       const SceneAffine& transform,
+                                                       const Target& target) const {
+  MatrixChain chain{{}, node, transform};
+  while (chain.child) {
+    if (const auto* matrix = std::get_if<ColorMatrixNode>(&chain.child->value)) {
+      if (static_cast<int>(chain.matrices.size()) == kMaxChainedMatrices) break;
+      chain.matrices.push_back(matrix->matrix);
+      chain.child = matrix->child;
+    } else if (const auto* area = std::get_if<AreaNode>(&chain.child->value)) {
+      const auto local = areaAsTarget(*area, chain.transform, target);
+      if (!local) break;
+      chain.child = area->child;
+      chain.transform = *local;
+    } else {
+      break;
+    }
+  }
+  std::ranges::reverse(chain.matrices);
+  return chain;
 }
 
 void SceneRenderer::composite(GlProgram& program, const Layer& layer, const Target& target,
@@ -541,12 +709,8 @@ bool drawsAtAnyScale(const SceneNodePtr& node) {
       [](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, ShaderPassNode>) {
-          const bool perPixel =
-              value.pool == ShaderPool::views &&
-              std::ranges::any_of(kShaderViewAssets, [&](const ShaderAssetUse& use) {
-                return use.perPixel && value.asset == use.asset;
-              });
-          return perPixel && drawsAtAnyScale(value.child) && drawsAtAnyScale(value.fallback);
+          return perPixelPass(value) && drawsAtAnyScale(value.child) &&
+                 drawsAtAnyScale(value.fallback);
         } else if constexpr (std::is_same_v<T, StackNode>) {
           return std::ranges::all_of(value.children, drawsAtAnyScale);
         } else if constexpr (requires { value.child; }) {
@@ -619,6 +783,7 @@ void SceneRenderer::drawBlur(const BlurNode& node, const SceneAffine& transform,
     shrunk = &scratchLayer(small);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, full.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shrunk->framebuffer);
+    glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, full.width, full.height, 0, 0, small.width, small.height,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     releaseLayer(full);
@@ -651,13 +816,45 @@ bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) 
 
 bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& transform,
                               const Target& target) {
-  const ShaderProgram* shader = shaders(pass.pool).program(pass.asset);
-  if (!shader || static_cast<int>(pass.floats.size()) > shader->floatCount) return false;
+  ShaderProgramCache& cache = shaders(pass.pool);
+  const auto runs = [&](const ShaderPassNode& view) {
+    const ShaderProgram* found = cache.program(view.asset);
+    return found && static_cast<int>(view.floats.size()) <= found->floatCount ? found : nullptr;
+  };
+  const ShaderProgram* shader = runs(pass);
+  if (!shader) return false;
+  // A pass that reads each pixel alone applies the colour matrices beneath
+  // it itself, and one that reads only the pixel it writes runs after the
+  // shader pass beneath it in the same program. `reader` is the pass whose
+  // child is read from a texture.
+  MatrixChain chain{{}, pass.child, transform};
+  const ShaderPassNode* inner = nullptr;
+  if (perPixelPass(pass)) {
+    MatrixChain peeled = peelMatrices(pass.child, transform, target);
+    const int matrices = static_cast<int>(peeled.matrices.size());
+    const auto* under = peeled.child ? std::get_if<ShaderPassNode>(&peeled.child->value) : nullptr;
+    if (under && under->pool == pass.pool && ownPixelPass(pass) && pass.samplers.empty() &&
+        runs(*under)) {
+      if (const auto* fused = cache.program(pass.asset, matrices, under->asset)) {
+        shader = fused;
+        inner = under;
+        chain = std::move(peeled);
+      }
+    }
+    if (!inner && matrices > 0) {
+      if (const auto* folded = cache.program(pass.asset, matrices)) {
+        shader = folded;
+        chain = std::move(peeled);
+      }
+    }
+  }
+  const ShaderPassNode& reader = inner ? *inner : pass;
+  const SceneNodePtr& read = inner ? inner->child : chain.child;
   // A video or image filling the target is read in place, without a layer.
-  const std::optional<DirectChild> direct = directChild(pass.child, transform, target);
-  Layer* layer = direct ? nullptr : &drawLayer(pass.child, transform, target);
+  const std::optional<DirectChild> direct = directChild(read, chain.transform, target);
+  Layer* layer = direct ? nullptr : &drawLayer(read, chain.transform, target);
   std::vector<unsigned> images;
-  for (const auto& pixels : pass.samplers) {
+  for (const auto& pixels : reader.samplers) {
     images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
   }
   const GlProgram& program = *shader->program;
@@ -673,6 +870,11 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
     glUniform1fv(program.uniform("uF"), static_cast<GLsizei>(pass.floats.size()),
                  pass.floats.data());
   }
+  if (inner && !inner->floats.empty()) {
+    glUniform1fv(program.uniform("uInnerF"), static_cast<GLsizei>(inner->floats.size()),
+                 inner->floats.data());
+  }
+  if (!chain.matrices.empty()) setColorMatrixChain(program, chain.matrices);
   const auto bindFiltered = [](unsigned texture, bool nearest) {
     glBindTexture(GL_TEXTURE_2D, texture);
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
@@ -768,6 +970,18 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
         } else if constexpr (std::is_same_v<T, TransformNode>) {
           drawNode(value.child, transform * value.transform, target);
         } else if constexpr (std::is_same_v<T, ClipNode>) {
+          if (drawsStraightOver(value.child)) {
+            if (const auto rect = deviceRect(value.rect, transform, dpr_)) {
+              // A clip around the whole target clips nothing; one that keeps
+              // axes cuts with the scissor test.
+              if (coversPixels(rect, target.width, target.height)) {
+                drawNode(value.child, transform, target);
+              } else if (const auto cut = scissorWithin(*rect, target)) {
+                drawNode(value.child, transform, *cut);
+              }
+              return;
+            }
+          }
           Layer& layer = drawLayer(value.child, transform, target);
           composite(
               *layerCopy_, layer, target, [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); },
@@ -775,6 +989,7 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, OpacityNode>) {
           if (value.opacity <= 0) return;
+          if (drawFaded(value.child, transform, target, std::min(1.0, value.opacity))) return;
           Layer& layer = drawLayer(value.child, transform, target);
           composite(*layerCopy_, layer, target, [&] {
             glUniform1f(layerCopy_->uniform("uOpacity"),
@@ -782,16 +997,15 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ColorMatrixNode>) {
-          Layer& layer = drawLayer(value.child, transform, target);
-          composite(*colorMatrix_, layer, target, [&] {
-            float rows[16];
-            for (int r = 0; r < 4; ++r) {
-              for (int c = 0; c < 4; ++c) rows[r * 4 + c] = value.matrix[r * 5 + c];
-            }
-            glUniform4fv(colorMatrix_->uniform("uRows"), 4, rows);
-            glUniform4f(colorMatrix_->uniform("uOffsets"), value.matrix[4], value.matrix[9],
-                        value.matrix[14], value.matrix[19]);
-          });
+          // Matrices over matrices run in one pass.
+          const MatrixChain chain = peelMatrices(node, transform, target);
+          auto& program = matrixPrograms_[static_cast<int>(chain.matrices.size())];
+          if (!program) {
+            program = makeFilter(colorMatrixChainSource(static_cast<int>(chain.matrices.size())) +
+                                 kColorMatrices);
+          }
+          Layer& layer = drawLayer(chain.child, chain.transform, target);
+          composite(*program, layer, target, [&] { setColorMatrixChain(*program, chain.matrices); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           drawBlur(value, transform, target);

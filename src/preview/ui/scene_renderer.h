@@ -60,6 +60,24 @@ class SceneRenderer {
   Layer& scratchLayer(const Target& target);
   void releaseLayer(Layer& layer);
   void drawArea(const AreaNode& node, const SceneAffine& transform, const Target& target);
+  // Draws a single leaf (under transforms and fades) at the opacity, with
+  // no layer; false, drawing nothing, for anything else.
+  bool drawFaded(const SceneNodePtr& node, const SceneAffine& transform, const Target& target,
+                 double opacity);
+  // The transform the area's child is drawn with straight into the target,
+  // when the area's layer would be the target pixel for pixel.
+  std::optional<SceneAffine> areaAsTarget(const AreaNode& node, const SceneAffine& transform,
+                                          const Target& target) const;
+  // The colour matrices at the top of a subtree (innermost first, at most
+  // kMaxChainedMatrices), through areas that are the target, and the node
+  // beneath them with its transform.
+  struct MatrixChain {
+    std::vector<std::array<float, 20>> matrices;
+    SceneNodePtr child;
+    SceneAffine transform;
+  };
+  MatrixChain peelMatrices(const SceneNodePtr& node, const SceneAffine& transform,
+                           const Target& target) const;
   void drawTexture(unsigned texture, const CanvasRect& rect, const CanvasRect& source,
                    const SceneAffine& transform, const Target& target, bool nearest,
                    float opacity = 1);
@@ -91,9 +109,13 @@ class SceneRenderer {
   };
   std::optional<DirectChild> directChild(const SceneNodePtr& child, const SceneAffine& transform,
                                          const Target& target);
+  // The target cut to the pixels of rect (device pixels, top-left origin)
+  // and to its own cut; none when no pixel is left.
+  static std::optional<Target> scissorWithin(const CanvasRect& rect, const Target& target);
   // Targets are cleared lazily: the first drawing into one that covers it
   // whole replaces its pixels (the caller draws without blending, and true
-  // is returned); any other first drawing clears it first.
+  // is returned); any other first drawing clears it first. A target with a
+  // cut is cleared whole. Sets the scissor test to the target's cut.
   bool beginDrawing(const Target& target, bool coversTarget);
   std::unique_ptr<GlProgram> makeFilter(const std::string& body);
   // False when the shader cannot run; the caller then draws the fallback.
@@ -102,10 +124,10 @@ class SceneRenderer {
   std::unique_ptr<GlProgram> textured_;
   std::unique_ptr<GlProgram> solid_;
   std::unique_ptr<GlProgram> layerCopy_;
-  std::unique_ptr<GlProgram> colorMatrix_;
   std::unique_ptr<GlProgram> gradientMask_;
   std::unique_ptr<GlProgram> blend_;
-  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;  // by read count
+  std::map<int, std::unique_ptr<GlProgram>> blurPrograms_;    // by read count
+  std::map<int, std::unique_ptr<GlProgram>> matrixPrograms_;  // by matrix count
   ShaderProgramCache& shaders(ShaderPool pool);
 
   std::shared_ptr<ShaderProgramCache> shaders_;

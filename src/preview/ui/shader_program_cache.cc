@@ -4,13 +4,17 @@
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
 #include "core/asset_paths.h"
 #include "core/logging.h"
 #include "preview/shader_views.h"
+#include "preview/ui/color_matrix_chain.h"
 #include "preview/ui/gl_program.h"
 
 namespace tandrel {
@@ -37,8 +41,16 @@ uniform vec4 uChildMap;
 out vec4 fragColor;
 // GL counts rows from the bottom; the canvas from the top.
 vec2 fragCoordTopLeft() { return vec2(gl_FragCoord.x, uSize.y - gl_FragCoord.y); }
+)";
+
 // The child at a point in top-left device pixels.
+constexpr const char* kChildAt = R"(
 vec4 childAt(vec2 p) { return texture(uChild, p * uChildMap.xy + uChildMap.zw); }
+)";
+
+// The same, for a child under colour matrices that the program applies.
+constexpr const char* kChildThroughMatricesAt = R"(
+vec4 childAt(vec2 p) { return throughMatrices(texture(uChild, p * uChildMap.xy + uChildMap.zw)); }
 )";
 
 // Programs belong to the share group; without knowing GDK's sharing, each
@@ -56,6 +68,29 @@ std::optional<std::string> readAsset(const std::string& asset) {
   return text.str();
 }
 
+// text with each whole identifier `from` replaced by `to`.
+std::string renamed(const std::string& text,
+                    std::initializer_list<std::pair<std::string_view, std::string_view>> names) {
+  const auto partOfName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (!partOfName(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && partOfName(text[end])) ++end;
+    const std::string_view word(text.data() + i, end - i);
+    const auto match = std::ranges::find(names, word, [](const auto& name) { return name.first; });
+    out += match != names.end() ? match->second : word;
+    i = end;
+  }
+  return out;
+}
+
 int declaredFloats(unsigned program) {
   GLint count = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -71,8 +106,29 @@ int declaredFloats(unsigned program) {
 
 }  // namespace
 
-std::string ShaderProgramCache::fragmentSource(const std::string& assetText) {
-  return kPrelude + assetText;
+std::string ShaderProgramCache::fragmentSource(const std::string& assetText, int matrices) {
+  if (matrices == 0) return kPrelude + (kChildAt + assetText);
+  return kPrelude + colorMatrixChainSource(matrices) + kChildThroughMatricesAt + assetText;
+}
+
+std::string ShaderProgramCache::fusedFragmentSource(const std::string& assetText, int matrices,
+                                                    const std::string& innerText) {
+  std::string source = kPrelude + (kChildAt + renamed(innerText, {{"main", "innerMain"},
+                                                                   {"uF", "uInnerF"}}));
+  if (matrices > 0) source += colorMatrixChainSource(matrices);
+  source += R"(
+vec4 innerOutput;
+vec4 innerOutputAt(vec2 p) { return innerOutput; }
+)";
+  source += renamed(assetText, {{"main", "outerMain"}, {"childAt", "innerOutputAt"}});
+  source += R"(
+void main() {
+  innerMain();
+  innerOutput = roundEven(clamp(fragColor, 0.0, 1.0) * 255.0) / 255.0;
+)";
+  if (matrices > 0) source += "  innerOutput = throughMatrices(innerOutput);\n";
+  source += "  outerMain();\n}\n";
+  return source;
 }
 
 std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(ShaderPool pool) {
@@ -88,18 +144,23 @@ std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(Shader
 
 ShaderProgramCache::~ShaderProgramCache() = default;
 
-const ShaderProgram* ShaderProgramCache::program(const std::string& asset) {
-  if (auto found = programs_.find(asset); found != programs_.end()) return found->second.get();
-  auto& entry = programs_[asset];
+const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int matrices,
+                                                  const std::string& inner) {
+  const std::tuple<std::string, int, std::string> key{asset, matrices, inner};
+  if (auto found = programs_.find(key); found != programs_.end()) return found->second.get();
+  auto& entry = programs_[key];
   ++compiles_;
   const auto text = readAsset(asset);
-  if (!text) {
-    logger("Preview").warning("shader asset missing: " + asset);
+  const auto innerText = inner.empty() ? std::optional<std::string>("") : readAsset(inner);
+  if (!text || !innerText) {
+    logger("Preview").warning("shader asset missing: " + (text ? inner : asset));
     return nullptr;
   }
   try {
     auto loaded = std::make_unique<ShaderProgram>();
-    loaded->program = std::make_unique<GlProgram>(kVertex, fragmentSource(*text));
+    loaded->program = std::make_unique<GlProgram>(
+        kVertex, inner.empty() ? fragmentSource(*text, matrices)
+                               : fusedFragmentSource(*text, matrices, *innerText));
     loaded->floatCount = declaredFloats(loaded->program->id());
     for (const auto& use : kShaderViewAssets) {
       if (asset == use.asset && loaded->floatCount < use.floats) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "preview/shader_pool.h"
 
@@ -28,15 +29,24 @@ class ShaderProgramCache {
   ~ShaderProgramCache();
 
   // Null when the asset fails to load or compile, or declares fewer floats
-  // than its view passes.
-  const ShaderProgram* program(const std::string& asset);
+  // than its view passes. With matrices > 0, the program applies that many
+  // colour matrices to every read of its child (`setColorMatrixChain`).
+  // With an inner asset, the program runs the inner asset first (its floats
+  // are `uInnerF`, its child is the one read) and the asset over the
+  // inner's output at the same pixel, stored at 8 bits as a layer between
+  // them would, then through the matrices. Each combination is its own
+  // program.
+  const ShaderProgram* program(const std::string& asset, int matrices = 0,
+                               const std::string& inner = {});
   int compiles() const { return compiles_; }
   // The source as compiled: the dialect's header, the contract's prelude,
   // then the asset.
-  static std::string fragmentSource(const std::string& assetText);
+  static std::string fragmentSource(const std::string& assetText, int matrices = 0);
+  static std::string fusedFragmentSource(const std::string& assetText, int matrices,
+                                         const std::string& innerText);
 
  private:
-  std::map<std::string, std::unique_ptr<ShaderProgram>> programs_;
+  std::map<std::tuple<std::string, int, std::string>, std::unique_ptr<ShaderProgram>> programs_;
   int compiles_ = 0;
 };
 
