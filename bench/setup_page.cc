@@ -25,9 +25,9 @@
 #include "core/db/app_database.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
+#include "core/method_channel.h"
 #include "core/tool_probes.h"
 #include "gtk_bench_main.h"
-#include "platform/method_channel.h"
 
 namespace {
 

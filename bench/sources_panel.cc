@@ -23,8 +23,8 @@
 #include "app/ui/sources_panel.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/method_channel.h"
 #include "gtk_bench_main.h"
-#include "platform/method_channel.h"
 
 namespace {
 
