@@ -1,5 +1,5 @@
 // What the render job adds to FFmpeg: renderReel of a one-segment 10 s reel
-// at 1080p (checks, working files, the HDR probe, the command, the part file
+// at 1080p (checks, working files, the HDR probe, the command, the ".part" file
 // and the rename) against the same command run plainly.
 
 #include <benchmark/benchmark.h>

@@ -30,7 +30,7 @@ struct TranscriptionUiContext {
 // The media import's hook: queues the transcription with the installed model
 // (WhisperModelStore::pickInstalled of the setting); never downloads one.
 void autoTranscribeImported(Container& container, const MediaAsset& asset);
-// The same from the parts it reads (for services that hold no container).
+// The same from the services it reads (for callers that hold no container).
 void autoTranscribeWithInstalledModel(const WhisperModelStore& models, const AppSettings& settings,
                                       const TranscriptionService& service, const MediaAsset& asset);
 

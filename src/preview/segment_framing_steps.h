@@ -37,7 +37,7 @@ CanvasPoint segmentCropCentre(const ReelSegment& segment, const ReframeSettings*
 // Where a view of the whole source goes so that the crop c fills the box.
 CanvasRect cropPlacement(const SourceRect& crop, CanvasSize box);
 
-// The part of the canvas a contained source covers, in fractions of the
+// The region of the canvas a contained source covers, in fractions of the
 // canvas, for source and canvas aspects (width / height).
 SourceRect fitContentRect(double sourceAspect, double canvasAspect);
 

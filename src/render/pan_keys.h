@@ -18,7 +18,7 @@ struct SplitScreenLayout;
 // holds from its time on.
 double sampleCropKeyframes(const SharedList<CropKeyframe>& keys, int64_t t);
 
-// The part of the source a split-screen panel shows at t: the panel's
+// The region of the source a split-screen panel shows at t: the panel's
 // height fraction of the source, as wide as the panel's aspect (width /
 // height) allows, placed by its vertical position and its crop path.
 SourceRect cropRectAt(const SplitPanel& panel, int64_t t, double panelAspect, double sourceAspect);
