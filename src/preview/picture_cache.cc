@@ -16,8 +16,8 @@ constexpr std::size_t kPictureEntryOverhead = 256;
 
 }  // namespace
 
-PictureCache::PictureCache(std::size_t maxBytes, DecodeRunner runner)
-    : maxBytes_(maxBytes), runner_(std::move(runner)) {
+PictureCache::PictureCache(PictureDecoder decoder, std::size_t maxBytes, DecodeRunner runner)
+    : maxBytes_(maxBytes), decoder_(std::move(decoder)), runner_(std::move(runner)) {
   if (!runner_) runner_ = [](std::function<void()> job) { runOnWorker(std::move(job)); };
 }
 
@@ -65,8 +65,8 @@ PictureLookup PictureCache::lookup(const std::string& path, std::string_view hol
 void PictureCache::startDecode(const std::string& path, const FileStamp& stamp) {
   const std::uint64_t sequence = ++decodes_;
   inFlight_.push_back({path, stamp});
-  runner_([this, alive = std::weak_ptr<int>(alive_), path, stamp, sequence] {
-    DecodedPicture decoded = decodePictureFile(path);
+  runner_([this, decoder = decoder_, alive = std::weak_ptr<int>(alive_), path, stamp, sequence] {
+    DecodedPicture decoded = decoder(path);
     postToMain([this, alive, path, stamp, sequence, decoded = std::move(decoded)]() mutable {
       if (alive.expired()) return;
       finishDecode(path, stamp, sequence, std::move(decoded));

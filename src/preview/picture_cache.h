@@ -40,7 +40,10 @@ class PictureCache {
   // default); tests pass a runner that queues the jobs.
   using DecodeRunner = std::function<void(std::function<void()> job)>;
 
-  explicit PictureCache(std::size_t maxBytes = kDefaultPictureCacheBytes, DecodeRunner runner = {});
+  // decoder reads one file on the runner's thread (the views pass the
+  // gdk-pixbuf decoder of preview/ui).
+  explicit PictureCache(PictureDecoder decoder, std::size_t maxBytes = kDefaultPictureCacheBytes,
+                        DecodeRunner runner = {});
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -84,6 +87,7 @@ class PictureCache {
   void remember(std::string_view holder, const std::shared_ptr<const ScenePixels>& pixels);
 
   std::size_t maxBytes_;
+  PictureDecoder decoder_;
   DecodeRunner runner_;
   std::function<void()> onChanged_;
   std::unordered_map<std::string, Entry> entries_;

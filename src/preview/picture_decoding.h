@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,12 +31,7 @@ struct DecodedPicture {
   std::shared_ptr<const ScenePixels> pixels;  // none: not a picture we can read
 };
 
-// Reads and decodes the picture file at path (PNG, JPEG, WebP when the
-// loader is installed, the first frame of a GIF) into premultiplied RGBA,
-// scaled to fit kMaxPictureSide. Only regular files are read: the file is
-// opened without blocking and anything else (a FIFO, a device, a folder)
-// gives no pixels, as does an unreadable or undecodable file. Blocking
-// file I/O: call it off the main loop. Thread-safe.
-DecodedPicture decodePictureFile(const std::string& path);
+// Reads and decodes one picture file, blocking; called off the main loop.
+using PictureDecoder = std::function<DecodedPicture(const std::string& path)>;
 
 }  // namespace tandrel

@@ -1,4 +1,5 @@
 #include "preview/picture_cache.h"
+#include "preview/ui/picture_file_decoder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ struct CacheFixture {
   int changes = 0;
 
   explicit CacheFixture(std::size_t maxBytes = kDefaultPictureCacheBytes)
-      : cache(maxBytes, decodes.runner()) {
+      : cache(decodePictureFile, maxBytes, decodes.runner()) {
     cache.setOnChanged([this] { ++changes; });
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
@@ -144,7 +145,7 @@ TEST(PictureCache, DecodesEachFormatOnTheWorkerPoolIntoPremultipliedPixels) {
        48},
   };
   testing::TempDir dir;
-  PictureCache cache;  // the real worker pool
+  PictureCache cache(decodePictureFile);  // the real worker pool
   int changes = 0;
   cache.setOnChanged([&] { ++changes; });
   for (const FormatCase& c : cases) {
@@ -330,7 +331,7 @@ TEST(PictureCache, EvictsTheLeastRecentlyUsedPicturesBeyondItsBound) {
   EXPECT_EQ(fixture.decodes.jobs.size(), 1u);
 
   // A picture larger than the whole bound is still kept while it is the newest.
-  PictureCache tiny(16, fixture.decodes.runner());
+  PictureCache tiny(decodePictureFile, 16, fixture.decodes.runner());
   tiny.lookup(a);
   fixture.decodes.finish(tiny);
   EXPECT_EQ(tiny.lookup(a).status, PictureStatus::ready);
@@ -343,7 +344,7 @@ TEST(PictureCache, ADecodeEndingAfterTheCacheIsGoneIsDropped) {
   QueuedDecodes decodes;
   bool changed = false;
   {
-    PictureCache cache(kDefaultPictureCacheBytes, decodes.runner());
+    PictureCache cache(decodePictureFile, kDefaultPictureCacheBytes, decodes.runner());
     cache.setOnChanged([&] { changed = true; });
     cache.lookup(file);
   }

@@ -19,6 +19,7 @@
 #include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/ui/offscreen_gl.h"
+#include "preview/ui/picture_file_decoder.h"
 #include "preview/ui/scene_renderer.h"
 #include "preview/video_output.h"
 #include "render/overlay_filters.h"
@@ -126,7 +127,8 @@ struct OverlayFixture {
   MediaAssetMap assets;
   std::map<std::string, std::unique_ptr<VideoOutput>> outputs;
   std::set<std::string> ready;
-  PictureCache pictures{kDefaultPictureCacheBytes, [](std::function<void()> job) { job(); }};
+  PictureCache pictures{decodePictureFile, kDefaultPictureCacheBytes,
+                        [](std::function<void()> job) { job(); }};
 
   VideoOutput* output(const std::string& id) {
     auto& made = outputs[id];

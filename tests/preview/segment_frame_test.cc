@@ -12,6 +12,7 @@
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/ui/offscreen_gl.h"
+#include "preview/ui/picture_file_decoder.h"
 #include "preview/ui/scene_renderer.h"
 #include "preview/video_output.h"
 #include "scene_walk.h"
@@ -386,7 +387,7 @@ TEST(SegmentFrameTest, AnImageFillShowsItsPictureAndKeepsItWhileTheNextLoads) {
   const std::string fifo = (dir / "fifo.png").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   HeldDecodes decodes;
-  PictureCache cache(kDefaultPictureCacheBytes, decodes.runner());
+  PictureCache cache(decodePictureFile, kDefaultPictureCacheBytes, decodes.runner());
   ReelComposition composition;
   composition.backgroundColor = 0xFF102030;
   const auto frameWith = [&](const std::string& path, double blur = 45) {

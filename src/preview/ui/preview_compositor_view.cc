@@ -7,6 +7,7 @@
 
 #include "preview/picture_cache.h"
 #include "preview/ui/canvas_edit_layer.h"
+#include "preview/ui/picture_file_decoder.h"
 #include "preview/ui/preview_canvas_area.h"
 #include "timeline/timeline_controller.h"
 
@@ -30,7 +31,7 @@ void placeOnCanvas(Gtk::Widget& widget, const CanvasRect& canvas) {
 }  // namespace
 
 PreviewCompositorView::PreviewCompositorView()
-    : pictures_(std::make_unique<PictureCache>()),
+    : pictures_(std::make_unique<PictureCache>(decodePictureFile)),
       canvasArea_(Gtk::manage(new PreviewCanvasArea())),
       editLayer_(Gtk::manage(new CanvasEditLayer({}))) {
   compositor_.pictures = pictures_.get();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "preview/picture_decoding.h"
+
+namespace tandrel {
+
+// Reads and decodes the picture file at path (PNG, JPEG, WebP when the
+// loader is installed, the first frame of a GIF) into premultiplied RGBA,
+// scaled to fit kMaxPictureSide. Only regular files are read: the file is
+// opened without blocking and anything else (a FIFO, a device, a folder)
+// gives no pixels, as does an unreadable or undecodable file. Blocking
+// file I/O: call it off the main loop. Thread-safe.
+DecodedPicture decodePictureFile(const std::string& path);
+
+}  // namespace tandrel
