@@ -98,15 +98,6 @@ void paintBrokenImageIcon(cairo_t* cr, double width, double height) {
   cairo_restore(cr);
 }
 
-// The rectangle of a width × height picture fitted inside box, centred.
-CanvasRect containedIn(const CanvasRect& box, int width, int height) {
-  if (width <= 0 || height <= 0) return box;
-  const double k = std::min(box.width / width, box.height / height);
-  const double w = width * k;
-  const double h = height * k;
-  return {box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h};
-}
-
 // Scaled by (sx, sy), faded to opacity and turned by degrees, all about the
 // centre of box.
 SceneNodePtr placedAbout(const CanvasRect& box, double sx, double sy, double opacity,
@@ -293,7 +284,8 @@ SceneNodePtr PreviewCompositor::imageLayer(const ImageOverlay& image,
   if (picture.status == PictureStatus::missing || picture.status == PictureStatus::failed) {
     content = sceneNode(PainterNode{box, paintBrokenImageIcon});
   } else if (picture.pixels) {
-    const CanvasRect fitted = containedIn(box, picture.pixels->width, picture.pixels->height);
+    const CanvasRect fitted =
+        placeVideo(VideoFit::contain, box, picture.pixels->width, picture.pixels->height).target;
     content = sceneNode(ImageNode{picture.pixels, fitted});
     // The window's fractions are of the picture itself.
     content = withMask(image.mask ? &*image.mask : nullptr, std::move(content), fitted);
