@@ -28,18 +28,9 @@
 namespace tandrel {
 namespace {
 
+using testing::background;
 using testing::seg;
-using testing::withSettings;
-
-CanvasBackground background(CanvasFill fill, double blur = 45,
-                            std::optional<std::string> image = std::nullopt) {
-  return {fill, blur, std::move(image)};
-}
-
-ReelComposition withOwn(const ReelComposition& composition, const std::string& id,
-                        const CanvasBackground& own) {
-  return withSettings(composition, id, [&](SegmentSettings& s) { s.canvasBackground = own; });
-}
+using testing::withOwn;
 
 template <class T>
 T& named(Gtk::Widget& root, const std::string& name) {

@@ -30,6 +30,15 @@ ReelComposition withSettings(const ReelComposition& composition, const std::stri
   return composition.withSegmentSettings(id, settings);
 }
 
+CanvasBackground background(CanvasFill fill, double blur, std::optional<std::string> image) {
+  return {fill, blur, std::move(image)};
+}
+
+ReelComposition withOwn(const ReelComposition& composition, const std::string& id,
+                        const CanvasBackground& own) {
+  return withSettings(composition, id, [&](SegmentSettings& s) { s.canvasBackground = own; });
+}
+
 std::unique_ptr<TimelineController> makeController(std::vector<ReelSegment> segments,
                                                    ReelComposition composition) {
   return std::make_unique<TimelineController>(

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ Reel reelOf(std::vector<ReelSegment> segments);
 // The composition with the settings of one segment changed by edit.
 ReelComposition withSettings(const ReelComposition& composition, const std::string& id,
                              const std::function<void(SegmentSettings&)>& edit);
+// A canvas background, blur 45 unless given.
+CanvasBackground background(CanvasFill fill, double blur = 45,
+                            std::optional<std::string> image = std::nullopt);
+// The composition with one segment's own canvas background set.
+ReelComposition withOwn(const ReelComposition& composition, const std::string& id,
+                        const CanvasBackground& own);
 
 // A controller opening the segments with the composition, over a fake store
 // and a manual clock.
