@@ -4,6 +4,7 @@
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
 #include "preview/player_set_state.h"
+#include "preview/preview_layer_requests.h"
 #include "timeline/audio_levels.h"
 #include "timeline/timed_clips.h"
 
@@ -15,16 +16,7 @@ namespace {
 
 using State = AudioClipPlayers::State;
 
-struct Request {
-  std::vector<AudioClip> items;
-  int64_t timeMs = 0;
-  AudioMixSettings mix;
-  std::set<std::string> silencedIds;
-  std::map<std::string, double> pans;
-  bool playing = false;
-  bool ducking = false;
-  AudioClipPlayers::SourceResolver resolveSource;
-};
+using Request = AudioLayerRequest;
 
 Task<void> syncClip(State& state, const AudioClip& item, const Request& request) {
   std::optional<ProcessedAudio> processed;

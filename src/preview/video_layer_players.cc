@@ -9,6 +9,7 @@
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
 #include "preview/player_set_state.h"
+#include "preview/preview_layer_requests.h"
 #include "timeline/overlay_items.h"
 
 namespace tandrel {
@@ -21,14 +22,7 @@ namespace {
 
 using State = VideoLayerPlayers::State;
 
-struct Request {
-  std::vector<VideoClip> items;
-  int64_t timeMs = 0;
-  std::set<std::string> silentIds;
-  std::map<std::string, double> pans;
-  VideoLayerPlayers::PathResolver resolvePath;
-  bool playing = false;
-};
+using Request = VideoLayerRequest;
 
 // changed: set when a player was created.
 Task<void> syncLayer(State& state, const VideoClip& item, const Request& request, bool& changed) {
