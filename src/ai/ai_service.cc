@@ -190,9 +190,8 @@ GenerationRow AiService::generateVideo(const GeminiClient& client, const std::st
     report("Veo memproses\u2026 " + std::to_string(elapsed.count() / 1000) + "s");
   });
   report("Mengunduh hasil\u2026");
-  std::string bytes = client.downloadVideo(address);
   auto path = projectRoot / "source" / ("ai_broll_" + key.substr(0, 10) + ".mp4");
-  writeGeneratedFile(path, bytes);
+  client.downloadVideo(address, path, cancel);
   return generations_->record("video", model, projectId, prompt, seconds * kVideoUsdPerSecond,
                               {.outputPath = path.string(), .cacheKey = key});
 }

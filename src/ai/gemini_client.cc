@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <thread>
+#include <system_error>
 
 #include "ai/url_origin.h"
+#include "core/formatting.h"
 #include "core/logging.h"
+#include "core/part_file.h"
+#include "core/part_file_writer.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -21,12 +27,19 @@ constexpr auto kConnectTimeout = std::chrono::seconds(15);
 // A generation may think for minutes before its first byte.
 constexpr auto kPostIdleTimeout = std::chrono::seconds(300);
 constexpr auto kGetIdleTimeout = std::chrono::seconds(60);
+// Every exchange ends by these at the latest, however slowly bytes arrive.
+constexpr auto kPostTotalLimit = std::chrono::minutes(10);
+constexpr auto kGetTotalLimit = std::chrono::seconds(60);
+constexpr auto kVideoDownloadTotalLimit = std::chrono::minutes(30);
 constexpr auto kLongestRetryAfter = std::chrono::seconds(60);
 constexpr auto kPollInterval = std::chrono::seconds(10);
 constexpr auto kPollLimit = std::chrono::seconds(600);
 constexpr int kMaxRedirects = 10;
 constexpr size_t kMaxReplyBytes = size_t{256} << 20;
-constexpr size_t kMaxVideoBytes = size_t{2} << 30;
+// A generated clip is a few seconds long (tens of MB at most).
+constexpr int64_t kMaxVideoBytes = int64_t{512} << 20;
+// What is kept of the body of a response that is not the video.
+constexpr size_t kMaxErrorBodyBytes = size_t{64} << 10;
 
 const Json* member(const Json& object, const char* name) {
   if (!object.is_object()) return nullptr;
@@ -302,9 +315,6 @@ GeminiClient::GeminiClient(std::string apiKey, AiModels models,
   if (!options_.retryDelay) {
     options_.retryDelay = [](int attempt) { return std::chrono::milliseconds(800LL << attempt); };
   }
-  if (!options_.sleep) {
-    options_.sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
-  }
   if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
 }
 
@@ -314,6 +324,22 @@ std::vector<std::pair<std::string, std::string>> GeminiClient::headers() const {
 
 std::string GeminiClient::url(const std::string& path) const {
   return options_.baseUrl + "/v1beta" + path;
+}
+
+std::chrono::milliseconds GeminiClient::limitOf(std::chrono::milliseconds limit) const {
+  return options_.requestLimit ? std::min(limit, *options_.requestLimit) : limit;
+}
+
+void GeminiClient::pause(std::chrono::milliseconds wait, const CancelToken& cancel) const {
+  if (options_.sleep) {
+    options_.sleep(wait);
+  } else {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, cancel.whenCancelled(), wait, [] { return false; });
+  }
+  if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
 }
 
 HttpResponse GeminiClient::postOnce(const std::string& address, const std::string& body,
@@ -326,10 +352,13 @@ HttpResponse GeminiClient::postOnce(const std::string& address, const std::strin
   request.followRedirects = false;
   request.connectTimeout = kConnectTimeout;
   request.idleTimeout = kPostIdleTimeout;
+  request.totalTimeout = limitOf(kPostTotalLimit);
   return collect(*http_, request, cancel, kMaxReplyBytes);
 }
 
-HttpResponse GeminiClient::getOnce(const std::string& address, bool withContentType) const {
+HttpResponse GeminiClient::getOnce(const std::string& address, bool withContentType,
+                                   const CancelToken& cancel,
+                                   std::chrono::milliseconds totalLimit) const {
   HttpRequest request;
   request.url = address;
   request.headers = headers();
@@ -337,7 +366,8 @@ HttpResponse GeminiClient::getOnce(const std::string& address, bool withContentT
   request.followRedirects = false;
   request.connectTimeout = kConnectTimeout;
   request.idleTimeout = kGetIdleTimeout;
-  return collect(*http_, request, {}, kMaxReplyBytes);
+  request.totalTimeout = limitOf(std::min<std::chrono::milliseconds>(totalLimit, kGetTotalLimit));
+  return collect(*http_, request, cancel, kMaxReplyBytes);
 }
 
 HttpResponse GeminiClient::postWithRetry(const Send& send, Repeat repeat,
@@ -353,7 +383,7 @@ HttpResponse GeminiClient::postWithRetry(const Send& send, Repeat repeat,
       auto* transfer = dynamic_cast<const HttpTransferFailure*>(&error);
       bool repeatable = repeat == Repeat::safe || (transfer != nullptr && !transfer->requestSent());
       if (repeatable && attempt < kMaxRetries) {
-        options_.sleep(options_.retryDelay(attempt));
+        pause(options_.retryDelay(attempt), cancel);
         continue;
       }
       throw GeminiFailure(currentTexts().geminiUnreachable(), error.toString());
@@ -363,7 +393,7 @@ HttpResponse GeminiClient::postWithRetry(const Send& send, Repeat repeat,
     if (retryable && attempt < kMaxRetries) {
       logger("Gemini").info("Gemini " + std::to_string(response.status) + ", retry " +
                             std::to_string(attempt + 1));
-      options_.sleep(retryAfter(response.headers).value_or(options_.retryDelay(attempt)));
+      pause(retryAfter(response.headers).value_or(options_.retryDelay(attempt)), cancel);
       continue;
     }
     throw geminiFailureFor(response.status, response.body);
@@ -413,14 +443,14 @@ int GeminiClient::countTokens(const std::string& prompt, const std::string& mode
   return countOf(member(reply, "totalTokens"));
 }
 
-std::vector<std::string> GeminiClient::listModels() const {
+std::vector<std::string> GeminiClient::listModels(const CancelToken& cancel) const {
   std::vector<std::string> names;
   std::string token;
   do {
     std::string address = url("/models") + "?pageSize=200";
     if (!token.empty()) address += "&pageToken=" + percentEncode(token);
-    Json reply =
-        parseReplyObject(postWithRetry([&] { return getOnce(address, true); }, Repeat::safe));
+    Json reply = parseReplyObject(postWithRetry(
+        [&] { return getOnce(address, true, cancel, kGetTotalLimit); }, Repeat::safe, cancel));
     const Json* models = member(reply, "models");
     if (models != nullptr && models->is_array()) {
       for (const Json& entry : *models) {
@@ -481,11 +511,19 @@ std::string GeminiClient::pollVideo(
   auto elapsed = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(options_.now() - start);
   };
+  const auto left = [&] { return std::chrono::milliseconds(kPollLimit) - elapsed(); };
   std::string address = url("/" + operation);
-  while (elapsed() < kPollLimit) {
+  while (left() > std::chrono::milliseconds(0)) {
     if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
-    Json state =
-        parseReplyObject(postWithRetry([&] { return getOnce(address, true); }, Repeat::safe));
+    Json state;
+    try {
+      state = parseReplyObject(postWithRetry([&] { return getOnce(address, true, cancel, left()); },
+                                             Repeat::safe, cancel));
+    } catch (const GeminiFailure&) {
+      // A poll cut short by the overall limit is the limit's failure.
+      if (left() <= std::chrono::milliseconds(0)) break;
+      throw;
+    }
     const Json* done = member(state, "done");
     if (done != nullptr && done->is_boolean() && done->get<bool>()) {
       const Json* error = member(state, "error");
@@ -505,14 +543,24 @@ std::string GeminiClient::pollVideo(
       throw GeminiFailure(currentTexts().generatedVideoBlockedOrEmpty(), state.dump());
     }
     if (onElapsed) onElapsed(elapsed());
-    options_.sleep(kPollInterval);
+    const auto rest = left();
+    if (rest <= std::chrono::milliseconds(0)) break;
+    pause(std::min<std::chrono::milliseconds>(kPollInterval, rest), cancel);
   }
   throw GeminiFailure(currentTexts().videoGenerationTimedOut());
 }
 
-std::string GeminiClient::downloadVideo(const std::string& address) const {
+void GeminiClient::downloadVideo(const std::string& address, const std::filesystem::path& target,
+                                 const CancelToken& cancel) const {
+  const int64_t cap = options_.maxVideoBytes.value_or(kMaxVideoBytes);
+  const auto tooLarge = [cap] {
+    return GeminiFailure(currentTexts().downloadTooLarge(formatBytes(cap)),
+                         "video larger than " + std::to_string(cap) + " bytes");
+  };
+  const auto part = downloadPartPath(target);
   // Redirects are followed here, not by the HTTP client, which would repeat
-  // the key to whatever host the chain leads to.
+  // the key to whatever host the chain leads to. The video goes to the part
+  // file as it arrives; other answers keep a little of their body.
   auto fetch = [&] {
     std::string current = address;
     for (int hop = 0;; ++hop) {
@@ -522,7 +570,30 @@ std::string GeminiClient::downloadVideo(const std::string& address) const {
       request.followRedirects = false;
       request.connectTimeout = kConnectTimeout;
       request.idleTimeout = kGetIdleTimeout;
-      HttpResponse response = collect(*http_, request, {}, kMaxVideoBytes);
+      request.totalTimeout = limitOf(kVideoDownloadTotalLimit);
+      HttpResponse response;
+      PartFileWriter out;
+      http_->stream(
+          request, cancel,
+          [&](const HttpResponseHead& head) {
+            response.status = head.status;
+            response.headers = head.headers;
+            if (head.status != 200) return;
+            if (head.contentLength && *head.contentLength > cap) throw tooLarge();
+            out.open(part);
+          },
+          [&](std::string_view chunk) {
+            if (response.status != 200) {
+              const size_t room =
+                  kMaxErrorBodyBytes - std::min(kMaxErrorBodyBytes, response.body.size());
+              response.body.append(chunk.substr(0, room));
+              return true;
+            }
+            if (out.written() + static_cast<int64_t>(chunk.size()) > cap) throw tooLarge();
+            out.write(chunk);
+            return true;
+          });
+      if (response.status == 200) out.finish();
       auto location = response.headers.get("location");
       if (!isRedirect(response.status) || !location || hop >= kMaxRedirects) return response;
       std::string next = resolveUrl(current, *location);
@@ -533,7 +604,19 @@ std::string GeminiClient::downloadVideo(const std::string& address) const {
       current = std::move(next);
     }
   };
-  return postWithRetry(fetch, Repeat::safe).body;
+  try {
+    std::filesystem::create_directories(target.parent_path());
+    (void)postWithRetry(fetch, Repeat::safe, cancel);
+    moveIntoPlace(part, target, ExistingTarget::replace);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    try {
+      throw;
+    } catch (const std::filesystem::filesystem_error& error) {
+      throw FileSystemFailure(currentTexts().downloadFailedSeeLog(), error.what());
+    }
+  }
 }
 
 }  // namespace tandrel

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +78,10 @@ struct GeminiClientOptions {
   std::function<void(std::chrono::milliseconds)> sleep{};
   // The stopwatch of video polling; default: steady clock.
   std::function<std::chrono::steady_clock::time_point()> now{};
+  // Tests only: a total limit for every request below its own, and the
+  // largest video downloadVideo accepts in place of its own.
+  std::optional<std::chrono::milliseconds> requestLimit{};
+  std::optional<int64_t> maxVideoBytes{};
 };
 
 struct GeminiJsonRequest {
@@ -111,7 +118,9 @@ class GeminiClient {
 
   Json post(const std::string& path, const Json& body, const CancelToken& cancel = {}) const;
   // Runs send until a 200 with the retry policy; throws GeminiFailure or
-  // CancelledFailure.
+  // CancelledFailure. Each request has a total limit (10 min for a POST,
+  // 60 s for a GET) and ends within about a second of a cancel; so do the
+  // waits between attempts when no sleep is injected.
   HttpResponse postWithRetry(const Send& send, Repeat repeat, const CancelToken& cancel = {}) const;
 
   using JsonRequest = GeminiJsonRequest;
@@ -119,7 +128,7 @@ class GeminiClient {
                                 const JsonRequest& request, const CancelToken& cancel = {}) const;
   GeminiTextResult generateJson(const std::string& prompt, const Json& schema) const;
   int countTokens(const std::string& prompt, const std::string& model) const;
-  std::vector<std::string> listModels() const;
+  std::vector<std::string> listModels(const CancelToken& cancel = {}) const;
   // A source image turns the request into an edit of it.
   GeminiMediaResult generateImage(const std::string& prompt, const std::string& aspectRatio,
                                   const std::string* sourceImage = nullptr) const;
@@ -128,13 +137,25 @@ class GeminiClient {
   // The operation name.
   std::string startVideo(const std::string& prompt, const std::string& aspectRatio,
                          int seconds) const;
-  // The address of the finished video.
+  // The address of the finished video. Ends with the timed-out failure after
+  // 10 minutes in all, requests and waits included.
   std::string pollVideo(const std::string& operation, const CancelToken& cancel,
                         const std::function<void(std::chrono::milliseconds)>& onElapsed) const;
-  std::string downloadVideo(const std::string& address) const;
+  // Streams the video at the address to target through its ".part" file
+  // (replacing target on success; the part file is deleted on any failure).
+  // A video over 512 MiB fails at once with the too-large text and is not
+  // fetched again; disk errors are FileSystemFailure.
+  void downloadVideo(const std::string& address, const std::filesystem::path& target,
+                     const CancelToken& cancel = {}) const;
 
  private:
-  HttpResponse getOnce(const std::string& url, bool withContentType) const;
+  HttpResponse getOnce(const std::string& url, bool withContentType, const CancelToken& cancel,
+                       std::chrono::milliseconds totalLimit) const;
+  // The limit, or the tests' shorter one.
+  std::chrono::milliseconds limitOf(std::chrono::milliseconds limit) const;
+  // Waits through the injected sleep or, by default, until the time is up or
+  // the token fires; throws CancelledFailure once it has.
+  void pause(std::chrono::milliseconds wait, const CancelToken& cancel) const;
   HttpResponse postOnce(const std::string& url, const std::string& body,
                         const CancelToken& cancel) const;
   std::string url(const std::string& path) const;

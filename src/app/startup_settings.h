@@ -17,4 +17,9 @@ class AppPaths;
 std::map<std::string, std::string> openDatabaseAndLoadSettings(
     const AppPaths& paths, std::shared_ptr<AppDatabase>& database);
 
+// Records this run's part and working files from now on, and deletes those
+// of runs that ended abruptly on a worker, off the path to the first frame;
+// an export's files stay when its row was written.
+void startWorkingFileJournal(const AppPaths& paths, const std::shared_ptr<AppDatabase>& database);
+
 }  // namespace tandrel

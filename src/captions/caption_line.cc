@@ -42,7 +42,9 @@ std::optional<TextAnimation> animationOverride(const Json& line) {
 
 Json toJson(const CaptionWord& word) {
   Json list = Json::array({word.text, word.start, word.end});
-  if (word.hasSourceTimes() || word.untranslated) {
+  // Either source time alone is written too (null in place of the other),
+  // so the word reads back as it was.
+  if (word.sourceStart || word.sourceEnd || word.untranslated) {
     list.push_back(timeOrNull(word.sourceStart));
     list.push_back(timeOrNull(word.sourceEnd));
   }

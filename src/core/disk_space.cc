@@ -32,7 +32,9 @@ std::optional<int64_t> parseDfAvailable(std::string_view output) {
   const std::string text = trimWhiteSpace(output);
   const auto lastBreak = text.rfind('\n');
   if (lastBreak == std::string::npos) return std::nullopt;
-  const auto fields = fieldsOf(trimWhiteSpace(std::string_view(text).substr(lastBreak + 1)));
+  // The fields are views into the trimmed line: it must outlive them.
+  const std::string line = trimWhiteSpace(std::string_view(text).substr(lastBreak + 1));
+  const auto fields = fieldsOf(line);
   if (fields.size() < 4) return std::nullopt;
   int64_t kib = 0;
   const auto field = fields[3];

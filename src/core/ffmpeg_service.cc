@@ -1,5 +1,7 @@
 #include "core/ffmpeg_service.h"
 
+#include <system_error>
+
 #include "core/app_failure.h"
 #include "core/ffmpeg_progress.h"
 #include "core/file_names.h"
@@ -7,6 +9,7 @@
 #include "core/logging.h"
 #include "core/media_probe.h"
 #include "core/part_file.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 namespace {
@@ -14,6 +17,12 @@ namespace {
 const Logger& serviceLog() { return logger("FfmpegService"); }
 
 }  // namespace
+
+void requireFfmpegOutput(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size == 0) throw ProcessFailure(currentTexts().ffmpegOutputMissing(), file.string());
+}
 
 std::string FfmpegService::ffmpegPath() const { return locator_.require(Tool::ffmpeg); }
 
@@ -86,8 +95,12 @@ void FfmpegService::extractFrame(const std::string& input, const std::string& ou
         runner_.run(program,
                     {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-ss",
                      formatSecondsArg(atMs), "-i", input, "-frames:v", "1", "-vf",
-                     "scale=-2:" + std::to_string(height), "-q:v", "3", part.string()},
+                     "scale=-2:" + std::to_string(height), "-q:v", "3",
+                     // One picture to this very name: without it the image
+                     // muxer reads "%d" in the name as a frame number.
+                     "-update", "1", part.string()},
                     run);
+        requireFfmpegOutput(part);
       },
       existing);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct FfmpegRunOptions {
   // Names the run in the log ("render <reel id>", ...).
   std::optional<std::string> logTag;
 };
+
+// FFmpeg may end well and write nothing (a filter that never got a frame):
+// throws ProcessFailure with the no-output text when `file` is missing or
+// empty.
+void requireFfmpegOutput(const std::filesystem::path& file);
 
 // The one way the application starts ffmpeg and ffprobe. Each call finds the
 // program anew through the locator. Every operation blocks its calling

@@ -74,9 +74,13 @@ void JobQueue::runEntry(const EntryPtr& entry) {
     postToMain([entry, link, error, trace] {
       if (link->queue) {
         link->queue->bodyEnded(entry, error, trace);
-      } else if (!entry->queue.completed) {
-        entry->queue.completed = true;
-        entry->queue.completion.set_value();
+      } else {
+        // Disposed: what the body holds (services that hold the queue) goes.
+        entry->body = nullptr;
+        if (!entry->queue.completed) {
+          entry->queue.completed = true;
+          entry->queue.completion.set_value();
+        }
       }
     });
   }).detach();
@@ -116,7 +120,12 @@ void JobQueue::bodyEnded(const EntryPtr& entry, std::exception_ptr error,
 void JobQueue::finish(JobEntry& entry, JobStatus status) {
   entry.queue.status = status;
   entry.queue.userPaused = false;
-  if (status == JobStatus::done) entry.reported()->progress = 1.0;
+  if (status == JobStatus::done) {
+    entry.reported()->progress = 1.0;
+    // A done job is never run again: what its body holds (often a service
+    // that holds this queue) is let go now.
+    entry.body = nullptr;
+  }
   if (!entry.queue.completed) {
     entry.queue.completed = true;
     entry.queue.completion.set_value();
@@ -250,6 +259,8 @@ void JobQueue::dispose() {
     entry->cancelToken.cancel();
     // A queued job never runs now; its waiters must not wait for ever.
     if (entry->queue.status == JobStatus::queued) finish(*entry, JobStatus::cancelled);
+    // Nothing is retried any more; a running body lets go when it ends.
+    if (entry->queue.status != JobStatus::running) entry->body = nullptr;
   }
   waiting_.clear();
   listeners_.clear();

@@ -133,7 +133,8 @@ MediaProbe parseMediaProbe(std::string_view text) {
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {
+    // parse_error, and out_of_range for a number too large for a double.
     throw unreadable(error.what());
   }
   if (!root.is_object()) throw unreadable(std::nullopt);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/working_file_journal.h"
+
 namespace tandrel {
 
 std::filesystem::path ffmpegPartPath(const std::filesystem::path& target) {
@@ -46,6 +48,8 @@ void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::pat
 void writeThroughPartFile(const std::filesystem::path& target, const std::filesystem::path& part,
                           const std::function<void(const std::filesystem::path&)>& write,
                           ExistingTarget existing) {
+  // A run that ends here leaves the part file to the next start-up.
+  const WorkingFileJournal::Entry entry(part);
   try {
     write(part);
     moveIntoPlace(part, target, existing);

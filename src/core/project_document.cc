@@ -124,6 +124,13 @@ std::string restoredLocalPath(const MediaAsset& asset, const fs::path& root) {
   if (path.has_root_path() || !staysBelow(normal)) {
     refuse("source " + asset.id + ": copied file outside the project folder: " + asset.localPath);
   }
+  const ProjectFolders folders(root);
+  for (const auto& folder :
+       {folders.source(), folders.cache(), folders.transcript(), folders.renders()}) {
+    if (root / normal == folder) {
+      refuse("source " + asset.id + ": copied file is a project folder: " + asset.localPath);
+    }
+  }
   return (root / normal).string();
 }
 
@@ -232,18 +239,17 @@ Json recordArray(const std::vector<Row>& rows) {
 }
 
 // The folder a restore creates for a project that does not exist here: the
-// work folder's folder named after the project, reused when it exists unless
-// another project has it as its root (deleting either project's folder or
-// cache would then take the other's files); then " (2)", " (3)", ...
+// work folder's folder named after the project when nothing is there or it
+// is an empty folder, else " (2)", " (3)", ... A folder holding anything (the
+// user's own files, a link) is never taken over, and neither is the root of
+// another project (deleting either project's folder or cache would then take
+// the other's files).
 fs::path restoreRoot(const fs::path& workFolder, const std::string& name,
                      const std::vector<Project>& others) {
   std::set<fs::path> otherRoots;
   for (const auto& project : others) otherRoots.insert(normalPath(project.rootPath));
   const auto claimed = [&](const fs::path& path) { return otherRoots.contains(normalPath(path)); };
-  const auto folderName = sanitizeFileName(name);
-  const auto plain = workFolder / folderName;
-  if (!claimed(plain)) return plain;
-  return freeProjectFolder(workFolder, folderName, claimed);
+  return freeOrEmptyProjectFolder(workFolder, sanitizeFileName(name), claimed);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "core/project_repository.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "core/db/schema.h"
 #include "core/delete_retry.h"
@@ -18,6 +21,39 @@ namespace fs = std::filesystem;
 constexpr const char* kById = "\"id\" = ?";
 constexpr const char* kByProject = "\"project_id\" = ?";
 constexpr const char* kOldestFirst = "\"created_at\" ASC";
+
+// The files a source's row names that are ours to delete with it, in order:
+// thumbnail, waveform, strip, proxy, subtitle, and its own file when it is a
+// copy. The user's file of a linked source is never one of them, also where
+// a derived column names it.
+std::vector<std::string> filesOfAsset(const MediaAsset& asset) {
+  std::vector<std::string> files;
+  const auto own = fs::path(asset.localPath).lexically_normal();
+  for (const auto& path : {asset.thumbnailPath, asset.waveformPath, asset.stripPath,
+                           asset.proxyPath, asset.subtitlePath}) {
+    if (!path || (asset.linked && fs::path(*path).lexically_normal() == own)) continue;
+    files.push_back(*path);
+  }
+  if (!asset.linked) files.push_back(asset.localPath);
+  return files;
+}
+
+// Every path a row of any project names in any of its path columns, with
+// "." and ".." steps resolved: two rows may share a file after an
+// interrupted import or a restore, and the file then stays with the row
+// that is left.
+std::set<std::string> pathsHeldByAssets(DbSession& s) {
+  std::set<std::string> held;
+  for (const auto& row : s.select("SELECT local_path, thumbnail_path, waveform_path, strip_path, "
+                                  "proxy_path, subtitle_path FROM media_assets")) {
+    for (const auto& [name, value] : row.entries()) {
+      if (const auto* path = std::get_if<std::string>(&value)) {
+        held.insert(fs::path(*path).lexically_normal().string());
+      }
+    }
+  }
+  return held;
+}
 
 }  // namespace
 
@@ -61,7 +97,7 @@ void ProjectRepository::deleteProject(const std::string& projectId, bool deleteF
     return row;
   });
   if (!deleteFolder || !project) return;
-  if (fs::is_directory(fs::symlink_status(project->rootPath))) fs::remove_all(project->rootPath);
+  removeProjectFolder(ProjectFolders(project->rootPath));
 }
 
 int64_t ProjectRepository::clearCache(const std::string& projectId) const {
@@ -91,27 +127,29 @@ int64_t ProjectRepository::clearCache(const std::string& projectId) const {
 
 void ProjectRepository::deleteAsset(std::string assetId, std::shared_ptr<DeleteRetries> retries,
                                     std::function<void(Result<void>)> done) const {
-  DbCall<std::optional<MediaAsset>>(db_,
-                                    [id = std::move(assetId)](DbSession& s) {
-                                      auto row = s.firstRowOrNull<MediaAsset>(kById, {id});
-                                      if (row) s.deleteWhere(mediaAssetsTable(), kById, {id});
-                                      return row;
-                                    })
+  DbCall<std::vector<std::string>>(db_,
+                                   [id = std::move(assetId)](DbSession& s) {
+                                     return s.transaction([&] {
+                                       std::vector<std::string> files;
+                                       const auto row = s.firstRowOrNull<MediaAsset>(kById, {id});
+                                       if (!row) return files;
+                                       s.deleteWhere(mediaAssetsTable(), kById, {id});
+                                       const auto held = pathsHeldByAssets(s);
+                                       for (auto& path : filesOfAsset(*row)) {
+                                         const auto normal =
+                                             fs::path(path).lexically_normal().string();
+                                         if (!held.contains(normal)) files.push_back(path);
+                                       }
+                                       return files;
+                                     });
+                                   })
       .then([retries = std::move(retries),
-             done = std::move(done)](Result<std::optional<MediaAsset>> row) {
-        if (!row.ok()) {
-          done(Result<void>::failure(row.error()));
+             done = std::move(done)](Result<std::vector<std::string>> files) {
+        if (!files.ok()) {
+          done(Result<void>::failure(files.error()));
           return;
         }
-        if (const auto& asset = row.value()) {
-          const auto own = fs::path(asset->localPath).lexically_normal();
-          for (const auto& path : {asset->thumbnailPath, asset->waveformPath, asset->stripPath,
-                                   asset->proxyPath, asset->subtitlePath}) {
-            if (!path || (asset->linked && fs::path(*path).lexically_normal() == own)) continue;
-            retries->deleteFileWithRetry(*path);
-          }
-          if (!asset->linked) retries->deleteFileWithRetry(asset->localPath);
-        }
+        for (const auto& path : files.value()) retries->deleteFileWithRetry(path);
         done(Result<void>::success());
       });
 }

@@ -40,7 +40,8 @@ constexpr int64_t kProxyAboveSide = 1080;
 const Logger& importLog() { return logger("MediaImport"); }
 
 // Runs one derived step. Answers whether it succeeded; an AppFailure other
-// than a cancel is logged and answered as false, anything else passes on.
+// than a cancel, or a file-system error, is logged and answered as false
+// (the analysis goes on without that file); anything else passes on.
 template <class Step>
 bool runGuardedStep(Step&& step) {
   try {
@@ -49,6 +50,9 @@ bool runGuardedStep(Step&& step) {
   } catch (const CancelledFailure&) {
     throw;
   } catch (const AppFailure&) {
+    importLog().warning("analysis step failed", std::current_exception());
+    return false;
+  } catch (const fs::filesystem_error&) {
     importLog().warning("analysis step failed", std::current_exception());
     return false;
   }
@@ -214,6 +218,7 @@ class AssetAnalysis {
           durationMs,
           [this](double fraction) { progress_.report(std::nullopt, 0.65 + 0.35 * fraction); },
           options);
+      requireFfmpegOutput(part);
     });
   }
 
@@ -261,6 +266,7 @@ void writeFilmstrip(const FfmpegService& ffmpeg, const std::string& source, int6
   const auto program = ffmpeg.ffmpegPath();
   writeThroughPartFile(output, ffmpegPartPath(output), [&](const fs::path& part) {
     ffmpeg.runner().run(program, filmstripArguments(source, durationMs, part.string()), options);
+    requireFfmpegOutput(part);
   });
 }
 

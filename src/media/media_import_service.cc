@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -14,15 +15,19 @@
 #include "core/db/row_records.h"
 #include "core/disk_space.h"
 #include "core/file_names.h"
+#include "core/formatting.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"
 #include "core/part_file.h"
+#include "core/part_file_writer.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
+#include "core/working_file_journal.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+#include "media/download_space.h"
 
 namespace tandrel {
 namespace {
@@ -46,12 +51,13 @@ struct OwnedFd {
 }
 
 // Streams source into part, reporting each new whole percent as a fraction.
-void copyInChunks(const fs::path& source, const fs::path& part, JobProgress& progress) {
-  const auto length = static_cast<int64_t>(fs::file_size(source));
+// A full disk fails with the low-space text.
+void copyInChunks(const fs::path& source, const fs::path& part, int64_t length,
+                  JobProgress& progress) {
   OwnedFd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throwCopyError("cannot open", source);
-  OwnedFd out{::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) throwCopyError("cannot create", part);
+  PartFileWriter out;
+  out.open(part);
   std::vector<char> chunk(kCopyChunkBytes);
   int64_t copied = 0;
   int64_t lastPercent = -1;
@@ -61,12 +67,7 @@ void copyInChunks(const fs::path& source, const fs::path& part, JobProgress& pro
     if (n < 0) throwCopyError("cannot read", source);
     if (n == 0) break;
     if (progress.cancelToken().isCancelled()) throw CancelledFailure(currentTexts().cancelled());
-    for (ssize_t written = 0; written < n;) {
-      const ssize_t w = ::write(out.fd, chunk.data() + written, static_cast<size_t>(n - written));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) throwCopyError("cannot write", part);
-      written += w;
-    }
+    out.write(std::string_view(chunk.data(), static_cast<size_t>(n)));
     copied += n;
     if (length >= 1) {
       const int64_t percent = copied * 100 / length;
@@ -76,9 +77,7 @@ void copyInChunks(const fs::path& source, const fs::path& part, JobProgress& pro
       }
     }
   }
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) throwCopyError("cannot write", part);
+  out.finish();
 }
 
 // Renames the finished copy into place, never over an existing file; a
@@ -95,11 +94,21 @@ void moveCopyIntoPlace(const fs::path& part, const fs::path& destination) {
   }
 }
 
-void copySource(const fs::path& source, const fs::path& destination, JobProgress& progress) {
+void copySource(const fs::path& source, const fs::path& destination,
+                const FreeSpaceProbe& freeSpace, JobProgress& progress) {
   progress.report(currentTexts().stageCopyingFile());
+  const auto length = static_cast<int64_t>(fs::file_size(source));
+  // The downloads' rule, and room for the copy itself.
+  const auto free = freeSpace(destination.parent_path().string());
+  ensureDownloadSpace(free);
+  if (free && *free < length) {
+    throw FileSystemFailure(currentTexts().diskSpaceLow(formatBytes(*free)),
+                            "copy of " + std::to_string(length) + " bytes");
+  }
   const auto part = downloadPartPath(destination);
+  const WorkingFileJournal::Entry entry(part);
   try {
-    copyInChunks(source, part, progress);
+    copyInChunks(source, part, length, progress);
     moveCopyIntoPlace(part, destination);
   } catch (...) {
     std::error_code ignored;
@@ -191,6 +200,10 @@ std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& proj
   const ProjectFolders folders(project.rootPath);
   folders.ensure();
   std::vector<MediaAsset> rows;
+  // A name a row of the project holds is taken even when its file is not
+  // there (a copy that was interrupted): two rows sharing one file would
+  // lose it to the first delete.
+  std::optional<std::set<std::string>> taken;
   for (const auto& path : paths) {
     if (!isMediaPath(path) && !(allowImages && isImagePath(path))) continue;
     const auto title = fs::path(path).stem().string();
@@ -200,8 +213,16 @@ std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& proj
       rows.push_back(std::move(row));
       continue;
     }
+    if (!taken) {
+      taken.emplace(reserved_);
+      for (const auto& asset : context_->projects->listAssets(project.id).get()) {
+        taken->insert(asset.localPath);
+        taken->insert(fs::path(asset.localPath).lexically_normal().string());
+      }
+    }
     const auto destination =
-        uniqueFilePath((folders.source() / fs::path(path).filename()).string(), reserved_);
+        uniqueFilePath((folders.source() / fs::path(path).filename()).string(), *taken);
+    taken->insert(destination);
     reserved_.insert(destination);
     auto row =
         context_->projects->addAsset(destination, project.id, path, "local", title, false).get();
@@ -209,8 +230,9 @@ std::vector<MediaAsset> MediaImportService::importLocalFiles(const Project& proj
     // may be re-created while the copy runs.
     std::weak_ptr<JobQueue> weakQueue = queue_;
     auto copied = queue_->enqueue(
-        [context = context_, weakQueue, row, source = path, autoTranscribe](JobProgress& progress) {
-          copySource(source, row.localPath, progress);
+        [context = context_, weakQueue, row, source = path, freeSpace = freeSpace_,
+         autoTranscribe](JobProgress& progress) {
+          copySource(source, row.localPath, freeSpace, progress);
           postToMain([context, weakQueue, row, autoTranscribe] {
             if (auto queue = weakQueue.lock())
               (void)enqueueMediaAnalysis(context, *queue, row, autoTranscribe);

@@ -19,6 +19,7 @@
 #include "core/formatting.h"
 #include "core/http_client.h"
 #include "core/logging.h"
+#include "core/part_file_writer.h"
 #include "l10n/current_texts.h"
 #include "media/file_sha256.h"
 
@@ -31,62 +32,6 @@ constexpr size_t kErrorBodyCharacters = 500;
 constexpr size_t kErrorBodyBytes = kErrorBodyCharacters * 4;
 
 const Logger& downloadLog() { return logger("Download"); }
-
-[[noreturn]] void throwFileError(int error, const std::filesystem::path& file,
-                                 std::string_view action) {
-  std::string details =
-      std::string(action) + " " + file.string() + ": " + std::system_category().message(error);
-  downloadLog().warning(details);
-  if (error == ENOSPC || error == EDQUOT) {
-    std::error_code ignored;
-    auto space = std::filesystem::space(file.parent_path(), ignored);
-    auto available = ignored ? 0 : static_cast<int64_t>(space.available);
-    throw FileSystemFailure(currentTexts().diskSpaceLow(formatBytes(available)), details);
-  }
-  throw FileSystemFailure(currentTexts().downloadFailedSeeLog(), details);
-}
-
-// The partial file open for writing. Writes go straight to the file (the
-// pieces are large), so closing loses nothing a completed write() took.
-class PartialWriter {
- public:
-  PartialWriter() = default;
-  PartialWriter(const PartialWriter&) = delete;
-  PartialWriter& operator=(const PartialWriter&) = delete;
-  ~PartialWriter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  void open(const std::filesystem::path& path, bool append) {
-    path_ = path;
-    fd_ =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-    if (fd_ < 0) throwFileError(errno, path_, "open");
-  }
-
-  void write(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t written = ::write(fd_, data.data(), data.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        throwFileError(errno, path_, "write");
-      }
-      data.remove_prefix(static_cast<size_t>(written));
-    }
-  }
-
-  // Syncs and closes; a full disk can first show here.
-  void finish() {
-    if (::fsync(fd_) != 0) throwFileError(errno, path_, "sync");
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throwFileError(errno, path_, "close");
-  }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-};
 
 // One transfer at a time per target path in this process. A call waits at
 // the gate while another call holds it and learns, once in, whether a
@@ -353,7 +298,7 @@ class Fetch {
         try {
           hash_->updateFromFile(partial_, static_cast<uintmax_t>(from));
         } catch (const std::system_error& failure) {
-          throwFileError(failure.code().value(), partial_, "read");
+          throwDownloadFileError(failure.code().value(), partial_, "read");
         }
       }
     }
@@ -374,7 +319,7 @@ class Fetch {
   bool mayStartOver_ = false;
   Action action_ = Action::failStatus;
   int status_ = 0;
-  PartialWriter writer_;
+  PartFileWriter writer_;
   int64_t received_ = 0;
   std::optional<int64_t> total_;
   std::string errorBody_;
@@ -412,12 +357,12 @@ std::filesystem::path ResumableDownloader::download(
   }
   if (!partial.parent_path().empty()) {
     std::filesystem::create_directories(partial.parent_path(), error);
-    if (error) throwFileError(error.value(), partial.parent_path(), "create");
+    if (error) throwDownloadFileError(error.value(), partial.parent_path(), "create");
   }
 
   Fetch fetch(*client_, url, partial, cancel, onProgress, digest.has_value());
   if (fetch.run(partialSize(partial), true) == Fetched::startOver) {
-    if (::truncate(partial.c_str(), 0) != 0) throwFileError(errno, partial, "truncate");
+    if (::truncate(partial.c_str(), 0) != 0) throwDownloadFileError(errno, partial, "truncate");
     fetch.run(0, false);
   }
 
@@ -427,7 +372,7 @@ std::filesystem::path ResumableDownloader::download(
       try {
         actual = sha256OfFile(partial);
       } catch (const std::system_error& failure) {
-        throwFileError(failure.code().value(), partial, "read");
+        throwDownloadFileError(failure.code().value(), partial, "read");
       }
     }
     if (*actual != *digest) {
@@ -436,10 +381,11 @@ std::filesystem::path ResumableDownloader::download(
                            "expected " + *expectedSha256 + ", got " + *actual);
     }
   }
-  if (mode && ::chmod(partial.c_str(), *mode) != 0) throwFileError(errno, partial, "chmod");
+  if (mode && ::chmod(partial.c_str(), *mode) != 0) throwDownloadFileError(errno, partial, "chmod");
   // rename replaces the target in one step: the old file stays in place
   // until the new one is complete.
-  if (::rename(partial.c_str(), target.c_str()) != 0) throwFileError(errno, target, "rename");
+  if (::rename(partial.c_str(), target.c_str()) != 0)
+    throwDownloadFileError(errno, target, "rename");
   syncFolder(target.parent_path());
   gate.succeeded(url, digest);
   return target;

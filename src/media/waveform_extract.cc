@@ -17,6 +17,7 @@
 #include "core/app_failure.h"
 #include "core/ffmpeg_service.h"
 #include "core/part_file.h"
+#include "core/working_file_journal.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -44,6 +45,7 @@ WaveformData runExtraction(const FfmpegService& ffmpeg, const std::string& media
                            const std::string& wavePath,
                            const std::optional<CancelToken>& cancelToken) {
   const auto pcmPath = uniquePcmPath(wavePath);
+  const WorkingFileJournal::Entry entry(pcmPath);
   struct PcmRemover {
     std::string path;
     ~PcmRemover() {

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "captions/caption_cue.h"
 #include "captions/srt_writer.h"
@@ -21,6 +24,7 @@
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
+#include "core/working_file_journal.h"
 #include "l10n/current_texts.h"
 #include "render/render_service.h"
 #include "timeline/caption_cues.h"
@@ -70,6 +74,51 @@ void writeUserTextFile(const std::filesystem::path& target, const std::string& t
       },
       ExistingTarget::keep);
 }
+
+// The files of one export until its row is written. Each is in the
+// working-file journal with the video as its owner (the video from before
+// the render, the side files from when they are made), so the next
+// start-up deletes them unless the video's row exists. Going out of scope
+// without keepAll (a failure) deletes the files made so far.
+class ExportFiles {
+ public:
+  ExportFiles() = default;
+  ExportFiles(const ExportFiles&) = delete;
+  ExportFiles& operator=(const ExportFiles&) = delete;
+  ~ExportFiles() {
+    if (kept_) return;
+    for (const auto& file : made_) {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+    }
+  }
+
+  // The video's name before the render writes it.
+  void expect(const std::filesystem::path& video) { record(video, video); }
+  // A file this export has just written.
+  void made(const std::filesystem::path& file, const std::filesystem::path& video) {
+    record(file, video);
+    made_.push_back(file);
+  }
+  // The row is written: the files are the user's. Answers them in order.
+  std::vector<std::filesystem::path> keepAll() {
+    kept_ = true;
+    entries_.clear();
+    return made_;
+  }
+
+ private:
+  void record(const std::filesystem::path& file, const std::filesystem::path& video) {
+    if (std::find(recorded_.begin(), recorded_.end(), file) != recorded_.end()) return;
+    recorded_.push_back(file);
+    entries_.push_back(std::make_unique<WorkingFileJournal::Entry>(file, video));
+  }
+
+  std::vector<std::filesystem::path> recorded_;
+  std::vector<std::filesystem::path> made_;
+  std::vector<std::unique_ptr<WorkingFileJournal::Entry>> entries_;
+  bool kept_ = false;
+};
 
 }  // namespace
 
@@ -160,6 +209,12 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
   RenderOptions options = request.preset.renderOptions();
   options.outputDir = folder.string();
   options.fileName = base + ".mp4";
+  // The export's files become the user's together, when its row is written:
+  // until then each is in the working-file journal under the video, so a
+  // run that ends before the row leaves none of them after the next
+  // start-up, and a failure here deletes them.
+  ExportFiles files;
+  files.expect(folder / *options.fileName);
   const double renderShare = request.uploadToDrive ? 0.7 : 0.95;
   // The job's pause signal suspends FFmpeg, as for every pausable render.
   const auto video = setup_.render->renderReel(
@@ -172,20 +227,20 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
 
   // The render may have added " (2)" when another render claimed the name.
   const std::filesystem::path videoPath(*video);
+  files.made(videoPath, videoPath);
   const std::filesystem::path sideBase = videoPath.parent_path() / videoPath.stem();
-  std::vector<std::filesystem::path> files{videoPath};
   progress.report(texts.stageMakingCompanionFiles());
   if (request.writeCover) {
     const std::filesystem::path cover = sideBase.string() + ".jpg";
     setup_.ffmpeg->extractFrame(*video, cover.string(), kCoverAtMs, kCoverHeight,
                                 ExistingTarget::keep);
-    files.push_back(cover);
+    files.made(cover, videoPath);
   }
   if (request.writeSubtitles) {
     if (auto srt = buildExportSrt(reel)) {
       const std::filesystem::path subtitles = sideBase.string() + ".srt";
       writeUserTextFile(subtitles, *srt);
-      files.push_back(subtitles);
+      files.made(subtitles, videoPath);
     }
   }
   if (request.writePostText) {
@@ -194,21 +249,22 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
     if (!post.empty()) {
       const std::filesystem::path postFile = sideBase.string() + ".caption.txt";
       writeUserTextFile(postFile, post);
-      files.push_back(postFile);
+      files.made(postFile, videoPath);
     }
   }
 
   const ExportRow row = setup_.exports->insertExport(*video, request.preset.name, reel.id);
+  const std::vector<std::filesystem::path> written = files.keepAll();
   progress.setResultPath(*video);
 
   if (request.uploadToDrive) {
     const std::string folderId = setup_.drive->ensureFolderPath({"Quorvel", project->name});
     std::optional<DriveUploadedFile> first;
-    const double count = static_cast<double>(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      const std::string path = files[i].string();
+    const double count = static_cast<double>(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+      const std::string path = written[i].string();
       const double start = 0.7 + 0.3 * static_cast<double>(i) / count;
-      progress.report(texts.uploadingFile(files[i].filename().string()), start);
+      progress.report(texts.uploadingFile(written[i].filename().string()), start);
       const DriveUploadedFile uploaded = setup_.drive->uploadFile(
           path, folderId, setup_.drive->mimeTypeOf(path), progress.cancelToken(),
           [&progress, i, count](const TransferProgress& transfer) {
@@ -221,7 +277,7 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
     setup_.exports->updateExport(
         row.id, {.status = "uploaded", .driveFileId = first->id, .driveLink = first->webLink});
     if (request.deleteLocalAfterUpload || !request.saveLocally) {
-      for (const auto& file : files) {
+      for (const auto& file : written) {
         std::error_code error;
         std::filesystem::remove(file, error);
         if (error) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/app_failure.h"
+#include "core/formatting.h"
 #include "l10n/current_texts.h"
 #include "transcribe/clock_scan.h"
 #include "transcribe/subtitle_blocks.h"
@@ -272,11 +272,26 @@ std::string readUtf8TextFile(const std::string& path) {
     throw fs::filesystem_error("cannot open", path,
                                std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read in pieces up to one byte past the limit, so a file that grows
+  // meanwhile is caught too.
+  std::string text;
+  std::error_code sizeError;
+  const auto size = fs::file_size(path, sizeError);
+  if (!sizeError)
+    text.reserve(static_cast<size_t>(std::min<uintmax_t>(size, kMaxSubtitleFileBytes)));
+  constexpr size_t kPieceBytes = size_t{64} << 10;
+  while (in && text.size() <= kMaxSubtitleFileBytes) {
+    const size_t at = text.size();
+    text.resize(at + kPieceBytes);
+    in.read(text.data() + at, static_cast<std::streamsize>(kPieceBytes));
+    text.resize(at + static_cast<size_t>(in.gcount()));
+  }
   if (in.bad())
     throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
-  auto text = std::move(bytes).str();
+  if (text.size() > kMaxSubtitleFileBytes) {
+    throw ValidationFailure(currentTexts().fileTooLarge(formatBytes(kMaxSubtitleFileBytes)),
+                            "subtitle file over the limit: " + path);
+  }
   if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
     throw ValidationFailure(currentTexts().subtitleFileUnreadable(), "not UTF-8: " + path);
   }

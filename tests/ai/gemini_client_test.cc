@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/formatting.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"
 #include "support/fake_http_server.h"
+#include "support/test_support.h"
 
 namespace tandrel {
 namespace {
@@ -128,19 +130,25 @@ TEST(GeminiRetry, RefusedConnectionIsRetriedThenUnreachable) {
   EXPECT_EQ(waits.size(), 3u);
 }
 
+// A listening socket on 127.0.0.1 at a free port (set in `port`).
+int listenOnLoopback(int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(fd, 8), 0);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 // Accepts connections, reads the request and closes without a reply.
 class SilentPeer {
  public:
   SilentPeer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(fd_, 8), 0);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    fd_ = listenOnLoopback(port_);
     thread_ = std::thread([this] {
       while (true) {
         int connection = accept(fd_, nullptr, nullptr);
@@ -229,10 +237,17 @@ TEST(GeminiClient, DownloadFollowsRedirectsAndDropsTheKeyAtAnotherHost) {
                     "http://localhost:" + std::to_string(other.port()) + "/video.mp4");
   h.server.serveFile("/v1beta/files/local", "LOCAL");
   auto client = h.client();
-  EXPECT_EQ(client.downloadVideo(h.server.url("/v1beta/files/abc")), "VIDEO");
-  EXPECT_EQ(client.downloadVideo(h.server.url("/v1beta/files/local")), "LOCAL");
+  testing::TempDir dir;
+  const auto fetched = [&](const std::string& address) {
+    const auto target = dir / "sub" / "video.mp4";
+    client.downloadVideo(address, target);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "video.mp4.part"));
+    return testing::readFile(target);
+  };
+  EXPECT_EQ(fetched(h.server.url("/v1beta/files/abc")), "VIDEO");
+  EXPECT_EQ(fetched(h.server.url("/v1beta/files/local")), "LOCAL");
   // An address of another host never gets the key, even as the first hop.
-  EXPECT_EQ(client.downloadVideo(other.url("/video.mp4")), "VIDEO");
+  EXPECT_EQ(fetched(other.url("/video.mp4")), "VIDEO");
   auto own = h.server.requests();
   ASSERT_EQ(own.size(), 2u);
   for (const auto& request : own) {
@@ -242,6 +257,115 @@ TEST(GeminiClient, DownloadFollowsRedirectsAndDropsTheKeyAtAnotherHost) {
   auto foreign = other.requests();
   ASSERT_EQ(foreign.size(), 2u);
   for (const auto& request : foreign) EXPECT_EQ(request.headers.count("x-goog-api-key"), 0u);
+}
+
+TEST(GeminiClient, AVideoOverTheCapFailsAtOnceAndLeavesNoFile) {
+  Harness h;
+  const std::string big(64 * 1024, 'v');
+  h.server.serveFile("/v1beta/files/long", big);
+  h.server.serveFile("/v1beta/files/chunked", big, {.withoutLength = true});
+  h.server.serveFile("/v1beta/files/fits", std::string(4096, 'v'), {.withoutLength = true});
+  GeminiClient::Options options{
+      .baseUrl = h.server.url(), .sleep = [](milliseconds) {}, .maxVideoBytes = 4096};
+  GeminiClient client("k", AiModels{}, nullptr, options);
+  testing::TempDir dir;
+  const auto target = dir / "video.mp4";
+  for (const char* path : {"/v1beta/files/long", "/v1beta/files/chunked"}) {
+    const size_t before = h.server.requests().size();
+    EXPECT_EQ(failureMessage([&] { client.downloadVideo(h.server.url(path), target); }),
+              currentTexts().downloadTooLarge(formatBytes(4096)))
+        << path;
+    EXPECT_EQ(h.server.requests().size(), before + 1) << path << ": fetched again";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << path;
+  }
+  client.downloadVideo(h.server.url("/v1beta/files/fits"), target);
+  EXPECT_EQ(std::filesystem::file_size(target), 4096u);
+}
+
+// Answers every request with a 200 whose body comes one byte every 100 ms,
+// one connection at a time, until the client hangs up.
+class TricklingPeer {
+ public:
+  TricklingPeer() {
+    fd_ = listenOnLoopback(port_);
+    thread_ = std::thread([this] {
+      while (!stopping_) {
+        int connection = accept(fd_, nullptr, nullptr);
+        if (connection < 0) return;
+        char buffer[4096];
+        (void)recv(connection, buffer, sizeof buffer, 0);
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n";
+        bool open = send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (open && !stopping_) {
+          std::this_thread::sleep_for(milliseconds(100));
+          open = send(connection, " ", 1, MSG_NOSIGNAL) == 1;
+        }
+        close(connection);
+      }
+    });
+  }
+  ~TricklingPeer() {
+    stopping_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+TEST(GeminiClient, ASlowAnswerEndsAtItsLimitOrWithinASecondOfACancel) {
+  using Clock = std::chrono::steady_clock;
+  TricklingPeer peer;
+  {
+    // One byte a second never trips the no-byte limit; the total limit
+    // ends each attempt (the tests' 500 ms for the real 60 s).
+    GeminiClient client(
+        "k", AiModels{}, nullptr,
+        {.baseUrl = peer.url(), .sleep = [](milliseconds) {}, .requestLimit = milliseconds(500)});
+    const auto start = Clock::now();
+    EXPECT_EQ(failureMessage([&] { client.listModels(); }), currentTexts().geminiUnreachable());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  }
+  // With the real limits, a cancel from another thread ends each call
+  // within about a second, waits between polls included.
+  FakeHttpServer pending;
+  pending.serveStatus("/v1beta/operations/op1", 200, R"({"done":false})");
+  testing::TempDir dir;
+  const struct {
+    const char* name;
+    std::string base;
+    std::function<void(const GeminiClient&, const CancelToken&)> call;
+  } cases[] = {
+      {"models", peer.url(), [](const GeminiClient& c, const CancelToken& t) { c.listModels(t); }},
+      {"poll of a slow answer", peer.url(),
+       [](const GeminiClient& c, const CancelToken& t) { c.pollVideo("operations/op1", t, {}); }},
+      {"wait between polls", pending.url(),
+       [](const GeminiClient& c, const CancelToken& t) { c.pollVideo("operations/op1", t, {}); }},
+      {"video", peer.url(),
+       [&](const GeminiClient& c, const CancelToken& t) {
+         c.downloadVideo(peer.url() + "/v1beta/files/v", dir / "v.mp4", t);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeminiClient client("k", AiModels{}, nullptr, {.baseUrl = c.base});
+    CancelToken token;
+    std::thread canceller([token] {
+      std::this_thread::sleep_for(milliseconds(300));
+      token.cancel();
+    });
+    const auto start = Clock::now();
+    EXPECT_THROW(c.call(client, token), CancelledFailure);
+    EXPECT_LT(Clock::now() - start, milliseconds(1800));
+    canceller.join();
+  }
 }
 
 TEST(GeminiClient, ListModelsFollowsPagesAndStripsThePrefix) {

@@ -138,6 +138,10 @@ TEST_F(CanvasSettingsPanelTest, RowsFollowTheTargetAndTheBackground) {
   // Only the segment level offers following the reel.
   const auto& combo = named<DropdownBox>(segment, "canvas-fill").combo();
   EXPECT_EQ(combo.get_model()->children().size(), 4u);
+  // A path long enough to live on the heap (the name is read from it).
+  open(withOwn(plain, "s2",
+               background(CanvasFill::image, 20, "/home/someone/Pictures/holiday/backdrop.png")));
+  EXPECT_EQ(named<Gtk::Label>(*show({"s2"})[0], "canvas-image-name").get_text(), "backdrop.png");
 }
 
 TEST_F(CanvasSettingsPanelTest, ChoosingImageAsksForAPictureAndCancellingKeepsTheFill) {

@@ -147,9 +147,9 @@ TEST(CaptionTrackJson, WrongTypesAndMissingRequiredKeysFailTheRead) {
 }
 
 TEST(CaptionWordJson, CompactFormsReadAndWriteBack) {
-  for (const char* text :
-       {R"(["hi", 0, 300])", R"(["hi", 0, 300, 1200, 1500])", R"(["hi", 0, 300, null, null, 0])",
-        R"(["hi", 0, 300, 1200, null, 0])"}) {
+  for (const char* text : {R"(["hi", 0, 300])", R"(["hi", 0, 300, 1200, 1500])",
+                           R"(["hi", 0, 300, null, null, 0])", R"(["hi", 0, 300, 1200, null, 0])",
+                           R"(["hi", 0, 300, 1200, null])", R"(["hi", 0, 300, null, 1500])"}) {
     const auto word = captionWordFromJson(Json::parse(text));
     ASSERT_TRUE(word) << text;
     EXPECT_EQ(toJson(*word), Json::parse(text)) << text;

@@ -132,18 +132,20 @@ TEST_F(AssetDeleteTest, RetriesAFileThatCannotBeDeletedWithOneChainPerPath) {
   // A folder that is not empty cannot be deleted as a file, also by root.
   const auto busy = folders_.cache() / "shared_proxy.mp4";
   file(busy / "inside");
-  for (const char* id : {"first", "second"}) {
+  const auto insertWithBusyProxy = [&](const char* id) {
     auto a = testing::sampleAsset(id, "p1");
     a.localPath = file(folders_.source() / (std::string(id) + ".mp4")).string();
     a.proxyPath = busy.string();
     insert(a);
-  }
+  };
 
+  insertWithBusyProxy("first");
   deleteAsset("first");
   EXPECT_EQ(rowsOf("first"), 0);
   EXPECT_FALSE(fs::exists(folders_.source() / "first.mp4"));
   EXPECT_THAT(retries_->pendingDeleteRetries(), ::testing::ElementsAre(busy.string()));
   ASSERT_EQ(timers_.started.size(), 1u);
+  insertWithBusyProxy("second");
   deleteAsset("second");  // the same path: the running chain covers it
   EXPECT_EQ(timers_.started.size(), 1u);
   EXPECT_FALSE(fs::exists(folders_.source() / "second.mp4"));
@@ -157,6 +159,34 @@ TEST_F(AssetDeleteTest, RetriesAFileThatCannotBeDeletedWithOneChainPerPath) {
   EXPECT_EQ(timers_.delays(),
             (std::vector<milliseconds>{seconds(1), seconds(5), seconds(30), seconds(120)}));
   EXPECT_TRUE(retries_->pendingDeleteRetries().empty());
+}
+
+TEST_F(AssetDeleteTest, AFileAnotherSourceStillNamesStays) {
+  // Two rows on one copy (as an interrupted import once left them), and a
+  // thumbnail one source names as its own file.
+  const auto copy = file(folders_.source() / "clip.mp4");
+  const auto thumb = file(folders_.cache() / "shared_thumb.jpg");
+  auto first = testing::sampleAsset("first", "p1");
+  first.localPath = copy.string();
+  first.thumbnailPath = thumb.string();
+  auto second = testing::sampleAsset("second", "p1");
+  second.localPath = (folders_.source() / "." / "clip.mp4").string();
+  auto third = testing::sampleAsset("third", "p1");
+  third.localPath = file(folders_.source() / "third.mp4").string();
+  third.linked = true;
+  third.proxyPath = thumb.string();
+  for (const auto& a : {first, second, third}) insert(a);
+
+  deleteAsset("first");
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(thumb));
+  deleteAsset("second");
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(thumb));
+  deleteAsset("third");
+  EXPECT_FALSE(fs::exists(thumb));
+  EXPECT_TRUE(fs::exists(third.localPath));
+  EXPECT_TRUE(timers_.started.empty());
 }
 
 }  // namespace

@@ -269,6 +269,19 @@ TEST(FfmpegService, ExtractFrameScalesToTheHeightWithAnEvenWidth) {
   EXPECT_EQ(cover.height, 1920);
   EXPECT_EQ(cover.width, 3414);  // 3413.3 rounded to an even number
 
+  // A name with "%d" in it is written as it is, not as a frame number.
+  // (ffprobe reads such a name as a pattern too: the file is checked as
+  // bytes.)
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                         std::filesystem::directory_iterator());
+  for (const char* name : {"Top 10%d.jpg", "100%done.jpg", "a%%b%03d.jpg"}) {
+    service.extractFrame(clip, (dir / name).string(), 0, 64);
+    EXPECT_EQ(testing::readFile(dir / name).substr(0, 2), "\xFF\xD8") << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            filesBefore + 3);
+
   // A failed grab leaves the existing image and no part file.
   const auto before = testing::readFile(large);
   EXPECT_THROW(service.extractFrame((dir / "missing.mp4").string(), large, 0), ProcessFailure);

@@ -298,6 +298,41 @@ TEST_F(JobQueueTest, DisposeCancelsEverything) {
   EXPECT_EQ(notifications, 0);
 }
 
+TEST(JobQueueBodies, WhatABodyHoldsGoesOnceItCannotRunAgain) {
+  // A service that holds the queue, held by its job's body: the cycle the
+  // queue must break so that both can go.
+  struct Service {
+    std::shared_ptr<JobQueue> queue;
+  };
+  const auto queue = std::make_shared<JobQueue>();
+  const auto enqueueHeld = [&](std::function<void()> work) {
+    auto service = std::make_shared<Service>(Service{queue});
+    std::weak_ptr<Service> weak = service;
+    const auto job =
+        queue->enqueue([service, work](JobProgress&) { work(); }, "o", JobKind::analyze, "held");
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return job.finished.wait_for(0s) == std::future_status::ready; }, 10000));
+    return weak;
+  };
+  const auto done = enqueueHeld([] {});
+  EXPECT_TRUE(done.expired()) << "a done job is never run again";
+  const auto failed = enqueueHeld([] { throw ValidationFailure("no"); });
+  EXPECT_FALSE(failed.expired()) << "a failed job may be retried";
+  Gate gate;
+  auto service = std::make_shared<Service>(Service{queue});
+  std::weak_ptr<Service> running = service;
+  const auto job =
+      queue->enqueue([service, body = gate.body()](JobProgress& progress) { body(progress); }, "o",
+                     JobKind::analyze, "running");
+  service.reset();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gate.started(); }, 10000));
+
+  queue->dispose();
+  EXPECT_TRUE(failed.expired());
+  EXPECT_TRUE(runMainLoopUntil([&] { return running.expired(); }, 10000))
+      << "a running body lets go when it ends";
+}
+
 TEST(JobPredicates, Table) {
   Job job;
   job.kind = JobKind::transcribe;

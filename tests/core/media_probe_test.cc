@@ -118,7 +118,8 @@ TEST(MediaProbe, OutputThatIsNoObjectFailsAsUnreadable) {
                                                  {"42", false},
                                                  {"Input #0, mov", true},
                                                  {"", true},
-                                                 {"{\"format\":", true}}) {
+                                                 {"{\"format\":", true},
+                                                 {R"({"streams":[{"width":1e400}]})", true}}) {
     try {
       parseMediaProbe(text);
       ADD_FAILURE() << text;

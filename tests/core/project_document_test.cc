@@ -271,6 +271,8 @@ TEST_F(ProjectDocumentTest, RefusesDocumentsThatReachOutsideTheProject) {
        [&](Json& m) { firstAsset(m)["localPath"] = "/home/u/.ssh/id_ed25519"; }},
       {"copy leaving the folder", [&](Json& m) { firstAsset(m)["localPath"] = "../../.bashrc"; }},
       {"copy that is the folder", [&](Json& m) { firstAsset(m)["localPath"] = "source/.."; }},
+      {"copy that is the source folder", [&](Json& m) { firstAsset(m)["localPath"] = "source"; }},
+      {"copy that is the cache folder", [&](Json& m) { firstAsset(m)["localPath"] = "./cache/"; }},
       {"missing localPath", [&](Json& m) { firstAsset(m).erase("localPath"); }},
       {"source id with a slash",
        [&](Json& m) {
@@ -323,26 +325,47 @@ TEST_F(ProjectDocumentTest, RefusesDocumentsThatReachOutsideTheProject) {
   EXPECT_TRUE(fs::exists(root_ / "source"));
 }
 
-TEST_F(ProjectDocumentTest, DoesNotReuseTheFolderOfAnotherProject) {
+TEST_F(ProjectDocumentTest, RestoresIntoAFreeOrEmptyFolderOnly) {
   const auto text = buildProjectDocument(db_.db, "p1").get().toJsonText();
+  const auto restoredRoot = [&] {
+    return db_.db->run([](DbSession& s) { return s.firstRowOrNull<Project>("id = ?", {"p1"}); })
+        ->rootPath;
+  };
+  const auto restoreAsNew = [&](const fs::path& work) {
+    db_.db->run([](DbSession& s) { s.deleteWhere(projectsTable(), "id = ?", {"p1"}); });
+    restoreProjectDocument(parseProjectDocument(text), db_.db, work.string());
+    return restoredRoot();
+  };
+
+  // The root of another project is never shared, also where it is empty.
   db_.db->run([&](DbSession& s) {
-    s.deleteWhere(projectsTable(), "id = ?", {"p1"});
     Project other = testing::sampleProject("p9");
-    other.rootPath = root_.string() + "/";
+    other.rootPath = (work_ / "Empty").string() + "/";
     s.insert(other);
   });
-  fs::create_directories(work_ / "Trip (2)");
-  restoreProjectDocument(parseProjectDocument(text), db_.db, work_.string());
-  const auto restored =
-      db_.db->run([](DbSession& s) { return s.firstRowOrNull<Project>("id = ?", {"p1"}); });
-  EXPECT_EQ(restored->rootPath, (work_ / "Trip (3)").string());
+  fs::create_directories(work_ / "Empty");
+  Json renamed = parseJsonDocument(text);
+  renamed["project"]["name"] = "Empty";
+  db_.db->run([](DbSession& s) { s.deleteWhere(projectsTable(), "id = ?", {"p1"}); });
+  restoreProjectDocument(ProjectDocument(renamed), db_.db, work_.string());
+  EXPECT_EQ(restoredRoot(), (work_ / "Empty (2)").string());
 
-  // A folder of that name that no project holds is reused.
-  db_.db->run([&](DbSession& s) { s.deleteWhere(projectsTable(), "id != ?", {"none"}); });
-  restoreProjectDocument(parseProjectDocument(text), db_.db, work_.string());
-  const auto reused =
-      db_.db->run([](DbSession& s) { return s.firstRowOrNull<Project>("id = ?", {"p1"}); });
-  EXPECT_EQ(reused->rootPath, root_.string());
+  // A folder of that name holding the user's own files, or its sub-folders,
+  // is not taken over; an empty folder is used.
+  const auto holiday = db_.dir / "holiday";
+  fs::create_directories(holiday / "Trip");
+  testing::writeFile(holiday / "Trip" / "photo.jpg", "jpeg");
+  fs::create_directories(holiday / "Trip (2)");
+  EXPECT_EQ(restoreAsNew(holiday), (holiday / "Trip (2)").string());
+  EXPECT_EQ(restoreAsNew(holiday), (holiday / "Trip (3)").string());
+
+  // Nor a link of that name, wherever it points.
+  const auto linked = db_.dir / "linked";
+  fs::create_directories(linked);
+  fs::create_directories(db_.dir / "elsewhere");
+  fs::create_directory_symlink(db_.dir / "elsewhere", linked / "Trip");
+  EXPECT_EQ(restoreAsNew(linked), (linked / "Trip (2)").string());
+  EXPECT_TRUE(fs::is_empty(db_.dir / "elsewhere"));
 }
 
 }  // namespace

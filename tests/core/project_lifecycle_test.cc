@@ -156,8 +156,31 @@ TEST(ProjectLifecycle, DeleteRemovesTheRowAndOnlyOnRequestTheFolder) {
   EXPECT_TRUE(fs::is_directory(kept.rootPath));
 
   const auto gone = p.create("Gone");
+  testing::writeFile(ProjectFolders(gone.rootPath).source() / "clip.mp4", "copy");
+  testing::writeFile(ProjectFolders(gone.rootPath).cache() / "clip.wave", "wave");
   p.repo.deleteProject(gone.id, true);
   EXPECT_FALSE(fs::exists(gone.rootPath));
+
+  // Only what the program made goes: the user's own files and the folder
+  // holding them stay, and a link in place of a sub-folder loses only itself.
+  const auto shared = p.create("Holiday");
+  const ProjectFolders folders(shared.rootPath);
+  testing::writeFile(fs::path(shared.rootPath) / "photo.jpg", "jpeg");
+  fs::create_directories(fs::path(shared.rootPath) / "album");
+  testing::writeFile(fs::path(shared.rootPath) / "album" / "b.jpg", "jpeg");
+  testing::writeFile(folders.renders() / "reel.mp4", "render");
+  const auto outside = fs::path(shared.rootPath).parent_path() / "outside";
+  testing::writeFile(outside / "keep.txt", "keep");
+  fs::remove_all(folders.transcript());
+  fs::create_directory_symlink(outside, folders.transcript());
+  p.repo.deleteProject(shared.id, true);
+  EXPECT_TRUE(fs::exists(fs::path(shared.rootPath) / "photo.jpg"));
+  EXPECT_TRUE(fs::exists(fs::path(shared.rootPath) / "album" / "b.jpg"));
+  for (const auto& folder :
+       {folders.source(), folders.cache(), folders.transcript(), folders.renders()}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << folder;
+  }
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 
   const auto missingFolder = p.create("Missing");
   fs::remove_all(missingFolder.rootPath);

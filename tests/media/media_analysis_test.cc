@@ -171,6 +171,42 @@ TEST(MediaAnalysis, ALongSourceTakesItsThumbnailAtTenSecondsAndFortyStripFrames)
   EXPECT_EQ(thumbnailTimeMs(0), 0);
 }
 
+TEST(MediaAnalysis, AStepThatWritesNothingFailsAloneAndTheJobGoesOn) {
+  // Eight seconds with one key frame: the strip (key frames only) gets a
+  // single frame and FFmpeg ends well without writing a picture.
+  testing::TempDir media;
+  const auto clip = media / "one key frame.mp4";
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=25:duration=8", "-f",
+                          "lavfi", "-i", "sine=frequency=440:duration=8", "-c:v", "libx264",
+                          "-preset", "ultrafast", "-x264-params", "keyint=1000:scenecut=0", "-c:a",
+                          "aac", "-shortest", clip.string()});
+  testing::TempDir bin;
+  const auto probeSaying = [&](const std::string& name, const std::string& edit) {
+    return testing::script(bin, name, "/usr/bin/ffprobe \"$@\" | sed -e '" + edit + "'");
+  };
+  const struct {
+    const char* name;
+    std::string ffprobe;
+  } cases[] = {
+      {"as it is", "/usr/bin/ffprobe"},
+      {"probe claiming ten hours",
+       probeSaying("ffprobe-long", R"(s/"duration": "[0-9.]*"/"duration": "36000.000000"/)")},
+      {"probe claiming a 0x0 picture",
+       probeSaying("ffprobe-empty",
+                   R"(s/"width": [0-9]*/"width": 0/;s/"height": [0-9]*/"height": 0/)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MediaImportFixture f(testing::locatorWith({{Tool::ffprobe, c.ffprobe}}));
+    const auto row = f.analyzeLinked(clip);
+    EXPECT_EQ(f.lastJob()->status, JobStatus::done) << f.lastJob()->error.value_or("");
+    EXPECT_FALSE(row.stripPath);
+    ASSERT_TRUE(row.waveformPath);
+    EXPECT_TRUE(fs::exists(*row.waveformPath));
+    expectNoWorkingFiles(f);
+  }
+}
+
 TEST(MediaAnalysis, AFailedProbeFailsTheJobAndLeavesTheRowUnprobed) {
   testing::TempDir media;
   const auto file = media / "text.mp4";

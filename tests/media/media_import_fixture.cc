@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 ToolLocator MediaImportFixture::defaultLocator() { return locatorWith(); }
 
-MediaImportFixture::MediaImportFixture(ToolLocator locator, std::vector<VideoEncoder> encoders) {
+MediaImportFixture::MediaImportFixture(ToolLocator locator, std::vector<VideoEncoder> encoders,
+                                       FreeSpaceProbe freeSpace) {
   project = sampleProject("p1");
   project.rootPath = (dir / "project").string();
   database.db->run([this](DbSession& s) { s.insert(project); });
@@ -26,8 +27,8 @@ MediaImportFixture::MediaImportFixture(ToolLocator locator, std::vector<VideoEnc
     return loaderAnswer;
   };
   context.autoTranscribe = [this](const MediaAsset& asset) { autoTranscribed.push_back(asset); };
-  service = std::make_unique<MediaImportService>(std::move(context),
-                                                 YtDlpDownloader(locator, ProcessRunner()), queue);
+  service = std::make_unique<MediaImportService>(
+      std::move(context), YtDlpDownloader(locator, ProcessRunner()), queue, std::move(freeSpace));
 }
 
 MediaAsset MediaImportFixture::row(const std::string& id) const {

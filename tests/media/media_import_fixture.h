@@ -23,7 +23,8 @@ namespace tandrel::testing {
 // an import service over the given ffmpeg and encoders.
 struct MediaImportFixture {
   explicit MediaImportFixture(ToolLocator locator = defaultLocator(),
-                              std::vector<VideoEncoder> encoders = {VideoEncoder::x264});
+                              std::vector<VideoEncoder> encoders = {VideoEncoder::x264},
+                              FreeSpaceProbe freeSpace = {});
 
   static ToolLocator defaultLocator();
 

@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <future>
 
+#include "core/delete_retry.h"
+#include "core/formatting.h"
 #include "core/job_progress.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"
+#include "l10n/current_texts.h"
+#include "manual_retry_timer.h"
 #include "media/media_import_service.h"
 #include "media_import_fixture.h"
 #include "support/media_fixtures.h"
@@ -108,6 +112,44 @@ TEST(ImportLocalFiles, ACancelledCopyLeavesNoPartAndARowWithoutFile) {
   EXPECT_EQ(row.durationMs, 0);
   EXPECT_EQ(f.queue->jobsOf("p1").size(), 1u) << "no analysis after a cancelled copy";
   EXPECT_TRUE(f.service->reservedDestinations().empty());
+}
+
+TEST(ImportLocalFiles, ANameARowHoldsIsTakenAndItsDeleteSparesTheOtherCopy) {
+  testing::TempDir media;
+  const auto clip = testing::makeTestClip(media.path()).string();
+  testing::MediaImportFixture f;
+  // A copy that never finished (killed, cancelled, disk full): its row
+  // names source/clip.mp4, and no file is there.
+  const auto broken = f.projects
+                          ->addAsset((f.dir / "project" / "source" / "clip.mp4").string(), "p1",
+                                     clip, "local", "clip")
+                          .get();
+  const auto again = f.importAndWait({clip}, true);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(fs::path(again[0].localPath).filename(), "clip (2).mp4");
+  ASSERT_TRUE(fs::exists(again[0].localPath));
+
+  testing::ManualRetryTimer timers;
+  const auto retries = DeleteRetries::create(timers.timer());
+  std::optional<bool> ok;
+  f.projects->deleteAsset(broken.id, retries, [&](const Result<void>& r) { ok = r.ok(); });
+  ASSERT_TRUE(testing::waitFor(ok));
+  EXPECT_TRUE(fs::exists(again[0].localPath));
+  EXPECT_EQ(f.row(again[0].id).localPath, again[0].localPath);
+}
+
+TEST(ImportLocalFiles, ACopyWithoutRoomFailsWithTheLowSpaceText) {
+  testing::TempDir media;
+  const auto clip = testing::makeTestClip(media.path()).string();
+  const int64_t free = 10 << 20;
+  testing::MediaImportFixture f(testing::MediaImportFixture::defaultLocator(), {VideoEncoder::x264},
+                                [&](const std::string&) { return free; });
+  const auto rows = f.importAndWait({clip}, true);
+  ASSERT_EQ(rows.size(), 1u);
+  const auto job = f.queue->jobsOf("p1").at(0);
+  EXPECT_EQ(job.status, JobStatus::failed);
+  EXPECT_EQ(job.error, currentTexts().diskSpaceLow(formatBytes(free)));
+  EXPECT_TRUE(namesIn(f.dir / "project" / "source").empty());
 }
 
 TEST(ImportLocalFiles, AnExistingFileKeepsItsNameAndAReservedNameIsNotReused) {

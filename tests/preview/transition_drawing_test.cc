@@ -77,7 +77,9 @@ const SceneNode& clipped(const SceneNodePtr& view) {
 TEST(TransitionViewTest, HorizontalBlurOnlyWhereItShows) {
   const auto blurOf = [](double p) -> std::optional<BlurNode> {
     const TransitionView view{T::hBlur, p, flat({1, 0, 0, 1}), flat({0, 0, 1, 1})};
-    const SceneNode& inner = clipped(view.build({0, 0, 96, 48}));
+    // The tree must outlive the reference into it.
+    const SceneNodePtr built = view.build({0, 0, 96, 48});
+    const SceneNode& inner = clipped(built);
     if (const auto* blur = std::get_if<BlurNode>(&inner.value)) return *blur;
     return std::nullopt;
   };

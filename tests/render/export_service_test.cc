@@ -1,9 +1,13 @@
 #include "render/export_service.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "../core/db_test_support.h"
@@ -17,6 +21,7 @@
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"
+#include "core/working_file_journal.h"
 #include "l10n/current_texts.h"
 #include "render/render_service.h"
 #include "render_test_support.h"
@@ -141,6 +146,7 @@ struct ExportFixture {
   std::filesystem::path out = t.dir / "out";
   std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
   std::shared_ptr<ExportService> service;
+  std::shared_ptr<RenderService> render;
   std::shared_ptr<ExportRepository> exports = std::make_shared<ExportRepository>(t.db);
   Reel reel;
 
@@ -178,7 +184,8 @@ struct ExportFixture {
     exportSetup.exports = exports;
     exportSetup.ffmpeg = setup.ffmpeg;
     exportSetup.jobQueue = queue;
-    exportSetup.render = std::make_shared<RenderService>(setup);
+    render = std::make_shared<RenderService>(setup);
+    exportSetup.render = render;
     exportSetup.drive = std::move(drive);
     service = std::make_shared<ExportService>(exportSetup);
   }
@@ -457,6 +464,115 @@ TEST(ExportJob, PausingTheJobSuspendsFfmpeg) {
   f.queue->setPaused(jobId, false);
   ASSERT_TRUE(ready(done, 120000));
   EXPECT_EQ(f.queue->snapshots().front().status, JobStatus::done);
+}
+
+constexpr const char* kExporterVariable = "TANDREL_EXPORTER";
+
+// The exporter: exports (or, with <dir>/render-only, renders) reel "Day 1"
+// into <dir>/out as the program does, with its working-file journal in
+// <dir>/working. It names its database folder in <dir>/where first, writes
+// <dir>/done when the job has ended and waits to be killed.
+[[noreturn]] void exportUntilKilled(const std::filesystem::path& dir) {
+  ExportFixture f;
+  WorkingFileJournal::open(dir / "working");
+  f.setPostTexts("Title", std::nullopt);
+  testing::writeFile(dir / "where.part", f.t.dir.path().string());
+  std::filesystem::rename(dir / "where.part", dir / "where");
+  if (std::filesystem::exists(dir / "render-only")) {
+    RenderOptions options = smallPreset().renderOptions();
+    options.outputDir = (dir / "out").string();
+    options.fileName = "clip.mp4";
+    (void)f.render->renderReel(f.reel, std::nullopt, {}, options);
+  } else {
+    const ExportRequest request{
+        .preset = smallPreset(), .exportDir = (dir / "out").string(), .namePattern = "clip"};
+    (void)ready(f.service->enqueueExports({f.reel}, request), 90000);
+  }
+  testing::writeFile(dir / "done", "");
+  for (;;) ::pause();
+}
+
+[[maybe_unused]] const bool kExporter =
+    testing::becomeChildWhenSet(kExporterVariable, exportUntilKilled);
+
+bool hasPartName(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return name.find(".part") != std::string::npos;
+  });
+}
+
+// Renders and exports killed at chosen points: once the next start has
+// cleaned up, the user's file is as it was, no part file is left, and the
+// export's files are there together with its row or not at all.
+TEST(ExportCrash, AKilledRenderOrExportLeavesAllOrNothing) {
+  const std::string userVideo = "the user's own clip.mp4";
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 24; ++round) {
+    const bool renderOnly = round >= 12;
+    SCOPED_TRACE((renderOnly ? "render round " : "export round ") + std::to_string(round % 12));
+    testing::TempDir dir;
+    const auto out = dir / "out";
+    testing::writeFile(out / "clip.mp4", userVideo);
+    if (renderOnly) testing::writeFile(dir / "render-only", "");
+    // Where each round kills: while FFmpeg writes, once the video has its
+    // name, once the cover has, or a moment after the start.
+    const std::function<bool(const std::vector<std::string>&)> points[] = {
+        [](const std::vector<std::string>& names) { return hasPartName(names); },
+        [](const std::vector<std::string>& names) {
+          return std::count(names.begin(), names.end(), "clip (2).mp4") > 0;
+        },
+        [](const std::vector<std::string>& names) {
+          return std::count(names.begin(), names.end(), "clip (2).jpg") > 0;
+        },
+        [](const std::vector<std::string>&) { return false; },
+    };
+    const int exporter =
+        testing::startSelfAsChild(kExporterVariable, dir.path().string(), "ExportCrash.*");
+    ASSERT_GT(exporter, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const auto waitAtMost = round % 4 == 3 ? std::chrono::milliseconds(random() % 1500)
+                                           : std::chrono::milliseconds(60000);
+    while (!points[round % 4](filesIn(out)) && !std::filesystem::exists(dir / "done") &&
+           std::chrono::steady_clock::now() - started < waitAtMost) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    testing::killChild(exporter);
+    const std::filesystem::path databaseFolder =
+        std::filesystem::exists(dir / "where") ? testing::readFile(dir / "where") : "";
+    // FFmpeg ends with its parent; wait until it has.
+    for (int i = 0; i < 100 && testing::processWithArguments(dir.path().string(), "ffmpeg"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    // The next start.
+    std::vector<ExportRow> rows;
+    if (!databaseFolder.empty()) {
+      const auto db = AppDatabase::open(databaseFolder / "tandrel.sqlite");
+      ExportRepository exports(db);
+      (void)WorkingFileJournal::cleanUpEarlierRuns(
+          dir / "working",
+          [&](const std::filesystem::path& owner) { return exports.hasExportAt(owner.string()); });
+      rows = db->run([](DbSession& s) { return s.selectRows<ExportRow>("1", {}, "rowid"); });
+      std::filesystem::remove_all(databaseFolder);
+    }
+
+    EXPECT_EQ(testing::readFile(out / "clip.mp4"), userVideo);
+    const auto names = filesIn(out);
+    EXPECT_FALSE(hasPartName(names)) << testing::joinedText(names, ", ");
+    std::vector<std::string> expected{"clip.mp4"};
+    if (renderOnly && names.size() == 2) expected = {"clip (2).mp4", "clip.mp4"};
+    if (!rows.empty()) {
+      expected = {"clip (2).caption.txt", "clip (2).jpg", "clip (2).mp4", "clip.mp4"};
+      EXPECT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows.front().localPath, (out / "clip (2).mp4").string());
+    }
+    EXPECT_EQ(names, expected);
+    if (names.size() > 1) {
+      EXPECT_GT(
+          FfmpegService(testing::systemTools()).probe((out / "clip (2).mp4").string()).durationMs,
+          0);
+    }
+  }
 }
 
 }  // namespace

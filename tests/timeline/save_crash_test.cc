@@ -2,13 +2,9 @@
 // and composition all belong to one save.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -20,8 +16,6 @@
 #include "timeline/reel_composition.h"
 #include "timeline/repository_reel_store.h"
 #include "timeline/timeline_controller.h"
-
-extern char** environ;
 
 namespace tandrel {
 namespace {
@@ -67,42 +61,13 @@ EditorSnapshot snapshotOfSave(const Reel& base, int64_t n) {
   }
 }
 
-// This test program becomes the saver when started with the variable set to
-// a folder; the environment is set up after every static object, before the
-// first test.
-class SaverEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (const char* dir = std::getenv(kSaverVariable)) saveUntilKilled(dir);
-  }
-};
-[[maybe_unused]] ::testing::Environment* const kSaverEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SaverEnvironment);
+[[maybe_unused]] const bool kSaver = testing::becomeChildWhenSet(kSaverVariable, saveUntilKilled);
 
 std::vector<int64_t> doneSaves(const std::filesystem::path& dir) {
   std::ifstream in(dir / "done");
   std::vector<int64_t> numbers;
   for (int64_t n; in >> n;) numbers.push_back(n);
   return numbers;
-}
-
-pid_t startSaver(const std::filesystem::path& dir) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kSaverVariable) + "=" + dir.string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=ReelSaveCrash.*";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
 }
 
 TEST(ReelSaveCrash, AKilledSaveLeavesTheReelOfOneWholeSave) {
@@ -116,7 +81,8 @@ TEST(ReelSaveCrash, AKilledSaveLeavesTheReelOfOneWholeSave) {
       s.insert(testing::sampleReel("r1", "p1"));
     });
 
-    const pid_t saver = startSaver(dir.path());
+    const pid_t saver =
+        testing::startSelfAsChild(kSaverVariable, dir.path().string(), "ReelSaveCrash.*");
     ASSERT_GT(saver, 0);
     // Kill it at a different moment of its saves each round.
     const auto started = std::chrono::steady_clock::now();
@@ -125,11 +91,7 @@ TEST(ReelSaveCrash, AKilledSaveLeavesTheReelOfOneWholeSave) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-    ::kill(saver, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the saver ended by itself: " << status;
+    ASSERT_TRUE(testing::killChild(saver)) << "the saver ended by itself";
 
     const auto done = doneSaves(dir.path());
     ASSERT_FALSE(done.empty());

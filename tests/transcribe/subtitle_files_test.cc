@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/app_failure.h"
+#include "core/formatting.h"
 #include "core/method_channel.h"
 #include "core/part_file.h"
 #include "l10n/current_texts.h"
@@ -80,6 +82,15 @@ TEST(SubtitleImport, FailuresLeaveThePreviousTranscript) {
             texts.subtitleFileUnreadable());
   EXPECT_THROW(service.importSubtitleFile(asset, (f.dir / "missing.srt").string()).get(),
                fs::filesystem_error);
+  // A file over the limit of short cues is refused before it is parsed.
+  {
+    std::ofstream big(f.dir / "big.srt", std::ios::binary);
+    const std::string cue = "1\n00:00:00,000 --> 00:00:00,100\nab\n\n";
+    for (size_t written = 0; written <= kMaxSubtitleFileBytes; written += cue.size()) big << cue;
+  }
+  EXPECT_EQ(
+      failureOf<ValidationFailure>(service.importSubtitleFile(asset, (f.dir / "big.srt").string())),
+      texts.fileTooLarge(formatBytes(kMaxSubtitleFileBytes)));
   EXPECT_EQ(transcriptForAsset(*f.transcripts, "a1").get(), before);
 }
 

@@ -33,8 +33,7 @@ void packToggledRow(Gtk::Box& column, Gtk::Widget& row) {
 }  // namespace
 
 CanvasSettingsPanel::CanvasSettingsPanel(TimelineController& controller,
-                                         std::optional<std::string> segmentId,
-                                         Messenger& messenger)
+                                         std::optional<std::string> segmentId, Messenger& messenger)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       controller_(controller),
       messenger_(messenger),
@@ -114,7 +113,9 @@ void CanvasSettingsPanel::refresh() {
   if (color_) color_->picker().setValue(ArgbColor(controller_.composition().backgroundColor));
 
   imageRow_->set_visible(state.showsImageRow());
-  const auto name = canvasImageFileName(state.effective.imagePath.value_or(""));
+  // The name is a view into the path: the path must outlive it.
+  const std::string path = state.effective.imagePath.value_or("");
+  const auto name = canvasImageFileName(path);
   imageName_->set_text(name.empty() ? currentTexts().none() : std::string(name));
 
   blur_->set_visible(state.showsBlurSlider());

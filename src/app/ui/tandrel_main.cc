@@ -80,6 +80,7 @@ void prepareFoldersAndLog(Startup& startup) {
 void loadServices(Startup& startup) {
   const std::filesystem::path& dataDir = startup.paths->dataDir();
   startup.settings = openDatabaseAndLoadSettings(*startup.paths, startup.database);
+  startWorkingFileJournal(*startup.paths, startup.database);
   startup.fonts = std::make_shared<FontLibrary>(dataDir / "fonts", assetPath("fonts"));
   startup.fonts->installBundledFonts();
   startup.stickers = std::make_shared<StickerLibrary>(dataDir / "stickers", assetPath("stickers"));
