@@ -261,7 +261,7 @@ TEST(GeminiClient, DownloadFollowsRedirectsAndDropsTheKeyAtAnotherHost) {
 
 TEST(GeminiClient, AVideoOverTheCapFailsAtOnceAndLeavesNoFile) {
   Harness h;
-  const std::string big(64 * 1024, 'v');
+  const std::string big(size_t{64} * 1024, 'v');
   h.server.serveFile("/v1beta/files/long", big);
   h.server.serveFile("/v1beta/files/chunked", big, {.withoutLength = true});
   h.server.serveFile("/v1beta/files/fits", std::string(4096, 'v'), {.withoutLength = true});
