@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_failure.h"
-#include "core/formatting.h"
 #include "core/method_channel.h"
 #include "core/part_file.h"
 #include "l10n/current_texts.h"
@@ -90,7 +89,7 @@ TEST(SubtitleImport, FailuresLeaveThePreviousTranscript) {
   }
   EXPECT_EQ(
       failureOf<ValidationFailure>(service.importSubtitleFile(asset, (f.dir / "big.srt").string())),
-      texts.fileTooLarge(formatBytes(kMaxSubtitleFileBytes)));
+      texts.subtitleFileUnreadable());
   EXPECT_EQ(transcriptForAsset(*f.transcripts, "a1").get(), before);
 }
 
