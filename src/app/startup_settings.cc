@@ -4,7 +4,7 @@
 
 #include "core/app_paths.h"
 #include "core/db/app_database.h"
-#include "core/export_repository.h"
+#include "core/export_lookup.h"
 #include "core/main_loop.h"
 #include "core/settings_repository.h"
 #include "core/working_file_journal.h"
@@ -18,11 +18,11 @@ std::map<std::string, std::string> openDatabaseAndLoadSettings(
 }
 
 void startWorkingFileJournal(const AppPaths& paths, const std::shared_ptr<AppDatabase>& database) {
-  const auto journal = paths.workingFilesDir();
+  const auto journal = paths.dataDir() / "working";
   WorkingFileJournal::open(journal);
-  runOnWorker([journal, exports = std::make_shared<ExportRepository>(database)] {
+  runOnWorker([journal, database] {
     (void)WorkingFileJournal::cleanUpEarlierRuns(journal, [&](const std::filesystem::path& owner) {
-      return exports->hasExportAt(owner.string());
+      return hasExportAt(*database, owner.string());
     });
   });
 }

@@ -41,8 +41,6 @@ class AppPaths {
   // Waveforms of media files that are not analysed sources.
   std::filesystem::path wavesCacheDir() const { return dataDir_ / "cache" / "waves"; }
   std::filesystem::path sessionLockFile() const { return dataDir_ / "session.lock"; }
-  // The working-file journal's entries (WorkingFileJournal).
-  std::filesystem::path workingFilesDir() const { return dataDir_ / "working"; }
   std::filesystem::path lastRouteFile() const { return dataDir_ / "last_route.txt"; }
 
   bool operator==(const AppPaths&) const = default;

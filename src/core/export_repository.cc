@@ -35,12 +35,6 @@ void ExportRepository::updateExport(const std::string& id, const ExportUpdate& u
   db_->run([values, id](DbSession& s) { s.update(values, "\"id\" = ?", {id}); });
 }
 
-bool ExportRepository::hasExportAt(const std::string& localPath) const {
-  return db_->run([&localPath](DbSession& s) {
-    return !s.select("SELECT 1 FROM exports WHERE local_path = ? LIMIT 1", {localPath}).empty();
-  });
-}
-
 std::shared_ptr<QueryStream<std::vector<ExportHistoryEntry>>> ExportRepository::watchExportHistory(
     int limit) const {
   static const std::string sql = fmt::format(

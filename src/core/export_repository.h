@@ -37,8 +37,6 @@ class ExportRepository {
   // Inserts a row (new id, status "rendered", created now) and returns it.
   ExportRow insertExport(std::string localPath, std::string presetName, std::string reelId) const;
   void updateExport(const std::string& id, const ExportUpdate& update) const;
-  // Whether a row names the file as its video.
-  bool hasExportAt(const std::string& localPath) const;
 
   // The newest exports whose reel exists, newest first, at most `limit`.
   std::shared_ptr<QueryStream<std::vector<ExportHistoryEntry>>> watchExportHistory(

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/app_failure.h"
+#include "core/ffmpeg_output.h"
 #include "core/ffmpeg_progress.h"
 #include "core/file_names.h"
 #include "core/formatting.h"

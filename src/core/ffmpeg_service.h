@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,11 +31,6 @@ struct FfmpegRunOptions {
   // Names the run in the log ("render <reel id>", ...).
   std::optional<std::string> logTag;
 };
-
-// FFmpeg may end well and write nothing (a filter that never got a frame):
-// throws ProcessFailure with the no-output text when `file` is missing or
-// empty.
-void requireFfmpegOutput(const std::filesystem::path& file);
 
 // The one way the application starts ffmpeg and ffprobe. Each call finds the
 // program anew through the locator. Every operation blocks its calling

@@ -30,8 +30,7 @@ void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::pat
 // Writes a file through a temporary name: write(part) creates the part file,
 // which is then renamed onto target. When write or the rename throws, the
 // part file is deleted and the error passes on; the target is never touched
-// by a failed write. The part file is in the working-file journal meanwhile. Rename errors throw
-// std::filesystem::filesystem_error.
+// by a failed write. Rename errors throw std::filesystem::filesystem_error.
 void writeThroughPartFile(const std::filesystem::path& target, const std::filesystem::path& part,
                           const std::function<void(const std::filesystem::path&)>& write,
                           ExistingTarget existing = ExistingTarget::replace);

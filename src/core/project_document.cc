@@ -15,6 +15,7 @@
 #include "core/json_parse.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
+#include "core/project_folder_rules.h"
 #include "core/project_folders.h"
 #include "l10n/current_texts.h"
 

@@ -74,9 +74,9 @@ DbCall<void> applyProjectDocument(const ProjectDocument& document, std::shared_p
 // Restores a project from its document: refuses with
 // ProjectNewerThanBackupFailure when the local project of that id was
 // changed later than the document (unless force); chooses the root folder
-// (the local project's, else a free or empty folder of the work folder
-// named after the project, as freeOrEmptyProjectFolder), creates its sub-folders and applies the
-// document. Blocks (files and database): call it from a worker.
+// (the local project's, else the work folder's folder named after the
+// project), creates its sub-folders and applies the document. Blocks (files
+// and database): call it from a worker.
 const ProjectDocument& restoreProjectDocument(const ProjectDocument& document,
                                               const std::shared_ptr<AppDatabase>& db,
                                               const std::string& workFolder, bool force = false);

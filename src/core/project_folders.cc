@@ -1,5 +1,7 @@
 #include "core/project_folders.h"
 
+#include "core/project_folder_rules.h"
+
 #include <system_error>
 
 namespace tandrel {

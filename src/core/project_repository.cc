@@ -9,6 +9,7 @@
 #include "core/db/schema.h"
 #include "core/delete_retry.h"
 #include "core/file_names.h"
+#include "core/project_folder_rules.h"
 #include "core/project_folders.h"
 #include "core/trim_white_space.h"
 #include "core/uuid.h"

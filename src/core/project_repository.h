@@ -35,8 +35,7 @@ class ProjectRepository {
   // updated_at. The folder keeps its name.
   DbCall<void> renameProject(std::string projectId, std::string newName) const;
   // Deletes the row (its dependants go by cascade); with deleteFolder, then
-  // what the program made in the root folder (removeProjectFolder): its
-  // four sub-folders, and the root itself only when nothing else is left.
+  // the root folder with everything in it when it still exists.
   void deleteProject(const std::string& projectId, bool deleteFolder) const;
   // Deletes every file under the project's "cache" folder and clears the
   // derived paths (thumbnail, waveform, strip, proxy) of its assets, so the
@@ -48,9 +47,8 @@ class ProjectRepository {
   // it go by cascade), then, on the main loop, its files one after the other
   // through `retries`: thumbnail, waveform, strip, proxy, subtitle, and its
   // own file only when it is a copy (not linked). The user's file of a
-  // linked source is never deleted, also where a derived column names it,
-  // and a file that another source's row still names stays. No row,
-  // nothing deleted. `done` gets the database's error; a file that
+  // linked source is never deleted, also where a derived column names it.
+  // No row, nothing deleted. `done` gets the database's error; a file that
   // cannot be deleted now is retried later and fails nothing. Main thread.
   void deleteAsset(std::string assetId, std::shared_ptr<DeleteRetries> retries,
                    std::function<void(Result<void>)> done) const;

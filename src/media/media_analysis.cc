@@ -11,6 +11,7 @@
 #include "core/db/companion.h"
 #include "core/db/row_records.h"
 #include "core/encoder_args.h"
+#include "core/ffmpeg_output.h"
 #include "core/ffmpeg_service.h"
 #include "core/job_progress.h"
 #include "core/logging.h"

@@ -33,9 +33,8 @@ class MediaImportService {
   // Inserts a row for each accepted path (media files, and images when
   // allowed; others are skipped) in order and answers the rows. Linked in
   // place (copy off), each is analysed at once; copied, each gets a free
-  // name in the project's "source" folder (no file there, no copy in
-  // flight, no row of the project holding it) and a copy job that then
-  // starts its analysis. Blocks for the inserts. Throws the database's and the
+  // name in the project's "source" folder and a copy job that then starts
+  // its analysis. Blocks for the inserts. Throws the database's and the
   // folder creation's errors.
   std::vector<MediaAsset> importLocalFiles(const Project& project,
                                            const std::vector<std::string>& paths, bool copy,

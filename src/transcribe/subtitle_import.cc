@@ -16,6 +16,11 @@
 namespace tandrel {
 namespace {
 
+// The largest subtitle file read. Ten hours of dense speech make an SRT of
+// about 6 MB and a word-timed WebVTT of about the same; this leaves room and
+// keeps the transcript built from it (and its JSON) well under 1 GB.
+constexpr size_t kMaxSubtitleFileBytes = size_t{8} << 20;
+
 // An inline timestamp "<(\d{1,2}:)?\d{1,2}:\d{2}\.\d{3}>" found by a
 // scanner; the time is the text between the angle brackets.
 struct InlineTimestamp {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,14 +35,8 @@ std::vector<TranscriptSegment> parseVttCues(std::string_view text);
 // A subtitle file as a transcript: WebVTT when the name ends with ".vtt" (any
 // case) or the text starts with "WEBVTT", else SRT; a leading byte-order
 // mark is ignored. Throws ValidationFailure when no cue yields text.
-// The largest subtitle file read. Ten hours of dense speech make an SRT of
-// about 6 MB and a word-timed WebVTT of about the same; this leaves room and
-// keeps the transcript built from it (and its JSON) well under 1 GB.
-inline constexpr size_t kMaxSubtitleFileBytes = size_t{8} << 20;
-
 // A subtitle file's text. A file that cannot be read throws
-// std::filesystem::filesystem_error; one that is not UTF-8, or one over
-// kMaxSubtitleFileBytes, ValidationFailure.
+// std::filesystem::filesystem_error; one that is not UTF-8 ValidationFailure.
 std::string readUtf8TextFile(const std::string& path);
 
 Transcript parseSubtitleFile(std::string_view text, std::string_view fileName,

@@ -20,6 +20,7 @@
 #include "core/working_file_journal.h"
 #include "db_test_support.h"
 #include "media/media_import_service.h"
+#include "support/child_process.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "tool_test_support.h"

@@ -13,6 +13,7 @@
 #include "../core/db_test_support.h"
 #include "core/app_failure.h"
 #include "core/db/app_database.h"
+#include "core/export_lookup.h"
 #include "core/export_repository.h"
 #include "core/ffmpeg_service.h"
 #include "core/job_queue.h"
@@ -25,6 +26,7 @@
 #include "l10n/current_texts.h"
 #include "render/render_service.h"
 #include "render_test_support.h"
+#include "support/child_process.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
@@ -548,10 +550,9 @@ TEST(ExportCrash, AKilledRenderOrExportLeavesAllOrNothing) {
     std::vector<ExportRow> rows;
     if (!databaseFolder.empty()) {
       const auto db = AppDatabase::open(databaseFolder / "tandrel.sqlite");
-      ExportRepository exports(db);
       (void)WorkingFileJournal::cleanUpEarlierRuns(
           dir / "working",
-          [&](const std::filesystem::path& owner) { return exports.hasExportAt(owner.string()); });
+          [&](const std::filesystem::path& owner) { return hasExportAt(*db, owner.string()); });
       rows = db->run([](DbSession& s) { return s.selectRows<ExportRow>("1", {}, "rowid"); });
       std::filesystem::remove_all(databaseFolder);
     }

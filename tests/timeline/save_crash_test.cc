@@ -12,6 +12,7 @@
 #include "../core/db_test_support.h"
 #include "core/db/db_session.h"
 #include "core/reel_repository.h"
+#include "support/child_process.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/repository_reel_store.h"

@@ -85,7 +85,8 @@ TEST(SubtitleImport, FailuresLeaveThePreviousTranscript) {
   {
     std::ofstream big(f.dir / "big.srt", std::ios::binary);
     const std::string cue = "1\n00:00:00,000 --> 00:00:00,100\nab\n\n";
-    for (size_t written = 0; written <= kMaxSubtitleFileBytes; written += cue.size()) big << cue;
+    // Just over the 8 MiB limit.
+    for (size_t written = 0; written <= (size_t{8} << 20); written += cue.size()) big << cue;
   }
   EXPECT_EQ(
       failureOf<ValidationFailure>(service.importSubtitleFile(asset, (f.dir / "big.srt").string())),
