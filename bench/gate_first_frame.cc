@@ -20,7 +20,6 @@
 #include <string>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/routes.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
@@ -29,6 +28,7 @@
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/project_list.h"
 #include "app/shell_providers.h"
 #include "app/ui/project_grid.h"
 #include "app/ui/project_list_screen.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "gtk_bench_main.h"

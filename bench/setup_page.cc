@@ -17,11 +17,11 @@
 #include <string>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_jobs.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/tool_setup_screen.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"

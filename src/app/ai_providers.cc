@@ -2,9 +2,9 @@
 
 #include "ai/ai_service.h"
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/generation_repository.h"
 #include "core/secret_store.h"
 

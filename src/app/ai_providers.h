@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ai/ai_access.h"
-#include "app/provider.h"
+#include "core/provider.h"
 
 // The AI client, the access check and the AI tasks in the container.
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/provider.h"
 #include "core/app_paths.h"
 #include "core/notifier.h"
+#include "core/provider.h"
 
 // The program-wide providers of the application shell. The start-up gives
 // the container the values only it can produce as overrides.

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"

@@ -1,8 +1,8 @@
 #include "app/download_providers.h"
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/setup_providers.h"
+#include "core/container.h"
 #include "core/http_client.h"
 #include "media/whisper_model_download.h"
 #include "media/yt_dlp_updater.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/provider.h"
+#include "core/provider.h"
 
 // The shared HTTP client and what the speech-model and yt-dlp downloads are
 // built from.

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/async_value.h"
+#include "core/async_value.h"
 #include "core/subscription.h"
 
 namespace tandrel {

@@ -1,11 +1,11 @@
 #include "app/export_providers.h"
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/render_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
+#include "core/container.h"
 #include "core/desktop_notifications.h"
 #include "render/export_service.h"
 

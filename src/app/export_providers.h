@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/provider.h"
+#include "core/provider.h"
 
 // The export's entries of the container: the export service and what it
 // needs of Google Drive and of the desktop.

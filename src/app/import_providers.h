@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/provider.h"
+#include "core/provider.h"
 
 namespace Gtk {
 class Widget;

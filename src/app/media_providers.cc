@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
@@ -14,6 +13,7 @@
 #include "app/transcription_triggers.h"
 #include "app/ytdlp_downloader_provider.h"
 #include "core/app_paths.h"
+#include "core/container.h"
 #include "core/ffmpeg_service.h"
 #include "core/project_repository.h"
 #include "core/settings_notifier.h"

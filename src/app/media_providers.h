@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "app/provider.h"
-#include "media/waveform_data.h"
+#include "audio/waveform_data.h"
+#include "core/provider.h"
 
 // The media import service and the waveforms of media files in the
 // container.

@@ -1,7 +1,7 @@
 #include "app/project_list_providers.h"
 
-#include "app/container.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/project_repository.h"
 
 namespace tandrel {

@@ -1,8 +1,8 @@
 #include "app/project_providers.h"
 
-#include "app/container.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
+#include "core/container.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"

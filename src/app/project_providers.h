@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded_action.h"
-#include "app/provider.h"
+#include "controls/guarded_action.h"
 #include "core/db/query_stream.h"
 #include "core/db/row_records.h"
+#include "core/provider.h"
 #include "core/reel_summary.h"
 
 // The watched rows of one project in the container, and the functions that

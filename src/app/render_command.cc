@@ -1,7 +1,7 @@
 #include "app/render_command.h"
 
-#include "app/container.h"
 #include "app/render_providers.h"
+#include "core/container.h"
 #include "core/job_queue.h"
 #include "l10n/current_texts.h"
 #include "render/render_service.h"

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/power_source_watch.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
 #include "audio/mix_filters.h"
+#include "core/container.h"
 #include "core/desktop_info.h"
 #include "core/job_queue.h"
 #include "core/timer_clock.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/provider.h"
 #include "core/cancel_token.h"
+#include "core/provider.h"
 #include "render/render_service.h"
 
 // The render engine's entries of the container: the render service and the

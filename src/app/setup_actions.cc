@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/container.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/file_picker.h"
 #include "core/settings_notifier.h"
 #include "core/tool_probes.h"

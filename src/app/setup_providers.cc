@@ -1,10 +1,10 @@
 #include "app/setup_providers.h"
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/render_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/delete_retry.h"
 #include "core/ffmpeg_service.h"
 #include "core/logging.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/async_value.h"
-#include "app/provider.h"
+#include "core/async_value.h"
+#include "core/provider.h"
 #include "core/setting_enums.h"
 #include "core/tool_locator.h"
 #include "core/video_encoder.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/session_state.h"
 #include "app/startup_providers.h"
+#include "core/container.h"
 #include "core/export_repository.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
-#include "core/reel_repository.h"
 #include "core/project_repository.h"
+#include "core/reel_repository.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 

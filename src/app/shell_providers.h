@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/provider.h"
 #include "core/app_settings.h"
 #include "core/listener_list.h"
+#include "core/provider.h"
 
 // The providers of the settings and the job queue that the application root,
 // the home shell and the job views watch.

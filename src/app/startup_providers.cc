@@ -2,11 +2,11 @@
 
 #include "account/reminder_scheduler.h"
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/session_state.h"
 #include "captions/font_library.h"
 #include "captions/sticker_library.h"
 #include "core/asset_paths.h"
+#include "core/container.h"
 
 namespace tandrel {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/provider.h"
+#include "core/provider.h"
 
 // Providers of the services the start-up installs; it overrides the first
 // three with its own instances.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/guarded_action.h"
+#include "controls/guarded_action.h"
 #include "core/setting_enums.h"
 
 // The ways to get a transcript, as actions for runWithErrorSnackBar: each

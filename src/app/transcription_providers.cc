@@ -1,10 +1,10 @@
 #include "app/transcription_providers.h"
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/transcript_repository.h"
 #include "transcribe/transcript_store.h"
 #include "transcribe/transcription_service.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/provider.h"
 #include "core/db/query_stream.h"
+#include "core/provider.h"
 
 // The transcription services in the container.
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/container.h"
 #include "app/download_jobs.h"
 #include "app/download_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
+#include "core/container.h"
 #include "core/db/row_records.h"
 #include "core/job_queue.h"
 #include "core/settings_notifier.h"

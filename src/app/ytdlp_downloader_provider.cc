@@ -1,7 +1,7 @@
 #include "app/ytdlp_downloader_provider.h"
 
-#include "app/container.h"
 #include "app/setup_providers.h"
+#include "core/container.h"
 
 namespace tandrel {
 

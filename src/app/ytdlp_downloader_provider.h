@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/provider.h"
+#include "core/provider.h"
 #include "media/ytdlp_downloader.h"
 
 namespace tandrel {

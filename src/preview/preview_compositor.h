@@ -11,11 +11,11 @@
 
 #include "captions/caption_line.h"
 #include "color/color_enums.h"
+#include "controls/preview_zoom.h"
 #include "fx/face_track.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
 #include "preview/preview_scene.h"
-#include "preview/preview_zoom.h"
 #include "timeline/reframe_settings.h"
 #include "timeline/timeline_enums.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/waveform_data.h"
+#include "audio/waveform_data.h"
 #include "timeline/reel_composition.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_layout.h"

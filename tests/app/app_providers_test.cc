@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/container.h"
+#include "core/container.h"
 #include "core/main_loop.h"
 
 namespace tandrel {

@@ -1,4 +1,4 @@
-#include "app/ui/async_value_view.h"
+#include "controls/ui/async_value_view.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/ui/empty_state_view.h"
+#include "controls/ui/empty_state_view.h"
 #include "core/app_failure.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"

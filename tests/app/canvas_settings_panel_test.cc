@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/color_swatch_view.h"
-#include "app/ui/labeled_dropdown.h"
-#include "app/ui/labeled_field_row.h"
-#include "app/ui/labeled_slider.h"
-#include "app/ui/value_entry.h"
+#include "color/ui/color_swatch_view.h"
+#include "controls/ui/labeled_dropdown.h"
+#include "controls/ui/labeled_field_row.h"
+#include "controls/ui/labeled_slider.h"
+#include "controls/ui/value_entry.h"
 #include "core/method_channel.h"
 #include "l10n/current_texts.h"
 #include "support/manual_clock.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/ui/message_bar.h"
+#include "controls/ui/message_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "ui_harness.h"

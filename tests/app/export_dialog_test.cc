@@ -5,10 +5,10 @@
 
 #include "../core/db_test_support.h"
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/export_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/text_input_dialog.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/ui/empty_state_view.h"
-#include "app/ui/material_icon.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
 #include "core/export_repository.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"

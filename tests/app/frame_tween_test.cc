@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ui/frame_tween.h"
+#include "controls/ui/frame_tween.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"
 

@@ -1,4 +1,4 @@
-#include "app/guarded_action.h"
+#include "controls/guarded_action.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_bar_state.h"
+#include "controls/message_bar_state.h"
 #include "core/app_failure.h"
 #include "core/trim_white_space.h"
 

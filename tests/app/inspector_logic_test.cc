@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/color_swatch.h"
-#include "app/compact_value.h"
-#include "app/pane_layout.h"
-#include "app/wheel_pad.h"
+#include "controls/color_swatch.h"
+#include "controls/compact_value.h"
+#include "controls/pane_layout.h"
+#include "controls/wheel_pad.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

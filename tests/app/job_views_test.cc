@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/container.h"
 #include "app/shell_providers.h"
 #include "app/ui/job_row.h"
+#include "core/container.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "l10n/current_texts.h"

@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/compact_slider.h"
-#include "app/ui/compact_value_field.h"
-#include "app/ui/labeled_slider.h"
-#include "app/ui/value_entry.h"
+#include "controls/ui/compact_slider.h"
+#include "controls/ui/compact_value_field.h"
+#include "controls/ui/labeled_slider.h"
+#include "controls/ui/value_entry.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"

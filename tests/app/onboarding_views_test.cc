@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/onboarding_steps.h"
 #include "app/shell_providers.h"
 #include "app/ui/check_card.h"
@@ -15,6 +14,7 @@
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/staggered_entrance.h"
 #include "app/ui/step_progress_bar.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/settings_notifier.h"
 #include "l10n/app_localizations.h"

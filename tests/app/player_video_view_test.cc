@@ -4,7 +4,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/preview_transport_bar.h"
-#include "app/ui/zoomable_preview.h"
+#include "controls/ui/zoomable_preview.h"
 #include "core/main_loop.h"
 #include "preview/mpv_media_player.h"
 #include "preview/ui/preview_canvas_area.h"

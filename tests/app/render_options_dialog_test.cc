@@ -4,9 +4,9 @@
 #include <gtkmm.h>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/render_command.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/power_source_watch.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/settings_notifier.h"

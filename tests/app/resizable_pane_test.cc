@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/container.h"
-#include "app/ui/resizable_pane.h"
+#include "controls/ui/resizable_pane.h"
+#include "core/container.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/method_channel.h"
 #include "core/settings_notifier.h"

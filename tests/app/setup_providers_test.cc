@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/settings_notifier.h"
 #include "core/tool_probes.h"

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/ui/confirm_dialog.h"
-#include "app/ui/message_bar.h"
-#include "app/ui/run_with_error_snack_bar.h"
 #include "app/ui/text_input_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/run_with_error_snack_bar.h"
 #include "core/app_failure.h"
 #include "core/main_loop.h"
 #include "dialog_context_test.h"

@@ -1,4 +1,4 @@
-#include "app/shortcut_bindings.h"
+#include "controls/shortcut_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/active_zoomable_preview.h"
-#include "app/key_activator.h"
-#include "app/shortcut_commands.h"
+#include "controls/active_zoomable_preview.h"
+#include "controls/key_activator.h"
+#include "controls/shortcut_commands.h"
 
 namespace tandrel {
 namespace {

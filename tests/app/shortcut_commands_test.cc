@@ -1,4 +1,4 @@
-#include "app/shortcut_commands.h"
+#include "controls/shortcut_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_activator.h"
+#include "controls/key_activator.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/container.h"
 #include "app/media_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/delete_retry.h"
 #include "core/ffmpeg_service.h"

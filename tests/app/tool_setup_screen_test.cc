@@ -6,11 +6,11 @@
 #include "download_hosts.h"
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_jobs.h"
 #include "app/download_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"

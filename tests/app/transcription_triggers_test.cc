@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_providers.h"
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
 #include "app/transcription_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"

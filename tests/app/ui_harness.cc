@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ui/app_theme.h"
+#include "controls/ui/app_theme.h"
 #include "core/main_loop.h"
 
 namespace tandrel::testing {

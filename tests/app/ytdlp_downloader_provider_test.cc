@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/container.h"
 #include "app/setup_providers.h"
+#include "core/container.h"
 #include "support/test_support.h"
 
 namespace tandrel {

@@ -1,4 +1,4 @@
-#include "app/ui/zoomable_preview.h"
+#include "controls/ui/zoomable_preview.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/active_zoomable_preview.h"
-#include "app/ui/app_shortcuts_scope.h"
+#include "controls/active_zoomable_preview.h"
+#include "controls/ui/app_shortcuts_scope.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"

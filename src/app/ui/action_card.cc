@@ -2,8 +2,8 @@
 
 #include <gtkmm/label.h>
 
-#include "app/brand_colors.h"
-#include "app/ui/material_icon.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
 
 namespace tandrel {
 

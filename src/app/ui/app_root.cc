@@ -1,6 +1,5 @@
 #include "app/ui/app_root.h"
 
-#include "app/container.h"
 #include "app/render_providers.h"
 #include "app/routes.h"
 #include "app/shell_providers.h"
@@ -8,6 +7,7 @@
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
 #include "l10n/current_texts.h"

@@ -4,8 +4,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 #include "core/app_settings.h"
 #include "core/main_loop.h"
 #include "core/settings_notifier.h"

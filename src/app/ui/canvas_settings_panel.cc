@@ -3,15 +3,15 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "app/compact_value.h"
-#include "app/ui/color_swatch_view.h"
-#include "app/ui/inspector_action_row.h"
-#include "app/ui/inspector_hint.h"
-#include "app/ui/labeled_dropdown.h"
-#include "app/ui/labeled_field_row.h"
-#include "app/ui/labeled_slider.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/weak_widget.h"
+#include "color/ui/color_swatch_view.h"
+#include "controls/compact_value.h"
+#include "controls/ui/inspector_action_row.h"
+#include "controls/ui/inspector_hint.h"
+#include "controls/ui/labeled_dropdown.h"
+#include "controls/ui/labeled_field_row.h"
+#include "controls/ui/labeled_slider.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/weak_widget.h"
 #include "core/main_loop.h"
 #include "fx/canvas_image_chooser.h"
 #include "l10n/current_texts.h"
@@ -33,8 +33,7 @@ void packToggledRow(Gtk::Box& column, Gtk::Widget& row) {
 }  // namespace
 
 CanvasSettingsPanel::CanvasSettingsPanel(TimelineController& controller,
-                                         std::optional<std::string> segmentId,
-                                         Messenger& messenger)
+                                         std::optional<std::string> segmentId, Messenger& messenger)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       controller_(controller),
       messenger_(messenger),

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/shared_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/shared_dialog.h"
+#include "controls/ui/weak_widget.h"
 #include "core/reel_summary.h"
 #include "render/export_service.h"
 #include "timeline/reel.h"

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "app/brand_colors.h"
-#include "app/ui/empty_state_view.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/message_bar.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/message_bar.h"
 #include "core/export_repository.h"
 #include "core/logging.h"
 #include "core/main_loop.h"

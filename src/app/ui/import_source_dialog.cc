@@ -5,14 +5,14 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/import_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/auto_transcribe_toggle.h"
-#include "app/ui/option_tile.h"
 #include "app/ui/url_import_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/option_tile.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/db/row_records.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"

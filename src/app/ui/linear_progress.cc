@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 namespace {

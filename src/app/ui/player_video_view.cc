@@ -4,7 +4,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/preview_transport_bar.h"
-#include "app/ui/zoomable_preview.h"
+#include "controls/ui/zoomable_preview.h"
 #include "preview/media_player.h"
 #include "preview/preview_scene.h"
 #include "preview/ui/preview_canvas_area.h"

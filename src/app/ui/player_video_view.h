@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "controls/preview_zoom.h"
 #include "core/listener_list.h"
 #include "preview/preview_player.h"
-#include "preview/preview_zoom.h"
 #include "preview/video_output.h"
 
 namespace tandrel {

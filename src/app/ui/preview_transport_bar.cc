@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "app/container.h"
 #include "app/project_providers.h"
 #include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
 #include "app/ui/export_dialog.h"
 #include "app/ui/text_input_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/confirm_dialog.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"

@@ -2,10 +2,10 @@
 
 #include <gtkmm.h>
 
-#include "app/container.h"
 #include "app/shell_providers.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/settings_repository.h"

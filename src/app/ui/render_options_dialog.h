@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/shared_dialog.h"
+#include "controls/ui/shared_dialog.h"
 #include "core/reel_summary.h"
 #include "render/render_options.h"
 

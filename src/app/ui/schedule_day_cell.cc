@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "app/brand_colors.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/text_style.h"
 #include "core/main_loop.h"
 
 namespace tandrel {

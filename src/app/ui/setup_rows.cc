@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/brand_colors.h"
 #include "app/ui/linear_progress.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/rounded_rect.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/text_style.h"
 #include "core/disk_space.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/async_value.h"
-#include "app/brand_colors.h"
+#include "controls/brand_colors.h"
+#include "core/async_value.h"
 #include "core/job.h"
 #include "core/setting_enums.h"
 #include "core/video_encoder.h"

@@ -3,11 +3,11 @@
 #include <exception>
 #include <memory>
 
-#include "app/container.h"
 #include "app/media_providers.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/container.h"
 #include "core/db/row_records.h"
 #include "core/delete_retry.h"
 #include "core/logging.h"

@@ -1,8 +1,8 @@
 #include "app/ui/storage_card.h"
 
-#include "app/container.h"
 #include "app/setup_actions.h"
 #include "app/shell_providers.h"
+#include "core/container.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/container.h"
 #include "app/download_jobs.h"
 #include "app/download_providers.h"
 #include "app/setup_actions.h"
 #include "app/setup_providers.h"
 #include "app/shell_providers.h"
-#include "app/ui/accent_button.h"
 #include "app/ui/storage_card.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/text_style.h"
+#include "core/container.h"
 #include "core/job_queue.h"
 #include "core/settings_notifier.h"
 #include "core/tool.h"

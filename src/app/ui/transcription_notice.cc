@@ -4,16 +4,16 @@
 
 #include <filesystem>
 
-#include "app/brand_colors.h"
-#include "app/container.h"
 #include "app/download_providers.h"
-#include "app/guarded_action.h"
 #include "app/shell_providers.h"
 #include "app/transcription_actions.h"
 #include "app/transcription_providers.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/rounded_rect.h"
-#include "app/ui/run_with_error_snack_bar.h"
+#include "controls/brand_colors.h"
+#include "controls/guarded_action.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "core/container.h"
 #include "l10n/app_localizations.h"
 #include "transcribe/transcript.h"
 #include "transcribe/transcription_service.h"

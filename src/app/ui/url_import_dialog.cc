@@ -5,18 +5,18 @@
 #include <array>
 #include <cmath>
 
-#include "app/container.h"
 #include "app/download_providers.h"
 #include "app/media_providers.h"
 #include "app/shell_providers.h"
 #include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/link_thumbnail.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/message_bar.h"
-#include "app/ui/rounded_rect.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/text_style.h"
 #include "core/app_failure.h"
 #include "core/ascii_text.h"
+#include "core/container.h"
 #include "core/formatting.h"
 #include "core/http_client.h"
 #include "core/main_loop.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/weak_widget.h"
+#include "controls/ui/weak_widget.h"
 #include "core/db/row_records.h"
 #include "media/social_platform.h"
 #include "media/video_link_info.h"

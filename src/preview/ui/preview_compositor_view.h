@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "controls/preview_zoom.h"
 #include "preview/preview_compositor.h"
-#include "preview/preview_zoom.h"
 
 namespace tandrel {
 
