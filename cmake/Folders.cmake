@@ -4,5 +4,5 @@
 # sources yet keep their place in the order.
 set(TANDREL_FOLDERS
   l10n core platform controls
-  transcribe color audio captions timeline fx media render ai preview editor clipper
+  transcribe color audio captions timeline fx render media ai preview editor clipper
   account app)

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/ui/brand_logo.h"
-#include "app/ui/linear_progress.h"
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/status_strip.h"
 #include "app/ui/tag_chip.h"
 #include "controls/ui/accent_button.h"
 #include "controls/ui/app_theme.h"
+#include "controls/ui/linear_progress.h"
 #include "controls/ui/status_badge.h"
 #include "core/main_loop.h"
 #include "support/test_support.h"

@@ -7,9 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/media_providers.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
 #include "controls/ui/confirm_dialog.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
@@ -18,9 +15,12 @@
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "core/transcript_repository.h"
 #include "dialog_context_test.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 

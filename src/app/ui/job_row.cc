@@ -4,8 +4,8 @@
 #include <gtkmm/label.h>
 
 #include "app/job_row_model.h"
-#include "app/ui/linear_progress.h"
 #include "controls/brand_colors.h"
+#include "controls/ui/linear_progress.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
 #include "core/job_queue.h"

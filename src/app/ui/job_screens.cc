@@ -8,9 +8,6 @@
 
 #include <algorithm>
 
-#include "app/export_history_watch.h"
-#include "app/shell_providers.h"
-#include "app/ui/export_history_card.h"
 #include "app/ui/job_row.h"
 #include "app/ui/settings_section_title.h"
 #include "controls/ui/async_value_view.h"
@@ -20,8 +17,11 @@
 #include "core/container.h"
 #include "core/export_repository.h"
 #include "core/job_queue.h"
+#include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
+#include "render/export_history_watch.h"
+#include "render/ui/export_history_card.h"
 
 namespace tandrel {
 

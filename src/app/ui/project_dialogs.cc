@@ -2,9 +2,9 @@
 
 #include <gtkmm.h>
 
-#include "app/ui/text_input_dialog.h"
 #include "controls/guarded_action.h"
 #include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/text_input_dialog.h"
 #include "controls/ui/weak_widget.h"
 #include "core/project_repository.h"
 #include "l10n/app_localizations.h"

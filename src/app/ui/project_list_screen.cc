@@ -2,17 +2,12 @@
 
 #include <gtkmm.h>
 
-#include "app/app_providers.h"
-#include "app/media_providers.h"
 #include "app/project_list_providers.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
-#include "app/ui/import_source_dialog.h"
 #include "app/ui/project_backup_dialog.h"
 #include "app/ui/project_card.h"
 #include "app/ui/project_dialogs.h"
 #include "app/ui/project_grid.h"
-#include "app/ui/text_input_dialog.h"
 #include "app/ui/welcome_view.h"
 #include "controls/guarded_action.h"
 #include "controls/shortcut_commands.h"
@@ -24,16 +19,21 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/text_input_dialog.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_failure.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/file_picker.h"
 #include "core/media_kind.h"
 #include "core/project_repository.h"
 #include "core/reveal_in_file_manager.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
+#include "media/ui/import_source_dialog.h"
 
 namespace tandrel {
 namespace {

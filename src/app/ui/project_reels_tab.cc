@@ -11,11 +11,8 @@
 #include <tuple>
 #include <utility>
 
-#include "app/project_providers.h"
 #include "app/reel_actions.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
-#include "app/ui/export_dialog.h"
 #include "app/ui/reel_card_menu.h"
 #include "app/ui/reel_start_dialogs.h"
 #include "app/ui/start_from_source.h"
@@ -33,7 +30,10 @@
 #include "core/formatting.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/project_providers.h"
+#include "render/ui/export_dialog.h"
 #include "timeline/reel.h"
 #include "timeline/reel_records.h"
 

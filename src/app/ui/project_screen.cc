@@ -5,11 +5,6 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/spinner.h>
 
-#include "app/app_providers.h"
-#include "app/media_providers.h"
-#include "app/project_providers.h"
-#include "app/shell_providers.h"
-#include "app/transcription_triggers.h"
 #include "app/ui/add_source_files.h"
 #include "app/ui/job_views.h"
 #include "app/ui/project_reels_tab.h"
@@ -25,14 +20,19 @@
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_failure.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/formatting.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
 #include "core/reveal_in_file_manager.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
+#include "media/project_providers.h"
+#include "media/transcription_triggers.h"
 
 namespace tandrel {
 

@@ -10,17 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_providers.h"
-#include "app/download_providers.h"
 #include "app/dropped_paths.h"
-#include "app/import_providers.h"
-#include "app/media_providers.h"
-#include "app/project_providers.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
-#include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/file_drop_target.h"
-#include "app/ui/import_source_dialog.h"
 #include "app/ui/job_views.h"
 #include "app/ui/source_menu.h"
 #include "app/ui/start_from_source.h"
@@ -29,12 +21,20 @@
 #include "controls/ui/message_bar.h"
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/weak_widget.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/file_picker.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/import_providers.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
+#include "media/project_providers.h"
+#include "media/ui/auto_transcribe_toggle.h"
+#include "media/ui/import_source_dialog.h"
+#include "transcribe/transcription_providers.h"
 
 namespace tandrel {
 

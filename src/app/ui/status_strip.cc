@@ -2,7 +2,7 @@
 
 #include <gtkmm/label.h>
 
-#include "app/ui/linear_progress.h"
+#include "controls/ui/linear_progress.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
 

@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_providers.h"
-#include "app/transcription_actions.h"
-#include "app/transcription_providers.h"
 #include "app/ui/transcript_range_to_reel.h"
 #include "controls/brand_colors.h"
 #include "controls/guarded_action.h"
@@ -17,6 +14,7 @@
 #include "controls/ui/message_bar.h"
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/weak_widget.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/formatting.h"
 #include "core/transcript_repository.h"
@@ -24,6 +22,8 @@
 #include "preview/preview_player.h"
 #include "transcribe/transcript_export_flow.h"
 #include "transcribe/transcript_store.h"
+#include "transcribe/transcription_actions.h"
+#include "transcribe/transcription_providers.h"
 #include "transcribe/transcription_service.h"
 
 namespace tandrel {
