@@ -15,7 +15,7 @@ namespace tandrel {
 namespace {
 
 // Lets a test decide when the work of the providers below may finish.
-struct Gate {
+struct WorkGate {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> finished = false;
@@ -24,7 +24,7 @@ struct Gate {
 const NotifierProvider<ValueNotifier<int>> inputProvider{
     "inputProvider", [](ProviderRef&) { return std::make_shared<ValueNotifier<int>>(1); }};
 
-std::shared_ptr<Gate> nextGate;
+std::shared_ptr<WorkGate> nextGate;
 std::atomic<int> attempts = 0;
 std::atomic<std::thread::id> workThread;
 
@@ -54,7 +54,7 @@ class FutureProviderTest : public ::testing::Test {
     return !value.isLoading() && !value.isRefreshing();
   }
   // Lets a completion that the worker is about to post reach the main loop.
-  static void drainLateCompletions(const Gate& gate) {
+  static void drainLateCompletions(const WorkGate& gate) {
     ASSERT_TRUE(runMainLoopUntil([&] { return gate.finished.load(); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     bool marker = false;
@@ -99,7 +99,7 @@ TEST_F(FutureProviderTest, ErrorIsShownUntilRefreshRetries) {
 
 TEST_F(FutureProviderTest, ResultOfReplacedWorkIsDropped) {
   Container container;
-  auto slow = std::make_shared<Gate>();
+  auto slow = std::make_shared<WorkGate>();
   nextGate = slow;
   auto subscription = container.listen(squareProvider, [] {});
   container.notifier(inputProvider)->set(5);
@@ -112,7 +112,7 @@ TEST_F(FutureProviderTest, ResultOfReplacedWorkIsDropped) {
 }
 
 TEST_F(FutureProviderTest, CompletionAfterContainerIsGoneDoesNothing) {
-  auto gate = std::make_shared<Gate>();
+  auto gate = std::make_shared<WorkGate>();
   nextGate = gate;
   int told = 0;
   Subscription subscription;  // outlives the container on purpose
