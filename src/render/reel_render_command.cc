@@ -1,6 +1,5 @@
 #include "render/reel_render_command.h"
 
-
 #include "audio/filter_numbers.h"
 #include "audio/filter_path.h"
 #include "core/formatting.h"
