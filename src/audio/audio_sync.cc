@@ -14,7 +14,7 @@ constexpr int64_t kFrame = 80;            // 10 ms at 8000 Hz
 constexpr int64_t kMaxLagFrames = 12000;  // 120 s
 constexpr int64_t kWindow = 64000;        // 8 s
 constexpr int64_t kWindowStep = 8000;
-constexpr int64_t kFineReach = 160;  // samples either side of the coarse lag
+constexpr int64_t kFineReachSamples = 160;  // samples either side of the coarse lag
 
 // The frame lag k that best lines b up with a: b delayed by k frames.
 int64_t coarseLagFrames(const std::vector<double>& oa, const std::vector<double>& ob) {
@@ -111,7 +111,7 @@ int64_t estimateSyncOffsetMs(const std::vector<float>& a, const std::vector<floa
   const int64_t coarse = k * kFrame;
   double best = -std::numeric_limits<double>::infinity();
   int64_t bestLag = coarse;
-  for (int64_t l = coarse - kFineReach; l <= coarse + kFineReach; ++l) {
+  for (int64_t l = coarse - kFineReachSamples; l <= coarse + kFineReachSamples; ++l) {
     const double s = correlationAt(a, b, u, u + width, l);
     if (s > best) {
       best = s;

@@ -70,7 +70,9 @@ TEST(BeatAnalysis, ShortAndSilentInput) {
     const std::vector<int64_t> first(beats.begin(),
                                      beats.begin() + std::min(beats.size(), c.firstBeats.size()));
     EXPECT_EQ(first, c.firstBeats);
-    if (c.firstBeats.empty()) EXPECT_TRUE(beats.empty());
+    if (c.firstBeats.empty()) {
+      EXPECT_TRUE(beats.empty());
+    }
   }
 }
 

@@ -217,7 +217,9 @@ TEST_F(BeatToolsPanelTest, RemixLengthIsTypedInSeconds) {
     EXPECT_EQ(clip().sourceOffset, 0);
     EXPECT_EQ(clip().fadeOut, c.cut ? 1500 : 0);
     EXPECT_EQ(clip().remixPieces.empty(), c.cut);
-    if (c.cut) EXPECT_EQ(panel.status(), currentTexts().remixNoSmoothJoin(120));
+    if (c.cut) {
+      EXPECT_EQ(panel.status(), currentTexts().remixNoSmoothJoin(120));
+    }
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(PcmDecodeTest, OnlyExistingAbsoluteFilesReachFfmpeg) {
   const auto fake = script(media_, "fake-ffmpeg", "touch '" + ran.string() + "'");
   const FfmpegService ffmpeg(locatorWith({{Tool::ffmpeg, fake}}));
   const auto tone = testing::makeTone(media_.path(), 0.2, 8000, "wav");
-  for (const std::string path :
+  for (const std::string& path :
        {std::string("tone.wav"), (media_ / "missing.wav").string(), std::string("http:foo.mp4"),
         "http://127.0.0.1/" + tone.string(), media_.path().string(), std::string()}) {
     SCOPED_TRACE(path);

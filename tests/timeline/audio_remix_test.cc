@@ -65,11 +65,21 @@ ReelComposition musicAt(int64_t start, int64_t duration, int64_t fadeOut = 0) {
   return composition;
 }
 
-TEST(AudioRemix, FitTargetRunsToTheTimelineEnd) {
-  for (const auto& [mainEnd, target] :
-       std::vector<std::pair<int64_t, int64_t>>{{12500, 2500}, {13000, 3000}}) {
-    const auto editor = testing::openEditor({seg("s", 0, mainEnd)}, musicAt(10000, 4000));
-    EXPECT_EQ(remixFitTargetMs(*editor, *currentAudioClip(*editor, "music")), target);
+TEST(AudioRemix, FitTargetRunsToTheEndOfTheRest) {
+  struct Case {
+    int64_t mainEnd;
+    int64_t otherEnd;  // of another clip; 0 for none
+    int64_t target;
+  };
+  // The music itself (10000 .. 14000) never counts.
+  for (const Case& c : {Case{12500, 0, 2500}, Case{13000, 0, 3000}, Case{13000, 16000, 6000}}) {
+    ReelComposition composition = musicAt(10000, 4000);
+    if (c.otherEnd > 0) {
+      composition.audioClips = {composition.audioClips[0],
+                                audioOn("a1", "sfx", c.otherEnd - 500, 500)};
+    }
+    const auto editor = testing::openEditor({seg("s", 0, c.mainEnd)}, composition);
+    EXPECT_EQ(remixFitTargetMs(*editor, *currentAudioClip(*editor, "music")), c.target);
   }
 }
 

@@ -1,7 +1,10 @@
 #include "timeline/ops/audio_remix.h"
 
+#include <algorithm>
+
 #include "audio/remix_plan.h"
 #include "timeline/ops/audio_clips.h"
+#include "timeline/reel_composition.h"
 #include "timeline/timed_clips.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -14,7 +17,13 @@ constexpr int64_t kCutFadeOutMs = 1500;
 }  // namespace
 
 int64_t remixFitTargetMs(const TimelineController& controller, const AudioClip& clip) {
-  return controller.layout().layerEndMs() - clip.start;
+  // The clip itself does not count: the music is fitted to the rest.
+  ReelComposition rest = controller.composition();
+  std::vector<AudioClip> others;
+  for (const AudioClip& other : rest.audioClips)
+    if (other.id != clip.id) others.push_back(other);
+  rest.audioClips = std::move(others);
+  return std::max(controller.layout().mainEnd(), overlayEnd(rest)) - clip.start;
 }
 
 std::optional<AudioClip> currentAudioClip(const TimelineController& controller,

@@ -16,8 +16,9 @@ struct AudioClip;
 // analysed (volume, fades, a move) stays; a clip deleted meanwhile gets
 // nothing.
 
-// The length a clip would need to run to the end of the timeline: the later
-// of the main sequence's and the overlays' ends, less the clip's start.
+// The length a clip would need to run to the end of the rest of the
+// timeline: the later of the main sequence's end and the end of every other
+// item, less the clip's start.
 int64_t remixFitTargetMs(const TimelineController& controller, const AudioClip& clip);
 
 // The clip with the id in the current composition, if any.
