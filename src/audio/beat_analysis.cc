@@ -119,6 +119,21 @@ double valueAt(const std::vector<double>& s, double x) {
   return s[i] * (1 - t) + s[i + 1] * t;
 }
 
+// The sum of s at phase, phase + period, ... below end (at most the last
+// frame but one, so both neighbours of every point exist; phase >= 0). The
+// hot loop of the analysis: valueAt without its range checks.
+double gridSum(const double* s, double phase, double period, double end) {
+  double sum = 0;
+  for (int64_t k = 0;; ++k) {
+    const double c = phase + static_cast<double>(k) * period;
+    if (!(c < end)) break;
+    const auto i = static_cast<int64_t>(c);
+    const double t = c - static_cast<double>(i);
+    sum += s[i] * (1 - t) + s[i + 1] * t;
+  }
+  return sum;
+}
+
 double coarseTempo(const std::vector<double>& s) {
   const auto frames = static_cast<int64_t>(s.size());
   double best = -1;
@@ -157,12 +172,7 @@ BeatAnalysis analyzeBeats(const std::vector<float>& samples) {
   for (double bpm = bpm0 - kFineReach; bpm <= bpm0 + kFineReach; bpm += kFineStep) {
     const double period = periodFrames(bpm);
     for (double phase = 0; phase < period; phase += kPhaseStep) {
-      double score = 0;
-      for (int64_t k = 0;; ++k) {
-        const double c = phase + static_cast<double>(k) * period;
-        if (!(c < end)) break;
-        score += valueAt(s, c);
-      }
+      const double score = gridSum(s.data(), phase, period, end);
       if (score > best) {
         best = score;
         bestPhase = phase;

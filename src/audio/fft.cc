@@ -44,9 +44,19 @@ void FftPlan::transform(double* re, double* im) const {
     std::swap(re[i], re[j]);
     std::swap(im[i], im[j]);
   }
-  const double* twRe = twiddleRe_.data();
-  const double* twIm = twiddleIm_.data();
-  for (size_t len = 2; len <= size_; len <<= 1) {
+  // The stage of size 2 has the twiddle 1 only: no multiplications.
+  if (size_ >= 2) {
+    for (size_t i = 0; i < size_; i += 2) {
+      const double bRe = re[i + 1], bIm = im[i + 1];
+      re[i + 1] = re[i] - bRe;
+      im[i + 1] = im[i] - bIm;
+      re[i] += bRe;
+      im[i] += bIm;
+    }
+  }
+  const double* twRe = twiddleRe_.data() + 1;
+  const double* twIm = twiddleIm_.data() + 1;
+  for (size_t len = 4; len <= size_; len <<= 1) {
     const size_t half = len / 2;
     for (size_t start = 0; start < size_; start += len) {
       double* aRe = re + start;
