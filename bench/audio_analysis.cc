@@ -31,12 +31,14 @@ FfmpegService service() { return FfmpegService(ToolLocator::create("", {})); }
 
 // 3 minutes of 120 BPM clicks over a chord, stereo AAC at 160 kbit/s.
 const std::string& threeMinutesOfMusic() {
+  static const std::string clicks =
+      "0.7*sin(2*PI*1000*t)*exp(-mod(t,0.5)/0.008)*lt(mod(t,0.5),0.03)";
+  static const std::string chord = "0.1*sin(2*PI*220*t)+0.08*sin(2*PI*277*t)";
   static const auto file =
       madeOnce(workFolder(), "music.m4a",
                {"-f", "lavfi", "-i",
-                "aevalsrc='0.7*sin(2*PI*1000*t)*exp(-mod(t,0.5)/0.008)*lt(mod(t,0.5),0.03)"
-                "+0.1*sin(2*PI*220*t)+0.08*sin(2*PI*277*t)|0.1*sin(2*PI*330*t)':s=44100:d=180",
-                "-f", "mp4", "-c:a", "aac", "-b:a", "160k"});
+                "aevalsrc='" + clicks + "+" + chord + "|0.1*sin(2*PI*330*t)':s=44100:d=180", "-f",
+                "mp4", "-c:a", "aac", "-b:a", "160k"});
   return file;
 }
 

@@ -67,8 +67,8 @@ TEST(BeatAnalysis, ShortAndSilentInput) {
     EXPECT_EQ(analysis.durationMs, c.durationMs);
     EXPECT_NEAR(analysis.bpm, c.bpm, 1e-9);
     const auto& beats = analysis.beatTimesMs;
-    const std::vector<int64_t> first(beats.begin(),
-                                     beats.begin() + std::min(beats.size(), c.firstBeats.size()));
+    const auto count = static_cast<std::ptrdiff_t>(std::min(beats.size(), c.firstBeats.size()));
+    const std::vector<int64_t> first(beats.begin(), beats.begin() + count);
     EXPECT_EQ(first, c.firstBeats);
     if (c.firstBeats.empty()) {
       EXPECT_TRUE(beats.empty());
@@ -82,7 +82,7 @@ TEST(BeatAnalysis, EveryNthBeatStartsWithTheFirst) {
   EXPECT_EQ(everyNthBeat(grid, 4), (std::vector<int64_t>{0, 2000, 4000, 6000, 8000, 10000}));
   EXPECT_EQ(everyNthBeat(grid, 1), grid);
   EXPECT_TRUE(everyNthBeat({}, 4).empty());
-  EXPECT_EQ(detectBeatTimes(std::vector<float>(11025 * 9, 0.0f), 4),
+  EXPECT_EQ(detectBeatTimes(std::vector<float>(size_t{11025} * 9, 0.0f), 4),
             (std::vector<int64_t>{0, 4000, 8000}));
 }
 

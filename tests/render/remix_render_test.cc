@@ -28,14 +28,13 @@ double loudness(const PcmSamples& samples, double from, double to) {
 TEST(RemixRender, APlannedRemixPlaysExactlyItsLength) {
   testing::TempDir dir;
   const auto music = (dir / "clicks.wav").string();
+  const std::string clicks = "0.8*sin(2*PI*1000*t)*exp(-mod(t,0.5)/0.008)*lt(mod(t,0.5),0.03)";
   testing::runTestFfmpeg(
-      {"-f", "lavfi", "-i",
-       "aevalsrc='0.8*sin(2*PI*1000*t)*exp(-mod(t,0.5)/0.008)*lt(mod(t,0.5),0.03)"
-       "+0.05*sin(2*PI*220*t)':s=44100:d=20",
-       music});
+      {"-f", "lavfi", "-i", "aevalsrc='" + clicks + "+0.05*sin(2*PI*220*t)':s=44100:d=20", music});
   const FfmpegService ffmpeg(testing::systemTools());
   const BeatAnalysis analysis = analyzeBeats(decodeMonoPcm(ffmpeg, music));
   for (const int64_t target : {12000, 27000}) {
+    const double seconds = static_cast<double>(target) / 1000;
     SCOPED_TRACE(target);
     const auto plan = planRemix(analysis, target);
     ASSERT_TRUE(plan.has_value());
@@ -48,12 +47,11 @@ TEST(RemixRender, APlannedRemixPlaysExactlyItsLength) {
     request.composition.audioClips = {clip};
     testing::TempDir out;
     const auto file = testing::render(request, out.path());
-    EXPECT_NEAR(testing::probeRendered(file).durationSeconds, target / 1000.0, 1.0 / 30 + 0.001);
+    EXPECT_NEAR(testing::probeRendered(file).durationSeconds, seconds, 1.0 / 30 + 0.001);
     // The music sounds to the very end: no piece came out short.
     const auto sound = decodeMonoPcm(ffmpeg, file.string(), 8000);
-    EXPECT_NEAR(static_cast<double>(sound.size()) / 8000, target / 1000.0, 0.05);
-    const double end = target / 1000.0;
-    EXPECT_GT(loudness(sound, end - 0.4, end - 0.05), 1e-4);
+    EXPECT_NEAR(static_cast<double>(sound.size()) / 8000, seconds, 0.05);
+    EXPECT_GT(loudness(sound, seconds - 0.4, seconds - 0.05), 1e-4);
   }
 }
 
