@@ -47,10 +47,11 @@ TEST_F(PcmDecodeTest, DecodesEachFormatToTheRate) {
     std::string extension;
     size_t samples;
   };
-  // AAC adds the encoder's priming and padding; WAV and MP3 decode exactly.
+  // One second at 48 kHz decoded at 8 kHz: AAC adds the encoder's priming
+  // and padding; WAV and MP3 decode exactly.
   for (const Case& c : {Case{"wav", 8000}, Case{"mp3", 8000}, Case{"m4a", 8022}}) {
     SCOPED_TRACE(c.extension);
-    const auto file = testing::makeTone(media_.path(), 1.0, 8000, c.extension);
+    const auto file = testing::makeTone(media_.path(), 1.0, 48000, c.extension);
     const auto samples = decodeMonoPcm(FfmpegService(locatorWith()), file.string(), 8000);
     EXPECT_EQ(samples.size(), c.samples);
     float peak = 0;
