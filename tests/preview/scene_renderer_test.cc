@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ffmpeg_frames.h"
+#include "preview/grade_preview_shaders.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/shader_program_cache.h"
@@ -308,6 +309,14 @@ TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
     const ShaderProgram* program = cache->program(use.asset);
     ASSERT_NE(program, nullptr);
     EXPECT_GE(program->floatCount, use.floats);
+  }
+}
+
+TEST_P(SceneRendererTest, GradeFilterAssetsCompileInTheirPool) {
+  auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::gradePreviews);
+  for (const char* asset : kGradePreviewShaderAssets) {
+    SCOPED_TRACE(asset);
+    EXPECT_NE(cache->program(asset), nullptr);
   }
 }
 

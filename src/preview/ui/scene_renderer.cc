@@ -833,8 +833,7 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
     MatrixChain peeled = peelMatrices(pass.child, transform, target);
     const int matrices = static_cast<int>(peeled.matrices.size());
     const auto* under = peeled.child ? std::get_if<ShaderPassNode>(&peeled.child->value) : nullptr;
-    if (under && under->pool == pass.pool && ownPixelPass(pass) && pass.samplers.empty() &&
-        runs(*under)) {
+    if (under && under->pool == pass.pool && ownPixelPass(pass) && runs(*under)) {
       if (const auto* fused = cache.program(pass.asset, matrices, under->asset)) {
         shader = fused;
         inner = under;
@@ -853,10 +852,18 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
   // A video or image filling the target is read in place, without a layer.
   const std::optional<DirectChild> direct = directChild(read, chain.transform, target);
   Layer* layer = direct ? nullptr : &drawLayer(read, chain.transform, target);
-  std::vector<unsigned> images;
-  for (const auto& pixels : reader.samplers) {
-    images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
-  }
+  // The images of the pass that reads the child, then (joined with an inner
+  // pass) the outer pass's own.
+  std::vector<std::pair<unsigned, std::string>> images;
+  const auto addImages = [&](const ShaderPassNode& owner, const char* prefix) {
+    for (size_t j = 0; j < owner.samplers.size(); ++j) {
+      const auto& pixels = owner.samplers[j];
+      images.emplace_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0,
+                          prefix + std::to_string(j + 1));
+    }
+  };
+  addImages(reader, "uImage");
+  if (inner) addImages(pass, "uOuterImage");
   const GlProgram& program = *shader->program;
   program.use();
   glUniform2f(program.uniform("uSize"), static_cast<float>(target.width),
@@ -883,9 +890,8 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
   };
   for (size_t j = 0; j < images.size(); ++j) {
     glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(j));
-    bindFiltered(images[j], true);
-    const std::string name = "uImage" + std::to_string(j + 1);
-    glUniform1i(program.uniform(name.c_str()), static_cast<GLint>(j + 1));
+    bindFiltered(images[j].first, true);
+    glUniform1i(program.uniform(images[j].second.c_str()), static_cast<GLint>(j + 1));
   }
   glActiveTexture(GL_TEXTURE0);
   // Read in place, the picture is filtered as it would be drawn into the
