@@ -17,8 +17,6 @@ namespace {
 
 float f(double value) { return static_cast<float>(value); }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
 SceneNodePtr filterPass(const char* asset, std::vector<float> floats, SceneNodePtr child) {
   return sceneNode(ShaderPassNode{asset, std::move(floats), {}, std::move(child), nullptr,
                                   ShaderPool::gradePreviews});

@@ -54,7 +54,7 @@ TEST(WindowAtTest, FollowsKeyframesLinearlyAndHoldsOutside) {
   }
 }
 
-TEST(WindowAtTest, EqualTimesTakeTheLaterKeyAndNoWindowGivesNone) {
+TEST(WindowAtTest, KeysSharingATimeAndMasksWithoutWindow) {
   NodeMask mask = keyedEllipse();
   mask.keyframes = {{0, 0.1, 0.1, 0.1, 0.1}, {500, 0.2, 0.2, 0.2, 0.2},
                     {500, 0.9, 0.9, 0.9, 0.9}, {1000, 0.4, 0.4, 0.4, 0.4}};

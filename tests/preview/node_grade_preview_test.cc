@@ -21,14 +21,13 @@ namespace {
 using testing::bentCurves;
 using testing::brighterPrimary;
 using testing::gradeNode;
-using testing::nodesOf;
 
-constexpr CanvasSize kBox{360, 640};
+constexpr CanvasSize kGradeBox{360, 640};
 
-SceneNodePtr picture() { return sceneNode(SolidNode{{0, 0, 360, 640}, SceneColor{0.5, 0.4, 0.3, 1}}); }
+SceneNodePtr gradedPicture() { return sceneNode(SolidNode{{0, 0, 360, 640}, SceneColor{0.5, 0.4, 0.3, 1}}); }
 
 // Every filter program ready and an image for each listed pass.
-GradePreviewState readyState(const GradeGraph& graph, std::vector<std::string> passKeys) {
+GradePreviewState readyGradeState(const GradeGraph& graph, std::vector<std::string> passKeys) {
   GradePreviewState state;
   for (const char* asset : kGradePreviewShaderAssets) state.programs.insert(asset);
   for (const auto& key : passKeys) {
@@ -39,20 +38,20 @@ GradePreviewState readyState(const GradeGraph& graph, std::vector<std::string> p
   return state;
 }
 
-NodeGradePreview previewOf(GradeGraph graph, int64_t time = 0) {
+NodeGradePreview gradePreviewOf(GradeGraph graph, int64_t time = 0) {
   return NodeGradePreview{.graph = std::move(graph),
                           .outputHeight = 1920,
                           .frame = 7,
                           .time = time,
                           .highlightedNodeId = std::nullopt,
-                          .child = picture()};
+                          .child = gradedPicture()};
 }
 
-std::vector<const ShaderPassNode*> passesOf(const SceneNodePtr& scene) {
-  return nodesOf<ShaderPassNode>(scene);
+std::vector<const ShaderPassNode*> gradePassesOf(const SceneNodePtr& scene) {
+  return testing::nodesOf<ShaderPassNode>(scene);
 }
 
-NodeMask keyedWindow() {
+NodeMask keyedGradeWindow() {
   NodeMask mask;
   mask.window = PowerWindow{};
   mask.keyframes = {{0, 0.2, 0.5, 0.4, 0.4}, {1000, 0.6, 0.5, 0.4, 0.4}};
@@ -64,30 +63,30 @@ TEST(NodeGradePreview, NeutralGraphsReturnTheChildItself) {
   off.enabled = false;
   for (const GradeGraph& graph : {GradeGraph{}, GradeGraph{{off}},
                                   GradeGraph{{gradeNode("n2", PrimaryGrade{})}}}) {
-    const NodeGradePreview preview = previewOf(graph);
-    EXPECT_EQ(preview.build(readyState(graph, {}), kBox, 1), preview.child);
+    const NodeGradePreview preview = gradePreviewOf(graph);
+    EXPECT_EQ(preview.build(readyGradeState(graph, {}), kGradeBox, 1), preview.child);
   }
   // Passes without images or programs are left out: again the child.
   const GradeGraph graded{{gradeNode("n1", brighterPrimary()), gradeNode("n2", GlowEffect{})}};
-  const NodeGradePreview preview = previewOf(graded);
-  EXPECT_EQ(preview.build(GradePreviewState{}, kBox, 1), preview.child);
+  const NodeGradePreview preview = gradePreviewOf(graded);
+  EXPECT_EQ(preview.build(GradePreviewState{}, kGradeBox, 1), preview.child);
 }
 
 TEST(NodeGradePreview, GlowDrawsBeforeThePrimarysImageArrives) {
   const GradeGraph graph{{gradeNode("n1", brighterPrimary()), gradeNode("n2", GlowEffect{})}};
-  const NodeGradePreview preview = previewOf(graph);
-  GradePreviewState state = readyState(graph, {});
-  SceneNodePtr scene = preview.build(state, kBox, 1);
-  auto passes = passesOf(scene);
+  const NodeGradePreview preview = gradePreviewOf(graph);
+  GradePreviewState state = readyGradeState(graph, {});
+  SceneNodePtr scene = preview.build(state, kGradeBox, 1);
+  auto passes = gradePassesOf(scene);
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(passes[0]->asset, "shaders/grade_threshold.frag");
   EXPECT_EQ(passes[0]->pool, ShaderPool::gradePreviews);
-  ASSERT_EQ(nodesOf<BlendBox>(scene).size(), 1u);
-  EXPECT_EQ(nodesOf<BlendBox>(scene)[0]->mode, BlendMode::screen);
+  ASSERT_EQ(testing::nodesOf<BlendBox>(scene).size(), 1u);
+  EXPECT_EQ(testing::nodesOf<BlendBox>(scene)[0]->mode, BlendMode::screen);
 
-  state = readyState(graph, {"p_0"});
-  scene = preview.build(state, kBox, 1);
-  passes = passesOf(scene);
+  state = readyGradeState(graph, {"p_0"});
+  scene = preview.build(state, kGradeBox, 1);
+  passes = gradePassesOf(scene);
   // Walked parents first: the glow's threshold, then the LUT it reads.
   std::vector<std::string> assets;
   for (const auto* pass : passes) assets.push_back(pass->asset);
@@ -109,14 +108,14 @@ TEST(NodeGradePreview, EffectFloatsFollowTheSettings) {
   const std::vector<Case> cases = {
       {"blur r 0.004 at H 640", BlurEffect{0.004}, 1,
        [](const SceneNodePtr& s) {
-         ASSERT_EQ(nodesOf<BlurNode>(s).size(), 1u);
-         EXPECT_NEAR(nodesOf<BlurNode>(s)[0]->sigma, 2.56, 1e-9);
+         ASSERT_EQ(testing::nodesOf<BlurNode>(s).size(), 1u);
+         EXPECT_NEAR(testing::nodesOf<BlurNode>(s)[0]->sigma, 2.56, 1e-9);
        }},
       {"blur r 0", BlurEffect{0}, 1,
-       [](const SceneNodePtr& s) { EXPECT_NEAR(nodesOf<BlurNode>(s)[0]->sigma, 0.1, 1e-12); }},
+       [](const SceneNodePtr& s) { EXPECT_NEAR(testing::nodesOf<BlurNode>(s)[0]->sigma, 0.1, 1e-12); }},
       {"grain", GrainEffect{2, 10}, 1,
        [&](const SceneNodePtr& s) {
-         const auto passes = passesOf(s);
+         const auto passes = gradePassesOf(s);
          ASSERT_EQ(passes.size(), 1u);
          EXPECT_EQ(passes[0]->asset, "shaders/grade_grain.frag");
          ASSERT_EQ(passes[0]->floats.size(), 3u);
@@ -126,18 +125,18 @@ TEST(NodeGradePreview, EffectFloatsFollowTheSettings) {
        }},
       {"opacity 0.5 without mask", SharpenEffect{0.7}, 0.5,
        [&](const SceneNodePtr& s) {
-         const auto passes = passesOf(s);
+         const auto passes = gradePassesOf(s);
          ASSERT_EQ(passes.size(), 2u);
          EXPECT_EQ(passes[0]->asset, "shaders/grade_matte.frag");
          EXPECT_EQ(passes[0]->floats,
                    (std::vector<float>{0.5, 0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0}));
          EXPECT_EQ(passes[1]->asset, "shaders/sharpen.frag");
          EXPECT_EQ(passes[1]->floats, (std::vector<float>{0.7f, float(scale)}));
-         EXPECT_EQ(nodesOf<StackNode>(s).size(), 1u) << "the faded effect lies over the picture";
+         EXPECT_EQ(testing::nodesOf<StackNode>(s).size(), 1u) << "the faded effect lies over the picture";
        }},
       {"halation", HalationEffect{0.75, 0.01, 2, 120}, 1,
        [](const SceneNodePtr& s) {
-         const auto passes = passesOf(s);
+         const auto passes = gradePassesOf(s);
          ASSERT_EQ(passes.size(), 1u);
          EXPECT_EQ(passes[0]->floats, (std::vector<float>{0.75, 1, 0, 1, 0, 1}));
        }},
@@ -147,20 +146,23 @@ TEST(NodeGradePreview, EffectFloatsFollowTheSettings) {
     GradeNode node = gradeNode("n1", c.op);
     node.opacity = c.opacity;
     const GradeGraph graph{{node}};
-    c.check(previewOf(graph).build(readyState(graph, {}), kBox, 1));
+    // The layer itself: a blur of radius 0 is a neutral node, never planned.
+    c.check(gradePreviewOf(graph).effectLayer(0, node, gradedPicture(), kGradeBox.height, scale,
+                                              readyGradeState(graph, {})));
   }
 }
 
 TEST(NodeGradePreview, MaskedNodesCarryTheirWindowAtTheTimeAndTheHighlight) {
   GradeNode lit = gradeNode("n1", brighterPrimary());
-  lit.mask = keyedWindow();
+  lit.mask = keyedGradeWindow();
   GradeNode other = gradeNode("n2", bentCurves());
   other.mask = NodeMask{.qualifier = ColorQualifier{}};
   const GradeGraph graph{{lit, other}};
-  const GradePreviewState state = readyState(graph, {"p_0", "p_1"});
-  NodeGradePreview preview = previewOf(graph, 250);
+  const GradePreviewState state = readyGradeState(graph, {"p_0", "p_1"});
+  NodeGradePreview preview = gradePreviewOf(graph, 250);
   preview.highlightedNodeId = "n1";
-  const auto passes = passesOf(preview.build(state, kBox, 1));
+  const SceneNodePtr scene = preview.build(state, kGradeBox, 1);
+  const auto passes = gradePassesOf(scene);
   ASSERT_EQ(passes.size(), 2u);
   const auto& second = passes[0]->floats;  // walked parents first
   const auto& first = passes[1]->floats;
@@ -176,7 +178,7 @@ TEST(NodeGradePreview, MaskedNodesCarryTheirWindowAtTheTimeAndTheHighlight) {
 }
 
 // Runs the loads' worker and main parts when told, counting bakes.
-struct QueuedRunner {
+struct QueuedLutRunner {
   std::deque<std::function<void()>> work;
   std::deque<std::function<void()>> main;
   std::vector<std::string> bakes;
@@ -201,7 +203,7 @@ struct QueuedRunner {
 };
 
 TEST(GradeLutLoads, OnlyTheNewestLoadInstallsAndAGonePreviewNothing) {
-  QueuedRunner q;
+  QueuedLutRunner q;
   auto state = std::make_shared<GradePreviewState>();
   int installs = 0;
   const GradeGraph first{{gradeNode("n1", brighterPrimary())}};
@@ -246,7 +248,7 @@ TEST(GradeLutLoads, AnUnreadableLutPathIsLeftOutAndTheGraphInstalls) {
   std::filesystem::create_directories(folder);
   const auto cube = dir.path() / "warm.cube";
   std::ofstream(cube) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
-  QueuedRunner q;
+  QueuedLutRunner q;
   auto state = std::make_shared<GradePreviewState>();
   const GradeGraph graph{{gradeNode("n1", testing::lutAt(folder.string())),
                           gradeNode("n2", GlowEffect{}),
@@ -258,17 +260,18 @@ TEST(GradeLutLoads, AnUnreadableLutPathIsLeftOutAndTheGraphInstalls) {
 }
 
 TEST(GradePreviews, NewGraphsBakeAndTimesDoNot) {
-  QueuedRunner q;
+  QueuedLutRunner q;
   int redraws = 0;
   GradePreviews previews(nullptr, [&] { ++redraws; }, q.runner());
   GradeNode lit = gradeNode("n1", brighterPrimary());
-  lit.mask = keyedWindow();
+  lit.mask = keyedGradeWindow();
   const GradeGraph graph{{lit}};
   std::vector<float> windows;
   for (int64_t t : {0, 500, 1000}) {
     const GradePreviewState& state = previews.stateFor("s1", graph);
     q.runAll();
-    const auto passes = passesOf(previewOf(graph, t).build(state, kBox, 1));
+    const SceneNodePtr scene = gradePreviewOf(graph, t).build(state, kGradeBox, 1);
+    const auto passes = gradePassesOf(scene);
     ASSERT_EQ(passes.size(), 1u);
     windows.push_back(passes[0]->floats[6]);
   }
