@@ -8,9 +8,9 @@
 #include <glib.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,8 +20,8 @@
 #include "core/main_loop.h"
 #include "gl_still_texture.h"
 #include "preview/media_player.h"
-#include "preview/node_grade_preview.h"
 #include "preview/mpv_media_player.h"
+#include "preview/node_grade_preview.h"
 #include "preview/preview_compositor.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
@@ -134,9 +134,9 @@ void BM_CompositeWithGrades(benchmark::State& state) {
   curve.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0.25, 0.2}, {0.75, 0.8}}}});
   GradeNode qualified = node("n2", HslGrade{HslShifts({{HueRange::orange, {-4, 0.1, 0.05}}})});
   qualified.mask = NodeMask{.qualifier = ColorQualifier{}};
-  const GradeGraph clipGraph = state.range(0) == 3
-                                   ? GradeGraph{{node("n1", warm), qualified, node("n3", GlowEffect{})}}
-                                   : GradeGraph{{node("n1", warm)}};
+  const GradeGraph clipGraph =
+      state.range(0) == 3 ? GradeGraph{{node("n1", warm), qualified, node("n3", GlowEffect{})}}
+                          : GradeGraph{{node("n1", warm)}};
   const GradeGraph timelineGraph{{node("n1", curve)}};
   const auto graded = [&](const GradeGraph& graph, SceneNodePtr child) {
     auto gradeState = std::make_shared<GradePreviewState>();
@@ -146,8 +146,8 @@ void BM_CompositeWithGrades(benchmark::State& state) {
     const NodeGradePreview preview{.graph = graph, .outputHeight = kCanvasHeight, .child = child};
     return preview.build(*gradeState, {double(width), double(height)}, 1);
   };
-  const auto mainVideo = sceneNode(
-      VideoNode{.output = &reel.main, .box = {0, 0, double(width), double(height)}, .fit = VideoFit::cover});
+  const auto mainVideo = sceneNode(VideoNode{
+      .output = &reel.main, .box = {0, 0, double(width), double(height)}, .fit = VideoFit::cover});
   SceneNodePtr clip = toneShaderView(0.3, -0.2, mainVideo);
   if (state.range(0) == 1 || state.range(0) == 3) clip = graded(clipGraph, clip);
   SceneNodePtr scene = sceneNode(StackNode{{

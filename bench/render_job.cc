@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "color/lut_bake.h"
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
 #include "core/encoder_args.h"
@@ -18,10 +19,9 @@
 #include "core/transcript_repository.h"
 #include "render/reel_render_command.h"
 #include "render/render_service.h"
-#include "color/lut_bake.h"
+#include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_grade.h"
-#include "timeline/reel.h"
 
 namespace tandrel {
 namespace {
@@ -140,8 +140,8 @@ struct GradedReel {
     reel.id = "graded";
     std::vector<ReelSegment> segments;
     for (int i = 0; i < 10; ++i) {
-      segments.push_back(ReelSegment{
-          .id = "s" + std::to_string(i), .assetId = "a1", .startMs = 0, .endMs = 1000});
+      segments.push_back(
+          ReelSegment{.id = "s" + std::to_string(i), .assetId = "a1", .startMs = 0, .endMs = 1000});
     }
     reel = reel.withSegments(segments);
     const auto node = [](GradeOperation op) {
@@ -159,8 +159,8 @@ struct GradedReel {
       primary.saturation = 1.2;
       primary.temperature = 0.1;
       SegmentSettings settings;
-      settings.gradeGraph = GradeGraph{{node(primary), node(HslGrade{HslShifts(
-                                                           {{HueRange::blue, {6, 0.25, -0.1}}})})}};
+      settings.gradeGraph = GradeGraph{
+          {node(primary), node(HslGrade{HslShifts({{HueRange::blue, {6, 0.25, -0.1}}})})}};
       composition = composition.withSegmentSettings("s" + std::to_string(i), settings);
     }
   }

@@ -134,8 +134,8 @@ std::optional<PowerWindow> windowAt(const NodeMask& mask, int64_t localMs) {
   while (i + 1 < keys.size() && keys[i].t < localMs) ++i;
   const WindowKeyframe& p = keys[i - 1];
   const WindowKeyframe& q = keys[i];
-  const double u = q.t == p.t ? 1.0
-                              : static_cast<double>(localMs - p.t) / static_cast<double>(q.t - p.t);
+  const double u =
+      q.t == p.t ? 1.0 : static_cast<double>(localMs - p.t) / static_cast<double>(q.t - p.t);
   const auto mix = [u](double a, double b) { return a + (b - a) * u; };
   place(mix(p.x, q.x), mix(p.y, q.y), mix(p.w, q.w), mix(p.h, q.h));
   return window;

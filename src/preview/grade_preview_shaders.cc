@@ -70,12 +70,11 @@ void loadGradeLutImages(const std::shared_ptr<GradePreviewState>& state, const G
   state->signature = gradeGraphJsonText(graph);
   const uint64_t number = ++*state->loadNumber;
   using Runner = std::function<void(std::function<void()>)>;
-  const Runner toWorker = runner.runOnWorker ? runner.runOnWorker : Runner([](auto work) {
-    runOnWorker(std::move(work));
-  });
-  Runner toMain = runner.postToMain ? runner.postToMain : Runner([](auto work) {
-    postToMain(std::move(work));
-  });
+  const Runner toWorker = runner.runOnWorker
+                              ? runner.runOnWorker
+                              : Runner([](auto work) { runOnWorker(std::move(work)); });
+  Runner toMain = runner.postToMain ? runner.postToMain
+                                    : Runner([](auto work) { postToMain(std::move(work)); });
   toWorker([weak = std::weak_ptr<GradePreviewState>(state), current = state->loadNumber, number,
             graph, installed = std::move(installed), toMain = std::move(toMain),
             onBake = runner.onBake] {

@@ -38,8 +38,7 @@ struct GradePreviewState {
   std::optional<GradeGraph> shownGraph;
   // Raised by every new LUT load; a load whose number is no longer the
   // state's has been superseded. Read by the loads' workers.
-  std::shared_ptr<std::atomic<uint64_t>> loadNumber =
-      std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<std::atomic<uint64_t>> loadNumber = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 // Where a LUT load runs its parts: the file reads and bakes off the main

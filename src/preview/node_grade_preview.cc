@@ -18,8 +18,8 @@ namespace {
 float f(double value) { return static_cast<float>(value); }
 
 SceneNodePtr filterPass(const char* asset, std::vector<float> floats, SceneNodePtr child) {
-  return sceneNode(ShaderPassNode{asset, std::move(floats), {}, std::move(child), nullptr,
-                                  ShaderPool::gradePreviews});
+  return sceneNode(ShaderPassNode{
+      asset, std::move(floats), {}, std::move(child), nullptr, ShaderPool::gradePreviews});
 }
 
 void append(std::vector<float>& floats, const std::array<float, 9>& block) {
@@ -62,8 +62,15 @@ std::array<float, 9> windowUniforms(const std::optional<PowerWindow>& window) {
 
 std::array<float, 9> qualifierUniforms(const std::optional<ColorQualifier>& q) {
   if (!q) return {0, 0, 360, 0, 0, 1, 0, 1, 0};
-  return {1,           f(q->hue),     f(q->hueWidth), f(q->softness),        f(q->satLow),
-          f(q->satHigh), f(q->lumLow), f(q->lumHigh), q->inverted ? 1.0f : 0.0f};
+  return {1,
+          f(q->hue),
+          f(q->hueWidth),
+          f(q->softness),
+          f(q->satLow),
+          f(q->satHigh),
+          f(q->lumLow),
+          f(q->lumHigh),
+          q->inverted ? 1.0f : 0.0f};
 }
 
 SceneNodePtr NodeGradePreview::build(const GradePreviewState& state, CanvasSize box,
@@ -127,21 +134,20 @@ SceneNodePtr NodeGradePreview::effectLayer(size_t /*j*/, const GradeNode& node,
   } else if (const auto* halation = std::get_if<HalationEffect>(&node.op)) {
     if (ready(kThreshold)) {
       const Rgb tint = hslToRgb({positiveMod(halation->hue, 360), 1, 0.5});
-      effect = sceneNode(BlurNode{
-          sigma(halation->radius),
-          filterPass(kThreshold,
-                     {f(halation->threshold), f(clamp01(halation->strength)), f(tint.r),
-                      f(tint.g), f(tint.b), 1},
-                     backdrop)});
+      effect =
+          sceneNode(BlurNode{sigma(halation->radius),
+                             filterPass(kThreshold,
+                                        {f(halation->threshold), f(clamp01(halation->strength)),
+                                         f(tint.r), f(tint.g), f(tint.b), 1},
+                                        backdrop)});
       mode = BlendMode::screen;
     }
   } else if (const auto* glow = std::get_if<GlowEffect>(&node.op)) {
     if (ready(kThreshold)) {
-      effect = sceneNode(
-          BlurNode{sigma(glow->radius),
-                   filterPass(kThreshold,
-                              {f(glow->threshold), f(clamp01(glow->strength)), 1, 1, 1, 0},
-                              backdrop)});
+      effect = sceneNode(BlurNode{
+          sigma(glow->radius),
+          filterPass(kThreshold, {f(glow->threshold), f(clamp01(glow->strength)), 1, 1, 1, 0},
+                     backdrop)});
       mode = BlendMode::screen;
     }
   }

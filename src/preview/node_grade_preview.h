@@ -44,8 +44,7 @@ struct NodeGradePreview {
   // their whole picture): the graph the state's LUT images belong to (else
   // the settings' graph); passes whose image or program is missing are
   // left out; the child itself without passes.
-  SceneNodePtr build(const GradePreviewState& state, CanvasSize box,
-                     double devicePixelRatio) const;
+  SceneNodePtr build(const GradePreviewState& state, CanvasSize box, double devicePixelRatio) const;
   // One spatial effect node (pass j) over the backdrop, faded by its window
   // and opacity; the backdrop unchanged while its program is missing.
   SceneNodePtr effectLayer(size_t j, const GradeNode& node, SceneNodePtr backdrop, double height,

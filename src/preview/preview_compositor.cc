@@ -10,8 +10,8 @@
 #include "preview/node_grade_preview.h"
 #include "preview/transition_drawing.h"
 #include "preview/video_layer_players.h"
-#include "timeline/reel.h"
 #include "timeline/color_studio_controller.h"
+#include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_grade.h"
@@ -80,7 +80,8 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
       sceneNode(SolidNode{box, sceneColorOfArgb(drawn.backgroundColor)});
   std::vector<SceneNodePtr> gathered;
   SceneNodePtr base = background;
-  if (placement && !drawn.mainTrack.hidden && !controller->effectiveLayout().isUncoveredAt(timeMs)) {
+  if (placement && !drawn.mainTrack.hidden &&
+      !controller->effectiveLayout().isUncoveredAt(timeMs)) {
     base = stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)});
   }
   gathered.push_back(withGrade(gradesBypassed() ? GradeGraph{} : effectiveTimelineGrade(drawn),

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "captions/caption_line.h"
-#include "color/grade_graph.h"
 #include "color/color_enums.h"
+#include "color/grade_graph.h"
 #include "fx/face_track.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
@@ -112,8 +112,7 @@ struct PreviewCompositor {
 
   // The comparison still over the left part of the canvas up to split · W,
   // with its divider.
-  static void compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas,
-                             double split);
+  static void compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas, double split);
   // A main-sequence segment filling the canvas, drawn from a video output:
   // its frame, its effects and its transform over its canvas fill
   // (preview_compositor_segment.cc).

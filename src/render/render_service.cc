@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "captions/caption_track.h"
@@ -188,8 +188,8 @@ std::map<std::string, std::string> writeGradeLutFiles(const Reel& reel,
     if (!shared->failure) shared->failure = std::move(error);
     shared->stop = true;
   };
-  const size_t helpers = std::min<size_t>(
-      transforms.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  const size_t helpers = std::min<size_t>(transforms.size() - 1,
+                                          std::max(1u, std::thread::hardware_concurrency()) - 1);
   for (size_t h = 0; h < helpers; ++h) {
     runOnWorker([shared, work, failWith] {
       {

@@ -23,8 +23,7 @@ void release(CompareStill& still) { still.image.reset(); }
 
 }  // namespace
 
-ColorStudioController::ColorStudioController(TimelineController& timeline)
-    : timeline_(timeline) {}
+ColorStudioController::ColorStudioController(TimelineController& timeline) : timeline_(timeline) {}
 
 ColorStudioController::~ColorStudioController() = default;
 

@@ -36,9 +36,9 @@ TEST(WindowAtTest, FollowsKeyframesLinearlyAndHoldsOutside) {
     int64_t t;
     double x, y, w, h;
   };
-  for (const Case& c : {Case{0, 0.2, 0.3, 0.4, 0.5}, Case{250, 0.3, 0.4, 0.5, 0.4},
-                        Case{-100, 0.2, 0.3, 0.4, 0.5}, Case{1000, 0.6, 0.7, 0.8, 0.1},
-                        Case{1500, 0.6, 0.7, 0.8, 0.1}}) {
+  for (const Case& c :
+       {Case{0, 0.2, 0.3, 0.4, 0.5}, Case{250, 0.3, 0.4, 0.5, 0.4}, Case{-100, 0.2, 0.3, 0.4, 0.5},
+        Case{1000, 0.6, 0.7, 0.8, 0.1}, Case{1500, 0.6, 0.7, 0.8, 0.1}}) {
     SCOPED_TRACE(c.t);
     const auto window = windowAt(mask, c.t);
     ASSERT_TRUE(window);
@@ -56,8 +56,10 @@ TEST(WindowAtTest, FollowsKeyframesLinearlyAndHoldsOutside) {
 
 TEST(WindowAtTest, KeysSharingATimeAndMasksWithoutWindow) {
   NodeMask mask = keyedEllipse();
-  mask.keyframes = {{0, 0.1, 0.1, 0.1, 0.1}, {500, 0.2, 0.2, 0.2, 0.2},
-                    {500, 0.9, 0.9, 0.9, 0.9}, {1000, 0.4, 0.4, 0.4, 0.4}};
+  mask.keyframes = {{0, 0.1, 0.1, 0.1, 0.1},
+                    {500, 0.2, 0.2, 0.2, 0.2},
+                    {500, 0.9, 0.9, 0.9, 0.9},
+                    {1000, 0.4, 0.4, 0.4, 0.4}};
   EXPECT_NEAR(windowAt(mask, 500)->x, 0.2, 1e-12);  // the first key at or after t
   EXPECT_NEAR(windowAt(mask, 750)->x, 0.65, 1e-12);
   NodeMask still = keyedEllipse();

@@ -36,7 +36,7 @@ using ParityPixels = std::function<bool(int x, int y)>;
 
 // a − b per channel (red, green, blue) of the pixels `counted` accepts.
 std::vector<int> parityDeltas(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                          const ParityPixels& counted = {}) {
+                              const ParityPixels& counted = {}) {
   std::vector<int> deltas;
   for (int y = 0; y < kParitySize; ++y) {
     for (int x = 0; x < kParitySize; ++x) {
@@ -56,7 +56,7 @@ struct ParityDifference {
 };
 
 ParityDifference parityDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                        const ParityPixels& counted = {}) {
+                                  const ParityPixels& counted = {}) {
   const std::vector<int> deltas = parityDeltas(a, b, counted);
   ParityDifference d;
   for (int delta : deltas) {
@@ -69,7 +69,7 @@ ParityDifference parityDifference(const std::vector<uint8_t>& a, const std::vect
 
 // The spread (standard deviation) of graded − source.
 double paritySpread(const std::vector<uint8_t>& graded, const std::vector<uint8_t>& source,
-                const ParityPixels& counted = {}) {
+                    const ParityPixels& counted = {}) {
   const std::vector<int> deltas = parityDeltas(graded, source, counted);
   double sum = 0;
   double squares = 0;
@@ -82,7 +82,8 @@ double paritySpread(const std::vector<uint8_t>& graded, const std::vector<uint8_
 }
 
 // Sum over the frame of (graded − source) for one channel.
-double parityAddedLight(const std::vector<uint8_t>& graded, const std::vector<uint8_t>& source, int c) {
+double parityAddedLight(const std::vector<uint8_t>& graded, const std::vector<uint8_t>& source,
+                        int c) {
   double sum = 0;
   for (size_t i = c; i < source.size(); i += 4) sum += int(graded[i]) - int(source[i]);
   return sum;
@@ -122,7 +123,8 @@ class NodeGradeParity : public ::testing::Test {
                                  .time = 0,
                                  .highlightedNodeId = std::nullopt,
                                  .child = std::move(child)};
-    renderer_->draw(grade.build(*state, {kParitySize, kParitySize}, 1), gl_->framebuffer(), kParitySize, kParitySize, 1);
+    renderer_->draw(grade.build(*state, {kParitySize, kParitySize}, 1), gl_->framebuffer(),
+                    kParitySize, kParitySize, 1);
     return gl_->readPixels();
   }
 
@@ -136,18 +138,35 @@ class NodeGradeParity : public ::testing::Test {
       std::ofstream(file) << bakeLutCubeText(transform);
       files[key] = file.string();
     }
-    std::string chain = *gradeChainFilter(graph, {&files, kParitySize, kParitySize, 30}, "in", "out", "c0");
+    std::string chain =
+        *gradeChainFilter(graph, {&files, kParitySize, kParitySize, 30}, "in", "out", "c0");
     const std::string closing = "format=yuv420p[out]";
     const size_t at = chain.rfind(closing);
     EXPECT_NE(at, std::string::npos);
     chain.replace(at, closing.size(), "format=rgba[out]");
     const auto out = dir_.path() / "rendered.rgba";
     const std::string dimensions = std::to_string(kParitySize) + "x" + std::to_string(kParitySize);
-    testing::runTestFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgba", "-s", dimensions, "-i",
-                            sourceFile_.string(), "-filter_threads", "1",
-                            "-filter_complex_threads", "1", "-filter_complex",
-                            "[0:v]null[in];" + chain, "-map", "[out]", "-frames:v", "1", "-f",
-                            "rawvideo", out.string()});
+    testing::runTestFfmpeg({"-f",
+                            "rawvideo",
+                            "-pix_fmt",
+                            "rgba",
+                            "-s",
+                            dimensions,
+                            "-i",
+                            sourceFile_.string(),
+                            "-filter_threads",
+                            "1",
+                            "-filter_complex_threads",
+                            "1",
+                            "-filter_complex",
+                            "[0:v]null[in];" + chain,
+                            "-map",
+                            "[out]",
+                            "-frames:v",
+                            "1",
+                            "-f",
+                            "rawvideo",
+                            out.string()});
     return testing::readRawFile(out);
   }
 
@@ -194,8 +213,8 @@ TEST_F(NodeGradeParity, LutPassesMatchTheRendersLut3d) {
   };
   const std::vector<Row> rows = {
       {"primary + curves + HSL",
-       GradeGraph{{gradeNode("n1", testing::brighterPrimary()), gradeNode("n2", testing::bentCurves()),
-                   gradeNode("n3", warmerReds())}}},
+       GradeGraph{{gradeNode("n1", testing::brighterPrimary()),
+                   gradeNode("n2", testing::bentCurves()), gradeNode("n3", warmerReds())}}},
       {"film print2383", oneGradeNode(FilmLook{})},
       {"hard S-curve", oneGradeNode(hardSCurve())},
       {"saturation 2, contrast 1.6", oneGradeNode(saturatedContrast())},
@@ -213,8 +232,8 @@ TEST_F(NodeGradeParity, LutPassesMatchTheRendersLut3d) {
 // preview's luma sharpening by up to about 20 levels, as the plain unsharp
 // row of the renderer's table allows 30.
 TEST_F(NodeGradeParity, TwoLutPassesWithSharpenBetween) {
-  expectParity(GradeGraph{{gradeNode("n1", saturatedContrast()), gradeNode("n2", SharpenEffect{0.7}),
-                           gradeNode("n3", hardSCurve())}},
+  expectParity(GradeGraph{{gradeNode("n1", saturatedContrast()),
+                           gradeNode("n2", SharpenEffect{0.7}), gradeNode("n3", hardSCurve())}},
                1, 24);
 }
 
@@ -222,15 +241,27 @@ TEST_F(NodeGradeParity, MaskedNodesMatchTheRendersMerge) {
   for (MaskShape shape : {MaskShape::rect, MaskShape::ellipse, MaskShape::line}) {
     SCOPED_TRACE(static_cast<int>(shape));
     NodeMask mask;
-    mask.window = PowerWindow{.shape = shape, .x = 0.45, .y = 0.55, .w = 0.5, .h = 0.4,
-                              .angle = 30, .feather = 0.05, .inverted = true};
+    mask.window = PowerWindow{.shape = shape,
+                              .x = 0.45,
+                              .y = 0.55,
+                              .w = 0.5,
+                              .h = 0.4,
+                              .angle = 30,
+                              .feather = 0.05,
+                              .inverted = true};
     expectParity(oneGradeNode(saturatedContrast(), mask), 1, 3);
   }
 }
 
 TEST_F(NodeGradeParity, HardEdgedWindowsAwayFromTheEdge) {
-  const PowerWindow window{.shape = MaskShape::rect, .x = 0.5, .y = 0.5, .w = 0.5, .h = 0.4,
-                           .angle = 30, .feather = 0, .inverted = false};
+  const PowerWindow window{.shape = MaskShape::rect,
+                           .x = 0.5,
+                           .y = 0.5,
+                           .w = 0.5,
+                           .h = 0.4,
+                           .angle = 30,
+                           .feather = 0,
+                           .inverted = false};
   // Inside by the render's expression at a pixel.
   const auto inside = [&](int x, int y) {
     const double a = window.angle * std::numbers::pi / 180;
@@ -252,14 +283,21 @@ TEST_F(NodeGradeParity, HardEdgedWindowsAwayFromTheEdge) {
 }
 
 TEST_F(NodeGradeParity, QualifiedNodesFollowTheRendersMatteLut) {
-  const ColorQualifier q{.hue = 200, .hueWidth = 90, .satLow = 0.1, .satHigh = 1, .lumLow = 0.05,
-                         .lumHigh = 0.95, .softness = 0.1, .blur = 0, .inverted = false};
+  const ColorQualifier q{.hue = 200,
+                         .hueWidth = 90,
+                         .satLow = 0.1,
+                         .satHigh = 1,
+                         .lumLow = 0.05,
+                         .lumHigh = 0.95,
+                         .softness = 0.1,
+                         .blur = 0,
+                         .inverted = false};
   expectParity(oneGradeNode(saturatedContrast(), NodeMask{.qualifier = q}), 1, 8);
 }
 
 TEST_F(NodeGradeParity, GlowAndHalationAddTheRendersLight) {
-  for (const GradeOperation& op :
-       {GradeOperation{GlowEffect{0.6, 0.05, 0.8}}, GradeOperation{HalationEffect{0.6, 0.05, 0.8, 12}}}) {
+  for (const GradeOperation& op : {GradeOperation{GlowEffect{0.6, 0.05, 0.8}},
+                                   GradeOperation{HalationEffect{0.6, 0.05, 0.8, 12}}}) {
     SCOPED_TRACE(kindKey(op));
     const GradeGraph graph = oneGradeNode(op);
     const auto shown = preview(graph);
@@ -283,7 +321,7 @@ TEST_F(NodeGradeParity, GlowAndHalationAddTheRendersLight) {
 
 TEST_F(NodeGradeParity, BlurOfTwoPixels) {
   const ParityDifference d = parityDifference(preview(oneGradeNode(BlurEffect{2.0 / kParitySize})),
-                                    render(oneGradeNode(BlurEffect{2.0 / kParitySize})));
+                                              render(oneGradeNode(BlurEffect{2.0 / kParitySize})));
   std::cout << "blur mean " << d.mean << ", worst " << d.worst << "\n";
   // gblur's one IIR step is itself 4.21 from a true Gaussian of σ 2 on this
   // frame (1.19 with six steps): the preview draws the Gaussian.

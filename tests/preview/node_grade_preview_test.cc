@@ -24,7 +24,9 @@ using testing::gradeNode;
 
 constexpr CanvasSize kGradeBox{360, 640};
 
-SceneNodePtr gradedPicture() { return sceneNode(SolidNode{{0, 0, 360, 640}, SceneColor{0.5, 0.4, 0.3, 1}}); }
+SceneNodePtr gradedPicture() {
+  return sceneNode(SolidNode{{0, 0, 360, 640}, SceneColor{0.5, 0.4, 0.3, 1}});
+}
 
 // Every filter program ready and an image for each listed pass.
 GradePreviewState readyGradeState(const GradeGraph& graph, std::vector<std::string> passKeys) {
@@ -61,8 +63,8 @@ NodeMask keyedGradeWindow() {
 TEST(NodeGradePreview, NeutralGraphsReturnTheChildItself) {
   GradeNode off = gradeNode("n1", brighterPrimary());
   off.enabled = false;
-  for (const GradeGraph& graph : {GradeGraph{}, GradeGraph{{off}},
-                                  GradeGraph{{gradeNode("n2", PrimaryGrade{})}}}) {
+  for (const GradeGraph& graph :
+       {GradeGraph{}, GradeGraph{{off}}, GradeGraph{{gradeNode("n2", PrimaryGrade{})}}}) {
     const NodeGradePreview preview = gradePreviewOf(graph);
     EXPECT_EQ(preview.build(readyGradeState(graph, {}), kGradeBox, 1), preview.child);
   }
@@ -91,7 +93,7 @@ TEST(NodeGradePreview, GlowDrawsBeforeThePrimarysImageArrives) {
   std::vector<std::string> assets;
   for (const auto* pass : passes) assets.push_back(pass->asset);
   EXPECT_EQ(assets, (std::vector<std::string>{"shaders/lut.frag", "shaders/grade_threshold.frag",
-                                               "shaders/lut.frag"}));
+                                              "shaders/lut.frag"}));
   EXPECT_EQ(passes[0]->floats, std::vector<float>{33});
   EXPECT_EQ(passes[0]->pool, ShaderPool::views);
   EXPECT_EQ(passes[0]->samplers.size(), 1u);
@@ -112,7 +114,9 @@ TEST(NodeGradePreview, EffectFloatsFollowTheSettings) {
          EXPECT_NEAR(testing::nodesOf<BlurNode>(s)[0]->sigma, 2.56, 1e-9);
        }},
       {"blur r 0", BlurEffect{0}, 1,
-       [](const SceneNodePtr& s) { EXPECT_NEAR(testing::nodesOf<BlurNode>(s)[0]->sigma, 0.1, 1e-12); }},
+       [](const SceneNodePtr& s) {
+         EXPECT_NEAR(testing::nodesOf<BlurNode>(s)[0]->sigma, 0.1, 1e-12);
+       }},
       {"grain", GrainEffect{2, 10}, 1,
        [&](const SceneNodePtr& s) {
          const auto passes = gradePassesOf(s);
@@ -128,11 +132,11 @@ TEST(NodeGradePreview, EffectFloatsFollowTheSettings) {
          const auto passes = gradePassesOf(s);
          ASSERT_EQ(passes.size(), 2u);
          EXPECT_EQ(passes[0]->asset, "shaders/grade_matte.frag");
-         EXPECT_EQ(passes[0]->floats,
-                   (std::vector<float>{0.5, 0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0}));
+         EXPECT_EQ(passes[0]->floats, (std::vector<float>{0.5, 0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0}));
          EXPECT_EQ(passes[1]->asset, "shaders/sharpen.frag");
          EXPECT_EQ(passes[1]->floats, (std::vector<float>{0.7f, float(scale)}));
-         EXPECT_EQ(testing::nodesOf<StackNode>(s).size(), 1u) << "the faded effect lies over the picture";
+         EXPECT_EQ(testing::nodesOf<StackNode>(s).size(), 1u)
+             << "the faded effect lies over the picture";
        }},
       {"halation", HalationEffect{0.75, 0.01, 2, 120}, 1,
        [](const SceneNodePtr& s) {
@@ -209,8 +213,10 @@ TEST(GradeLutLoads, OnlyTheNewestLoadInstallsAndAGonePreviewNothing) {
   const GradeGraph first{{gradeNode("n1", brighterPrimary())}};
   const GradeGraph second{{gradeNode("n1", bentCurves()), gradeNode("n2", GlowEffect{}),
                            gradeNode("n3", brighterPrimary())}};
-  loadGradeLutImages(state, first, [&] { ++installs; }, q.runner());
-  loadGradeLutImages(state, second, [&] { ++installs; }, q.runner());
+  loadGradeLutImages(
+      state, first, [&] { ++installs; }, q.runner());
+  loadGradeLutImages(
+      state, second, [&] { ++installs; }, q.runner());
   q.runAll();
   EXPECT_EQ(installs, 1);
   EXPECT_EQ(q.bakes, (std::vector<std::string>{"p_0", "p_2"})) << "the first never baked";
@@ -220,8 +226,12 @@ TEST(GradeLutLoads, OnlyTheNewestLoadInstallsAndAGonePreviewNothing) {
 
   // A load superseded during its first bake stops after it.
   q.bakes.clear();
-  q.duringBake = [&] { loadGradeLutImages(state, first, [&] { ++installs; }, q.runner()); };
-  loadGradeLutImages(state, second, [&] { ++installs; }, q.runner());
+  q.duringBake = [&] {
+    loadGradeLutImages(
+        state, first, [&] { ++installs; }, q.runner());
+  };
+  loadGradeLutImages(
+      state, second, [&] { ++installs; }, q.runner());
   q.runAll();
   EXPECT_EQ(q.bakes, (std::vector<std::string>{"p_0", "p_0"}));
   EXPECT_EQ(state->shownGraph, first);
@@ -229,7 +239,8 @@ TEST(GradeLutLoads, OnlyTheNewestLoadInstallsAndAGonePreviewNothing) {
   // Gone before its worker ran, or before its install: nothing happens.
   for (bool runWorker : {false, true}) {
     auto gone = std::make_shared<GradePreviewState>();
-    loadGradeLutImages(gone, first, [&] { ++installs; }, q.runner());
+    loadGradeLutImages(
+        gone, first, [&] { ++installs; }, q.runner());
     if (runWorker) {
       auto work = std::move(q.work.front());
       q.work.pop_front();
@@ -262,7 +273,8 @@ TEST(GradeLutLoads, AnUnreadableLutPathIsLeftOutAndTheGraphInstalls) {
 TEST(GradePreviews, NewGraphsBakeAndTimesDoNot) {
   QueuedLutRunner q;
   int redraws = 0;
-  GradePreviews previews(nullptr, [&] { ++redraws; }, q.runner());
+  GradePreviews previews(
+      nullptr, [&] { ++redraws; }, q.runner());
   GradeNode lit = gradeNode("n1", brighterPrimary());
   lit.mask = keyedGradeWindow();
   const GradeGraph graph{{lit}};

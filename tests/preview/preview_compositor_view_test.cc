@@ -49,8 +49,8 @@ TEST(PreviewCompositorView, TheColourStudiosLayersShowOnlyWhileItIsOpen) {
 
   ColorStudioController studio(*f.reel.controller);
   studio.setPickingColor(true);
-  const auto still = std::make_shared<CompareStill>(
-      CompareStill{std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)})});
+  const auto still = std::make_shared<CompareStill>(CompareStill{
+      std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)})});
   studio.addStill(still);
   f.show(&studio);
   EXPECT_FALSE(f.view.compareStill().get_visible()) << "no still selected";

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../core/db_test_support.h"
+#include "color/lut3d.h"
 #include "core/app_failure.h"
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
@@ -21,11 +22,10 @@
 #include "l10n/current_texts.h"
 #include "render/reel_render_command.h"
 #include "render_test_support.h"
+#include "support/grade_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
-#include "color/lut3d.h"
-#include "support/grade_fixtures.h"
 
 namespace tandrel {
 namespace {
@@ -593,8 +593,8 @@ ReelComposition gradedComposition(const std::string& lutPath) {
   GradeNode hsl = gradeNode("n2", HslGrade{HslShifts({{HueRange::red, {10, 0.2, 0}}})});
   hsl.mask = NodeMask{.qualifier = ColorQualifier{}};
   SegmentSettings settings;
-  settings.gradeGraph = GradeGraph{
-      {gradeNode("n1", testing::brighterPrimary()), hsl, gradeNode("n3", GlowEffect{})}};
+  settings.gradeGraph =
+      GradeGraph{{gradeNode("n1", testing::brighterPrimary()), hsl, gradeNode("n3", GlowEffect{})}};
   ReelComposition composition;
   composition.gradeGraph = GradeGraph{{gradeNode("n1", testing::lutAt(lutPath))}};
   return composition.withSegmentSettings("s0", settings);

@@ -36,8 +36,8 @@ struct StudioFixture {
 
   explicit StudioFixture(ReelComposition composition = {}) {
     composition.gaps = std::map<std::string, int64_t>{{"s2", 500}};
-    timeline = testing::makeController(
-        {seg("s1", 0, 1000), seg("s2", 0, 1000), seg("s3", 0, 1000)}, composition);
+    timeline = testing::makeController({seg("s1", 0, 1000), seg("s2", 0, 1000), seg("s3", 0, 1000)},
+                                       composition);
     studio = std::make_unique<ColorStudioController>(*timeline);
     subscription = studio->listen([this] { ++notified; });
   }
@@ -52,9 +52,9 @@ TEST(ColorStudioController, TheClipTargetFollowsSelectionThenPlayhead) {
     int64_t t;
     std::optional<std::string> clip;
   };
-  for (const Case& c : {Case{0, "s1"}, Case{999, "s1"}, Case{1000, std::nullopt},
-                        Case{1499, std::nullopt}, Case{1500, "s2"}, Case{2500, "s3"},
-                        Case{9000, "s3"}}) {
+  for (const Case& c :
+       {Case{0, "s1"}, Case{999, "s1"}, Case{1000, std::nullopt}, Case{1499, std::nullopt},
+        Case{1500, "s2"}, Case{2500, "s3"}, Case{9000, "s3"}}) {
     SCOPED_TRACE(c.t);
     EXPECT_EQ(f.studio->clipAt(c.t), c.clip);
   }
@@ -153,8 +153,8 @@ TEST(ColorStudioController, SettersNotifyOnceAndSwitchingTargetClearsTheNode) {
   f.studio->setCopiedGrade(kPrimary);
   EXPECT_EQ(f.notified, 6);
   EXPECT_TRUE(f.studio->bypassGrades() && f.studio->pickingColor() && f.studio->showMatte());
-  for (const auto& [value, stored] : std::vector<std::pair<double, double>>{
-           {1.7, 1}, {-0.2, 0}, {0.25, 0.25}}) {
+  for (const auto& [value, stored] :
+       std::vector<std::pair<double, double>>{{1.7, 1}, {-0.2, 0}, {0.25, 0.25}}) {
     f.studio->setSplitPosition(value);
     EXPECT_EQ(f.studio->splitPosition(), stored) << value;
   }

@@ -45,8 +45,7 @@ PreviewCompositorView::PreviewCompositorView()
     : pictures_(std::make_unique<PictureCache>(decodePictureFile)),
       canvasArea_(Gtk::manage(new PreviewCanvasArea())),
       editLayer_(Gtk::manage(new CanvasEditLayer({}))) {
-  gradePreviews_ =
-      std::make_unique<GradePreviews>(canvasArea_, [this] { canvasArea_->redraw(); });
+  gradePreviews_ = std::make_unique<GradePreviews>(canvasArea_, [this] { canvasArea_->redraw(); });
   compositor_.pictures = pictures_.get();
   compositor_.gradePreviews = gradePreviews_.get();
   // The scene is built on every frame, so a frame picks the new picture up.
@@ -93,9 +92,9 @@ PreviewCompositorView::PreviewCompositorView()
     const SceneAffine zoom = SceneAffine::translation(c.x + zoom_.offset.x, c.y + zoom_.offset.y) *
                              SceneAffine::scaling(zoom_.scale, zoom_.scale) *
                              SceneAffine::translation(-c.x + g.canvas.left, -c.y + g.canvas.top);
-    SceneNodePtr scene = sceneNode(TransformNode{
-        zoom,
-        compositor_.build({g.canvas.width, g.canvas.height}, canvasArea_->get_scale_factor())});
+    SceneNodePtr scene =
+        sceneNode(TransformNode{zoom, compositor_.build({g.canvas.width, g.canvas.height},
+                                                        canvasArea_->get_scale_factor())});
     // States of segments that left the reel go.
     std::set<std::string> kept{kTimelineGradeKey};
     for (const ReelSegment& segment : compositor_.controller->reel().segments) {

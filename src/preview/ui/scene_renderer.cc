@@ -348,8 +348,7 @@ struct AreaLayer {
   SceneAffine local;
 };
 
-std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform,
-                                   double dpr) {
+std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform, double dpr) {
   const CanvasRect& area = node.area;
   if (!node.child || !(area.width > 0) || !(area.height > 0)) return std::nullopt;
   // The layer holds the area at the scale it is drawn at, within the
@@ -361,9 +360,9 @@ std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& tran
     return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
   };
   AreaLayer layer{side(area.width), side(area.height), {}};
-  layer.local = SceneAffine::scaling(layer.width / (area.width * dpr),
-                                     layer.height / (area.height * dpr)) *
-                SceneAffine::translation(-area.left, -area.top);
+  layer.local =
+      SceneAffine::scaling(layer.width / (area.width * dpr), layer.height / (area.height * dpr)) *
+      SceneAffine::translation(-area.left, -area.top);
   return layer;
 }
 
@@ -455,7 +454,7 @@ bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
 }
 
 std::optional<SceneRenderer::Target> SceneRenderer::scissorWithin(const CanvasRect& rect,
-                                                                   const Target& target) {
+                                                                  const Target& target) {
   // The pixels whose centres lie inside rect (left and top edges in, as
   // the clip's quad would rasterise), in rows from the top.
   const auto first = [](double edge, int size) {
@@ -1011,7 +1010,8 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
                                  kColorMatrices);
           }
           Layer& layer = drawLayer(chain.child, chain.transform, target);
-          composite(*program, layer, target, [&] { setColorMatrixChain(*program, chain.matrices); });
+          composite(*program, layer, target,
+                    [&] { setColorMatrixChain(*program, chain.matrices); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           drawBlur(value, transform, target);

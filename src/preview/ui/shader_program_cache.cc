@@ -141,8 +141,8 @@ std::string ShaderProgramCache::fragmentSource(const std::string& assetText, int
 
 std::string ShaderProgramCache::fusedFragmentSource(const std::string& assetText, int matrices,
                                                     const std::string& innerText) {
-  std::string source = kPrelude + (kChildAt + renamed(innerText, {{"main", "innerMain"},
-                                                                   {"uF", "uInnerF"}}));
+  std::string source =
+      kPrelude + (kChildAt + renamed(innerText, {{"main", "innerMain"}, {"uF", "uInnerF"}}));
   if (matrices > 0) source += colorMatrixChainSource(matrices);
   source += R"(
 vec4 innerOutput;
@@ -178,7 +178,7 @@ std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(Shader
 ShaderProgramCache::~ShaderProgramCache() = default;
 
 const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int matrices,
-                                                  const std::string& inner) {
+                                                 const std::string& inner) {
   const std::tuple<std::string, int, std::string> key{asset, matrices, inner};
   if (auto found = programs_.find(key); found != programs_.end()) return found->second.get();
   auto& entry = programs_[key];
@@ -190,10 +190,9 @@ const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int m
     return nullptr;
   }
   std::set<std::string> included;
-  const auto source = withIncludes(
-      inner.empty() ? fragmentSource(*text, matrices)
-                    : fusedFragmentSource(*text, matrices, *innerText),
-      included);
+  const auto source = withIncludes(inner.empty() ? fragmentSource(*text, matrices)
+                                                 : fusedFragmentSource(*text, matrices, *innerText),
+                                   included);
   if (!source) {
     logger("Preview").warning("shader include missing in " + asset);
     return nullptr;
