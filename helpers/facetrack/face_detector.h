@@ -20,14 +20,9 @@ struct FaceBox {
   double score = 0;
 };
 
-// A box in pixels of the frame, the detector's own (brow to mouth).
-struct PixelBox {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
-  double score = 0;
-};
+// The same record in pixels of the frame, for the detector's own boxes
+// (brow to mouth) before calibration.
+using PixelBox = FaceBox;
 
 inline constexpr const char* kDetectorName = "blazeface-back-256";
 inline constexpr double kMinScore = 0.75;

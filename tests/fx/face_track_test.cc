@@ -121,7 +121,7 @@ TEST(FaceTrackDocument, RefusesWithTheReaderMessages) {
 
 TEST(FaceTrackDocument, RefusesTextThatIsNotOneJsonValue) {
   const FaceTrackData data = sampleTrack();
-  for (const std::string& text : {"", "progress tMs=0\n" + data.toJson().dump(),
+  for (const std::string& text : {std::string(), "progress tMs=0\n" + data.toJson().dump(),
                                    data.toJson().dump() + "\nextra", std::string("{\"version\":")}) {
     const std::string message = readError(text);
     EXPECT_EQ(message.rfind("facetrack: output bukan JSON (", 0), 0U) << text << ": " << message;

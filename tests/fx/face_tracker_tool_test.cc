@@ -103,7 +103,7 @@ TEST_F(FaceTrackerToolTest, FailedRunsTakeTheLastTrackerLine) {
       {{}, t.faceAnalysisFailed()},
   };
   for (const auto& c : cases) {
-    const auto failure = failureOf<ProcessFailure>([&] { run({{"stderr", c.stderr}, {"exit", 5}}); });
+    const auto failure = failureOf<ProcessFailure>([&] { run({{"stderr", c.stderr}, {"stdout", ""}, {"exit", 5}}); });
     EXPECT_EQ(failure.message(), c.message) << ::testing::PrintToString(c.stderr);
     EXPECT_EQ(failure.exitCode(), 5);
     EXPECT_EQ(failure.details().value_or("<none>"), testing::joinedText(c.stderr, "\n"));

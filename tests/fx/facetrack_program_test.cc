@@ -22,15 +22,15 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = std::string(TANDREL_BUNDLE_DIR) + "/bin/facetrack";
 
-struct Run {
+struct TrackerRun {
   int exitCode = 0;
   std::string stdout;
   std::string stderr;
   std::vector<std::string> progress;
 };
 
-Run runTracker(const std::vector<std::string>& arguments, const std::string& program = kProgram) {
-  Run run;
+TrackerRun runTracker(const std::vector<std::string>& arguments, const std::string& program = kProgram) {
+  TrackerRun run;
   ProcessRunOptions options;
   options.throwOnError = false;
   // A guard against a hang, not a measure.
@@ -45,7 +45,7 @@ Run runTracker(const std::vector<std::string>& arguments, const std::string& pro
   return run;
 }
 
-Run track(const fs::path& video, int64_t start, int64_t end) {
+TrackerRun track(const fs::path& video, int64_t start, int64_t end) {
   return runTracker({"--ffmpeg", "/usr/bin/ffmpeg", "--start", std::to_string(start), "--end",
                      std::to_string(end), "--fps", "3.0", "--progress", video.string()});
 }
@@ -116,7 +116,7 @@ Accuracy measure(const FaceTrackData& data, const testing::FaceClip& clip) {
 }
 
 FaceTrackData trackWhole(const testing::FaceClip& clip) {
-  const Run run = track(clip.file, 0, int64_t(clip.seconds * 1000));
+  const TrackerRun run = track(clip.file, 0, int64_t(clip.seconds * 1000));
   EXPECT_EQ(run.exitCode, 0) << run.stderr;
   return parseFaceTrackerOutput(run.stdout);
 }
@@ -128,11 +128,9 @@ void expectAccurate(const Accuracy& a) {
 }
 
 TEST(FacetrackProgram, VersionAndUsage) {
-  const Run version = runTracker({"--version"});
+  const TrackerRun version = runTracker({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.stdout, "facetrack 1.0 (OpenCV 4.6.0, blazeface-back-256)\n");
-  const std::vector<std::string> ok = {"--ffmpeg", "ffmpeg", "--start", "0", "--end",
-                                       "1000",     "--fps",  "3.0"};
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--help"}, {"--version", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "0", "--end", "1000", "x.mp4"},
@@ -141,7 +139,7 @@ TEST(FacetrackProgram, VersionAndUsage) {
         {"--ffmpeg", "ffmpeg", "--start", "0", "--end", "1000", "--fps", "0", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "0", "--end", "1e3", "--fps", "3", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "0", "--end", "1000", "--fps", "3", "--loud", "x.mp4"}}) {
-    const Run run = runTracker(args);
+    const TrackerRun run = runTracker(args);
     EXPECT_EQ(run.exitCode, 2) << testing::joinedText(args);
     EXPECT_EQ(run.stderr.rfind("facetrack: usage: ", 0), 0U) << run.stderr;
   }
@@ -191,7 +189,7 @@ TEST(FacetrackProgram, EachErrorHasItsPhraseAndStatus) {
        "facetrack: cannot load face model", 7},
   };
   for (const auto& c : cases) {
-    const Run run = runTracker(c.arguments, c.program);
+    const TrackerRun run = runTracker(c.arguments, c.program);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.stderr;
     EXPECT_NE(run.stderr.find(c.phrase), std::string::npos) << c.name << ": " << run.stderr;
     EXPECT_EQ(run.stdout, "") << c.name;
@@ -223,7 +221,7 @@ TEST(FacetrackAccuracy, PortraitAndItsRotatedCopyInASpan) {
   for (const std::string kind : {"portrait", "rotated"}) {
     SCOPED_TRACE(kind);
     const auto clip = testing::makeFaceClip(kind, dir.path());
-    const Run run = track(clip.file, 500, 3500);
+    const TrackerRun run = track(clip.file, 500, 3500);
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
     const FaceTrackData data = parseFaceTrackerOutput(run.stdout);
     EXPECT_EQ(data.width, 1080);

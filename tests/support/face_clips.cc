@@ -135,10 +135,10 @@ FaceClip makeFaceClip(const std::string& kind, const std::filesystem::path& fold
         kSmall.filter(), kHard.filter(), kHard.filter(), kPair.filter(), kPair.filter());
     encode(backgroundAndPortrait(1920, 1080, 12), graph, 12, clip.file);
   } else if (kind == "nofaces") {
-    clip.width = 960;
-    clip.height = 540;
+    clip.width = 1920;
+    clip.height = 1080;
     clip.seconds = 12;
-    const std::string size = "s=960x540:r=" + std::to_string(kRate);
+    const std::string size = "s=1920x1080:r=" + std::to_string(kRate);
     encode({"-f", "lavfi", "-t", "4", "-i", "testsrc2=" + size, "-f", "lavfi", "-t", "4", "-i",
             "mandelbrot=" + size, "-f", "lavfi", "-t", "4", "-i", "cellauto=rule=110:" + size},
            "[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[2:v]format=yuv420p[c];"
@@ -151,10 +151,10 @@ FaceClip makeFaceClip(const std::string& kind, const std::filesystem::path& fold
     const std::string graph = fmt::format(
         "[0:v]format=yuv420p,noise=alls=6:allf=t[bg];[1:v]{}[f];"
         "[bg][f]overlay=x=350:y='500+100*t',format=yuv420p{}[out]",
-        kPortrait.filter(), kind == "rotated" ? ",transpose=2" : "");
+        kPortrait.filter(), kind == "rotated" ? ",transpose=1" : "");
     const auto stored = kind == "rotated" ? folder / "stored.mp4" : clip.file;
     encode(backgroundAndPortrait(1080, 1920, 4), graph, 4, stored);
-    // Shown turned a quarter clockwise: the portrait again.
+    // Stored turned a quarter clockwise, shown turned back: the portrait.
     if (kind == "rotated") {
       runTestFfmpeg({"-i", stored.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
                      clip.file.string()});

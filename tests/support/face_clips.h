@@ -41,7 +41,7 @@ struct FaceClip {
 // "hard"      1920x1080, 12 s in four 3 s parts: a 0.056 face (small), a
 //             face rolling +-11 degrees, the face dimmed (brightness -0.25,
 //             contrast 0.6) with noise, two 0.08 faces moving;
-// "nofaces"   960x540, 12 s: testsrc2, mandelbrot and cellauto with noise;
+// "nofaces"   1920x1080, 12 s: testsrc2, mandelbrot and cellauto with noise;
 // "portrait"  1080x1920, 4 s: a 0.1-tall face moving down;
 // "rotated"   the portrait stored 1920x1080 with rotation metadata.
 FaceClip makeFaceClip(const std::string& kind, const std::filesystem::path& folder);
