@@ -7,10 +7,10 @@
 // two-core figures.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,14 +63,36 @@ const fs::path& benchClip() {
     const fs::path file = fs::temp_directory_path() / "tandrel-bench-facetrack-60s.mp4";
     if (!fs::exists(file)) {
       const fs::path part = file.string() + ".part.mp4";
-      const std::string portrait = std::string(TANDREL_SOURCE_DIR) + "/tests/fixtures/faces/astronaut.png";
-      const ChildEnd end = runChild(
-          {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-           "testsrc2=s=1920x1080:r=30:d=60", "-loop", "1", "-framerate", "30", "-t", "60", "-i",
-           portrait, "-filter_complex",
-           "[1:v]crop=224:236:112:0,scale=344:362[f];"
-           "[0:v][f]overlay=x='200+20*t':y=360,format=yuv420p[out]",
-           "-map", "[out]", "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", part.string()});
+      const std::string portrait =
+          std::string(TANDREL_SOURCE_DIR) + "/tests/fixtures/faces/astronaut.png";
+      const ChildEnd end = runChild({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc2=s=1920x1080:r=30:d=60",
+                                     "-loop",
+                                     "1",
+                                     "-framerate",
+                                     "30",
+                                     "-t",
+                                     "60",
+                                     "-i",
+                                     portrait,
+                                     "-filter_complex",
+                                     "[1:v]crop=224:236:112:0,scale=344:362[f];"
+                                     "[0:v][f]overlay=x='200+20*t':y=360,format=yuv420p[out]",
+                                     "-map",
+                                     "[out]",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "veryfast",
+                                     "-crf",
+                                     "23",
+                                     part.string()});
       if (end.status != 0) throw std::runtime_error("bench clip not made");
       fs::rename(part, file);
     }
@@ -95,13 +117,12 @@ void BM_A_DecodeOnly(benchmark::State& state) {
 BENCHMARK(BM_A_DecodeOnly)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_B_DetectorPerSample(benchmark::State& state) {
-  facetrack::FaceDetector detector(kBundle + "/data/assets/facetrack/" +
-                                   facetrack::kModelFileName);
+  facetrack::FaceDetector detector(kBundle + "/data/assets/facetrack/" + facetrack::kModelFileName);
   // The first 20 samples' frames, detected in turn 180 times.
   std::vector<facetrack::Frame> frames;
   {
-    facetrack::FrameReader reader("ffmpeg", facetrack::ffmpegFrameArguments(
-                                                benchClip().string(), 0, 20 * 333, 3.0));
+    facetrack::FrameReader reader(
+        "ffmpeg", facetrack::ffmpegFrameArguments(benchClip().string(), 0, 20 * 333, 3.0));
     while (auto frame = reader.next()) frames.push_back(std::move(*frame));
     reader.finish();
   }
@@ -123,8 +144,8 @@ BENCHMARK(BM_B_DetectorPerSample)->Unit(benchmark::kSecond)->UseRealTime()->Iter
 
 void BM_C_Program(benchmark::State& state) {
   const std::vector<std::string> command = {
-      kBundle + "/bin/facetrack", "--ffmpeg", "ffmpeg", "--start", "0", "--end",
-      std::to_string(kClipMs), "--fps", "3.0", benchClip().string()};
+      kBundle + "/bin/facetrack", "--ffmpeg", "ffmpeg", "--start",           "0", "--end",
+      std::to_string(kClipMs),    "--fps",    "3.0",    benchClip().string()};
   long peakKb = 0;
   for (auto _ : state) {
     const ChildEnd end = runChild(command);

@@ -82,8 +82,8 @@ std::vector<PixelBox> mergeOverlapping(std::vector<PixelBox> boxes, double iou) 
       sum.h += b.h * b.score;
       weight += b.score;
     }
-    merged.push_back({sum.x / weight, sum.y / weight, sum.w / weight, sum.h / weight,
-                      boxes[i].score});
+    merged.push_back(
+        {sum.x / weight, sum.y / weight, sum.w / weight, sum.h / weight, boxes[i].score});
   }
   return merged;
 }
@@ -110,48 +110,43 @@ std::vector<int> tileOffsets(int longSide, int shortSide) {
   return offsets;
 }
 
-struct FaceDetector::State {
+// One network with its buffers for each tile: the tiles of a frame run at
+// once, each on a worker of OpenCV's pool (a network's own layers then run
+// serially, which for a 256 x 256 input wastes little).
+struct TileNet {
   cv::dnn::Net net;
   std::vector<cv::String> outputNames;
   cv::Mat resized;
   cv::Mat input;
   std::vector<cv::Mat> outputs;
-};
-
-FaceDetector::FaceDetector(const std::string& modelPath) : state_(std::make_unique<State>()) {
-  state_->net = cv::dnn::readNetFromONNX(modelPath);
-  state_->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-  state_->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-  state_->outputNames = state_->net.getUnconnectedOutLayersNames();
-}
-
-FaceDetector::~FaceDetector() = default;
-
-std::vector<PixelBox> FaceDetector::detectPixels(const cv::Mat& rgb) {
-  State& s = *state_;
-  const bool wide = rgb.cols >= rgb.rows;
-  const int side = std::min(rgb.cols, rgb.rows);
-  const int longSide = std::max(rgb.cols, rgb.rows);
-  const std::vector<int> offsets = tileOffsets(longSide, side);
   std::vector<PixelBox> found;
-  for (const int offset : offsets) {
+
+  explicit TileNet(const std::string& modelPath) : net(cv::dnn::readNetFromONNX(modelPath)) {
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    outputNames = net.getUnconnectedOutLayersNames();
+  }
+
+  // The boxes of one square tile at `offset` along the frame's long side.
+  void detect(const cv::Mat& rgb, int offset, int side, int longSide, bool wide) {
+    found.clear();
     const cv::Rect tile = wide ? cv::Rect(offset, 0, side, side) : cv::Rect(0, offset, side, side);
-    cv::resize(rgb(tile), s.resized, cv::Size(kInputSize, kInputSize), 0, 0, cv::INTER_AREA);
-    s.resized.convertTo(s.input, CV_32F, 1.0 / 255.0);
+    cv::resize(rgb(tile), resized, cv::Size(kInputSize, kInputSize), 0, 0, cv::INTER_AREA);
+    resized.convertTo(input, CV_32F, 1.0 / 255.0);
     const int shape[] = {1, kInputSize, kInputSize, 3};
-    s.net.setInput(cv::Mat(4, shape, CV_32F, s.input.ptr<float>()));
-    s.net.forward(s.outputs, s.outputNames);
+    net.setInput(cv::Mat(4, shape, CV_32F, input.ptr<float>()));
+    net.forward(outputs, outputNames);
 
     // Scores [1, n, 1] and boxes [1, n, 16] of each feature map, in anchor
     // order: first the 512 of the fine map, then the 384 of the coarse one.
     const cv::Mat* scores[2] = {nullptr, nullptr};
     const cv::Mat* boxes[2] = {nullptr, nullptr};
-    for (const cv::Mat& out : s.outputs) {
+    for (const cv::Mat& out : outputs) {
       if (out.dims != 3) continue;
       const int map = out.size[1] == 512 ? 0 : 1;
       (out.size[2] == 1 ? scores : boxes)[map] = &out;
     }
-    if (!scores[0] || !scores[1] || !boxes[0] || !boxes[1]) continue;
+    if (!scores[0] || !scores[1] || !boxes[0] || !boxes[1]) return;
 
     // Edges of the tile inside the frame: a face they cut is whole in the
     // neighbouring tile.
@@ -180,6 +175,36 @@ std::vector<PixelBox> FaceDetector::detectPixels(const cv::Mat& rgb) {
         found.push_back({x, y, w * side, h * side, probability});
       }
     }
+  }
+};
+
+struct FaceDetector::State {
+  std::string modelPath;
+  std::vector<std::unique_ptr<TileNet>> tiles;
+};
+
+FaceDetector::FaceDetector(const std::string& modelPath) : state_(std::make_unique<State>()) {
+  state_->modelPath = modelPath;
+  state_->tiles.push_back(std::make_unique<TileNet>(modelPath));
+}
+
+FaceDetector::~FaceDetector() = default;
+
+std::vector<PixelBox> FaceDetector::detectPixels(const cv::Mat& rgb) {
+  State& s = *state_;
+  const bool wide = rgb.cols >= rgb.rows;
+  const int side = std::min(rgb.cols, rgb.rows);
+  const int longSide = std::max(rgb.cols, rgb.rows);
+  const std::vector<int> offsets = tileOffsets(longSide, side);
+  while (s.tiles.size() < offsets.size()) s.tiles.push_back(std::make_unique<TileNet>(s.modelPath));
+  cv::parallel_for_(cv::Range(0, int(offsets.size())), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      s.tiles[size_t(i)]->detect(rgb, offsets[size_t(i)], side, longSide, wide);
+    }
+  });
+  std::vector<PixelBox> found;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    found.insert(found.end(), s.tiles[i]->found.begin(), s.tiles[i]->found.end());
   }
   return mergeOverlapping(std::move(found), kMergeIou);
 }

@@ -52,7 +52,8 @@ class PipeInput {
       const auto* start = buffer_ + begin_;
       const auto* newline = static_cast<const uint8_t*>(std::memchr(start, '\n', end_ - begin_));
       const size_t n = newline ? size_t(newline - start) : end_ - begin_;
-      if (line.size() < limit) line.append(reinterpret_cast<const char*>(start), std::min(n, limit));
+      if (line.size() < limit)
+        line.append(reinterpret_cast<const char*>(start), std::min(n, limit));
       begin_ += n;
       if (newline) {
         ++begin_;
@@ -116,9 +117,24 @@ std::vector<std::string> ffmpegFrameArguments(const std::string& video, int64_t 
                                               int64_t durationMs, double fps) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6g", fps);
-  return {"-nostdin", "-loglevel", "error", "-ss", seconds(startMs), "-t", seconds(durationMs),
-          "-i", "file:" + video, "-an", "-sn", "-dn", "-vf",
-          std::string("fps=") + rate + ",format=rgb24", "-f", "image2pipe", "-c:v", "pam",
+  return {"-nostdin",
+          "-loglevel",
+          "error",
+          "-ss",
+          seconds(startMs),
+          "-t",
+          seconds(durationMs),
+          "-i",
+          "file:" + video,
+          "-an",
+          "-sn",
+          "-dn",
+          "-vf",
+          std::string("fps=") + rate + ",format=rgb24",
+          "-f",
+          "image2pipe",
+          "-c:v",
+          "pam",
           "pipe:1"};
 }
 
@@ -154,8 +170,8 @@ FrameReader::FrameReader(const std::string& ffmpeg, const std::vector<std::strin
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const int failed = ::posix_spawnp(&pid_, ffmpeg.c_str(), &actions, &attributes, pointers.data(),
-                                    environ);
+  const int failed =
+      ::posix_spawnp(&pid_, ffmpeg.c_str(), &actions, &attributes, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(out[1]);

@@ -1,9 +1,9 @@
 // facetrack: finds faces in a span of a video. Frames come from the given
 // FFmpeg; the face-track document goes to standard output, progress and
 // errors ("facetrack: ...", each with its own exit status) to standard error.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,7 +60,8 @@ bool isReadableRegularFile(const std::string& path) {
 }
 
 int track(const Options& o) {
-  if (!isReadableRegularFile(o.video)) return fail(kCannotReadVideo, "cannot read video: " + o.video);
+  if (!isReadableRegularFile(o.video))
+    return fail(kCannotReadVideo, "cannot read video: " + o.video);
 
   std::unique_ptr<FrameReader> reader;
   try {
@@ -98,16 +99,14 @@ int track(const Options& o) {
   const FfmpegEnd end = reader->finish();
   ffmpegPid = -1;
   if (end.exitStatus != 0 || end.unreadableStream) {
-    const std::string last = end.unreadableStream && end.exitStatus == 0
-                                 ? "unreadable frame data"
-                                 : end.lastLine;
+    const std::string last =
+        end.unreadableStream && end.exitStatus == 0 ? "unreadable frame data" : end.lastLine;
     return fail(kFfmpegFailed,
                 "ffmpeg failed (exit " + std::to_string(end.exitStatus) + "): " + last);
   }
   if (samples.empty()) return fail(kNoFrames, "no video frames in range");
 
-  const std::string document =
-      trackDocument(width, height, o.startMs, o.endMs, o.fps, samples);
+  const std::string document = trackDocument(width, height, o.startMs, o.endMs, o.fps, samples);
   std::fwrite(document.data(), 1, document.size(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -16,10 +16,10 @@ std::string trackDocument(int width, int height, int64_t startMs, int64_t endMs,
     }
     list.push_back({{"tMs", sample.tMs}, {"faces", std::move(faces)}});
   }
-  nlohmann::ordered_json document = {
-      {"version", 1},       {"detector", kDetectorName}, {"width", width},
-      {"height", height},   {"startMs", startMs},        {"endMs", endMs},
-      {"fps", fps},         {"samples", std::move(list)}};
+  nlohmann::ordered_json document = {{"version", 1},       {"detector", kDetectorName},
+                                     {"width", width},     {"height", height},
+                                     {"startMs", startMs}, {"endMs", endMs},
+                                     {"fps", fps},         {"samples", std::move(list)}};
   return document.dump();
 }
 

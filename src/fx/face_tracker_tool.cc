@@ -26,8 +26,11 @@ std::string_view trimAscii(std::string_view text) {
 
 std::vector<std::string> faceTrackerArguments(const std::string& ffmpegPath, int64_t startMs,
                                               int64_t endMs, const std::string& videoPath) {
-  return {"--ffmpeg", ffmpegPath, "--start", std::to_string(startMs), "--end",
-          std::to_string(endMs), "--fps", "3.0", "--progress", videoPath};
+  return {"--ffmpeg",   ffmpegPath,
+          "--start",    std::to_string(startMs),
+          "--end",      std::to_string(endMs),
+          "--fps",      "3.0",
+          "--progress", videoPath};
 }
 
 std::string faceTrackerErrorText(std::string_view stderrText) {
@@ -54,8 +57,8 @@ std::optional<double> faceTrackerProgress(std::string_view line, int64_t startMs
   const std::string_view text = trimAscii(line);
   if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
   const std::string_view digits = text.substr(prefix.size());
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   int64_t tMs = 0;
@@ -69,8 +72,8 @@ std::optional<double> faceTrackerProgress(std::string_view line, int64_t startMs
 
 std::string FaceTrackerTool::toolPath() const { return locator_.require(Tool::facetrack); }
 
-FaceTrackData FaceTrackerTool::track(const std::string& videoPath, int64_t startMs,
-                                     int64_t endMs, const std::function<void(double)>& onProgress,
+FaceTrackData FaceTrackerTool::track(const std::string& videoPath, int64_t startMs, int64_t endMs,
+                                     const std::function<void(double)>& onProgress,
                                      const std::optional<CancelToken>& cancel) const {
   if (startMs >= endMs) {
     throw ValidationFailure(currentTexts().invalidAnalysisRange(int(startMs), int(endMs)));

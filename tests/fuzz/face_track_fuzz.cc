@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FaceTrackData again = parseFaceTrackerOutput(track.toJson().dump());
     fuzz::require(again == track, "the written track reads back equal");
     const FaceTrackData part = track.slice(track.startMs, track.endMs);
-    fuzz::require(part.samples.size() <= track.samples.size(), "a slice keeps at most every sample");
+    fuzz::require(part.samples.size() <= track.samples.size(),
+                  "a slice keeps at most every sample");
   } catch (const FaceTrackFormatError&) {
   }
   return 0;

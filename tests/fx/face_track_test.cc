@@ -37,8 +37,8 @@ std::string readError(const std::string& text) {
 
 TEST(FaceTrackDocument, WritesCompactlyInTheFixedKeyOrderWithReals) {
   FaceTrackData data = sampleTrack();
-  data.samples = std::vector<FaceTrackSample>{{1000, std::vector<FaceBox>{{0, 1, 0.5, 2, 1}}},
-                                              {1333, {}}};
+  data.samples =
+      std::vector<FaceTrackSample>{{1000, std::vector<FaceBox>{{0, 1, 0.5, 2, 1}}}, {1333, {}}};
   data.fps = 3;
   EXPECT_EQ(data.toJson().dump(),
             "{\"version\":1,\"detector\":\"blazeface-back-256\",\"width\":1920,\"height\":1080,"
@@ -92,8 +92,7 @@ TEST(FaceTrackDocument, RefusesWithTheReaderMessages) {
       {head + R"("fps":3,"detector":5,"samples":[]})",
        incomplete("\"detector\" must be a string, not number")},
       {head + R"("fps":3})", incomplete("missing required key \"samples\"")},
-      {head + R"("fps":3,"samples":[null]})",
-       incomplete("\"sample\" must be an object, not null")},
+      {head + R"("fps":3,"samples":[null]})", incomplete("\"sample\" must be an object, not null")},
       {head + R"("fps":3,"samples":[{"faces":[]}]})", incomplete("missing required key \"tMs\"")},
       {head + R"("fps":3,"samples":[{"tMs":1,"faces":{}}]})",
        incomplete("\"faces\" must be an array, not object")},
@@ -122,7 +121,7 @@ TEST(FaceTrackDocument, RefusesWithTheReaderMessages) {
 TEST(FaceTrackDocument, RefusesTextThatIsNotOneJsonValue) {
   const FaceTrackData data = sampleTrack();
   for (const std::string& text : {std::string(), "progress tMs=0\n" + data.toJson().dump(),
-                                   data.toJson().dump() + "\nextra", std::string("{\"version\":")}) {
+                                  data.toJson().dump() + "\nextra", std::string("{\"version\":")}) {
     const std::string message = readError(text);
     EXPECT_EQ(message.rfind("facetrack: output bukan JSON (", 0), 0U) << text << ": " << message;
     EXPECT_EQ(message.back(), ')');

@@ -48,9 +48,9 @@ class FaceTrackerToolTest : public ::testing::Test {
   AppLocalizations previous_;
   testing::TempDir dir_;
   std::string video_ = (dir_ / "clip.mp4").string();
-  FaceTrackerTool tool_{testing::locatorWith(
-                            {{Tool::facetrack, testing::fixturePath("bin/facetrack").string()}}),
-                        ProcessRunner()};
+  FaceTrackerTool tool_{
+      testing::locatorWith({{Tool::facetrack, testing::fixturePath("bin/facetrack").string()}}),
+      ProcessRunner()};
 };
 
 TEST_F(FaceTrackerToolTest, PassesTheTenArgumentsAndReadsTheDocument) {
@@ -74,10 +74,11 @@ TEST_F(FaceTrackerToolTest, ReportsProgressLinesInOrder) {
   std::vector<double> progress;
   run({{"stderr",
         {"progress tMs=7500", "  progress tMs=7500\t", "progress tMs=12000", "progress tMs=abc",
-         "progress tMs=", "progress tMs=-1", "xprogress tMs=6000", "progress tMs=99999999999999999999",
-         "progress tMs=0"}},
-       {"stdout", "{\"version\":1,\"width\":1,\"height\":1,\"startMs\":5000,\"endMs\":10000,"
-                  "\"fps\":3.0,\"samples\":[]}"}},
+         "progress tMs=", "progress tMs=-1", "xprogress tMs=6000",
+         "progress tMs=99999999999999999999", "progress tMs=0"}},
+       {"stdout",
+        "{\"version\":1,\"width\":1,\"height\":1,\"startMs\":5000,\"endMs\":10000,"
+        "\"fps\":3.0,\"samples\":[]}"}},
       5000, 10000, &progress);
   EXPECT_EQ(progress, (std::vector<double>{0.5, 0.5, 1.0, 1.0, 0.0}));
 
@@ -103,7 +104,9 @@ TEST_F(FaceTrackerToolTest, FailedRunsTakeTheLastTrackerLine) {
       {{}, t.faceAnalysisFailed()},
   };
   for (const auto& c : cases) {
-    const auto failure = failureOf<ProcessFailure>([&] { run({{"stderr", c.stderr}, {"stdout", ""}, {"exit", 5}}); });
+    const auto failure = failureOf<ProcessFailure>([&] {
+      run({{"stderr", c.stderr}, {"stdout", ""}, {"exit", 5}});
+    });
     EXPECT_EQ(failure.message(), c.message) << ::testing::PrintToString(c.stderr);
     EXPECT_EQ(failure.exitCode(), 5);
     EXPECT_EQ(failure.details().value_or("<none>"), testing::joinedText(c.stderr, "\n"));
@@ -139,14 +142,16 @@ TEST_F(FaceTrackerToolTest, UnreadableResultsAndBadRanges) {
 TEST_F(FaceTrackerToolTest, CancelStopsTheProgram) {
   const std::string marker = "cancel-" + std::to_string(::getpid()) + ".mp4";
   video_ = (dir_ / marker).string();
-  testing::ScopedEnv env("TANDREL_FAKE_FACETRACK", R"({"stderr":["progress tMs=6000"],"hang":true})");
+  testing::ScopedEnv env("TANDREL_FAKE_FACETRACK",
+                         R"({"stderr":["progress tMs=6000"],"hang":true})");
   CancelToken cancel;
   std::atomic<bool> started = false;
   std::thread canceller([&] {
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel.cancel();
   });
-  EXPECT_THROW(tool_.track(video_, 5000, 10000, [&](double) { started = true; }, cancel),
+  EXPECT_THROW(tool_.track(
+                   video_, 5000, 10000, [&](double) { started = true; }, cancel),
                CancelledFailure);
   canceller.join();
   EXPECT_EQ(testing::processWithArguments("facetrack", marker), std::nullopt);

@@ -29,7 +29,8 @@ struct TrackerRun {
   std::vector<std::string> progress;
 };
 
-TrackerRun runTracker(const std::vector<std::string>& arguments, const std::string& program = kProgram) {
+TrackerRun runTracker(const std::vector<std::string>& arguments,
+                      const std::string& program = kProgram) {
   TrackerRun run;
   ProcessRunOptions options;
   options.throwOnError = false;
@@ -132,7 +133,9 @@ TEST(FacetrackProgram, VersionAndUsage) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.stdout, "facetrack 1.0 (OpenCV 4.6.0, blazeface-back-256)\n");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--help"}, {"--version", "x.mp4"},
+       {std::vector<std::string>{},
+        {"--help"},
+        {"--version", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "0", "--end", "1000", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "1000", "--end", "1000", "--fps", "3", "x.mp4"},
         {"--ffmpeg", "ffmpeg", "--start", "-5", "--end", "1000", "--fps", "3", "x.mp4"},
@@ -160,12 +163,14 @@ TEST(FacetrackProgram, EachErrorHasItsPhraseAndStatus) {
   fs::create_directories(bundle / "bin");
   fs::create_directories(bundle / "data/assets/facetrack");
   fs::copy_file(kProgram, bundle / "bin/facetrack");
-  fs::copy_file(fs::path(TANDREL_BUNDLE_DIR) / "data/assets/facetrack/face_detection_back_256x256.onnx",
-                bundle / "data/assets/facetrack/old_model.onnx");
+  fs::copy_file(
+      fs::path(TANDREL_BUNDLE_DIR) / "data/assets/facetrack/face_detection_back_256x256.onnx",
+      bundle / "data/assets/facetrack/old_model.onnx");
 
   const auto args = [](const std::string& ffmpeg, int64_t start, int64_t end, const fs::path& v) {
-    return std::vector<std::string>{"--ffmpeg", ffmpeg, "--start", std::to_string(start), "--end",
-                                    std::to_string(end), "--fps", "3.0", "--progress", v.string()};
+    return std::vector<std::string>{
+        "--ffmpeg",          ffmpeg,  "--start", std::to_string(start), "--end",
+        std::to_string(end), "--fps", "3.0",     "--progress",          v.string()};
   };
   const struct {
     std::string name;

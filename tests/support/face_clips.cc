@@ -42,8 +42,7 @@ struct ScaledPortrait {
   // The face when the portrait's top-left corner is at (x, y); the mirrored
   // portrait has its face at the same place, the crop being centred on it.
   TrueFace faceAt(double x, double y) const {
-    return {x + kFaceInCrop.x * sx, y + kFaceInCrop.y * sy, kFaceInCrop.w * sx,
-            kFaceInCrop.h * sy};
+    return {x + kFaceInCrop.x * sx, y + kFaceInCrop.y * sy, kFaceInCrop.w * sx, kFaceInCrop.h * sy};
   }
 };
 
@@ -54,18 +53,20 @@ bool near(double t, double edge) { return std::abs(t - edge) < 0.1; }
 void encode(const std::vector<std::string>& inputs, const std::string& graph, double seconds,
             const std::filesystem::path& file) {
   std::vector<std::string> args = inputs;
-  args.insert(args.end(), {"-filter_complex", graph, "-map", "[out]", "-t",
-                           fmt::format("{}", seconds), "-r", std::to_string(kRate), "-c:v",
-                           "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p",
-                           "-an", file.string()});
+  args.insert(args.end(),
+              {"-filter_complex", graph, "-map", "[out]", "-t", fmt::format("{}", seconds), "-r",
+               std::to_string(kRate), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+               "-pix_fmt", "yuv420p", "-an", file.string()});
   runTestFfmpeg(args);
 }
 
 std::vector<std::string> backgroundAndPortrait(int w, int h, double seconds) {
-  return {"-f", "lavfi", "-i",
-          fmt::format("color=c=0x6e6e6e:s={}x{}:r={}:d={}", w, h, kRate, seconds), "-loop", "1",
-          "-framerate", std::to_string(kRate), "-t", fmt::format("{}", seconds), "-i",
-          portraitFile()};
+  return {"-f",         "lavfi",
+          "-i",         fmt::format("color=c=0x6e6e6e:s={}x{}:r={}:d={}", w, h, kRate, seconds),
+          "-loop",      "1",
+          "-framerate", std::to_string(kRate),
+          "-t",         fmt::format("{}", seconds),
+          "-i",         portraitFile()};
 }
 
 const ScaledPortrait kCrossing(0.17 * 1080);
@@ -92,7 +93,8 @@ TrueFaces FaceClip::truthAt(double t) const {
     } else if (t < 9) {
       truth.faces = {kHard.faceAt(900, 380)};
     } else {
-      truth.faces = {kPair.faceAt(500 + 100 * (t - 9), 450), kPair.faceAt(1300 - 100 * (t - 9), 450)};
+      truth.faces = {kPair.faceAt(500 + 100 * (t - 9), 450),
+                     kPair.faceAt(1300 - 100 * (t - 9), 450)};
     }
   } else if (kind == "portrait" || kind == "rotated") {
     truth.faces = {kPortrait.faceAt(350, 500 + 100 * t)};
