@@ -63,6 +63,9 @@ const fs::path& benchClip() {
     const fs::path file = fs::temp_directory_path() / "tandrel-bench-facetrack-60s.mp4";
     if (!fs::exists(file)) {
       const fs::path part = file.string() + ".part.mp4";
+      const std::string graph =
+          "[1:v]crop=224:236:112:0,scale=344:362[f];"
+          "[0:v][f]overlay=x='200+20*t':y=360,format=yuv420p[out]";
       const std::string portrait =
           std::string(TANDREL_SOURCE_DIR) + "/tests/fixtures/faces/astronaut.png";
       const ChildEnd end = runChild({"ffmpeg",
@@ -82,8 +85,7 @@ const fs::path& benchClip() {
                                      "-i",
                                      portrait,
                                      "-filter_complex",
-                                     "[1:v]crop=224:236:112:0,scale=344:362[f];"
-                                     "[0:v][f]overlay=x='200+20*t':y=360,format=yuv420p[out]",
+                                     graph,
                                      "-map",
                                      "[out]",
                                      "-c:v",
@@ -122,7 +124,7 @@ void BM_B_DetectorPerSample(benchmark::State& state) {
   std::vector<facetrack::Frame> frames;
   {
     facetrack::FrameReader reader(
-        "ffmpeg", facetrack::ffmpegFrameArguments(benchClip().string(), 0, 20 * 333, 3.0));
+        "ffmpeg", facetrack::ffmpegFrameArguments(benchClip().string(), 0, int64_t{20} * 333, 3.0));
     while (auto frame = reader.next()) frames.push_back(std::move(*frame));
     reader.finish();
   }

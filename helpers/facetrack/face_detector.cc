@@ -186,6 +186,7 @@ struct FaceDetector::State {
 FaceDetector::FaceDetector(const std::string& modelPath) : state_(std::make_unique<State>()) {
   state_->modelPath = modelPath;
   state_->tiles.push_back(std::make_unique<TileNet>(modelPath));
+  cv::setNumThreads(2);
 }
 
 FaceDetector::~FaceDetector() = default;
@@ -196,7 +197,14 @@ std::vector<PixelBox> FaceDetector::detectPixels(const cv::Mat& rgb) {
   const int side = std::min(rgb.cols, rgb.rows);
   const int longSide = std::max(rgb.cols, rgb.rows);
   const std::vector<int> offsets = tileOffsets(longSide, side);
-  while (s.tiles.size() < offsets.size()) s.tiles.push_back(std::make_unique<TileNet>(s.modelPath));
+  if (s.tiles.size() < offsets.size()) {
+    while (s.tiles.size() < offsets.size()) {
+      s.tiles.push_back(std::make_unique<TileNet>(s.modelPath));
+    }
+    // A worker per tile, and no more: idle workers of OpenCV's pool wait
+    // actively for a while, taking the cores FFmpeg decodes on.
+    cv::setNumThreads(std::max(2, int(offsets.size())));
+  }
   cv::parallel_for_(cv::Range(0, int(offsets.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {
       s.tiles[size_t(i)]->detect(rgb, offsets[size_t(i)], side, longSide, wide);
