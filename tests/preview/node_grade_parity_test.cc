@@ -63,7 +63,7 @@ ParityDifference parityDifference(const std::vector<uint8_t>& a, const std::vect
     d.mean += std::abs(delta);
     d.worst = std::max(d.worst, std::abs(delta));
   }
-  d.mean /= std::max<size_t>(deltas.size(), 1);
+  d.mean /= static_cast<double>(std::max<size_t>(deltas.size(), 1));
   return d;
 }
 
@@ -77,7 +77,7 @@ double paritySpread(const std::vector<uint8_t>& graded, const std::vector<uint8_
     sum += delta;
     squares += double(delta) * delta;
   }
-  const double n = std::max<size_t>(deltas.size(), 1);
+  const auto n = static_cast<double>(std::max<size_t>(deltas.size(), 1));
   return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
 }
 

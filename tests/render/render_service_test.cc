@@ -16,6 +16,7 @@
 #include "core/ffmpeg_service.h"
 #include "core/formatting.h"
 #include "core/logging.h"
+#include "core/media_probe.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"

@@ -832,19 +832,21 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
     MatrixChain peeled = peelMatrices(pass.child, transform, target);
     const int matrices = static_cast<int>(peeled.matrices.size());
     const auto* under = peeled.child ? std::get_if<ShaderPassNode>(&peeled.child->value) : nullptr;
+    bool joined = false;
     if (under && under->pool == pass.pool && ownPixelPass(pass) && runs(*under)) {
       if (const auto* fused = cache.program(pass.asset, matrices, under->asset)) {
         shader = fused;
         inner = under;
-        chain = std::move(peeled);
+        joined = true;
       }
     }
     if (!inner && matrices > 0) {
       if (const auto* folded = cache.program(pass.asset, matrices)) {
         shader = folded;
-        chain = std::move(peeled);
+        joined = true;
       }
     }
+    if (joined) chain = std::move(peeled);
   }
   const ShaderPassNode& reader = inner ? *inner : pass;
   const SceneNodePtr& read = inner ? inner->child : chain.child;
