@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/waveform_data.h"
+#include "audio/remix_plan.h"
+#include "audio/waveform_data.h"
 #include "timeline/reel_composition.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_layout.h"
@@ -11,7 +12,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int64_t kRemixCrossfadeMs = 120;
 constexpr int64_t kVoiceWindowMs = 420;
 constexpr int64_t kVoiceLeadMs = 190;
 constexpr double kVoiceThreshold = 0.015;
