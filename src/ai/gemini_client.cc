@@ -554,8 +554,8 @@ void GeminiClient::downloadVideo(const std::string& address, const std::filesyst
                                  const CancelToken& cancel) const {
   const int64_t cap = options_.maxVideoBytes.value_or(kMaxVideoBytes);
   const auto tooLarge = [cap] {
-    return GeminiFailure(currentTexts().geminiNoAnswer(),
-                         "video larger than " + formatBytes(cap) + ", not fetched again");
+    return GeminiFailure(currentTexts().downloadTooLarge(formatBytes(cap)),
+                         "video larger than " + std::to_string(cap) + " bytes");
   };
   const auto part = downloadPartPath(target);
   // Redirects are followed here, not by the HTTP client, which would repeat

@@ -22,10 +22,7 @@ const Logger& serviceLog() { return logger("FfmpegService"); }
 void requireFfmpegOutput(const std::filesystem::path& file) {
   std::error_code error;
   const auto size = std::filesystem::file_size(file, error);
-  if (error || size == 0) {
-    throw ProcessFailure(currentTexts().processFailedWithExitCode("ffmpeg", 0),
-                         "no output written: " + file.string(), 0);
-  }
+  if (error || size == 0) throw ProcessFailure(currentTexts().ffmpegOutputMissing(), file.string());
 }
 
 std::string FfmpegService::ffmpegPath() const { return locator_.require(Tool::ffmpeg); }

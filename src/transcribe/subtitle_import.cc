@@ -294,8 +294,8 @@ std::string readUtf8TextFile(const std::string& path) {
   if (in.bad())
     throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
   if (text.size() > kMaxSubtitleFileBytes) {
-    throw ValidationFailure(currentTexts().subtitleFileUnreadable(),
-                            "larger than " + formatBytes(kMaxSubtitleFileBytes) + ": " + path);
+    throw ValidationFailure(currentTexts().fileTooLarge(formatBytes(kMaxSubtitleFileBytes)),
+                            "subtitle file over the limit: " + path);
   }
   if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
     throw ValidationFailure(currentTexts().subtitleFileUnreadable(), "not UTF-8: " + path);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/formatting.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"
 #include "support/fake_http_server.h"
@@ -272,7 +273,7 @@ TEST(GeminiClient, AVideoOverTheCapFailsAtOnceAndLeavesNoFile) {
   for (const char* path : {"/v1beta/files/long", "/v1beta/files/chunked"}) {
     const size_t before = h.server.requests().size();
     EXPECT_EQ(failureMessage([&] { client.downloadVideo(h.server.url(path), target); }),
-              currentTexts().geminiNoAnswer())
+              currentTexts().downloadTooLarge(formatBytes(4096)))
         << path;
     EXPECT_EQ(h.server.requests().size(), before + 1) << path << ": fetched again";
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << path;

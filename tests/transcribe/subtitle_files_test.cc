@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_failure.h"
+#include "core/formatting.h"
 #include "core/method_channel.h"
 #include "core/part_file.h"
 #include "l10n/current_texts.h"
@@ -82,15 +83,16 @@ TEST(SubtitleImport, FailuresLeaveThePreviousTranscript) {
   EXPECT_THROW(service.importSubtitleFile(asset, (f.dir / "missing.srt").string()).get(),
                fs::filesystem_error);
   // A file over the limit of short cues is refused before it is parsed.
+  constexpr size_t kLimit = size_t{8} << 20;
   {
     std::ofstream big(f.dir / "big.srt", std::ios::binary);
     const std::string cue = "1\n00:00:00,000 --> 00:00:00,100\nab\n\n";
     // Just over the 8 MiB limit.
-    for (size_t written = 0; written <= (size_t{8} << 20); written += cue.size()) big << cue;
+    for (size_t written = 0; written <= kLimit; written += cue.size()) big << cue;
   }
   EXPECT_EQ(
       failureOf<ValidationFailure>(service.importSubtitleFile(asset, (f.dir / "big.srt").string())),
-      texts.subtitleFileUnreadable());
+      texts.fileTooLarge(formatBytes(kLimit)));
   EXPECT_EQ(transcriptForAsset(*f.transcripts, "a1").get(), before);
 }
 
