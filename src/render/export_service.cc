@@ -95,8 +95,18 @@ class ExportFiles {
 
   // The video's name before the render writes it.
   void expect(const std::filesystem::path& video) { record(video, video); }
-  // A file this export has just written.
+  // The video the render wrote (its name may have gained " (2)").
+  void rendered(const std::filesystem::path& video) {
+    record(video, video);
+    made_.push_back(video);
+  }
+  // A file this export writes next: recorded before it is written, so a
+  // run that ends between its rename and the row leaves it to the next
+  // start-up. A file already at that name is not this export's (the write
+  // refuses it) and is never recorded.
   void made(const std::filesystem::path& file, const std::filesystem::path& video) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;
     record(file, video);
     made_.push_back(file);
   }
@@ -227,20 +237,20 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
 
   // The render may have added " (2)" when another render claimed the name.
   const std::filesystem::path videoPath(*video);
-  files.made(videoPath, videoPath);
+  files.rendered(videoPath);
   const std::filesystem::path sideBase = videoPath.parent_path() / videoPath.stem();
   progress.report(texts.stageMakingCompanionFiles());
   if (request.writeCover) {
     const std::filesystem::path cover = sideBase.string() + ".jpg";
+    files.made(cover, videoPath);
     setup_.ffmpeg->extractFrame(*video, cover.string(), kCoverAtMs, kCoverHeight,
                                 ExistingTarget::keep);
-    files.made(cover, videoPath);
   }
   if (request.writeSubtitles) {
     if (auto srt = buildExportSrt(reel)) {
       const std::filesystem::path subtitles = sideBase.string() + ".srt";
-      writeUserTextFile(subtitles, *srt);
       files.made(subtitles, videoPath);
+      writeUserTextFile(subtitles, *srt);
     }
   }
   if (request.writePostText) {
@@ -248,8 +258,8 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
         buildPostCaptionText(reelRow->postCaption, reelRow->hashtags, reelRow->postTitle);
     if (!post.empty()) {
       const std::filesystem::path postFile = sideBase.string() + ".caption.txt";
-      writeUserTextFile(postFile, post);
       files.made(postFile, videoPath);
+      writeUserTextFile(postFile, post);
     }
   }
 
