@@ -99,7 +99,8 @@ TEST_F(AppGateTest, AFirstStartLeadsThroughLanguageIntroductionAndSetUp) {
   EXPECT_FALSE(routedPageShown());
   ASSERT_NE(page<LanguageChoiceScreen>(), nullptr);
   // The guess from a system without a language of its own.
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; }));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; },
+                        testing::kStartupWaitMs));
   ASSERT_TRUE(waitUntil([&] { return page<LanguageChoiceScreen>()->entranceValue() >= 1; }));
   window_.screenshot("gate_language");
   tap(*findWidgetByName(*page<LanguageChoiceScreen>(), "language-card-ar"));
@@ -230,13 +231,9 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
   };
   FfmpegInfo info;
   info.hardwareEncoders = {VideoEncoder::x264};
-  startAt(
-      {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
-      {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
-  ASSERT_EQ(stage(), StartupStage::app);
-
-  // The X server may give the new window the focus at any moment; the gate
-  // rightly looks then, so the quiet check holds only while none came.
+  // The X server may give the new window the focus at any moment, from its
+  // mapping on; the gate rightly looks then, so the quiet check holds only
+  // while none came. The counter is connected before the window shows.
   int focusIns = 0;
   auto counter = window_.window().signal_focus_in_event().connect(
       [&](GdkEventFocus*) {
@@ -244,9 +241,15 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
         return false;
       },
       false);
+  startAt(
+      {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
+      {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
+  ASSERT_EQ(stage(), StartupStage::app);
+
+  const int focusInsBefore = focusIns;
   std::filesystem::remove(tools / "ffprobe");
   testing::pumpFor(50);
-  if (focusIns == 0) {
+  if (focusIns == focusInsBefore) {
     EXPECT_EQ(stage(), StartupStage::app) << "nothing looks while the window keeps the focus";
   }
   counter.disconnect();
@@ -303,7 +306,8 @@ TEST_F(AppGateTest, TappedLanguageWinsOverALateCountryAnswer) {
              return std::optional<std::string>("ID");
            })});
   // The guess from the system after the first frame: German is not offered.
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; }));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; },
+                        testing::kStartupWaitMs));
   settings().setValue("locale", "fr");
   auto* language = page<LanguageChoiceScreen>();
   ASSERT_TRUE(waitUntil([&] {
@@ -330,7 +334,8 @@ TEST_F(AppGateTest, TheCountryAnswerReplacesTheGuessUntilTheUserChooses) {
   startAt({}, everythingFound(),
           {systemLocaleProvider.overrideWithValue(SystemLocale{"en_US.UTF-8", "Europe/Berlin"}),
            geoCountryProvider.overrideWithValue(std::optional<std::string>("ID"))});
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "id"; }));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "id"; },
+                        testing::kStartupWaitMs));
   testing::pumpFor(150);
   EXPECT_EQ(container_->read(settingsProvider).locale, "id") << "no later guess overrides it";
   EXPECT_TRUE(page<LanguageChoiceScreen>()->cards()[0]->selected());

@@ -26,6 +26,14 @@ void tapKey(Gtk::Window& window, unsigned keyval, unsigned state = 0);
 // Iterates the main loop for about the given time.
 void pumpFor(int ms);
 
+// How long a start-up step (a window's first frame, the start-up gate's
+// first decision) may take on a loaded machine before the test fails.
+inline constexpr int kStartupWaitMs = 30000;
+
+// Iterates the main loop until the condition holds; throws, failing the
+// test with the message, when it does not within kStartupWaitMs.
+void waitForStartup(const std::function<bool()>& condition, const std::string& what);
+
 // A toplevel window for one test; destroyed with the object.
 class TestWindow {
  public:
@@ -34,7 +42,7 @@ class TestWindow {
 
   Gtk::Window& window() { return window_; }
   // Puts the widget (managed) into the window, shows everything and waits
-  // until the window has been drawn.
+  // until the window has been drawn (see waitForStartup).
   void show(Gtk::Widget& child);
   // Saves the window's pixels as artifacts/<name>.png below the working
   // folder and returns the file.

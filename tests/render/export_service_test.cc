@@ -146,7 +146,8 @@ struct ExportFixture {
 
   explicit ExportFixture(std::shared_ptr<DriveExportUploader> drive = nullptr,
                          const std::string& source = testing::renderMedia().clip,
-                         int64_t lengthMs = 1000) {
+                         int64_t lengthMs = 1000,
+                         const ToolLocator& tools = testing::systemTools()) {
     t.db->run([&](DbSession& s) {
       Project project = testing::sampleProject("p1");
       project.name = "Trip";
@@ -168,7 +169,7 @@ struct ExportFixture {
     setup.projects = std::make_shared<ProjectRepository>(t.db);
     setup.reels = std::make_shared<ReelRepository>(t.db);
     setup.transcripts = std::make_shared<TranscriptRepository>(t.db);
-    setup.ffmpeg = std::make_shared<FfmpegService>(testing::systemTools());
+    setup.ffmpeg = std::make_shared<FfmpegService>(tools);
     setup.jobQueue = queue;
     setup.tools = {{VideoEncoder::x264}, 5};
     ExportServiceSetup exportSetup;
@@ -435,15 +436,15 @@ TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
 }
 
 TEST(ExportJob, PausingTheJobSuspendsFfmpeg) {
-  testing::TempDir media;
-  const std::string source = (media / "long.mp4").string();
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=4", "-f", "lavfi", "-i",
-                          "sine=f=440:d=4", "-c:v", "libx264", "-preset", "ultrafast", source});
-  ExportFixture f(nullptr, source, 4000);
-  ExportPreset preset = builtInExportPresets().front();
-  preset.quality = RenderQuality::high;
-  const auto done = f.service->enqueueExports(
-      {f.reel}, {.preset = preset, .exportDir = f.out.string(), .namePattern = "paused"});
+  // FFmpeg reads the 1.5 s reel at its own pace: it is still running when
+  // the test pauses it.
+  testing::TempDir tools;
+  ExportFixture f(nullptr, testing::renderMedia().clip, 1500,
+                  testing::nativeRateTools(tools.path()));
+  const auto done = f.service->enqueueExports({f.reel}, {.preset = smallPreset(),
+                                                         .exportDir = f.out.string(),
+                                                         .writeCover = false,
+                                                         .namePattern = "paused"});
   const std::string jobId = f.queue->snapshots().front().id;
   std::optional<int> pid;
   ASSERT_TRUE(runMainLoopUntil(

@@ -30,6 +30,15 @@ ToolLocator systemTools() {
   return locator;
 }
 
+ToolLocator nativeRateTools(const std::filesystem::path& folder) {
+  const auto program = folder / "ffmpeg";
+  writeFile(program, "#!/bin/sh\nexec /usr/bin/ffmpeg -re \"$@\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ToolLocator locator = systemTools();
+  locator.overrides[Tool::ffmpeg] = program.string();
+  return locator;
+}
+
 const RenderMedia& renderMedia() {
   static const RenderMedia media = [] {
     static TempDir dir;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "../core/db_test_support.h"
@@ -88,7 +89,16 @@ std::vector<int64_t> doneSaves(const std::filesystem::path& dir) {
 
 pid_t startSaver(const std::filesystem::path& dir) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // The saver runs its one test whatever shard the runner gave this
+  // program: with the sharding variables it could get a shard without it.
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
+        entry.starts_with("GTEST_SHARD_STATUS_FILE=")) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
   env.push_back(std::string(kSaverVariable) + "=" + dir.string());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
