@@ -263,8 +263,8 @@ TEST(GeminiClient, OnlyTheDownloadFollowsARedirectToAnotherHost) {
       {"count", "/v1beta/models/gemini-2.5-flash:countTokens",
        [](const GeminiClient& c, const FakeHttpServer&) { c.countTokens("p", "gemini-2.5-flash"); },
        false},
-      {"list", "/v1beta/models", [](const GeminiClient& c, const FakeHttpServer&) { c.listModels(); },
-       false},
+      {"list", "/v1beta/models",
+       [](const GeminiClient& c, const FakeHttpServer&) { c.listModels(); }, false},
       {"poll", "/v1beta/operations/op1",
        [](const GeminiClient& c, const FakeHttpServer&) {
          c.pollVideo("operations/op1", {}, nullptr);

@@ -113,7 +113,8 @@ TEST(MediaAnalysis, RealSources) {
 
 TEST(MediaAnalysis, ProxyEncoders) {
   testing::TempDir media;
-  const auto uhd = makeClip(media.path(), "uhd.mp4", "2560x1440");
+  // Just over the side that asks for a proxy, one frame.
+  const auto uhd = makeClip(media.path(), "uhd.mp4", "1088x1088", "0.2");
   testing::TempDir bin;
   // Leaves an empty output behind and fails, as an encoder that cannot open
   // does.

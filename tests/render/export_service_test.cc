@@ -252,6 +252,9 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
     std::string status;
     bool keepsPath = true;
     JobStatus jobStatus = JobStatus::done;
+    // Real FFmpeg for the case that writes and uploads every file; the
+    // others check what is done around the render with a fake.
+    bool realRender = false;
   };
   const std::vector<Case> cases{
       {.name = "local only",
@@ -266,7 +269,8 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
        .upload = true,
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
        .uploads = {"clip.mp4", "clip.jpg", "clip.caption.txt"},
-       .status = "uploaded"},
+       .status = "uploaded",
+       .realRender = true},
       {.name = "upload only",
        .saveLocally = false,
        .upload = true,
@@ -297,7 +301,8 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto drive = std::make_shared<FakeDrive>(c.drive);
-    ExportFixture f(drive);
+    ExportFixture f(drive, testing::renderMedia().clip, 1000,
+                    c.realRender ? testing::systemTools() : testing::fakeFfmpegTools());
     f.setPostTexts("Title", "Caption");
     std::vector<std::pair<std::string, double>> reports;
     const int listener = f.queue->addListener([&] {
@@ -413,7 +418,9 @@ TEST(ExportJob, AMissingReelRowEndsQuietly) {
 }
 
 TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
-  ExportFixture f;
+  // Renders that take a moment each, so one job can end before the other.
+  testing::ScopedEnv slow("FAKE_FFMPEG_SLEEP", "0.2");
+  ExportFixture f(nullptr, testing::renderMedia().clip, 1000, testing::fakeFfmpegTools());
   const Reel second = f.reelNamed("r2", "Day 2", 1000);
   const auto done = f.service->enqueueExports({f.reel, second}, {.preset = smallPreset(),
                                                                  .exportDir = f.out.string(),

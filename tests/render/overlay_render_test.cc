@@ -216,8 +216,8 @@ TEST_P(OverlayRenderCase, RendersForTheReelsLengthWhereItIsPlaced) {
     int away = 0;
     for (int ch = 0; ch < 3; ++ch) away = std::max(away, std::abs(rgb[ch] - 128));
     const std::string where = "at " + std::to_string(probe.seconds) + " s, (" +
-                              std::to_string(probe.x) + ", " + std::to_string(probe.y) + "): " +
-                              std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
+                              std::to_string(probe.x) + ", " + std::to_string(probe.y) +
+                              "): " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
                               std::to_string(rgb[2]);
     if (probe.overlay) {
       EXPECT_GT(away, 24) << where;
@@ -337,7 +337,8 @@ TEST(OverlayFilters, ReframeCropPansAlongX) {
     ASSERT_EQ(frames.size(), 10 * frameBytes);
     const auto wholeFrameIs = [&](size_t frame, bool red) {
       for (size_t p = frame * frameBytes; p < (frame + 1) * frameBytes; p += 3) {
-        if (std::abs(frames[p] - (red ? 255 : 0)) > 40 || std::abs(frames[p + 2] - (red ? 0 : 255)) > 40)
+        if (std::abs(frames[p] - (red ? 255 : 0)) > 40 ||
+            std::abs(frames[p + 2] - (red ? 0 : 255)) > 40)
           return false;
       }
       return true;

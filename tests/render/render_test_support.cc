@@ -30,6 +30,12 @@ ToolLocator systemTools() {
   return locator;
 }
 
+ToolLocator fakeFfmpegTools() {
+  ToolLocator locator = systemTools();
+  locator.overrides[Tool::ffmpeg] = fixturePath("bin/ffmpeg").string();
+  return locator;
+}
+
 ToolLocator nativeRateTools(const std::filesystem::path& folder) {
   const auto program = folder / "ffmpeg";
   writeFile(program, "#!/bin/sh\nexec /usr/bin/ffmpeg -re \"$@\"\n");

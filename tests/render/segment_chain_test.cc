@@ -154,9 +154,9 @@ double tableTimeMs(const SpeedCurveTable& table, double spanMs, double offsetMs)
 // The render's setpts maps source time to output time as the timeline's own
 // table does, at piece bounds, inside pieces and at both ends.
 TEST(Timing, SpeedCurvePtsFollowsTheTimelinesTable) {
-  for (auto [curve, spanMs, speed] : {std::tuple{SpeedCurve::montage, 4800.0, 1.0},
-                                      std::tuple{SpeedCurve::bullet, 3000.0, 2.0},
-                                      std::tuple{SpeedCurve::flashIn, 1234.0, 0.5}}) {
+  for (auto [curve, spanMs, speed] :
+       {std::tuple{SpeedCurve::montage, 4800.0, 1.0}, std::tuple{SpeedCurve::bullet, 3000.0, 2.0},
+        std::tuple{SpeedCurve::flashIn, 1234.0, 0.5}}) {
     SCOPED_TRACE(static_cast<int>(curve));
     PlacedSegment placed;
     placed.segment.startMs = 1000;

@@ -147,16 +147,15 @@ TEST(AssWriter, TimesRoundToCentiseconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.highlight));
-    const auto events = dialogues(
-        kWriter.captionEvents(trackWith(c.highlight), std::vector<CaptionCue>{cue}, "C"));
+    const auto events =
+        dialogues(kWriter.captionEvents(trackWith(c.highlight), std::vector<CaptionCue>{cue}, "C"));
     ASSERT_EQ(events.size(), c.times.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i].substr(12, 21), c.times[i]) << events[i];
     }
     if (c.highlight == CaptionHighlight::karaoke) {
       // A 5 ms lead is half a centisecond; 995 ms is 99.5, 9 ms 0.9, 991 ms 99.1.
-      EXPECT_NE(events[0].find("{\\k1}{\\k100}a {\\k1}b {\\k99}c"), std::string::npos)
-          << events[0];
+      EXPECT_NE(events[0].find("{\\k1}{\\k100}a {\\k1}b {\\k99}c"), std::string::npos) << events[0];
     }
   }
 }
