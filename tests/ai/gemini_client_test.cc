@@ -295,7 +295,7 @@ TEST(GeminiClient, OnlyTheDownloadFollowsARedirectToAnotherHost) {
     ASSERT_EQ(own.size(), 1u) << "no retry of a redirect";
     EXPECT_EQ(own[0].headers.find("x-goog-api-key")->second, "key-123");
     const auto foreign = other.requests();
-    ASSERT_EQ(foreign.size(), c.followed ? 1u : 0u);
+    EXPECT_EQ(foreign.size(), c.followed ? 1u : 0u);
     for (const auto& request : foreign) EXPECT_EQ(request.headers.count("x-goog-api-key"), 0u);
   }
 }

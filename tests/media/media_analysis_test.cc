@@ -24,10 +24,11 @@ using ::testing::HasSubstr;
 fs::path makeClip(const fs::path& folder, const std::string& name, const std::string& size,
                   const std::string& duration = "0.4") {
   const auto file = folder / name;
-  testing::runTestFfmpeg(
+  testing::makeMedia(
       {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=5:duration=" + duration, "-f", "lavfi",
        "-i", "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
-       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+      file);
   return file;
 }
 

@@ -41,17 +41,15 @@ const OverlayMedia& overlayMedia() {
                                            "ultrafast", "-pix_fmt", "yuv420p"};
     auto video = [&](std::vector<std::string> args, const std::string& out) {
       args.insert(args.end(), x264.begin(), x264.end());
-      args.insert(args.end(), {"-shortest", out});
-      testing::runTestFfmpeg(args);
+      args.push_back("-shortest");
+      testing::makeMedia(args, out);
     };
     video({"-f", "lavfi", "-i", "color=c=0x808080:s=108x192:r=30:d=2", "-f", "lavfi", "-i",
            "sine=f=440:d=2"},
           m.base);
-    testing::runTestFfmpeg(
-        {"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1", m.flat});
-    testing::runTestFfmpeg(
-        {"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1", m.white});
-    testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5", m.gif});
+    testing::makeMedia({"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1"}, m.flat);
+    testing::makeMedia({"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1"}, m.white);
+    testing::makeMedia({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5"}, m.gif);
     video({"-f", "lavfi", "-i",
            "color=c=0x00ff00:s=160x120:r=30:d=2,drawbox=x=60:y=40:w=40:h=40:c=red:t=fill"},
           m.green);
@@ -129,6 +127,7 @@ std::vector<OverlayCase> overlayCases() {
          c.mask = ellipse;
          r.composition.videos = {c};
        },
+       // From 200 to 1200 ms, in the middle.
        {{0.1, 54, 96, false}, {0.8, 54, 96, true}, {1.4, 54, 96, false}}},
       {"VideoWithKeysAndAReframeCrop",
        [=](ReelRenderRequest& r) {
@@ -144,7 +143,8 @@ std::vector<OverlayCase> overlayCases() {
          c.reframe = reframe;
          r.composition.videos = {c};
        },
-       {{0.5, 54, 88, true}, {0.5, 5, 185, false}, {1.4, 54, 96, false}}},
+       // Half-way between its keys; the inverted mask leaves a hole in it.
+       {{0.5, 40, 64, true}, {0.5, 44, 88, false}, {0.5, 5, 185, false}, {1.4, 54, 96, false}}},
       {"VideoWithoutASoundStream",
        [=](ReelRenderRequest& r) {
          r.composition.videos = {video(renderMedia().mute, 0, 800)};
@@ -161,7 +161,8 @@ std::vector<OverlayCase> overlayCases() {
          r.composition.videos = {c};
          r.fileHasAudio = [green = m.green](const std::string& p) { return p != green; };
        },
-       {{0.05, 54, 96, false}, {0.6, 54, 96, true}}},
+       // The red square shows; the green around it is keyed out.
+       {{0.05, 54, 96, false}, {0.6, 54, 96, true}, {0.6, 36, 96, false}}},
       {"ImagesWithMasksGifAndKenBurns",
        [=](ReelRenderRequest& r) {
          const auto& m = overlayMedia();
@@ -179,7 +180,8 @@ std::vector<OverlayCase> overlayCases() {
                         Keyframe{200, 0.6, 0.4, 0.5, 1, 45, {}}};
          r.composition.images = {a, b, c};
        },
-       {{0.5, 54, 96, true}, {1.45, 54, 96, true}}},
+       // The flat image, then the GIF to the end.
+       {{0.5, 52, 84, true}, {1.45, 44, 98, true}}},
       {"EveryBlendModeAndEffectClips",
        [=](ReelRenderRequest& r) {
          const auto& m = overlayMedia();
@@ -193,9 +195,12 @@ std::vector<OverlayCase> overlayCases() {
          r.composition.effects = {EffectClip{"e1", "fx", EffectType::vhs, 100, 400, 1},
                                   EffectClip{"e2", "fx", EffectType::zoomPulse, 600, 500, 1}};
        },
-       {{0.05, 54, 96, true}}},
+       // The images cover the middle until 1260 ms.
+       {{0.05, 54, 96, true}, {0.5, 54, 96, true}, {1.4, 54, 96, false}}},
   };
 }
+
+void PrintTo(const OverlayCase& c, std::ostream* out) { *out << c.name; }
 
 class OverlayRenderCase : public ::testing::TestWithParam<OverlayCase> {};
 
