@@ -99,8 +99,7 @@ TEST_F(AppGateTest, AFirstStartLeadsThroughLanguageIntroductionAndSetUp) {
   EXPECT_FALSE(routedPageShown());
   ASSERT_NE(page<LanguageChoiceScreen>(), nullptr);
   // The guess from a system without a language of its own.
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; },
-                        testing::kStartupWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; }));
   ASSERT_TRUE(waitUntil([&] { return page<LanguageChoiceScreen>()->entranceValue() >= 1; }));
   window_.screenshot("gate_language");
   tap(*findWidgetByName(*page<LanguageChoiceScreen>(), "language-card-ar"));
@@ -245,6 +244,10 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
       {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
       {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
   ASSERT_EQ(stage(), StartupStage::app);
+  // The probe's answer comes on a later turn of the main loop and makes the
+  // status be read again, files included: it must be in before the file goes.
+  ASSERT_TRUE(
+      waitUntil([&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }));
 
   const int focusInsBefore = focusIns;
   std::filesystem::remove(tools / "ffprobe");
@@ -287,8 +290,8 @@ TEST_F(AppGateTest, TheAppOpensWhileTheProbeRunsAndFollowsItsAnswer) {
     if (container_->read(setupStatusProvider).encoders.isLoading()) {
       EXPECT_EQ(stage(), StartupStage::app) << "the probe is not waited for";
     }
-    ASSERT_TRUE(waitUntil(
-        [&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }));
     testing::settle();
     EXPECT_EQ(stage(), c.afterProbe);
     window_.window().remove();
@@ -306,8 +309,7 @@ TEST_F(AppGateTest, TappedLanguageWinsOverALateCountryAnswer) {
              return std::optional<std::string>("ID");
            })});
   // The guess from the system after the first frame: German is not offered.
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; },
-                        testing::kStartupWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "en"; }));
   settings().setValue("locale", "fr");
   auto* language = page<LanguageChoiceScreen>();
   ASSERT_TRUE(waitUntil([&] {
@@ -334,8 +336,7 @@ TEST_F(AppGateTest, TheCountryAnswerReplacesTheGuessUntilTheUserChooses) {
   startAt({}, everythingFound(),
           {systemLocaleProvider.overrideWithValue(SystemLocale{"en_US.UTF-8", "Europe/Berlin"}),
            geoCountryProvider.overrideWithValue(std::optional<std::string>("ID"))});
-  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "id"; },
-                        testing::kStartupWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return container_->read(settingsProvider).locale == "id"; }));
   testing::pumpFor(150);
   EXPECT_EQ(container_->read(settingsProvider).locale, "id") << "no later guess overrides it";
   EXPECT_TRUE(page<LanguageChoiceScreen>()->cards()[0]->selected());

@@ -56,9 +56,9 @@ void pumpFor(int ms) {
 }
 
 void waitForStartup(const std::function<bool()>& condition, const std::string& what) {
-  if (!runMainLoopUntil(condition, kStartupWaitMs)) {
-    throw std::runtime_error(what + " did not happen within " +
-                             std::to_string(kStartupWaitMs / 1000) + " s");
+  if (!waitUntil(condition, kWaitMs)) {
+    throw std::runtime_error(what + " did not happen within " + std::to_string(kWaitMs / 1000) +
+                             " s");
   }
 }
 

@@ -26,12 +26,9 @@ void tapKey(Gtk::Window& window, unsigned keyval, unsigned state = 0);
 // Iterates the main loop for about the given time.
 void pumpFor(int ms);
 
-// How long a start-up step (a window's first frame, the start-up gate's
-// first decision) may take on a loaded machine before the test fails.
-inline constexpr int kStartupWaitMs = 30000;
-
-// Iterates the main loop until the condition holds; throws, failing the
-// test with the message, when it does not within kStartupWaitMs.
+// Iterates the main loop until a start-up step (a window's first frame,
+// the start-up gate's first decision) is done; throws, failing the test
+// with what did not happen, when it is not within kWaitMs.
 void waitForStartup(const std::function<bool()>& condition, const std::string& what);
 
 // A toplevel window for one test; destroyed with the object.
