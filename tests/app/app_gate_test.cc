@@ -290,8 +290,10 @@ TEST_F(AppGateTest, TheAppOpensWhileTheProbeRunsAndFollowsItsAnswer) {
     if (container_->read(setupStatusProvider).encoders.isLoading()) {
       EXPECT_EQ(stage(), StartupStage::app) << "the probe is not waited for";
     }
-    ASSERT_TRUE(
-        waitUntil([&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }));
+    // The real probe runs FFmpeg several times: on a loaded machine that
+    // takes longer than a page does.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }, 90000));
     testing::settle();
     EXPECT_EQ(stage(), c.afterProbe);
     window_.window().remove();
