@@ -187,7 +187,7 @@ std::vector<OverlayCase> overlayCases() {
          const auto& m = overlayMedia();
          std::vector<ImageOverlay> images;
          for (int b = 1; b <= static_cast<int>(OverlayBlend::colorBurn); ++b) {
-           ImageOverlay i = image(m.flat, (b - 1) * 120, b * 120 + 60);
+           ImageOverlay i = image(m.flat, int64_t{b - 1} * 120, int64_t{b} * 120 + 60);
            i.blend = static_cast<OverlayBlend>(b);
            images.push_back(i);
          }
@@ -338,7 +338,7 @@ TEST(OverlayFilters, ReframeCropPansAlongX) {
         "color=c=red:s=80x60:r=10:d=1[l];color=c=blue:s=80x60:r=10:d=1[r];[l][r]hstack," +
             reframeCropFilter(clip) + "scale=6:12[out]",
         dir.path());
-    const size_t frameBytes = 6 * 12 * 3;
+    const size_t frameBytes = size_t{6} * 12 * 3;
     ASSERT_EQ(frames.size(), 10 * frameBytes);
     const auto wholeFrameIs = [&](size_t frame, bool red) {
       for (size_t p = frame * frameBytes; p < (frame + 1) * frameBytes; p += 3) {
