@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -238,25 +239,28 @@ std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
-  struct Case {
-    std::string name;
-    bool saveLocally = true;
-    bool upload = false;
-    bool deleteAfter = false;
-    bool cover = true;
-    bool postText = true;
-    FakeDrive::Outcome drive = FakeDrive::Outcome::ok;
-    std::vector<std::string> files;    // left in the folder
-    std::vector<std::string> uploads;  // in upload order
-    std::string status;
-    bool keepsPath = true;
-    JobStatus jobStatus = JobStatus::done;
-    // Real FFmpeg for the case that writes and uploads every file; the
-    // others check what is done around the render with a fake.
-    bool realRender = false;
-  };
-  const std::vector<Case> cases{
+// What an export leaves behind, uploads and records, for each way the
+// request asks; one render each.
+struct ExportCase {
+  std::string name;
+  bool saveLocally = true;
+  bool upload = false;
+  bool deleteAfter = false;
+  bool cover = true;
+  bool postText = true;
+  FakeDrive::Outcome drive = FakeDrive::Outcome::ok;
+  std::vector<std::string> files;    // left in the folder
+  std::vector<std::string> uploads;  // in upload order
+  std::string status;
+  bool keepsPath = true;
+  JobStatus jobStatus = JobStatus::done;
+  // Real FFmpeg for the case that writes and uploads every file; the
+  // others check what is done around the render with a fake.
+  bool realRender = false;
+};
+
+std::vector<ExportCase> exportCases() {
+  return {
       {.name = "local only",
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
        .status = "rendered"},
@@ -298,65 +302,86 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
        .status = "rendered",
        .jobStatus = JobStatus::cancelled},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto drive = std::make_shared<FakeDrive>(c.drive);
-    ExportFixture f(drive, testing::renderMedia().clip, 1000,
-                    c.realRender ? testing::systemTools() : testing::fakeFfmpegTools());
-    f.setPostTexts("Title", "Caption");
-    std::vector<std::pair<std::string, double>> reports;
-    const int listener = f.queue->addListener([&] {
-      for (const Job& j : f.queue->snapshots()) {
-        if (j.progress) reports.emplace_back(j.statusText.value_or(""), *j.progress);
-      }
-    });
-    const ExportRequest request{.preset = smallPreset(),
-                                .saveLocally = c.saveLocally,
-                                .exportDir = f.out.string(),
-                                .uploadToDrive = c.upload,
-                                .deleteLocalAfterUpload = c.deleteAfter,
-                                .writeCover = c.cover,
-                                .writeSubtitles = true,
-                                .writePostText = c.postText,
-                                .namePattern = "clip"};
-    ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
-    f.queue->removeListener(listener);
-    const Job job = f.queue->snapshots().front();
-    EXPECT_EQ(job.status, c.jobStatus) << job.error.value_or("");
-    EXPECT_EQ(job.kind, JobKind::render);
-    EXPECT_EQ(f.queue->jobsOf("r1").size(), 1u);
-    EXPECT_EQ(job.title, currentTexts().exportJobTitle("Day 1", "TikTok"));
-    // No transcripts: never an SRT.
-    EXPECT_EQ(filesIn(f.out), c.files);
-    EXPECT_EQ(drive->uploads(), c.uploads);
-    const auto rows = f.rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].status, c.status);
-    EXPECT_EQ(rows[0].preset, "TikTok");
-    EXPECT_EQ(rows[0].reelId, "r1");
-    EXPECT_EQ(rows[0].localPath.has_value(), c.keepsPath);
-    if (c.keepsPath) EXPECT_EQ(*rows[0].localPath, (f.out / "clip.mp4").string());
-    if (c.status == "uploaded") {
-      EXPECT_EQ(rows[0].driveFileId, "id-clip.mp4");
-      EXPECT_EQ(rows[0].driveLink, "https://drive.test/clip.mp4");
-      EXPECT_EQ(drive->folders(), (std::vector<std::vector<std::string>>{{"Quorvel", "Trip"}}));
-    }
-    // The render's share of the bar, then each file's half-way report.
-    const double renderShare = c.upload ? 0.7 : 0.95;
-    bool uploading = false;
-    for (const auto& [status, fraction] : reports) {
-      if (status.find("clip.") != std::string::npos) uploading = true;
-      if (!uploading && fraction < 1.0) EXPECT_LE(fraction, renderShare + 1e-9) << status;
-    }
-    for (size_t i = 0; i < c.uploads.size(); ++i) {
-      const double halfWay = 0.7 + 0.3 * (static_cast<double>(i) + 0.5) / 3.0;
-      EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
-                              [&](const auto& r) { return std::abs(r.second - halfWay) < 1e-9; }))
-          << "file " << i;
-    }
-    if (c.jobStatus == JobStatus::done) EXPECT_EQ(job.progress, 1.0);
-  }
 }
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
+
+class ExportRequestCase : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportRequestCase, WritesUploadsAndRecordsAsTheRequestAsks) {
+  const ExportCase& c = GetParam();
+  auto drive = std::make_shared<FakeDrive>(c.drive);
+  ExportFixture f(drive, testing::renderMedia().clip, 1000,
+                  c.realRender ? testing::systemTools() : testing::fakeFfmpegTools());
+  f.setPostTexts("Title", "Caption");
+  std::vector<std::pair<std::string, double>> reports;
+  const int listener = f.queue->addListener([&] {
+    for (const Job& j : f.queue->snapshots()) {
+      if (j.progress) reports.emplace_back(j.statusText.value_or(""), *j.progress);
+    }
+  });
+  const ExportRequest request{.preset = smallPreset(),
+                              .saveLocally = c.saveLocally,
+                              .exportDir = f.out.string(),
+                              .uploadToDrive = c.upload,
+                              .deleteLocalAfterUpload = c.deleteAfter,
+                              .writeCover = c.cover,
+                              .writeSubtitles = true,
+                              .writePostText = c.postText,
+                              .namePattern = "clip"};
+  ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
+  f.queue->removeListener(listener);
+  const Job job = f.queue->snapshots().front();
+  EXPECT_EQ(job.status, c.jobStatus) << job.error.value_or("");
+  EXPECT_EQ(job.kind, JobKind::render);
+  EXPECT_EQ(f.queue->jobsOf("r1").size(), 1u);
+  EXPECT_EQ(job.title, currentTexts().exportJobTitle("Day 1", "TikTok"));
+  // No transcripts: never an SRT.
+  EXPECT_EQ(filesIn(f.out), c.files);
+  EXPECT_EQ(drive->uploads(), c.uploads);
+  const auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].preset, "TikTok");
+  EXPECT_EQ(rows[0].reelId, "r1");
+  EXPECT_EQ(rows[0].localPath.has_value(), c.keepsPath);
+  if (c.keepsPath) EXPECT_EQ(*rows[0].localPath, (f.out / "clip.mp4").string());
+  if (c.status == "uploaded") {
+    EXPECT_EQ(rows[0].driveFileId, "id-clip.mp4");
+    EXPECT_EQ(rows[0].driveLink, "https://drive.test/clip.mp4");
+    EXPECT_EQ(drive->folders(), (std::vector<std::vector<std::string>>{{"Quorvel", "Trip"}}));
+  }
+  // The render's share of the bar, then each file's half-way report.
+  const double renderShare = c.upload ? 0.7 : 0.95;
+  bool uploading = false;
+  for (const auto& [status, fraction] : reports) {
+    if (status.find("clip.") != std::string::npos) uploading = true;
+    if (!uploading && fraction < 1.0) EXPECT_LE(fraction, renderShare + 1e-9) << status;
+  }
+  for (size_t i = 0; i < c.uploads.size(); ++i) {
+    const double halfWay = 0.7 + 0.3 * (static_cast<double>(i) + 0.5) / 3.0;
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [&](const auto& r) { return std::abs(r.second - halfWay) < 1e-9; }))
+        << "file " << i;
+  }
+  if (c.jobStatus == JobStatus::done) EXPECT_EQ(job.progress, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportJob, ExportRequestCase, ::testing::ValuesIn(exportCases()),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) {
+                           // "kept and uploaded" -> "KeptAndUploaded"
+                           std::string name;
+                           bool upper = true;
+                           for (char ch : info.param.name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                               upper = true;
+                               continue;
+                             }
+                             name += upper ? static_cast<char>(std::toupper(ch)) : ch;
+                             upper = false;
+                           }
+                           return name;
+                         });
 
 TEST(ExportJob, TheCoverIs1920PixelsHighAndTheSrtFollowsTheTranscripts) {
   ExportFixture f;
