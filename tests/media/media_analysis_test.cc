@@ -114,8 +114,8 @@ TEST(MediaAnalysis, RealSources) {
 
 TEST(MediaAnalysis, ProxyEncoders) {
   testing::TempDir media;
-  // Just over the side that asks for a proxy, one frame.
-  const auto uhd = makeClip(media.path(), "uhd.mp4", "1088x1088", "0.2");
+  // Just over the side that asks for a proxy.
+  const auto uhd = makeClip(media.path(), "uhd.mp4", "1088x1088");
   testing::TempDir bin;
   // Leaves an empty output behind and fails, as an encoder that cannot open
   // does.
