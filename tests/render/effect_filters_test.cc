@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,16 @@ TEST(EffectFilters, ParametersAndTexts) {
 // windowed effect leaves the picture as the same chain with the effect never
 // enabled gives it (a filter that works in planar RGB still converts every
 // frame); inside it changes the picture.
-class EveryEffect : public ::testing::TestWithParam<EffectType> {};
+struct EffectCase {
+  EffectType type;
+};
+
+void PrintTo(const EffectCase& c, std::ostream* out) { *out << nameOf(c.type); }
+
+class EveryEffect : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(EveryEffect, RunsWholeAndWindowed) {
-  const EffectType type = GetParam();
+  const EffectType type = GetParam().type;
   testing::TempDir dir;
   const auto input = testing::filterFrames(testing::kPatternSource + "[out]", dir.path());
   ASSERT_EQ(input.size(), 30 * kFrameBytes);
@@ -112,16 +119,16 @@ TEST_P(EveryEffect, RunsWholeAndWindowed) {
   EXPECT_GT(testing::maxDifference(windowed, never, 13 * kFrameBytes, 14 * kFrameBytes), 8);
 }
 
-std::vector<EffectType> everyEffectType() {
-  std::vector<EffectType> types;
+std::vector<EffectCase> everyEffectType() {
+  std::vector<EffectCase> types;
   for (int t = 0; t <= static_cast<int>(EffectType::letterbox); ++t)
-    types.push_back(static_cast<EffectType>(t));
+    types.push_back({static_cast<EffectType>(t)});
   return types;
 }
 
 INSTANTIATE_TEST_SUITE_P(EffectFilters, EveryEffect, ::testing::ValuesIn(everyEffectType()),
-                         [](const ::testing::TestParamInfo<EffectType>& info) {
-                           return std::string(nameOf(info.param));
+                         [](const ::testing::TestParamInfo<EffectCase>& info) {
+                           return std::string(nameOf(info.param.type));
                          });
 
 // The zooms grow a centred square about the frame's centre.
