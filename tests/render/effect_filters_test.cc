@@ -143,7 +143,7 @@ TEST(EffectFilters, ZoomsGrowAboutTheCentre) {
     int first = -1;
     int last = -1;
     for (int x = 0; x < testing::kPatternWidth; ++x) {
-      if (frames[row + x * 3 + 2] > 200 && frames[row + x * 3] > 200) {
+      if (frames[row + size_t(x) * 3 + 2] > 200 && frames[row + size_t(x) * 3] > 200) {
         if (first < 0) first = x;
         last = x;
       }
