@@ -368,6 +368,62 @@ TEST(GeminiClient, ASlowAnswerEndsAtItsLimitOrWithinASecondOfACancel) {
   }
 }
 
+// A redirect to another host is followed only by the video download, which
+// drops the key there; every other request stops at the redirect, so the
+// other host hears nothing and never sees the key.
+TEST(GeminiClient, OnlyTheDownloadFollowsARedirectToAnotherHost) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const GeminiClient&, const FakeHttpServer&)> call;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"generate", kTextPath,
+       [](const GeminiClient& c, const FakeHttpServer&) {
+         c.generateJson("p", Json{{"type", "OBJECT"}});
+       },
+       false},
+      {"count", "/v1beta/models/gemini-2.5-flash:countTokens",
+       [](const GeminiClient& c, const FakeHttpServer&) { c.countTokens("p", "gemini-2.5-flash"); },
+       false},
+      {"list", "/v1beta/models",
+       [](const GeminiClient& c, const FakeHttpServer&) { c.listModels(); }, false},
+      {"poll", "/v1beta/operations/op1",
+       [](const GeminiClient& c, const FakeHttpServer&) {
+         c.pollVideo("operations/op1", {}, nullptr);
+       },
+       false},
+      {"download", "/v1beta/files/abc",
+       [](const GeminiClient& c, const FakeHttpServer& own) {
+         c.downloadVideo(own.url("/v1beta/files/abc"));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    FakeHttpServer other;
+    // What a followed request would find there: a well-formed answer.
+    other.serveStatus(c.path, 200,
+                      R"({"done":true,"totalTokens":1,"models":[],"candidates":[{"content":)"
+                      R"({"parts":[{"text":"{}"}]}}]})");
+    h.server.redirect(c.path, other.url(c.path));
+    auto client = h.client();
+    try {
+      c.call(client, h.server);
+    } catch (const std::exception&) {
+      // A refused redirect fails the request; only who heard what counts here.
+    }
+    const auto own = h.server.requests();
+    ASSERT_EQ(own.size(), 1u) << "no retry of a redirect";
+    EXPECT_EQ(own[0].headers.find("x-goog-api-key")->second, "key-123");
+    const auto foreign = other.requests();
+    EXPECT_EQ(foreign.size(), c.followed ? 1u : 0u);
+    for (const auto& request : foreign) EXPECT_EQ(request.headers.count("x-goog-api-key"), 0u);
+  }
+}
+
 TEST(GeminiClient, ListModelsFollowsPagesAndStripsThePrefix) {
   Harness h;
   h.server.handle("/v1beta/models", [&](const FakeHttpServer::Request&) {

@@ -233,13 +233,9 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
   };
   FfmpegInfo info;
   info.hardwareEncoders = {VideoEncoder::x264};
-  startAt(
-      {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
-      {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
-  ASSERT_EQ(stage(), StartupStage::app);
-
-  // The X server may give the new window the focus at any moment; the gate
-  // rightly looks then, so the quiet check holds only while none came.
+  // The X server may give the new window the focus at any moment, from its
+  // mapping on; the gate rightly looks then, so the quiet check holds only
+  // while none came. The counter is connected before the window shows.
   int focusIns = 0;
   auto counter = window_.window().signal_focus_in_event().connect(
       [&](GdkEventFocus*) {
@@ -247,9 +243,19 @@ TEST_F(AppGateTest, ADeletedProgramReturnsTheSetUpStageWhenTheWindowRegainsFocus
         return false;
       },
       false);
+  startAt(
+      {{"locale", "en"}, {"onboarding_done", "true"}, {"setup_done", "true"}}, std::nullopt,
+      {toolLocatorProvider.overrideWithValue(locator), ffmpegInfoProvider.overrideWithValue(info)});
+  ASSERT_EQ(stage(), StartupStage::app);
+  // The probe's answer comes on a later turn of the main loop and makes the
+  // status be read again, files included: it must be in before the file goes.
+  ASSERT_TRUE(
+      waitUntil([&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }));
+
+  const int focusInsBefore = focusIns;
   std::filesystem::remove(tools / "ffprobe");
   testing::pumpFor(50);
-  if (focusIns == 0) {
+  if (focusIns == focusInsBefore) {
     EXPECT_EQ(stage(), StartupStage::app) << "nothing looks while the window keeps the focus";
   }
   counter.disconnect();
@@ -287,8 +293,10 @@ TEST_F(AppGateTest, TheAppOpensWhileTheProbeRunsAndFollowsItsAnswer) {
     if (container_->read(setupStatusProvider).encoders.isLoading()) {
       EXPECT_EQ(stage(), StartupStage::app) << "the probe is not waited for";
     }
+    // The real probe runs FFmpeg several times: on a loaded machine that
+    // takes longer than a page does.
     ASSERT_TRUE(waitUntil(
-        [&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }, 30000));
+        [&] { return !container_->read(setupStatusProvider).encoders.isLoading(); }, 90000));
     testing::settle();
     EXPECT_EQ(stage(), c.afterProbe);
     window_.window().remove();

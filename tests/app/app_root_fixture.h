@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/app_gate.h"
 #include "app/ui/app_root.h"
 #include "controls/ui/confirm_dialog.h"
 #include "core/app_providers.h"
@@ -66,9 +67,11 @@ class AppRootTest : public ::testing::Test {
   }
 
   // Every start-up stage passed and the programs ready, unless the test
-  // says otherwise.
+  // says otherwise: returns once the app stage shows.
   AppRoot& start(std::optional<std::string> restoredRoute = std::nullopt) {
-    return startWith({.restoredRoute = std::move(restoredRoute)});
+    auto& root = startWith({.restoredRoute = std::move(restoredRoute)});
+    waitForStartup([&] { return root.gate().stage() == StartupStage::app; }, "the app stage");
+    return root;
   }
 
   struct Start {
@@ -99,6 +102,9 @@ class AppRootTest : public ::testing::Test {
     container_.emplace(std::move(overrides));
     root_ = Gtk::make_managed<AppRoot>(*container_);
     window_.show(*root_);
+    // The gate's decision after the first frame comes on an idle of its own.
+    waitForStartup([this] { return root_->gate().pastFirstFrame(); },
+                   "the start-up gate's decision after the first frame");
     return *root_;
   }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "controls/ui/app_theme.h"
 #include "core/main_loop.h"
@@ -54,13 +55,18 @@ void pumpFor(int ms) {
   runMainLoopUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
 }
 
+void waitForStartup(const std::function<bool()>& condition, const std::string& what) {
+  if (!waitUntil(condition, kWaitMs)) {
+    throw std::runtime_error(what + " did not happen within " + std::to_string(kWaitMs / 1000) +
+                             " s");
+  }
+}
+
 TestWindow::TestWindow(int width, int height) { window_.set_default_size(width, height); }
 
 TestWindow::~TestWindow() { window_.hide(); }
 
 void TestWindow::show(Gtk::Widget& child) {
-  window_.add(child);
-  window_.show_all();
   bool drawn = false;
   auto connection = window_.signal_draw().connect(
       [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
@@ -68,8 +74,15 @@ void TestWindow::show(Gtk::Widget& child) {
         return false;
       },
       true);
+  window_.add(child);
+  window_.show_all();
   window_.queue_draw();
-  runMainLoopUntil([&] { return drawn; }, 5000);
+  try {
+    waitForStartup([&] { return drawn; }, "the test window's first frame");
+  } catch (...) {
+    connection.disconnect();
+    throw;
+  }
   connection.disconnect();
   pumpFor(50);
 }

@@ -26,6 +26,11 @@ void tapKey(Gtk::Window& window, unsigned keyval, unsigned state = 0);
 // Iterates the main loop for about the given time.
 void pumpFor(int ms);
 
+// Iterates the main loop until a start-up step (a window's first frame,
+// the start-up gate's first decision) is done; throws, failing the test
+// with what did not happen, when it is not within kWaitMs.
+void waitForStartup(const std::function<bool()>& condition, const std::string& what);
+
 // A toplevel window for one test; destroyed with the object.
 class TestWindow {
  public:
@@ -34,7 +39,7 @@ class TestWindow {
 
   Gtk::Window& window() { return window_; }
   // Puts the widget (managed) into the window, shows everything and waits
-  // until the window has been drawn.
+  // until the window has been drawn (see waitForStartup).
   void show(Gtk::Widget& child);
   // Saves the window's pixels as artifacts/<name>.png below the working
   // folder and returns the file.

@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/app_failure.h"
 #include "core/db/companion.h"
@@ -24,10 +31,11 @@ using ::testing::HasSubstr;
 fs::path makeClip(const fs::path& folder, const std::string& name, const std::string& size,
                   const std::string& duration = "0.4") {
   const auto file = folder / name;
-  testing::runTestFfmpeg(
+  testing::makeMedia(
       {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=5:duration=" + duration, "-f", "lavfi",
        "-i", "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
-       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
+       "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+      file);
   return file;
 }
 
@@ -46,58 +54,84 @@ void expectNoWorkingFiles(const testing::MediaImportFixture& f) {
   }
 }
 
-TEST(MediaAnalysis, RealSources) {
+struct RealSource {
+  const char* name;
+  // Makes the source in the folder and returns its path.
+  std::function<fs::path(const fs::path&)> make;
+  int64_t width, height;
+  MediaKind kind;
+  bool derived;  // thumbnail and filmstrip files
+  std::optional<std::pair<int, int>> proxy;
+};
+
+void PrintTo(const RealSource& c, std::ostream* out) { *out << c.name; }
+
+std::vector<RealSource> realSources() {
+  return {
+      {"OverTheProxySide",
+       [](const fs::path& dir) { return makeClip(dir, "large.mp4", "2560x1440"); }, 2560, 1440,
+       MediaKind::video, true, std::pair(960, 540)},
+      {"Hd", [](const fs::path& dir) { return makeClip(dir, "hd.mp4", "1920x1080"); }, 1920, 1080,
+       MediaKind::video, true, std::nullopt},
+      {"RotatedOverTheProxySide",
+       [](const fs::path& dir) {
+         return testing::makeRotatedCopy(makeClip(dir, "large.mp4", "2560x1440"));
+       },
+       1440, 2560, MediaKind::video, true, std::pair(540, 960)},
+      {"Audio",
+       [](const fs::path& dir) {
+         const auto audio = dir / "voice.m4a";
+         testing::runTestFfmpeg(
+             {"-f", "lavfi", "-i", "sine=duration=0.5", "-c:a", "aac", audio.string()});
+         return audio;
+       },
+       0, 0, MediaKind::audio, false, std::nullopt},
+  };
+}
+
+class RealSourceAnalysis : public ::testing::TestWithParam<RealSource> {};
+
+TEST_P(RealSourceAnalysis, FillsTheRowAndMakesTheDerivedFiles) {
+  const RealSource& c = GetParam();
   testing::TempDir media;
-  const auto uhd = makeClip(media.path(), "uhd.mp4", "3840x2160");
-  const auto hd = makeClip(media.path(), "hd.mp4", "1920x1080");
-  const auto rotated = testing::makeRotatedCopy(uhd);
-  const auto audio = (media / "voice.m4a").string();
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.5", "-c:a", "aac", audio});
+  const auto file = c.make(media.path()).string();
+  testing::MediaImportFixture f;
+  const auto row = f.analyzeLinked(file);
+  ASSERT_EQ(f.lastJob()->status, JobStatus::done);
+  EXPECT_EQ(f.lastJob()->progress, 1.0);
+  EXPECT_EQ(mediaKindOf(row), c.kind);
+  EXPECT_GT(row.durationMs, 300);
+  EXPECT_EQ(row.width.value_or(0), c.width);
+  EXPECT_EQ(row.height.value_or(0), c.height);
+  EXPECT_TRUE(row.hasAudio);
+  EXPECT_EQ(row.audioCodec, "aac");
+  EXPECT_EQ(row.sizeBytes, static_cast<int64_t>(fs::file_size(file)));
+  EXPECT_EQ(row.thumbnailPath.has_value(), c.derived);
+  EXPECT_EQ(row.stripPath.has_value(), c.derived);
+  if (c.derived) {
+    EXPECT_EQ(row.thumbnailPath, cacheFile(f, row, "_thumb.jpg"));
+    EXPECT_EQ(row.stripPath, cacheFile(f, row, "_strip.jpg"));
+    const auto strip = f.ffmpeg->probe(*row.stripPath);
+    EXPECT_EQ(strip.height, 72);
+  }
+  EXPECT_EQ(row.waveformPath, cacheFile(f, row, ".wave"));
+  EXPECT_EQ(row.proxyPath.has_value(), c.proxy.has_value());
+  if (c.proxy && row.proxyPath) {
+    const auto proxy = f.ffmpeg->probe(*row.proxyPath);
+    EXPECT_EQ(std::pair(proxy.width.value_or(0), proxy.height.value_or(0)), *c.proxy);
+  }
+  expectNoWorkingFiles(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaAnalysis, RealSourceAnalysis, ::testing::ValuesIn(realSources()),
+                         [](const ::testing::TestParamInfo<RealSource>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(MediaAnalysis, AnImageIsItsOwnThumbnail) {
+  testing::TempDir media;
   const auto png = (media / "still.png").string();
   testing::runTestFfmpeg({"-f", "lavfi", "-i", "color=red:size=48x32", "-frames:v", "1", png});
-
-  struct Case {
-    std::string file;
-    int64_t width, height;
-    MediaKind kind;
-    bool hasAudio;
-    bool derived;  // thumbnail and filmstrip files
-    std::optional<std::pair<int, int>> proxy;
-  } cases[] = {
-      {uhd.string(), 3840, 2160, MediaKind::video, true, true, std::pair(960, 540)},
-      {hd.string(), 1920, 1080, MediaKind::video, true, true, std::nullopt},
-      {rotated.string(), 2160, 3840, MediaKind::video, true, true, std::pair(540, 960)},
-      {audio, 0, 0, MediaKind::audio, true, false, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    testing::MediaImportFixture f;
-    const auto row = f.analyzeLinked(c.file);
-    ASSERT_EQ(f.lastJob()->status, JobStatus::done) << c.file;
-    EXPECT_EQ(f.lastJob()->progress, 1.0) << c.file;
-    EXPECT_EQ(mediaKindOf(row), c.kind) << c.file;
-    EXPECT_GT(row.durationMs, 300) << c.file;
-    EXPECT_EQ(row.width.value_or(0), c.width) << c.file;
-    EXPECT_EQ(row.height.value_or(0), c.height) << c.file;
-    EXPECT_EQ(row.hasAudio, c.hasAudio) << c.file;
-    EXPECT_EQ(row.audioCodec, "aac") << c.file;
-    EXPECT_EQ(row.sizeBytes, static_cast<int64_t>(fs::file_size(c.file))) << c.file;
-    EXPECT_EQ(row.thumbnailPath.has_value(), c.derived) << c.file;
-    EXPECT_EQ(row.stripPath.has_value(), c.derived) << c.file;
-    if (c.derived) {
-      EXPECT_EQ(row.thumbnailPath, cacheFile(f, row, "_thumb.jpg"));
-      EXPECT_EQ(row.stripPath, cacheFile(f, row, "_strip.jpg"));
-      const auto strip = f.ffmpeg->probe(*row.stripPath);
-      EXPECT_EQ(strip.height, 72) << c.file;
-    }
-    EXPECT_EQ(row.waveformPath, cacheFile(f, row, ".wave")) << c.file;
-    EXPECT_EQ(row.proxyPath.has_value(), c.proxy.has_value()) << c.file;
-    if (c.proxy && row.proxyPath) {
-      const auto proxy = f.ffmpeg->probe(*row.proxyPath);
-      EXPECT_EQ(std::pair(proxy.width.value_or(0), proxy.height.value_or(0)), *c.proxy) << c.file;
-    }
-    expectNoWorkingFiles(f);
-  }
-
   testing::MediaImportFixture f;
   const auto image = f.analyzeLinked(png);
   EXPECT_TRUE(isImage(image));
@@ -111,42 +145,54 @@ TEST(MediaAnalysis, RealSources) {
   EXPECT_EQ(f.lastJob()->statusText, std::nullopt) << "an image reports no progress";
 }
 
-TEST(MediaAnalysis, ProxyEncoders) {
-  testing::TempDir media;
-  const auto uhd = makeClip(media.path(), "uhd.mp4", "2560x1440");
-  testing::TempDir bin;
-  // Leaves an empty output behind and fails, as an encoder that cannot open
-  // does.
-  const auto failingProxy = testing::script(
-      bin, "ffmpeg",
-      "case \"$*\" in *_proxy*) for last; do :; done; : > \"$last\"; exit 1;; esac\n"
-      "exec /usr/bin/ffmpeg \"$@\"");
+struct ProxyCase {
+  const char* name;
+  bool failingFfmpeg;
+  std::vector<VideoEncoder> encoders;
+  std::vector<VideoEncoder> loaded;
+  bool proxy;
+  int loaderCalls;
+};
 
-  struct Case {
-    std::string name;
-    std::map<Tool, std::string> tools;
-    std::vector<VideoEncoder> encoders;
-    std::vector<VideoEncoder> loaded;
-    bool proxy;
-    int loaderCalls;
-  } cases[] = {
-      {"the first listed encoder", {}, {VideoEncoder::x264, VideoEncoder::nvenc}, {}, true, 0},
-      {"the loader's list while none is known", {}, {}, {VideoEncoder::x264}, true, 1},
-      {"no working encoder", {}, {}, {}, false, 1},
-      {"a failing encoder", {{Tool::ffmpeg, failingProxy}}, {VideoEncoder::x264}, {}, false, 0},
-  };
-  for (const auto& c : cases) {
-    testing::MediaImportFixture f(testing::locatorWith(c.tools), c.encoders);
-    f.loaderAnswer = c.loaded;
-    const auto row = f.analyzeLinked(uhd);
-    EXPECT_EQ(f.lastJob()->status, JobStatus::done) << c.name;
-    EXPECT_EQ(row.proxyPath.has_value(), c.proxy) << c.name;
-    EXPECT_EQ(fs::exists(cacheFile(f, row, "_proxy.mp4")), c.proxy) << c.name;
-    EXPECT_TRUE(row.thumbnailPath && row.waveformPath) << c.name;
-    EXPECT_EQ(f.loaderCalls, c.loaderCalls) << c.name;
-    expectNoWorkingFiles(f);
+void PrintTo(const ProxyCase& c, std::ostream* out) { *out << c.name; }
+
+class ProxyEncoders : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyEncoders, PickTheEncoderOrLeaveTheProxyOut) {
+  const ProxyCase& c = GetParam();
+  testing::TempDir media;
+  // Just over the side that asks for a proxy.
+  const auto uhd = makeClip(media.path(), "uhd.mp4", "1088x1088");
+  testing::TempDir bin;
+  std::map<Tool, std::string> tools;
+  if (c.failingFfmpeg) {
+    // Leaves an empty output behind and fails, as an encoder that cannot open
+    // does.
+    tools[Tool::ffmpeg] = testing::script(
+        bin, "ffmpeg",
+        "case \"$*\" in *_proxy*) for last; do :; done; : > \"$last\"; exit 1;; esac\n"
+        "exec /usr/bin/ffmpeg \"$@\"");
   }
+  testing::MediaImportFixture f(testing::locatorWith(tools), c.encoders);
+  f.loaderAnswer = c.loaded;
+  const auto row = f.analyzeLinked(uhd);
+  EXPECT_EQ(f.lastJob()->status, JobStatus::done);
+  EXPECT_EQ(row.proxyPath.has_value(), c.proxy);
+  EXPECT_EQ(fs::exists(cacheFile(f, row, "_proxy.mp4")), c.proxy);
+  EXPECT_TRUE(row.thumbnailPath && row.waveformPath);
+  EXPECT_EQ(f.loaderCalls, c.loaderCalls);
+  expectNoWorkingFiles(f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MediaAnalysis, ProxyEncoders,
+    ::testing::Values(
+        ProxyCase{
+            "TheFirstListedEncoder", false, {VideoEncoder::x264, VideoEncoder::nvenc}, {}, true, 0},
+        ProxyCase{"TheLoadersListWhileNoneIsKnown", false, {}, {VideoEncoder::x264}, true, 1},
+        ProxyCase{"NoWorkingEncoder", false, {}, {}, false, 1},
+        ProxyCase{"AFailingEncoder", true, {VideoEncoder::x264}, {}, false, 0}),
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaAnalysis, ALongSourceTakesItsThumbnailAtTenSecondsAndFortyStripFrames) {
   testing::TempDir media;

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "render/effect_filters.h"
 #include "render_test_support.h"
 #include "support/test_support.h"
@@ -84,7 +88,16 @@ TEST(EffectFilters, ParametersAndTexts) {
 // windowed effect leaves the picture as the same chain with the effect never
 // enabled gives it (a filter that works in planar RGB still converts every
 // frame); inside it changes the picture.
-TEST(EffectFilters, EveryEffectRunsWholeAndWindowed) {
+struct EffectCase {
+  EffectType type;
+};
+
+void PrintTo(const EffectCase& c, std::ostream* out) { *out << nameOf(c.type); }
+
+class EveryEffect : public ::testing::TestWithParam<EffectCase> {};
+
+TEST_P(EveryEffect, RunsWholeAndWindowed) {
+  const EffectType type = GetParam().type;
   testing::TempDir dir;
   const auto input = testing::filterFrames(testing::kPatternSource + "[out]", dir.path());
   ASSERT_EQ(input.size(), 30 * kFrameBytes);
@@ -94,21 +107,29 @@ TEST(EffectFilters, EveryEffectRunsWholeAndWindowed) {
                                                       testing::kPatternWidth, whole),
                                  dir.path());
   };
-  for (int t = 0; t <= static_cast<int>(EffectType::letterbox); ++t) {
-    const auto type = static_cast<EffectType>(t);
-    SCOPED_TRACE(std::string(nameOf(type)));
-    const auto whole = run(effectClip(type, 1), true);
-    EXPECT_EQ(whole.size(), input.size());
-    EXPECT_GT(testing::maxDifference(whole, input), 8);
-    // Window 400..600 ms: frames 12 to 18.
-    const auto windowed = run(effectClip(type, 1, 400, 200), false);
-    const auto never = run(effectClip(type, 1, 5000, 200), false);
-    ASSERT_EQ(windowed.size(), input.size());
-    EXPECT_LE(testing::maxDifference(windowed, never, 0, 11 * kFrameBytes), 1);
-    EXPECT_LE(testing::maxDifference(windowed, never, 19 * kFrameBytes), 1);
-    EXPECT_GT(testing::maxDifference(windowed, never, 13 * kFrameBytes, 14 * kFrameBytes), 8);
-  }
+  const auto whole = run(effectClip(type, 1), true);
+  EXPECT_EQ(whole.size(), input.size());
+  EXPECT_GT(testing::maxDifference(whole, input), 8);
+  // Window 400..600 ms: frames 12 to 18.
+  const auto windowed = run(effectClip(type, 1, 400, 200), false);
+  const auto never = run(effectClip(type, 1, 5000, 200), false);
+  ASSERT_EQ(windowed.size(), input.size());
+  EXPECT_LE(testing::maxDifference(windowed, never, 0, 11 * kFrameBytes), 1);
+  EXPECT_LE(testing::maxDifference(windowed, never, 19 * kFrameBytes), 1);
+  EXPECT_GT(testing::maxDifference(windowed, never, 13 * kFrameBytes, 14 * kFrameBytes), 8);
 }
+
+std::vector<EffectCase> everyEffectType() {
+  std::vector<EffectCase> types;
+  for (int t = 0; t <= static_cast<int>(EffectType::letterbox); ++t)
+    types.push_back({static_cast<EffectType>(t)});
+  return types;
+}
+
+INSTANTIATE_TEST_SUITE_P(EffectFilters, EveryEffect, ::testing::ValuesIn(everyEffectType()),
+                         [](const ::testing::TestParamInfo<EffectCase>& info) {
+                           return std::string(nameOf(info.param.type));
+                         });
 
 // The zooms grow a centred square about the frame's centre.
 TEST(EffectFilters, ZoomsGrowAboutTheCentre) {
@@ -122,7 +143,7 @@ TEST(EffectFilters, ZoomsGrowAboutTheCentre) {
     int first = -1;
     int last = -1;
     for (int x = 0; x < testing::kPatternWidth; ++x) {
-      if (frames[row + x * 3 + 2] > 200 && frames[row + x * 3] > 200) {
+      if (frames[row + size_t(x) * 3 + 2] > 200 && frames[row + size_t(x) * 3] > 200) {
         if (first < 0) first = x;
         last = x;
       }

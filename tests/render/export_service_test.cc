@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -154,7 +155,8 @@ struct ExportFixture {
 
   explicit ExportFixture(std::shared_ptr<DriveExportUploader> drive = nullptr,
                          const std::string& source = testing::renderMedia().clip,
-                         int64_t lengthMs = 1000) {
+                         int64_t lengthMs = 1000,
+                         const ToolLocator& tools = testing::systemTools()) {
     t.db->run([&](DbSession& s) {
       Project project = testing::sampleProject("p1");
       project.name = "Trip";
@@ -176,7 +178,7 @@ struct ExportFixture {
     setup.projects = std::make_shared<ProjectRepository>(t.db);
     setup.reels = std::make_shared<ReelRepository>(t.db);
     setup.transcripts = std::make_shared<TranscriptRepository>(t.db);
-    setup.ffmpeg = std::make_shared<FfmpegService>(testing::systemTools());
+    setup.ffmpeg = std::make_shared<FfmpegService>(tools);
     setup.jobQueue = queue;
     setup.tools = {{VideoEncoder::x264}, 5};
     ExportServiceSetup exportSetup;
@@ -246,22 +248,28 @@ std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
-  struct Case {
-    std::string name;
-    bool saveLocally = true;
-    bool upload = false;
-    bool deleteAfter = false;
-    bool cover = true;
-    bool postText = true;
-    FakeDrive::Outcome drive = FakeDrive::Outcome::ok;
-    std::vector<std::string> files;    // left in the folder
-    std::vector<std::string> uploads;  // in upload order
-    std::string status;
-    bool keepsPath = true;
-    JobStatus jobStatus = JobStatus::done;
-  };
-  const std::vector<Case> cases{
+// What an export leaves behind, uploads and records, for each way the
+// request asks; one render each.
+struct ExportCase {
+  std::string name;
+  bool saveLocally = true;
+  bool upload = false;
+  bool deleteAfter = false;
+  bool cover = true;
+  bool postText = true;
+  FakeDrive::Outcome drive = FakeDrive::Outcome::ok;
+  std::vector<std::string> files;    // left in the folder
+  std::vector<std::string> uploads;  // in upload order
+  std::string status;
+  bool keepsPath = true;
+  JobStatus jobStatus = JobStatus::done;
+  // Real FFmpeg for the case that writes and uploads every file; the
+  // others check what is done around the render with a fake.
+  bool realRender = false;
+};
+
+std::vector<ExportCase> exportCases() {
+  return {
       {.name = "local only",
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
        .status = "rendered"},
@@ -274,7 +282,8 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
        .upload = true,
        .files = {"clip.caption.txt", "clip.jpg", "clip.mp4"},
        .uploads = {"clip.mp4", "clip.jpg", "clip.caption.txt"},
-       .status = "uploaded"},
+       .status = "uploaded",
+       .realRender = true},
       {.name = "upload only",
        .saveLocally = false,
        .upload = true,
@@ -302,64 +311,86 @@ TEST(ExportJob, WritesUploadsAndRecordsAsTheRequestAsks) {
        .status = "rendered",
        .jobStatus = JobStatus::cancelled},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto drive = std::make_shared<FakeDrive>(c.drive);
-    ExportFixture f(drive);
-    f.setPostTexts("Title", "Caption");
-    std::vector<std::pair<std::string, double>> reports;
-    const int listener = f.queue->addListener([&] {
-      for (const Job& j : f.queue->snapshots()) {
-        if (j.progress) reports.emplace_back(j.statusText.value_or(""), *j.progress);
-      }
-    });
-    const ExportRequest request{.preset = smallPreset(),
-                                .saveLocally = c.saveLocally,
-                                .exportDir = f.out.string(),
-                                .uploadToDrive = c.upload,
-                                .deleteLocalAfterUpload = c.deleteAfter,
-                                .writeCover = c.cover,
-                                .writeSubtitles = true,
-                                .writePostText = c.postText,
-                                .namePattern = "clip"};
-    ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
-    f.queue->removeListener(listener);
-    const Job job = f.queue->snapshots().front();
-    EXPECT_EQ(job.status, c.jobStatus) << job.error.value_or("");
-    EXPECT_EQ(job.kind, JobKind::render);
-    EXPECT_EQ(f.queue->jobsOf("r1").size(), 1u);
-    EXPECT_EQ(job.title, currentTexts().exportJobTitle("Day 1", "TikTok"));
-    // No transcripts: never an SRT.
-    EXPECT_EQ(filesIn(f.out), c.files);
-    EXPECT_EQ(drive->uploads(), c.uploads);
-    const auto rows = f.rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].status, c.status);
-    EXPECT_EQ(rows[0].preset, "TikTok");
-    EXPECT_EQ(rows[0].reelId, "r1");
-    EXPECT_EQ(rows[0].localPath.has_value(), c.keepsPath);
-    if (c.keepsPath) EXPECT_EQ(*rows[0].localPath, (f.out / "clip.mp4").string());
-    if (c.status == "uploaded") {
-      EXPECT_EQ(rows[0].driveFileId, "id-clip.mp4");
-      EXPECT_EQ(rows[0].driveLink, "https://drive.test/clip.mp4");
-      EXPECT_EQ(drive->folders(), (std::vector<std::vector<std::string>>{{"Quorvel", "Trip"}}));
-    }
-    // The render's share of the bar, then each file's half-way report.
-    const double renderShare = c.upload ? 0.7 : 0.95;
-    bool uploading = false;
-    for (const auto& [status, fraction] : reports) {
-      if (status.find("clip.") != std::string::npos) uploading = true;
-      if (!uploading && fraction < 1.0) EXPECT_LE(fraction, renderShare + 1e-9) << status;
-    }
-    for (size_t i = 0; i < c.uploads.size(); ++i) {
-      const double halfWay = 0.7 + 0.3 * (static_cast<double>(i) + 0.5) / 3.0;
-      EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
-                              [&](const auto& r) { return std::abs(r.second - halfWay) < 1e-9; }))
-          << "file " << i;
-    }
-    if (c.jobStatus == JobStatus::done) EXPECT_EQ(job.progress, 1.0);
-  }
 }
+
+void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
+
+class ExportRequestCase : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportRequestCase, WritesUploadsAndRecordsAsTheRequestAsks) {
+  const ExportCase& c = GetParam();
+  auto drive = std::make_shared<FakeDrive>(c.drive);
+  ExportFixture f(drive, testing::renderMedia().clip, 1000,
+                  c.realRender ? testing::systemTools() : testing::fakeFfmpegTools());
+  f.setPostTexts("Title", "Caption");
+  std::vector<std::pair<std::string, double>> reports;
+  const int listener = f.queue->addListener([&] {
+    for (const Job& j : f.queue->snapshots()) {
+      if (j.progress) reports.emplace_back(j.statusText.value_or(""), *j.progress);
+    }
+  });
+  const ExportRequest request{.preset = smallPreset(),
+                              .saveLocally = c.saveLocally,
+                              .exportDir = f.out.string(),
+                              .uploadToDrive = c.upload,
+                              .deleteLocalAfterUpload = c.deleteAfter,
+                              .writeCover = c.cover,
+                              .writeSubtitles = true,
+                              .writePostText = c.postText,
+                              .namePattern = "clip"};
+  ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, request), 90000));
+  f.queue->removeListener(listener);
+  const Job job = f.queue->snapshots().front();
+  EXPECT_EQ(job.status, c.jobStatus) << job.error.value_or("");
+  EXPECT_EQ(job.kind, JobKind::render);
+  EXPECT_EQ(f.queue->jobsOf("r1").size(), 1u);
+  EXPECT_EQ(job.title, currentTexts().exportJobTitle("Day 1", "TikTok"));
+  // No transcripts: never an SRT.
+  EXPECT_EQ(filesIn(f.out), c.files);
+  EXPECT_EQ(drive->uploads(), c.uploads);
+  const auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].preset, "TikTok");
+  EXPECT_EQ(rows[0].reelId, "r1");
+  EXPECT_EQ(rows[0].localPath.has_value(), c.keepsPath);
+  if (c.keepsPath) EXPECT_EQ(*rows[0].localPath, (f.out / "clip.mp4").string());
+  if (c.status == "uploaded") {
+    EXPECT_EQ(rows[0].driveFileId, "id-clip.mp4");
+    EXPECT_EQ(rows[0].driveLink, "https://drive.test/clip.mp4");
+    EXPECT_EQ(drive->folders(), (std::vector<std::vector<std::string>>{{"Quorvel", "Trip"}}));
+  }
+  // The render's share of the bar, then each file's half-way report.
+  const double renderShare = c.upload ? 0.7 : 0.95;
+  bool uploading = false;
+  for (const auto& [status, fraction] : reports) {
+    if (status.find("clip.") != std::string::npos) uploading = true;
+    if (!uploading && fraction < 1.0) EXPECT_LE(fraction, renderShare + 1e-9) << status;
+  }
+  for (size_t i = 0; i < c.uploads.size(); ++i) {
+    const double halfWay = 0.7 + 0.3 * (static_cast<double>(i) + 0.5) / 3.0;
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [&](const auto& r) { return std::abs(r.second - halfWay) < 1e-9; }))
+        << "file " << i;
+  }
+  if (c.jobStatus == JobStatus::done) EXPECT_EQ(job.progress, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportJob, ExportRequestCase, ::testing::ValuesIn(exportCases()),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) {
+                           // "kept and uploaded" -> "KeptAndUploaded"
+                           std::string name;
+                           bool upper = true;
+                           for (char ch : info.param.name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                               upper = true;
+                               continue;
+                             }
+                             name += upper ? static_cast<char>(std::toupper(ch)) : ch;
+                             upper = false;
+                           }
+                           return name;
+                         });
 
 TEST(ExportJob, TheCoverIs1920PixelsHighAndTheSrtFollowsTheTranscripts) {
   ExportFixture f;
@@ -421,7 +452,9 @@ TEST(ExportJob, AMissingReelRowEndsQuietly) {
 }
 
 TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
-  ExportFixture f;
+  // Renders that take a moment each, so one job can end before the other.
+  testing::ScopedEnv slow("FAKE_FFMPEG_SLEEP", "0.2");
+  ExportFixture f(nullptr, testing::renderMedia().clip, 1000, testing::fakeFfmpegTools());
   const Reel second = f.reelNamed("r2", "Day 2", 1000);
   const auto done = f.service->enqueueExports({f.reel, second}, {.preset = smallPreset(),
                                                                  .exportDir = f.out.string(),
@@ -444,15 +477,15 @@ TEST(ExportJob, TwoReelsRunAsTwoJobsAndCompleteTogether) {
 }
 
 TEST(ExportJob, PausingTheJobSuspendsFfmpeg) {
-  testing::TempDir media;
-  const std::string source = (media / "long.mp4").string();
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=4", "-f", "lavfi", "-i",
-                          "sine=f=440:d=4", "-c:v", "libx264", "-preset", "ultrafast", source});
-  ExportFixture f(nullptr, source, 4000);
-  ExportPreset preset = builtInExportPresets().front();
-  preset.quality = RenderQuality::high;
-  const auto done = f.service->enqueueExports(
-      {f.reel}, {.preset = preset, .exportDir = f.out.string(), .namePattern = "paused"});
+  // FFmpeg reads the 1.5 s reel at its own pace: it is still running when
+  // the test pauses it.
+  testing::TempDir tools;
+  ExportFixture f(nullptr, testing::renderMedia().clip, 1500,
+                  testing::nativeRateTools(tools.path()));
+  const auto done = f.service->enqueueExports({f.reel}, {.preset = smallPreset(),
+                                                         .exportDir = f.out.string(),
+                                                         .writeCover = false,
+                                                         .namePattern = "paused"});
   const std::string jobId = f.queue->snapshots().front().id;
   std::optional<int> pid;
   ASSERT_TRUE(runMainLoopUntil(

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -40,17 +41,15 @@ const OverlayMedia& overlayMedia() {
                                            "ultrafast", "-pix_fmt", "yuv420p"};
     auto video = [&](std::vector<std::string> args, const std::string& out) {
       args.insert(args.end(), x264.begin(), x264.end());
-      args.insert(args.end(), {"-shortest", out});
-      testing::runTestFfmpeg(args);
+      args.push_back("-shortest");
+      testing::makeMedia(args, out);
     };
     video({"-f", "lavfi", "-i", "color=c=0x808080:s=108x192:r=30:d=2", "-f", "lavfi", "-i",
            "sine=f=440:d=2"},
           m.base);
-    testing::runTestFfmpeg(
-        {"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1", m.flat});
-    testing::runTestFfmpeg(
-        {"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1", m.white});
-    testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5", m.gif});
+    testing::makeMedia({"-f", "lavfi", "-i", "color=c=0x404040:s=64x64", "-frames:v", "1"}, m.flat);
+    testing::makeMedia({"-f", "lavfi", "-i", "color=c=white:s=64x64", "-frames:v", "1"}, m.white);
+    testing::makeMedia({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=10:d=0.5"}, m.gif);
     video({"-f", "lavfi", "-i",
            "color=c=0x00ff00:s=160x120:r=30:d=2,drawbox=x=60:y=40:w=40:h=40:c=red:t=fill"},
           m.green);
@@ -94,20 +93,28 @@ VideoClip video(const std::string& path, int64_t start, int64_t duration) {
   return c;
 }
 
+// A pixel of the rendered reel: at the time and place, the overlay shows
+// (a colour away from the base's flat grey) or the base alone does.
+struct OverlayProbe {
+  double seconds;
+  int x;
+  int y;
+  bool overlay;
+};
+
 struct OverlayCase {
   const char* name;
   std::function<void(ReelRenderRequest&)> change;
+  std::vector<OverlayProbe> probes;
 };
 
-// Every kind of overlay renders through FFmpeg for the reel's length.
-TEST(OverlayRender, OverlaysRender) {
-  const auto& m = overlayMedia();
-  PowerWindow ellipse{MaskShape::ellipse, 0.5, 0.5, 0.6, 0.4, 20, 0.1, false};
-  PowerWindow rect{MaskShape::rect, 0.4, 0.6, 0.5, 0.5, 0, 0, true};
-  PowerWindow line{MaskShape::line, 0.5, 0.5, 1, 1, 30, 0.05, true};
-  const OverlayCase cases[] = {
-      {"video with sound, effects, look and animations",
-       [&](ReelRenderRequest& r) {
+std::vector<OverlayCase> overlayCases() {
+  const PowerWindow ellipse{MaskShape::ellipse, 0.5, 0.5, 0.6, 0.4, 20, 0.1, false};
+  const PowerWindow rect{MaskShape::rect, 0.4, 0.6, 0.5, 0.5, 0, 0, true};
+  const PowerWindow line{MaskShape::line, 0.5, 0.5, 1, 1, 30, 0.05, true};
+  return {
+      {"VideoWithSoundEffectsLookAndAnimations",
+       [=](ReelRenderRequest& r) {
          VideoClip c = video(renderMedia().clip, 200, 1000);
          c.speed = 1.5;
          c.filter = FilterPreset::warm;
@@ -119,9 +126,11 @@ TEST(OverlayRender, OverlaysRender) {
          c.opacity = 0.8;
          c.mask = ellipse;
          r.composition.videos = {c};
-       }},
-      {"video with keys and a reframe crop",
-       [&](ReelRenderRequest& r) {
+       },
+       // From 200 to 1200 ms, in the middle.
+       {{0.1, 54, 96, false}, {0.8, 54, 96, true}, {1.4, 54, 96, false}}},
+      {"VideoWithKeysAndAReframeCrop",
+       [=](ReelRenderRequest& r) {
          VideoClip c = video(renderMedia().clip, 0, 1200);
          c.keyframes = {Keyframe{0, 0.3, 0.3, 0.4, 1, 0, {}},
                         Keyframe{1000, 0.7, 0.6, 0.7, 0.5, 90, {}}};
@@ -133,23 +142,30 @@ TEST(OverlayRender, OverlaysRender) {
          reframe.keyframes = {CropKeyframe{0, 0.2}, CropKeyframe{1000, 0.8}};
          c.reframe = reframe;
          r.composition.videos = {c};
-       }},
-      {"video without a sound stream",
-       [&](ReelRenderRequest& r) {
+       },
+       // Half-way between its keys; the inverted mask leaves a hole in it.
+       {{0.5, 40, 64, true}, {0.5, 44, 88, false}, {0.5, 5, 185, false}, {1.4, 54, 96, false}}},
+      {"VideoWithoutASoundStream",
+       [=](ReelRenderRequest& r) {
          r.composition.videos = {video(renderMedia().mute, 0, 800)};
          r.fileHasAudio = [mute = renderMedia().mute](const std::string& p) { return p != mute; };
-       }},
-      {"chroma key and matte",
-       [&](ReelRenderRequest& r) {
+       },
+       {{0.4, 54, 96, true}, {1.2, 54, 96, false}}},
+      {"ChromaKeyAndMatte",
+       [=](ReelRenderRequest& r) {
+         const auto& m = overlayMedia();
          VideoClip c = video(m.green, 100, 1000);
          c.chromaKey = ChromaKey{0xFF00FF00, 0.2, 0.1, true};
          c.backgroundMatte = BackgroundMatte{m.matte, 0, 1980};
          c.blend = OverlayBlend::multiply;
          r.composition.videos = {c};
          r.fileHasAudio = [green = m.green](const std::string& p) { return p != green; };
-       }},
-      {"images with masks, GIF and Ken Burns",
-       [&](ReelRenderRequest& r) {
+       },
+       // The red square shows; the green around it is keyed out.
+       {{0.05, 54, 96, false}, {0.6, 54, 96, true}, {0.6, 36, 96, false}}},
+      {"ImagesWithMasksGifAndKenBurns",
+       [=](ReelRenderRequest& r) {
+         const auto& m = overlayMedia();
          ImageOverlay a = image(m.flat, 0, 1000);
          a.mask = rect;
          a.animationIn = OverlayAnimation::slide;
@@ -163,31 +179,63 @@ TEST(OverlayRender, OverlaysRender) {
          c.keyframes = {Keyframe{0, 0.5, 0.5, 0.3, 1, 0, {}},
                         Keyframe{200, 0.6, 0.4, 0.5, 1, 45, {}}};
          r.composition.images = {a, b, c};
-       }},
-      {"every blend mode and effect clips",
-       [&](ReelRenderRequest& r) {
+       },
+       // The flat image, then the GIF to the end.
+       {{0.5, 52, 84, true}, {1.45, 44, 98, true}}},
+      {"EveryBlendModeAndEffectClips",
+       [=](ReelRenderRequest& r) {
+         const auto& m = overlayMedia();
          std::vector<ImageOverlay> images;
          for (int b = 1; b <= static_cast<int>(OverlayBlend::colorBurn); ++b) {
-           ImageOverlay i = image(m.flat, (b - 1) * 120, b * 120 + 60);
+           ImageOverlay i = image(m.flat, int64_t{b - 1} * 120, int64_t{b} * 120 + 60);
            i.blend = static_cast<OverlayBlend>(b);
            images.push_back(i);
          }
          r.composition.images = images;
          r.composition.effects = {EffectClip{"e1", "fx", EffectType::vhs, 100, 400, 1},
                                   EffectClip{"e2", "fx", EffectType::zoomPulse, 600, 500, 1}};
-       }},
+       },
+       // The images cover the middle until 1260 ms.
+       {{0.05, 54, 96, true}, {0.5, 54, 96, true}, {1.4, 54, 96, false}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    ReelRenderRequest request = flatReel();
-    c.change(request);
-    const auto file = testing::render(request, dir.path());
-    const auto probed = testing::probeRendered(file);
-    EXPECT_EQ(probed.width, 108);
-    EXPECT_NEAR(probed.durationSeconds, 1.5, 0.1);
+}
+
+void PrintTo(const OverlayCase& c, std::ostream* out) { *out << c.name; }
+
+class OverlayRenderCase : public ::testing::TestWithParam<OverlayCase> {};
+
+// Each kind of overlay renders through FFmpeg for the reel's length, and
+// shows where and when it is placed.
+TEST_P(OverlayRenderCase, RendersForTheReelsLengthWhereItIsPlaced) {
+  const OverlayCase& c = GetParam();
+  testing::TempDir dir;
+  ReelRenderRequest request = flatReel();
+  c.change(request);
+  const auto file = testing::render(request, dir.path());
+  const auto probed = testing::probeRendered(file);
+  EXPECT_EQ(probed.width, 108);
+  EXPECT_NEAR(probed.durationSeconds, 1.5, 0.1);
+  for (const OverlayProbe& probe : c.probes) {
+    const auto rgb = testing::pixelAt(file, probe.seconds, probe.x, probe.y);
+    ASSERT_EQ(rgb.size(), 3u);
+    int away = 0;
+    for (int ch = 0; ch < 3; ++ch) away = std::max(away, std::abs(rgb[ch] - 128));
+    const std::string where = "at " + std::to_string(probe.seconds) + " s, (" +
+                              std::to_string(probe.x) + ", " + std::to_string(probe.y) +
+                              "): " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
+                              std::to_string(rgb[2]);
+    if (probe.overlay) {
+      EXPECT_GT(away, 24) << where;
+    } else {
+      EXPECT_LE(away, 6) << where;
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OverlayRender, OverlayRenderCase, ::testing::ValuesIn(overlayCases()),
+                         [](const ::testing::TestParamInfo<OverlayCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A flat image lands where it is placed, and a screen blend of flat greys
 // (which no colour matrix shifts) follows 255 - (255 - a)(255 - b) / 255, a
@@ -258,6 +306,51 @@ TEST(OverlayRender, OrderAndHiddenTracks) {
   EXPECT_THAT(graph, HasSubstr("[vi1][img2]overlay="));
   EXPECT_THAT(graph, HasSubstr("[vi2][ov3]overlay="));
   EXPECT_THAT(graph, HasSubstr("[aj][oa0][oa3]amix=inputs=3"));
+}
+
+// The reframe crop's pan moves the window along x: over a source red on
+// its left half and blue on its right, a narrow window shows red at pan 0,
+// blue at pan 1, and a keyed pan goes from one to the other.
+TEST(OverlayFilters, ReframeCropPansAlongX) {
+  struct Case {
+    const char* name;
+    std::vector<CropKeyframe> keys;
+    bool redFirst;
+    bool redLast;
+  };
+  const Case cases[] = {
+      {"left", {CropKeyframe{0, 0.0}}, true, true},
+      {"right", {CropKeyframe{0, 1.0}}, false, false},
+      {"keyed from left to right", {CropKeyframe{0, 0.0}, CropKeyframe{800, 1.0}}, true, false},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoClip clip;
+    clip.duration = 1000;
+    ReframeSettings reframe;
+    reframe.aspect = 0.5;
+    reframe.y = 0.9;  // the source is as high as the window: no room to move in y
+    reframe.keyframes = c.keys;
+    clip.reframe = reframe;
+    // 160×60: the window is 30×60 and moves over 130 pixels of x.
+    const auto frames = testing::filterFrames(
+        "color=c=red:s=80x60:r=10:d=1[l];color=c=blue:s=80x60:r=10:d=1[r];[l][r]hstack," +
+            reframeCropFilter(clip) + "scale=6:12[out]",
+        dir.path());
+    const size_t frameBytes = size_t{6} * 12 * 3;
+    ASSERT_EQ(frames.size(), 10 * frameBytes);
+    const auto wholeFrameIs = [&](size_t frame, bool red) {
+      for (size_t p = frame * frameBytes; p < (frame + 1) * frameBytes; p += 3) {
+        if (std::abs(frames[p] - (red ? 255 : 0)) > 40 ||
+            std::abs(frames[p + 2] - (red ? 0 : 255)) > 40)
+          return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(wholeFrameIs(0, c.redFirst));
+    EXPECT_TRUE(wholeFrameIs(9, c.redLast));
+  }
 }
 
 TEST(OverlayFilters, Texts) {

@@ -34,20 +34,18 @@ struct ReelCase {
   std::function<void(ReelRenderRequest&)> change;
 };
 
-// Every reel renders, lasts its length within a frame, and comes out as
-// 108×192 yuv420p BT.709 limited range with 48 kHz stereo sound.
-TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
+std::vector<ReelCase> reelCases() {
   const auto reversed = [](ReelRenderRequest& r) {
     setSettings(r, 0, [](SegmentSettings& s) { s.reversed = true; });
   };
-  const ReelCase cases[] = {
-      {"one segment", {{"clip", 0, 1000}}, nullptr},
-      {"gap",
+  return {
+      {"OneSegment", {{"clip", 0, 1000}}, nullptr},
+      {"Gap",
        {{"clip", 0, 600}, {"clip", 600, 1200}},
        [](ReelRenderRequest& r) {
          r.composition.gaps = std::map<std::string, int64_t>{{"s1", 500}};
        }},
-      {"fade then cut",
+      {"FadeThenCut",
        {{"clip", 0, 1000}, {"clip", 0, 1000}, {"mute", 0, 600}},
        [](ReelRenderRequest& r) {
          setSettings(r, 1, [](SegmentSettings& s) {
@@ -55,7 +53,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
            s.transitionMs = 400;
          });
        }},
-      {"cut then fade",
+      {"CutThenFade",
        {{"clip", 0, 600}, {"clip", 0, 1000}, {"clip", 500, 1500}},
        [](ReelRenderRequest& r) {
          setSettings(r, 2, [](SegmentSettings& s) {
@@ -63,7 +61,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
            s.transitionMs = 300;
          });
        }},
-      {"speed with hold",
+      {"SpeedWithHold",
        {{"clip", 0, 1600}},
        [](ReelRenderRequest& r) {
          setSettings(r, 0, [](SegmentSettings& s) {
@@ -71,34 +69,34 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
            s.holdMs = 500;
          });
        }},
-      {"speed curve",
+      {"SpeedCurve",
        {{"clip", 0, 1500}},
        [](ReelRenderRequest& r) {
          setSettings(r, 0, [](SegmentSettings& s) { s.speedCurve = SpeedCurve::montage; });
        }},
-      {"reverse in the graph", {{"clip", 200, 1200}}, reversed},
-      {"reverse from a file",
+      {"ReverseInTheGraph", {{"clip", 200, 1200}}, reversed},
+      {"ReverseFromAFile",
        {{"clip", 200, 1200}},
-       [&](ReelRenderRequest& r) {
+       [](ReelRenderRequest& r) {
          setSettings(r, 0, [](SegmentSettings& s) {
            s.reversed = true;
            s.reversedPath = renderMedia().clip;
          });
        }},
-      {"fit colour",
+      {"FitColour",
        {{"clip", 0, 800}},
        [](ReelRenderRequest& r) { r.reel.reframe = ReframeMode::fitBlack; }},
-      {"fit blur",
+      {"FitBlur",
        {{"clip", 0, 800}},
        [](ReelRenderRequest& r) { r.reel.reframe = ReframeMode::fitBlur; }},
-      {"fit image",
+      {"FitImage",
        {{"clip", 0, 800}},
        [](ReelRenderRequest& r) {
          r.reel.reframe = ReframeMode::fitBlack;
          r.composition.canvasBackground =
              CanvasBackground{CanvasFill::image, 30, renderMedia().image};
        }},
-      {"split screen",
+      {"SplitScreen",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) {
          r.reel.reframe = ReframeMode::autoFaceMulti;
@@ -109,7 +107,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
          plan.bottom.keyframes = {{0, 0.6}, {800, 0.9}};
          r.splitPlans["s0"] = plan;
        }},
-      {"static transform",
+      {"StaticTransform",
        {{"clip", 0, 800}},
        [](ReelRenderRequest& r) {
          setSettings(r, 0, [](SegmentSettings& s) {
@@ -119,7 +117,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
            s.offsetX = 0.1;
          });
        }},
-      {"keyed transform on a blurred canvas",
+      {"KeyedTransformOnABlurredCanvas",
        {{"clip", 0, 1000}},
        [](ReelRenderRequest& r) {
          setSettings(r, 0, [](SegmentSettings& s) {
@@ -128,10 +126,10 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
                           Keyframe{900, 0.1, -0.1, 0.6, 0.5, 30, {}}};
          });
        }},
-      {"silent source, hidden main track",
+      {"SilentSourceHiddenMainTrack",
        {{"mute", 0, 800}, {"clip", 0, 700}},
        [](ReelRenderRequest& r) { r.composition.mainTrack.hidden = true; }},
-      {"remixed, keyed and faded clips",
+      {"RemixedKeyedAndFadedClips",
        {{"clip", 0, 2000}},
        [](ReelRenderRequest& r) {
          r.composition.tracks = {audioTrack("music")};
@@ -144,7 +142,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
          faded.fadeOut = 5000;  // longer than the clip
          r.composition.audioClips = {remix, keyed, faded};
        }},
-      {"ducking under voice-over, normalized",
+      {"DuckingUnderVoiceOverNormalized",
        {{"clip", 0, 2000}, {"clip", 0, 1500}},
        [](ReelRenderRequest& r) {
          Track music = audioTrack("music");
@@ -158,7 +156,7 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
                                      audioClip("m2", AudioRole::music, 1000, 1000),
                                      audioClip("v", AudioRole::voiceOver, 400, 800)};
        }},
-      {"an audio file without sound is left out",
+      {"AnAudioFileWithoutSoundIsLeftOut",
        {{"clip", 0, 800}},
        [](ReelRenderRequest& r) {
          AudioClip silent = audioClip("x", AudioRole::music, 0, 500);
@@ -167,29 +165,36 @@ TEST(ReelRender, ReelsRenderWithTheirLengthAndFormat) {
          r.fileHasAudio = [](const std::string& path) { return path != renderMedia().mute; };
        }},
   };
-  for (const ReelCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    ReelRenderRequest request = requestFor(c.spans);
-    if (c.change) c.change(request);
-    ReelRenderCommand command;
-    try {
-      render(request, dir.path(), &command);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      continue;
-    }
-    const auto file = probeRendered(dir.path() / "out.mp4");
-    EXPECT_NEAR(file.durationSeconds, command.totalMs / 1000.0, 1.0 / 30 + 0.001);
-    EXPECT_EQ(file.width, 108);
-    EXPECT_EQ(file.height, 192);
-    EXPECT_EQ(file.pixFmt, "yuv420p");
-    EXPECT_EQ(file.colorSpace, "bt709");
-    EXPECT_EQ(file.colorRange, "tv");
-    EXPECT_EQ(file.sampleRate, 48000);
-    EXPECT_EQ(file.channels, 2);
-  }
 }
+
+void PrintTo(const ReelCase& c, std::ostream* out) { *out << c.name; }
+
+class ReelRenderCase : public ::testing::TestWithParam<ReelCase> {};
+
+// Every reel renders, lasts its length within a frame, and comes out as
+// 108×192 yuv420p BT.709 limited range with 48 kHz stereo sound.
+TEST_P(ReelRenderCase, RendersWithItsLengthAndFormat) {
+  const ReelCase& c = GetParam();
+  testing::TempDir dir;
+  ReelRenderRequest request = requestFor(c.spans);
+  if (c.change) c.change(request);
+  ReelRenderCommand command;
+  render(request, dir.path(), &command);
+  const auto file = probeRendered(dir.path() / "out.mp4");
+  EXPECT_NEAR(file.durationSeconds, command.totalMs / 1000.0, 1.0 / 30 + 0.001);
+  EXPECT_EQ(file.width, 108);
+  EXPECT_EQ(file.height, 192);
+  EXPECT_EQ(file.pixFmt, "yuv420p");
+  EXPECT_EQ(file.colorSpace, "bt709");
+  EXPECT_EQ(file.colorRange, "tv");
+  EXPECT_EQ(file.sampleRate, 48000);
+  EXPECT_EQ(file.channels, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReelRender, ReelRenderCase, ::testing::ValuesIn(reelCases()),
+                         [](const ::testing::TestParamInfo<ReelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tandrel

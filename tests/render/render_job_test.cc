@@ -29,7 +29,8 @@ struct RealRender {
   std::shared_ptr<RenderService> service;
   Reel reel;
 
-  explicit RealRender(const std::string& source, int64_t lengthMs) {
+  explicit RealRender(const std::string& source, int64_t lengthMs,
+                      const ToolLocator& tools = testing::systemTools()) {
     t.db->run([&](DbSession& s) {
       Project project = testing::sampleProject("p1");
       project.rootPath = root.string();
@@ -53,7 +54,7 @@ struct RealRender {
     setup.projects = std::make_shared<ProjectRepository>(t.db);
     setup.reels = std::make_shared<ReelRepository>(t.db);
     setup.transcripts = std::make_shared<TranscriptRepository>(t.db);
-    setup.ffmpeg = std::make_shared<FfmpegService>(testing::systemTools());
+    setup.ffmpeg = std::make_shared<FfmpegService>(tools);
     setup.jobQueue = queue;
     setup.tools = {{VideoEncoder::x264}, 5};
     service = std::make_shared<RenderService>(setup);
@@ -100,13 +101,12 @@ TEST(RenderJob, RendersAReelThatFfprobeReadsAtTheChosenSize) {
 }
 
 TEST(RenderJob, PausingTheJobStopsFfmpegAndResumingFinishesIt) {
-  testing::TempDir media;
-  const std::string source = (media / "long.mp4").string();
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=4", "-f", "lavfi", "-i",
-                          "sine=f=440:d=4", "-c:v", "libx264", "-preset", "ultrafast", source});
-  RealRender r(source, 4000);
+  // FFmpeg reads the 1.5 s reel at its own pace: it is still running when
+  // the test pauses it.
+  testing::TempDir tools;
+  RealRender r(testing::renderMedia().clip, 1500, testing::nativeRateTools(tools.path()));
   const EnqueuedJob job = enqueueReelRender(
-      r.service, r.reel, {.resolution = OutputResolution::r1080, .quality = RenderQuality::high});
+      r.service, r.reel, {.resolution = OutputResolution::r720, .quality = RenderQuality::draft});
   std::optional<int> pid;
   ASSERT_TRUE(runMainLoopUntil(
       [&] {

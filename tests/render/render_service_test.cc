@@ -94,8 +94,7 @@ struct RenderFixture {
   }
 
   RenderServiceSetup setup(bool fakeFfmpeg = true) {
-    ToolLocator tools = testing::systemTools();
-    if (fakeFfmpeg) tools.overrides[Tool::ffmpeg] = testing::fixturePath("bin/ffmpeg").string();
+    const ToolLocator tools = fakeFfmpeg ? testing::fakeFfmpegTools() : testing::systemTools();
     RenderServiceSetup s;
     s.priority = ProcessPriority::normal;
     s.processors = 8;

@@ -30,6 +30,21 @@ ToolLocator systemTools() {
   return locator;
 }
 
+ToolLocator fakeFfmpegTools() {
+  ToolLocator locator = systemTools();
+  locator.overrides[Tool::ffmpeg] = fixturePath("bin/ffmpeg").string();
+  return locator;
+}
+
+ToolLocator nativeRateTools(const std::filesystem::path& folder) {
+  const auto program = folder / "ffmpeg";
+  writeFile(program, "#!/bin/sh\nexec /usr/bin/ffmpeg -re \"$@\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ToolLocator locator = systemTools();
+  locator.overrides[Tool::ffmpeg] = program.string();
+  return locator;
+}
+
 const RenderMedia& renderMedia() {
   static const RenderMedia media = [] {
     static TempDir dir;
@@ -46,8 +61,8 @@ const RenderMedia& renderMedia() {
                                             "ultrafast", "-pix_fmt", "yuv420p"};
     const auto make = [&](std::vector<std::string> args, const std::string& out, bool encode) {
       if (encode) args.insert(args.end(), video.begin(), video.end());
-      args.insert(args.end(), {"-shortest", out});
-      runTestFfmpeg(args);
+      args.push_back("-shortest");
+      makeMedia(args, out);
     };
     make(
         {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2"},
@@ -60,8 +75,8 @@ const RenderMedia& renderMedia() {
     make({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi", "-i",
           "aevalsrc=if(between(t\\,1\\,1.2)\\,sin(2*PI*1000*t)\\,0):s=48000:d=2"},
          m.master, true);
-    runTestFfmpeg({"-f", "lavfi", "-i", "sine=f=880:d=3", m.music});
-    runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames:v", "1", m.image});
+    makeMedia({"-f", "lavfi", "-i", "sine=f=880:d=3"}, m.music);
+    makeMedia({"-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames:v", "1"}, m.image);
     return m;
   }();
   return media;

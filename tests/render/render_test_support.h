@@ -14,6 +14,14 @@ namespace tandrel::testing {
 
 // Finds the system's ffmpeg and ffprobe.
 ToolLocator systemTools();
+// The system's tools with tests/fixtures/bin/ffmpeg as ffmpeg: a run that
+// reports progress and writes a few bytes to its output, for tests of what
+// is done around a render.
+ToolLocator fakeFfmpegTools();
+// The system's tools, but ffmpeg reads its first input at its native frame
+// rate (a program in the folder that adds "-re"): a render of a short clip
+// takes about the clip's length, so a test can catch FFmpeg mid-run.
+ToolLocator nativeRateTools(const std::filesystem::path& folder);
 
 // Small media made once per test program: 2 s sources at 30 fps.
 struct RenderMedia {

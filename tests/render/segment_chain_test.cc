@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/eval.h>
+}
+
+#include <cmath>
+#include <memory>
+
 #include "render/pan_position.h"
 #include "render/segment_framing.h"
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"
+#include "timeline/placed_segment.h"
 #include "timeline/reel_composition.h"
+#include "timeline/speed_curve.h"
 
 namespace tandrel {
 namespace {
@@ -122,6 +131,47 @@ TEST(Timing, StabilisationSpeedCurveAndFrameSize) {
   EXPECT_EQ(outputFrameSize(1080, ReelAspect::portrait9x16), (std::pair<int, int>{1080, 1920}));
   EXPECT_EQ(outputFrameSize(1080, ReelAspect::landscape16x9), (std::pair<int, int>{1920, 1080}));
   EXPECT_EQ(outputFrameSize(720, ReelAspect::portrait4x5), (std::pair<int, int>{720, 900}));
+}
+
+// The expression's value at T (seconds), evaluated by FFmpeg's own parser.
+double evalPtsExpr(const std::string& expr, double t) {
+  const char* names[] = {"T", nullptr};
+  const double values[] = {t};
+  double out = NAN;
+  const int error = av_expr_parse_and_eval(&out, expr.c_str(), names, values, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, 0, nullptr);
+  EXPECT_GE(error, 0) << expr;
+  return out;
+}
+
+// The output time the table gives a source offset: linear inside each 48th.
+double tableTimeMs(const SpeedCurveTable& table, double spanMs, double offsetMs) {
+  const double piece = spanMs / 48;
+  const int d = std::min(47, static_cast<int>(offsetMs / piece));
+  return table[d] + (table[d + 1] - table[d]) * (offsetMs - d * piece) / piece;
+}
+
+// The render's setpts maps source time to output time as the timeline's own
+// table does, at piece bounds, inside pieces and at both ends.
+TEST(Timing, SpeedCurvePtsFollowsTheTimelinesTable) {
+  for (auto [curve, spanMs, speed] :
+       {std::tuple{SpeedCurve::montage, 4800.0, 1.0}, std::tuple{SpeedCurve::bullet, 3000.0, 2.0},
+        std::tuple{SpeedCurve::flashIn, 1234.0, 0.5}}) {
+    SCOPED_TRACE(static_cast<int>(curve));
+    PlacedSegment placed;
+    placed.segment.startMs = 1000;
+    placed.segment.endMs = 1000 + static_cast<int64_t>(spanMs);
+    placed.curveTable =
+        std::make_shared<const SpeedCurveTable>(speedCurveTimeTable(curve, spanMs, speed));
+    const SpeedCurveTable& table = *placed.curveTable;
+    const std::string expr = speedCurvePtsExpr(placed);
+    for (double offset : {0.0, spanMs / 48, spanMs * 7.5 / 48, spanMs * 0.37, spanMs * 0.5,
+                          spanMs * 23.25 / 48, spanMs * 0.81, spanMs * 47.5 / 48, spanMs - 1}) {
+      EXPECT_NEAR(evalPtsExpr(expr, offset / 1000) * 1000, tableTimeMs(table, spanMs, offset), 0.5)
+          << "at " << offset << " ms of " << spanMs;
+    }
+  }
+  EXPECT_EQ(speedCurvePtsExpr(PlacedSegment{}), "T");
 }
 
 }  // namespace

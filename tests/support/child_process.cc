@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace tandrel::testing {
@@ -15,7 +16,16 @@ namespace tandrel::testing {
 int startSelfAsChild(const std::string& variable, const std::string& value,
                      const std::string& filter) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // The child runs its one test whatever shard the runner gave this
+  // program: with the sharding variables it could get a shard without it.
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
+        entry.starts_with("GTEST_SHARD_STATUS_FILE=")) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
   env.push_back(variable + "=" + value);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -1,9 +1,12 @@
 #include "support/media_fixtures.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,11 +31,39 @@ void runTestFfmpeg(const std::vector<std::string>& arguments) {
   }
 }
 
+void makeMedia(const std::vector<std::string>& arguments, const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  // The program's identity joins the key: another ffmpeg makes new media.
+  const fs::path program = "/usr/bin/ffmpeg";
+  std::error_code error;
+  std::string key = file.extension().string() + "\n" +
+                    std::to_string(fs::file_size(program, error)) + " " +
+                    std::to_string(fs::last_write_time(program, error).time_since_epoch().count());
+  for (const auto& argument : arguments) key += "\n" + argument;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+  const fs::path cache = fs::path(TANDREL_TEST_MEDIA_CACHE) / (name + file.extension().string());
+  if (!fs::exists(cache)) {
+    fs::create_directories(cache.parent_path());
+    // Programs running at once may make the same file: each writes its own
+    // and the rename puts a whole one in place.
+    const fs::path part =
+        cache.parent_path() / (std::string(name) + "." + std::to_string(::getpid()) + ".part" +
+                               file.extension().string());
+    std::vector<std::string> args = arguments;
+    args.push_back(part.string());
+    runTestFfmpeg(args);
+    fs::rename(part, cache);
+  }
+  fs::copy_file(cache, file, fs::copy_options::overwrite_existing);
+}
+
 std::filesystem::path makeTestClip(const std::filesystem::path& folder) {
   const auto file = folder / "clip.mp4";
-  runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=0.6", "-f", "lavfi",
-                 "-i", "sine=frequency=440:duration=0.6", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                 "-c:a", "aac", "-shortest", file.string()});
+  makeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=0.6", "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=0.6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+             "aac", "-shortest"},
+            file);
   return file;
 }
 

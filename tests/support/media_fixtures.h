@@ -23,6 +23,14 @@ std::filesystem::path makeRotatedCopy(const std::filesystem::path& clip);
 // Runs ffmpeg with "-v error -y" and the arguments; throws when it fails.
 void runTestFfmpeg(const std::vector<std::string>& arguments);
 
+// Writes the output of runTestFfmpeg(arguments + {file}) to the file. The
+// arguments may name no input file: generated media (lavfi sources) only.
+// Each distinct output is made once per build, in <build>/test-media under
+// a name from the arguments and the ffmpeg program, and copied from there,
+// so the many test programs that start from the same media do not each
+// encode it again; the copy is the test's own.
+void makeMedia(const std::vector<std::string>& arguments, const std::filesystem::path& file);
+
 // (start, end) in ms of every packet ffprobe reads from the file, in file
 // order; throws when ffprobe fails.
 std::vector<std::pair<int64_t, int64_t>> probePacketTimes(const std::filesystem::path& file);

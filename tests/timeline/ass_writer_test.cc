@@ -128,6 +128,38 @@ TEST(AssWriter, WordModesGiveOneEventPerWord) {
   EXPECT_EQ(count(events[1], "\\b800"), 0u);
 }
 
+// Times round to the nearest centisecond (half up) in every highlight mode:
+// 995 ms is 1.00 s, 1995 ms 2.00 s and 2004 ms 2.00 s; karaoke lengths too.
+TEST(AssWriter, TimesRoundToCentiseconds) {
+  CaptionCue cue = cueOf({{1000, 1995, "a"}, {1995, 2004, "b"}, {2004, 2995, "c"}});
+  cue.start = 995;
+  struct Case {
+    CaptionHighlight highlight;
+    std::vector<std::string> times;  // start,end of each event
+  };
+  const Case cases[] = {
+      {CaptionHighlight::none, {"0:00:01.00,0:00:03.00"}},
+      {CaptionHighlight::karaoke, {"0:00:01.00,0:00:03.00"}},
+      {CaptionHighlight::activeWord,
+       {"0:00:01.00,0:00:02.00", "0:00:02.00,0:00:02.00", "0:00:02.00,0:00:03.00"}},
+      {CaptionHighlight::popWord,
+       {"0:00:01.00,0:00:02.00", "0:00:02.00,0:00:02.00", "0:00:02.00,0:00:03.00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.highlight));
+    const auto events =
+        dialogues(kWriter.captionEvents(trackWith(c.highlight), std::vector<CaptionCue>{cue}, "C"));
+    ASSERT_EQ(events.size(), c.times.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].substr(12, 21), c.times[i]) << events[i];
+    }
+    if (c.highlight == CaptionHighlight::karaoke) {
+      // A 5 ms lead is half a centisecond; 995 ms is 99.5, 9 ms 0.9, 991 ms 99.1.
+      EXPECT_NE(events[0].find("{\\k1}{\\k100}a {\\k1}b {\\k99}c"), std::string::npos) << events[0];
+    }
+  }
+}
+
 TEST(AssWriter, LaterWordEventsContinueTheEntrance) {
   struct Case {
     TextAnimation animation;

@@ -80,11 +80,16 @@ AppGate::AppGate(tandrel::Container& container, Messenger& messenger, HomeShell&
   firstDraw_ = signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         firstDraw_.disconnect();
-        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-          if (!alive.lock()) return;
-          firstFrameDrawn_ = true;
-          runGuarded([this] { update(); });
-        });
+        // Ahead of the next frame's redraw: on a busy machine an animated
+        // stage page may always have a frame due, and an idle of the default
+        // priority would wait behind the frames for ever.
+        Glib::signal_idle().connect_once(
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+              if (!alive.lock()) return;
+              firstFrameDrawn_ = true;
+              runGuarded([this] { update(); });
+            },
+            Glib::PRIORITY_HIGH_IDLE);
         return false;
       },
       true);

@@ -37,6 +37,10 @@ class AppGate : public Gtk::Stack {
   ~AppGate() override;
 
   StartupStage stage() const { return stage_; }
+  // Whether the gate has taken its decision after the first frame, the one
+  // that also follows the FFmpeg probe. Until then it decided from the
+  // programs' files alone.
+  bool pastFirstFrame() const { return firstFrameDrawn_; }
   // Builds the shown page again (after a language change).
   void rebuild();
   // The page of the current stage; null at the app stage.

@@ -35,8 +35,14 @@ Gtk::Widget* findWidgetByName(Gtk::Widget& root, const std::string& name);
 // GTK-made ones once wrapped), including hidden ones.
 std::vector<Gtk::Window*> toplevelWindows();
 
+// How long a test waits for a state it depends on (a window's first frame,
+// a page built, a stage entered, a write come back) before it fails: enough
+// for a machine loaded far beyond its cores, and never spent when the state
+// comes.
+inline constexpr int kWaitMs = 30000;
+
 // Iterates the default main context until pred() holds or timeoutMs pass.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 // Runs the main context until nothing is pending (drawing and idles done).
 void settle();
 
