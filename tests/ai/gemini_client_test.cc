@@ -396,7 +396,8 @@ TEST(GeminiClient, OnlyTheDownloadFollowsARedirectToAnotherHost) {
        false},
       {"download", "/v1beta/files/abc",
        [](const GeminiClient& c, const FakeHttpServer& own) {
-         c.downloadVideo(own.url("/v1beta/files/abc"));
+         testing::TempDir dir;
+         c.downloadVideo(own.url("/v1beta/files/abc"), dir / "video.mp4");
        },
        true},
   };
