@@ -49,7 +49,7 @@ BENCHMARK(BM_RulerSpan)->Arg(2)->Arg(120)->Arg(300)->Unit(benchmark::kMillisecon
 
 // A 1920-px tile of 960 bars, each reading 100 peaks.
 void BM_WaveformTile(benchmark::State& state) {
-  std::vector<uint8_t> peaks(960 * 100);
+  std::vector<uint8_t> peaks(size_t{960} * 100);
   for (size_t i = 0; i < peaks.size(); ++i) peaks[i] = uint8_t(i * 2654435761U >> 24);
   const WaveformStripPainter painter(
       {.waveform = std::make_shared<const WaveformData>(WaveformData{50, std::move(peaks)}),

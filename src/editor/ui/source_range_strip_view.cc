@@ -1,6 +1,7 @@
 #include "editor/ui/source_range_strip_view.h"
 
 #include <gdkmm/cursor.h>
+#include <gtkmm/adjustment.h>
 
 #include <cmath>
 #include <utility>
