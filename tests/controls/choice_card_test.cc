@@ -86,7 +86,7 @@ TEST(ChoiceCardTest, HighlightHoverAndDisabledLookAndAct) {
   testing::settle();
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(disabledClicks, 0);
-  EXPECT_DOUBLE_EQ(disabled->get_opacity(), 0.55);
+  EXPECT_NEAR(disabled->get_opacity(), 0.55, 0.005);  // kept in 8 bits
   EXPECT_FALSE(disabled->enabled());
   GdkCursor* pointerCursor = gdk_cursor_new_from_name(gdk_display_get_default(), "pointer");
   EXPECT_EQ(gdk_window_get_cursor(highlighted->get_event_window()->gobj()), pointerCursor);

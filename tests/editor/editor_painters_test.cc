@@ -2,6 +2,7 @@
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "editor/ui/ruler_painter.h"
@@ -265,19 +267,23 @@ void expectSpanMatchesTheFullPaint(
   PainterCanvas part(width, height);
   paint(part.cr(), span);
   int differing = 0;
+  std::string firstDifference;
   int outside = 0;
   int drawn = 0;
   for (int x = 0; x < width; ++x) {
     const bool inside = x >= std::ceil(span.x0) && x + 1 <= span.x1;
     const bool beyond = x + 1 <= span.x0 || x >= std::ceil(span.x1);
     for (int y = 0; y < height; ++y) {
-      if (inside && part.raw(x, y) != full.raw(x, y)) ++differing;
+      if (inside && part.raw(x, y) != full.raw(x, y) && differing++ == 0) {
+        firstDifference =
+            fmt::format("({}, {}): {:08x} for {:08x}", x, y, part.raw(x, y), full.raw(x, y));
+      }
       if (inside && part.raw(x, y) != 0) ++drawn;
       if (beyond && part.raw(x, y) != 0) ++outside;
     }
   }
   EXPECT_GT(drawn, 0) << what;
-  EXPECT_EQ(differing, 0) << what;
+  EXPECT_EQ(differing, 0) << what << " " << span.x0 << ".." << span.x1 << " " << firstDifference;
   EXPECT_EQ(outside, 0) << what;
 }
 

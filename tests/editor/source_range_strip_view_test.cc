@@ -96,16 +96,22 @@ TEST_F(SourceRangeStripViewTest, PositionChangesRepaintTheStripAreaAlone) {
   testing::settle();
   int toolRowChanges = 0;
   auto counted = [&toolRowChanges] { ++toolRowChanges; };
-  view->rangeLabel().property_label().signal_changed().connect(counted);
-  view->zoomSlider().signal_value_changed().connect(counted);
-  view->scrollSlider().signal_value_changed().connect(counted);
-  view->scrollSlider().property_visible().signal_changed().connect(counted);
+  std::vector<sigc::connection> watches{
+      view->rangeLabel().property_label().signal_changed().connect(counted),
+      view->zoomSlider().signal_value_changed().connect(counted),
+      view->scrollSlider().signal_value_changed().connect(counted),
+      view->scrollSlider().property_visible().signal_changed().connect(counted)};
   const int paintsBefore = paints;
   for (int i = 0; i < 50; ++i) {
+    const int before = paints;
     position.set(20000 + i * 33);
-    testing::settle();
+    if (!testing::waitUntil([&] { return paints > before; })) {
+      ADD_FAILURE() << "no paint after position " << i;
+      break;
+    }
   }
   EXPECT_EQ(toolRowChanges, 0);
+  for (auto& watch : watches) watch.disconnect();
   EXPECT_GE(paints - paintsBefore, 50);
   EXPECT_EQ(paintedPosition, 20000 + 49 * 33);
 
@@ -117,12 +123,13 @@ TEST_F(SourceRangeStripViewTest, PositionChangesRepaintTheStripAreaAlone) {
   // Another position notifier takes the listener over.
   ValueNotifier<int64_t> other(1000);
   view->setPosition(&other);
+  ASSERT_TRUE(testing::waitUntil([&] { return paintedPosition == 1000; }));
   position.set(40000);
-  testing::settle();
+  testing::pumpFor(100);
   EXPECT_EQ(paintedPosition, 1000);
   other.set(35000);
-  testing::settle();
-  EXPECT_EQ(paintedPosition, 35000);
+  EXPECT_TRUE(testing::waitUntil([&] { return paintedPosition == 35000; }));
+  view->setPosition(nullptr);
 }
 
 TEST_F(SourceRangeStripViewTest, PointerPicksScrubsTrimsAndZooms) {

@@ -35,8 +35,10 @@ int RulerPainter::tickStepSeconds(double pixelsPerSecond) {
 
 void RulerPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                          VisibleSpan span) const {
-  const double x0 = std::max(span.x0, 0.0);
-  const double x1 = std::min(span.x1, width);
+  // Whole pixels: a clip along a pixel's middle would blend the edge
+  // pixels of the shapes it cuts differently from a whole paint.
+  const double x0 = std::floor(std::max(span.x0, 0.0));
+  const double x1 = std::ceil(std::min(span.x1, width));
   if (x1 <= x0 || height <= 0) return;
   cr->save();
   cr->rectangle(x0, 0, x1 - x0, height);

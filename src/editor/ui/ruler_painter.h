@@ -16,8 +16,9 @@ class Context;
 
 namespace tandrel {
 
-// The columns of a canvas a paint covers: x0 <= x < x1. A long timeline is
-// far wider than any surface, so painters draw only what is shown.
+// The columns of a canvas a paint covers: x0 <= x < x1, widened to whole
+// pixels. A long timeline is far wider than any surface, so painters draw
+// only what is shown.
 struct VisibleSpan {
   double x0 = 0;
   double x1 = 0;
