@@ -3,6 +3,7 @@
 // player position besides its painter.
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
+#include <gtkmm/window.h>
 
 #include <memory>
 #include <vector>
@@ -19,20 +20,24 @@ constexpr int kShownWidth = 1920;
 constexpr int kRulerHeight = 200;
 constexpr double kHourSeconds = 3600;
 
-// The ruler of a one-hour timeline at the scale (px/s), showing 1920 px
-// from the middle of the content.
+// The ruler of a one-hour timeline at the scale (px/s, first argument),
+// showing 1920 px from the middle of the content: ticks, labels and four
+// lane separators; with the second argument 1 also the in and out marks,
+// the marked range over the whole span and a marker every minute.
 void BM_RulerSpan(benchmark::State& state) {
   const double pixelsPerSecond = double(state.range(0));
   const double contentWidth = kHourSeconds * pixelsPerSecond;
   RulerPainter::Inputs in;
   in.pixelsPerSecond = pixelsPerSecond;
   in.laneHeights = {56, 56, 40, 40};
-  std::vector<int64_t> markers;
-  for (int64_t ms = 0; ms < 3600000; ms += 60000) markers.push_back(ms);
-  in.markers = std::make_shared<const std::vector<int64_t>>(std::move(markers));
-  in.markedRange = std::pair<int64_t, int64_t>{600000, 2400000};
-  in.markIn = 600000;
-  in.markOut = 2400000;
+  if (state.range(1) == 1) {
+    std::vector<int64_t> markers;
+    for (int64_t ms = 0; ms < 3600000; ms += 60000) markers.push_back(ms);
+    in.markers = std::make_shared<const std::vector<int64_t>>(std::move(markers));
+    in.markedRange = std::pair<int64_t, int64_t>{600000, 2400000};
+    in.markIn = 600000;
+    in.markOut = 2400000;
+  }
   const RulerPainter ruler(in);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kShownWidth, kRulerHeight);
   auto cr = Cairo::Context::create(surface);
@@ -45,7 +50,10 @@ void BM_RulerSpan(benchmark::State& state) {
   state.counters["labels"] =
       kShownWidth / (RulerPainter::tickStepSeconds(pixelsPerSecond) * pixelsPerSecond);
 }
-BENCHMARK(BM_RulerSpan)->Arg(2)->Arg(120)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RulerSpan)
+    ->ArgsProduct({{2, 120, 300}, {0, 1}})
+    ->ArgNames({"px_per_s", "marks"})
+    ->Unit(benchmark::kMillisecond);
 
 // A 1920-px tile of 960 bars, each reading 100 peaks.
 void BM_WaveformTile(benchmark::State& state) {
@@ -65,10 +73,18 @@ void BM_WaveformTile(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveformTile)->Unit(benchmark::kMillisecond);
 
-// One position of the player reaching a zoomed strip that follows it: the
-// strip's own work (the painter draws nothing here).
+// One position of the player reaching a zoomed strip, shown in a window,
+// that follows it: the strip's own work up to the queued repaint of its
+// area (the painter is not run here).
 void BM_StripPositionUpdate(benchmark::State& state) {
-  SourceRangeStripView view({}, {});
+  Gtk::Window window;
+  auto* shown =
+      Gtk::make_managed<SourceRangeStripView>(SourceRangeStrip::Actions{}, SourceStripPaint{});
+  window.add(*shown);
+  window.set_default_size(1280, 200);
+  window.show_all();
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+  SourceRangeStripView& view = *shown;
   view.setSourceLength(3600000);
   view.setSegments({});
   view.zoomTo(50);
