@@ -100,7 +100,7 @@ function(tandrel_module name)
   list(FILTER srcs EXCLUDE REGEX "/ui/")
   file(GLOB_RECURSE ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cc)
   if(NOT srcs)
-    # A folder with widgets only (src/editor/ so far): its logic library is
+    # A folder with widgets only: its logic library is
     # the list of what its widgets link.
     add_library(tandrel_${name} INTERFACE)
     target_link_libraries(tandrel_${name} INTERFACE tandrel_options PkgConfig::GLIB fmt::fmt ${M_DEPS})
