@@ -86,9 +86,7 @@ class GraphWindow {
     window_.add(graph_);
     window_.show_all();
     settle();
-    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj())), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, gpointer paints) { ++*static_cast<int*>(paints); }),
-                     &paints_);
+    bench::countPaints(window_, &paints_);
   }
   void refresh(int64_t playhead) {
     playhead_ = playhead;
@@ -166,9 +164,7 @@ void BM_AutoZoomDialogFirstFrame(benchmark::State& state) {
     auto* dialog = new AutoZoomDialog(context, {}, true, false, {});
     int paints = 0;
     dialog->show_all();
-    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(dialog->gobj())), "after-paint",
-                     G_CALLBACK(+[](GdkFrameClock*, gpointer p) { ++*static_cast<int*>(p); }),
-                     &paints);
+    bench::countPaints(*dialog, &paints);
     while (paints == 0) Gtk::Main::iteration(true);
     state.PauseTiming();
     dialog->dismiss();

@@ -54,7 +54,8 @@ KeyframeStripState KeyframeStripState::of(const ReframeSettings& reframe,
   return state;
 }
 
-ReframeSettings toggleCropKeyframe(const ReframeSettings& reframe, const KeyframeStripState& state) {
+ReframeSettings toggleCropKeyframe(const ReframeSettings& reframe,
+                                   const KeyframeStripState& state) {
   if (state.atKey) return removeCropKeyframeNear(reframe, state.sourceMs);
   return reframe.setKeyframe(state.sourceMs, panPositionAt(reframe, state.sourceMs));
 }

@@ -19,15 +19,15 @@ struct KeyframeNavigatorState {
   bool atKey = false;    // a key within 40 ms of the playhead
   bool inRange = false;  // start <= playhead <= end (both ends included)
 
-  static KeyframeNavigatorState of(const KeyframeList& keys, int64_t itemStartMs,
-                                   int64_t itemEndMs, int64_t playheadMs);
+  static KeyframeNavigatorState of(const KeyframeList& keys, int64_t itemStartMs, int64_t itemEndMs,
+                                   int64_t playheadMs);
 };
 
 // What the crop-path strip of a segment shows at the playhead.
 struct KeyframeStripState {
-  bool inRange = false;     // start <= playhead < end (the end excluded)
-  int64_t sourceMs = 0;     // the playhead on the source clock
-  std::size_t count = 0;    // crop keys inside the source span
+  bool inRange = false;             // start <= playhead < end (the end excluded)
+  int64_t sourceMs = 0;             // the playhead on the source clock
+  std::size_t count = 0;            // crop keys inside the source span
   std::optional<int64_t> previous;  // timeline time to seek to
   std::optional<int64_t> next;
   bool atKey = false;

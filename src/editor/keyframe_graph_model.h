@@ -64,8 +64,7 @@ std::optional<KeyframeList> keysWithMovedKeyframe(const KeyframeList& keys, int 
 Easing easingForPresetChip(const Easing& current, EasePreset chip);
 // The keys with the easing on span s (key s), or on every span (every key
 // but the last).
-KeyframeList setSpanEasing(const KeyframeList& keys, int span, const Easing& easing,
-                           bool allSpans);
+KeyframeList setSpanEasing(const KeyframeList& keys, int span, const Easing& easing, bool allSpans);
 
 // The ease editor's square area: a curve point (x, y) is drawn at
 // (x * size, (1.25 - y) / 1.5 * size), so y runs from -0.25 (bottom) to 1.25

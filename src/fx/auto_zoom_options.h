@@ -35,7 +35,7 @@ struct AutoZoomOptions {
   AutoZoomCut cut = AutoZoomCut::sentence;
   double zoom = 1.15;  // factor of a zoomed piece, 1.05..2.0
   AutoZoomStyle style = AutoZoomStyle::mix;
-  int64_t rampMs = 400;  // the quick push-in's ramp
+  int64_t rampMs = 400;       // the quick push-in's ramp
   bool leaveUnzoomed = true;  // every fourth piece stays at 100 %
   int64_t intervalMs = 4000;  // for the interval cut
   int64_t minPieceMs = 1500;  // shortest piece a cut may leave

@@ -37,14 +37,16 @@ std::vector<int> activeOf(Widget& widget) {
 
 class ChoiceWidgetsTest : public ::testing::Test {
  protected:
-  ChoiceWidgetsTest() { testing::ensureThemedGtk(); }
+  struct Themed {
+    Themed() { testing::ensureThemedGtk(); }
+  } themed_;
   testing::TestWindow window_{360, 120};
   std::vector<int> chosen_;
 };
 
 TEST_F(ChoiceWidgetsTest, SegmentsKeepOneChoiceUnlessEmptyIsAllowed) {
-  auto* row = Gtk::make_managed<SegmentedChoice<int>>(kChoices, 2,
-                                                      [this](const int& v) { chosen_.push_back(v); });
+  auto* row = Gtk::make_managed<SegmentedChoice<int>>(
+      kChoices, 2, [this](const int& v) { chosen_.push_back(v); });
   window_.show(*row);
   EXPECT_EQ(activeOf(*row), std::vector<int>{2});
   row->segmentOf(3)->clicked();

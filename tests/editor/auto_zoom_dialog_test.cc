@@ -14,12 +14,18 @@
 #include "core/container.h"
 #include "editor/ui/inspector/duration_slider_row.h"
 #include "fx/auto_zoom_providers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 namespace {
 
 class AutoZoomDialogTest : public testing::DialogContextTest {
  protected:
+  void SetUp() override {
+    DialogContextTest::SetUp();
+    setCurrentTexts(AppLocalizations::forLocale("en"));
+  }
   AutoZoomDialog* open(const AutoZoomOptions& initial, bool hasSelection,
                        bool allTranscribed = true) {
     auto* dialog = new AutoZoomDialog(*context_, initial, hasSelection, allTranscribed,

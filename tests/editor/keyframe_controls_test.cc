@@ -11,6 +11,8 @@
 #include "editor/ui/inspector/duration_slider_row.h"
 #include "editor/ui/inspector/keyframe_navigator.h"
 #include "editor/ui/inspector/keyframe_strip.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"
 
@@ -104,7 +106,10 @@ TEST(KeyframeControlsState, DurationRowDivisions) {
 
 class KeyframeWidgetsTest : public ::testing::Test {
  protected:
-  KeyframeWidgetsTest() { testing::ensureThemedGtk(); }
+  KeyframeWidgetsTest() { setCurrentTexts(AppLocalizations::forLocale("en")); }
+  struct Themed {
+    Themed() { testing::ensureThemedGtk(); }
+  } themed_;
   testing::TestWindow window_{360, 240};
   std::vector<int64_t> seeks_;
   std::vector<std::pair<std::optional<ReframeSettings>, std::string>> changes_;
@@ -114,7 +119,8 @@ class KeyframeWidgetsTest : public ::testing::Test {
     return {.reframe = cropPath(),
             .model = stripModel(),
             .playheadMs = playhead,
-            .onChanged = [this](const auto& r, const std::string& key) { changes_.emplace_back(r, key); },
+            .onChanged = [this](const auto& r,
+                                const std::string& key) { changes_.emplace_back(r, key); },
             .onSeek = [this](int64_t t) { seeks_.push_back(t); },
             .onCropEditor = {}};
   }
@@ -154,8 +160,8 @@ TEST_F(KeyframeWidgetsTest, StripAndNavigatorButtonsAtTheEndAndAcrossKeys) {
   EXPECT_EQ(changes_[0].second, "acr-key");
   EXPECT_EQ(changes_[0].first->keyframes.size(), 3u);
   strip->removeButton().clicked();
-  EXPECT_EQ(changes_.back(), (std::pair<std::optional<ReframeSettings>, std::string>{
-                                 std::nullopt, "acr-remove"}));
+  EXPECT_EQ(changes_.back(),
+            (std::pair<std::optional<ReframeSettings>, std::string>{std::nullopt, "acr-remove"}));
 
   nav->setInputs(navigatorInputs({}, 2000));
   EXPECT_FALSE(nav->previousButton().get_visible()) << "no arrows without keys";
@@ -167,8 +173,8 @@ TEST_F(KeyframeWidgetsTest, StripAndNavigatorButtonsAtTheEndAndAcrossKeys) {
 
 TEST_F(KeyframeWidgetsTest, DurationRowShowsTheUnclampedValueAndReportsMilliseconds) {
   std::vector<int64_t> reported;
-  auto* row = Gtk::make_managed<DurationSliderRow>(
-      "Every", 12000, 2, 10, 0.5, [&](int64_t ms) { reported.push_back(ms); });
+  auto* row = Gtk::make_managed<DurationSliderRow>("Every", 12000, 2, 10, 0.5,
+                                                   [&](int64_t ms) { reported.push_back(ms); });
   window_.show(*row);
   EXPECT_EQ(row->divisions(), 16);
   EXPECT_EQ(row->valueLabel().get_text(), "12.0 s");

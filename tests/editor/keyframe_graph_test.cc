@@ -12,6 +12,8 @@
 #include "editor/keyframe_graph_model.h"
 #include "editor/ui/inspector/keyframe_graph.h"
 #include "editor/ui/inspector/keyframe_painters.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 #include "support/manual_clock.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
@@ -69,7 +71,7 @@ TEST(KeyframeGraphModel, AxisLanesAndSampleCount) {
   const auto negative = KeyframeGraphAxis::of(KeyframeList{{.time = -200}, {.time = 4000}}, 3000);
   EXPECT_EQ(negative.lo, -200);
   EXPECT_EQ(negative.hi, 4000);
-  EXPECT_EQ(negative.timeAt(105, 420), 1300);
+  EXPECT_EQ(negative.timeAt(105, 420), 850);
 
   EXPECT_EQ(shownKeyframeLanes(atZero), std::vector<int>{3}) << "opacity alone differs";
   const KeyframeList tiny{{.time = 0, .x = 0.5}, {.time = 10, .x = 0.5 + 1e-7, .rotation = 90}};
@@ -102,7 +104,7 @@ TEST(KeyframeGraphModel, DragsStopAtZeroNeighboursAndTheDuration) {
       EXPECT_EQ(timesOf(*moved), *c.times);
     }
   }
-  const KeyframeList together{{.time = 0}, {.time = 500}, {.time = 500}};
+  const KeyframeList together{{.time = 500}, {.time = 500}, {.time = 500}};
   EXPECT_EQ(keysWithMovedKeyframe(together, 1, 300, 3000), std::nullopt)
       << "bounds that cross move nothing";
 }
@@ -113,7 +115,8 @@ TEST(KeyframeGraphModel, CurveChipsAndApplyToAll) {
   EXPECT_EQ(easingForPresetChip(Easing::custom(0.3, 0.3, 0.6, 0.6), EasePreset::custom),
             Easing::forPreset(EasePreset::custom))
       << "a straight custom curve counts as linear";
-  EXPECT_EQ(easingForPresetChip(kEaseOut, EasePreset::easeIn), Easing::forPreset(EasePreset::easeIn));
+  EXPECT_EQ(easingForPresetChip(kEaseOut, EasePreset::easeIn),
+            Easing::forPreset(EasePreset::easeIn));
 
   const Easing last = Easing::forPreset(EasePreset::easeInOut);
   const KeyframeList keys{{.time = 0}, {.time = 10}, {.time = 20, .easing = last}};
@@ -167,25 +170,29 @@ Pixel pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
 }
 
 TEST(KeyframePainters, DrawThePartsAndRepaintOnlyWhenInputsChange) {
-  const KeyframeList keys{{.time = 0, .opacity = 1, .easing = kEaseOut},
-                          {.time = 1000, .opacity = 0}};
+  // Opacity falls linearly from 1 to 0; the last key is curved.
+  const KeyframeList keys{{.time = 0, .opacity = 1},
+                          {.time = 1000, .opacity = 0, .easing = kEaseOut}};
   KeyframeGraphPainter painter{.keyframes = keys,
                                .lanes = shownKeyframeLanes(keys),
                                .selectedSpan = 0,
                                .axis = KeyframeGraphAxis::of(keys, 2000),
-                               .playheadMs = 1500};
+                               .playheadMs = 1505};
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 120);
-  painter.paint(Cairo::Context::create(surface), 200, 120);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_source_rgb(0, 0, 0);
+  cr->paint();
+  painter.paint(cr, 200, 120);
   const Pixel playhead = pixelAt(surface, 150, 60);
   EXPECT_GT(playhead.r, 240);
   EXPECT_GT(playhead.b, 240);
-  const Pixel firstDiamond = pixelAt(surface, 1, 113);
-  EXPECT_GT(firstDiamond.r, 200) << "a curved key in the primary colour";
-  EXPECT_LT(firstDiamond.g, 120);
-  const Pixel secondDiamond = pixelAt(surface, 100, 113);
-  EXPECT_GT(secondDiamond.g, 150) << "a linear key in the neutral colour";
-  // The opacity curve starts at the top (value 1 at y = 8) in amber.
-  const Pixel curve = pixelAt(surface, 2, 8);
+  const Pixel linearDiamond = pixelAt(surface, 1, 113);
+  EXPECT_GT(linearDiamond.g, 150) << "a linear key in the neutral colour";
+  const Pixel curvedDiamond = pixelAt(surface, 102, 113);
+  EXPECT_GT(curvedDiamond.r, 200) << "a curved key in the primary colour";
+  EXPECT_LT(curvedDiamond.g, 120);
+  // Halfway the opacity curve (amber) is halfway between y = 8 and y = 102.
+  const Pixel curve = pixelAt(surface, 50, 55);
   EXPECT_GT(curve.r, 200);
   EXPECT_GT(curve.g, 150);
   EXPECT_LT(curve.b, 120);
@@ -214,7 +221,7 @@ TEST(KeyframePainters, DrawThePartsAndRepaintOnlyWhenInputsChange) {
 class KeyframeGraphWidgetTest : public ::testing::Test {
  protected:
   KeyframeGraphWidgetTest() {
-    testing::ensureThemedGtk();
+    setCurrentTexts(AppLocalizations::forLocale("en"));
     controller_ = testing::makeController(
         {testing::seg("a", 0, 4000), testing::seg("b", 10000, 14000)},
         testing::withSettings({}, "b", [](SegmentSettings& s) {
@@ -255,6 +262,9 @@ class KeyframeGraphWidgetTest : public ::testing::Test {
     return timesOf(controller_->layout().placementOf("b")->keyframesInPlacement());
   }
 
+  struct Themed {
+    Themed() { testing::ensureThemedGtk(); }
+  } themed_;
   std::unique_ptr<TimelineController> controller_;
   testing::TestWindow window_{400, 360};
   KeyframeGraph* graph_ = nullptr;
@@ -265,8 +275,8 @@ class KeyframeGraphWidgetTest : public ::testing::Test {
 };
 
 TEST_F(KeyframeGraphWidgetTest, OneKeyShowsAnEmptyBox) {
-  auto* graph = Gtk::make_managed<KeyframeGraph>(KeyframeGraph::Inputs{
-      .keyframes = KeyframeList{{.time = 0}}, .durationMs = 1000});
+  auto* graph = Gtk::make_managed<KeyframeGraph>(
+      KeyframeGraph::Inputs{.keyframes = KeyframeList{{.time = 0}}, .durationMs = 1000});
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->pack_start(*graph, Gtk::PACK_SHRINK);
   window_.show(*column);
@@ -274,7 +284,7 @@ TEST_F(KeyframeGraphWidgetTest, OneKeyShowsAnEmptyBox) {
   int natural = 0;
   graph->get_preferred_height(minimum, natural);
   EXPECT_EQ(natural, 0);
-  EXPECT_EQ(graph->get_allocated_height(), 0);
+  EXPECT_FALSE(graph->graphArea().get_mapped());
 }
 
 TEST_F(KeyframeGraphWidgetTest, ADragAcrossTenCommitsKeepsMovingTheKey) {
@@ -290,7 +300,8 @@ TEST_F(KeyframeGraphWidgetTest, ADragAcrossTenCommitsKeepsMovingTheKey) {
   }
   pointer.release(startX + 80, 40, 1200);
   testing::settle();
-  const int64_t expected = graph.painter().axis.timeAt(startX + 80, graph.graphArea().get_allocated_width());
+  const int64_t expected =
+      graph.painter().axis.timeAt(startX + 80, graph.graphArea().get_allocated_width());
   EXPECT_EQ(placementTimes(), (std::vector<int64_t>{0, expected, 3000}));
   EXPECT_GT(expected, 1150);
   EXPECT_EQ(controller_->undoCount(), 1u) << "one gesture, one undo step";

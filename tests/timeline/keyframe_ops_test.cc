@@ -65,8 +65,8 @@ TEST(ToggleSegmentKeyframe, AnUnplacedSegmentCommitsNothing) {
 }
 
 TEST(ToggleSegmentKeyframe, RemovingTheOnlyKeyKeepsThePictureAsItWas) {
-  const Keyframe only{.time = 11000, .x = 0.2, .y = -0.1, .width = 1.5, .opacity = 0.6,
-                      .rotation = 30};
+  const Keyframe only{
+      .time = 11000, .x = 0.2, .y = -0.1, .width = 1.5, .opacity = 0.6, .rotation = 30};
   auto controller = twoSegments({only});
   const TransformSample before = segmentTransformAt(*controller, "b", 5010);
   EXPECT_FALSE(toggleSegmentKeyframe(*controller, "b", 5010));

@@ -30,7 +30,8 @@ Gtk::Label* addRenderHeading(Gtk::Box& body, const std::string& text) {
 // A segmented row of which one value is chosen; choose(value) runs when the
 // user picks one.
 template <class T>
-SegmentedChoice<T>* addSegments(Gtk::Box& body, const std::vector<std::pair<T, std::string>>& choices,
+SegmentedChoice<T>* addSegments(Gtk::Box& body,
+                                const std::vector<std::pair<T, std::string>>& choices,
                                 const T& selected, std::function<void(const T&)> choose) {
   auto* row = Gtk::make_managed<SegmentedChoice<T>>(choices, selected, std::move(choose));
   body.pack_start(*row, Gtk::PACK_SHRINK);

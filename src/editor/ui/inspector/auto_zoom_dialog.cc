@@ -134,19 +134,18 @@ AutoZoomDialog::AutoZoomDialog(Gtk::Widget& context, const AutoZoomOptions& init
   interval_->show_all();  // shown and hidden as a whole by refresh()
   interval_->set_no_show_all(true);
   content->pack_start(*interval_, Gtk::PACK_SHRINK);
-  minPiece_ = Gtk::make_managed<DurationSliderRow>(texts.autoZoomMinimumPiece(),
-                                                   options_.minPieceMs, 0.5, 5, 0.5,
-                                                   [this](int64_t ms) {
-                                                     options_.minPieceMs = ms;
-                                                     refresh();
-                                                   });
+  minPiece_ = Gtk::make_managed<DurationSliderRow>(
+      texts.autoZoomMinimumPiece(), options_.minPieceMs, 0.5, 5, 0.5, [this](int64_t ms) {
+        options_.minPieceMs = ms;
+        refresh();
+      });
   content->pack_start(*minPiece_, Gtk::PACK_SHRINK);
 
   addHeading(*content, texts.autoZoomAmount());
   std::vector<std::pair<AutoZoomIntensity, std::string>> intensities;
   for (AutoZoomIntensity intensity : kAutoZoomIntensities) {
-    intensities.emplace_back(intensity, intensityLabel(texts, intensity) + " " +
-                                            percentOf(autoZoomFactor(intensity)));
+    intensities.emplace_back(
+        intensity, intensityLabel(texts, intensity) + " " + percentOf(autoZoomFactor(intensity)));
   }
   intensities_ = Gtk::make_managed<ChoiceChips<AutoZoomIntensity>>(
       intensities, matchingIntensity(options_.zoom), [this](const AutoZoomIntensity& intensity) {
@@ -181,8 +180,8 @@ AutoZoomDialog::AutoZoomDialog(Gtk::Widget& context, const AutoZoomOptions& init
                                                           });
   content->pack_start(*styles_, Gtk::PACK_SHRINK);
 
-  ramp_ = Gtk::make_managed<DurationSliderRow>(texts.punchInPushInTime(), options_.rampMs, 0.2,
-                                               1.5, 0.1, [this](int64_t ms) {
+  ramp_ = Gtk::make_managed<DurationSliderRow>(texts.punchInPushInTime(), options_.rampMs, 0.2, 1.5,
+                                               0.1, [this](int64_t ms) {
                                                  options_.rampMs = ms;
                                                  refresh();
                                                });
@@ -190,11 +189,11 @@ AutoZoomDialog::AutoZoomDialog(Gtk::Widget& context, const AutoZoomOptions& init
   ramp_->set_no_show_all(true);
   content->pack_start(*ramp_, Gtk::PACK_SHRINK);
 
-  leaveUnzoomed_ = Gtk::make_managed<ToggleRow>(
-      texts.punchInLeaveSomeUnzoomed(), std::nullopt, options_.leaveUnzoomed, [this](bool on) {
-        options_.leaveUnzoomed = on;
-        refresh();
-      });
+  leaveUnzoomed_ = Gtk::make_managed<ToggleRow>(texts.punchInLeaveSomeUnzoomed(), std::nullopt,
+                                                options_.leaveUnzoomed, [this](bool on) {
+                                                  options_.leaveUnzoomed = on;
+                                                  refresh();
+                                                });
   content->pack_start(*leaveUnzoomed_, Gtk::PACK_SHRINK);
   followFace_ = Gtk::make_managed<ToggleRow>(texts.autoZoomKeepOnFace(), std::nullopt,
                                              options_.followFace, [this](bool on) {
@@ -229,7 +228,8 @@ void AutoZoomDialog::refresh() {
   zoomSlider_->setValue(options_.zoom);
   zoomValue_->set_text(percentOf(options_.zoom));
   styles_->select(options_.style);
-  const bool ramped = options_.style == AutoZoomStyle::quickIn || options_.style == AutoZoomStyle::mix;
+  const bool ramped =
+      options_.style == AutoZoomStyle::quickIn || options_.style == AutoZoomStyle::mix;
   ramp_->set_visible(ramped);
   ramp_->setValue(options_.rampMs);
   leaveUnzoomed_->setValue(options_.leaveUnzoomed);

@@ -18,8 +18,8 @@ class CompactSlider;
 // reports the slider's seconds × 1000, rounded.
 class DurationSliderRow : public Gtk::Box {
  public:
-  DurationSliderRow(const std::string& label, int64_t valueMs, double minSeconds,
-                    double maxSeconds, double stepSeconds, std::function<void(int64_t)> onChanged);
+  DurationSliderRow(const std::string& label, int64_t valueMs, double minSeconds, double maxSeconds,
+                    double stepSeconds, std::function<void(int64_t)> onChanged);
 
   void setValue(int64_t valueMs);
   int divisions() const { return divisions_; }

@@ -109,7 +109,8 @@ bool BezierEaseEditor::on_button_press_event(GdkEventButton* event) {
 
 bool BezierEaseEditor::on_motion_notify_event(GdkEventMotion* event) {
   if (!activeHandle_) return false;
-  const Easing moved = easingWithHandleAt(painter_.easing, *activeHandle_, event->x, event->y, kSize);
+  const Easing moved =
+      easingWithHandleAt(painter_.easing, *activeHandle_, event->x, event->y, kSize);
   if (!(moved == painter_.easing) && onChanged_) onChanged_(moved);
   return true;
 }
@@ -124,7 +125,8 @@ KeyframeGraph::KeyframeGraph(Inputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       content_(Gtk::ORIENTATION_VERTICAL, 0),
       chips_(Gtk::make_managed<ChoiceChips<EasePreset>>(
-          presetChoices(), std::nullopt, [this](const EasePreset& preset) {
+          presetChoices(), std::nullopt,
+          [this](const EasePreset& preset) {
             const int span = currentSpan();
             edit(setSpanEasing(inputs_.keyframes, span,
                                easingForPresetChip(currentEasing(), preset), false),
@@ -155,10 +157,12 @@ KeyframeGraph::KeyframeGraph(Inputs inputs)
   for (const auto& [preset, label] : presetChoices()) {
     chips_->chipOf(preset)->set_name("ease-" + presetName(preset));
   }
-  chips_->addActionChip(texts.keyframeApplyToAllSpans(), [this] {
-          edit(setSpanEasing(inputs_.keyframes, currentSpan(), currentEasing(), true),
-               std::nullopt);
-        })
+  chips_
+      ->addActionChip(texts.keyframeApplyToAllSpans(),
+                      [this] {
+                        edit(setSpanEasing(inputs_.keyframes, currentSpan(), currentEasing(), true),
+                             std::nullopt);
+                      })
       .set_name("ease-all");
   row->pack_start(*chips_, Gtk::PACK_EXPAND_WIDGET);
   row->pack_start(bezier_, Gtk::PACK_SHRINK);
@@ -269,7 +273,8 @@ bool KeyframeGraph::onMotion(GdkEventMotion* event) {
   dragging_ = true;
   if (!dragIndex_) return true;
   const int64_t time = painter_.axis.timeAt(event->x, areaWidth());
-  if (auto moved = keysWithMovedKeyframe(inputs_.keyframes, *dragIndex_, time, inputs_.durationMs)) {
+  if (auto moved =
+          keysWithMovedKeyframe(inputs_.keyframes, *dragIndex_, time, inputs_.durationMs)) {
     edit(*moved, "kf-graph-time");
   }
   return true;

@@ -54,8 +54,7 @@ class BezierEaseEditor : public Gtk::DrawingArea {
 // the update its own edit causes.
 class KeyframeGraph : public Gtk::Box {
  public:
-  using OnChanged =
-      std::function<void(const KeyframeList&, const std::optional<std::string>& key)>;
+  using OnChanged = std::function<void(const KeyframeList&, const std::optional<std::string>& key)>;
   struct Inputs {
     KeyframeList keyframes;  // sorted, times relative to the item's start
     int64_t itemStartMs = 0;

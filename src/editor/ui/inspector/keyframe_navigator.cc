@@ -103,12 +103,12 @@ void KeyframeNavigator::setInputs(Inputs inputs) {
   const auto state = KeyframeNavigatorState::of(inputs.keyframes, inputs.itemStartMs,
                                                 inputs.itemEndMs, inputs.playheadMs);
   update(KeyframeButtonRow::Inputs{.previous = state.previous,
-                                 .next = state.next,
-                                 .atKey = state.atKey,
-                                 .toggleEnabled = state.inRange,
-                                 .showArrows = state.hasKeyframes,
-                                 .onToggle = std::move(inputs.onToggle),
-                                 .onSeek = std::move(inputs.onSeek)});
+                                   .next = state.next,
+                                   .atKey = state.atKey,
+                                   .toggleEnabled = state.inRange,
+                                   .showArrows = state.hasKeyframes,
+                                   .onToggle = std::move(inputs.onToggle),
+                                   .onSeek = std::move(inputs.onSeek)});
 }
 
 }  // namespace tandrel
