@@ -67,6 +67,23 @@ void BM_GraphPaint(benchmark::State& state) {
   }
 }
 
+// What a frame of playback paints: the graph body kept in a surface, the
+// playhead line over it.
+void BM_GraphPaintPlayheadOverBody(benchmark::State& state) {
+  KeyframeGraphPainter painter = graphPainter(fiftyKeys());
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 340, 120);
+  auto cr = Cairo::Context::create(surface);
+  auto body = Cairo::Surface::create(surface, Cairo::CONTENT_COLOR_ALPHA, 340, 120);
+  painter.paintBody(Cairo::Context::create(body), 340, 120);
+  for (auto _ : state) {
+    painter.playheadMs = (painter.playheadMs + 33) % 10000;
+    cr->set_source(body, 0, 0);
+    cr->paint();
+    painter.paintPlayhead(cr, 340, 120);
+    surface->flush();
+  }
+}
+
 void BM_EasePaint(benchmark::State& state) {
   const BezierEasePainter painter{.easing = Easing::custom(0.3, -0.2, 0.6, 1.3)};
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 96, 96);
@@ -176,6 +193,7 @@ void BM_AutoZoomDialogFirstFrame(benchmark::State& state) {
 }  // namespace
 
 TANDREL_WIDGET_BENCHMARK(BM_GraphPaint, benchmark::kMicrosecond);
+TANDREL_WIDGET_BENCHMARK(BM_GraphPaintPlayheadOverBody, benchmark::kMicrosecond);
 TANDREL_WIDGET_BENCHMARK(BM_EasePaint, benchmark::kMicrosecond);
 TANDREL_WIDGET_BENCHMARK(BM_GraphRefreshSameListMovingPlayhead, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_GraphRefreshSameListStill, benchmark::kMicrosecond);

@@ -90,20 +90,26 @@ void KeyframeGraphPainter::paintBody(const Cairo::RefPtr<Cairo::Context>& cr, do
     }
   }
 
+  // One path per colour: the key lines, the linear diamonds, the curved ones.
   cr->set_line_width(1);
   for (const Keyframe& k : keys) {
-    const double x = xOf(k.time);
-    setColor(cr, colors.outline.withOpacity(0.4));
-    cr->move_to(x, 0);
-    cr->line_to(x, height);
-    cr->stroke();
-    const double cy = height - 7;
-    cr->move_to(x, cy - kDiamondReach);
-    cr->line_to(x + kDiamondReach, cy);
-    cr->line_to(x, cy + kDiamondReach);
-    cr->line_to(x - kDiamondReach, cy);
-    cr->close_path();
-    setColor(cr, k.easing.isLinearEquivalent() ? colors.neutral : colors.primary);
+    cr->move_to(xOf(k.time), 0);
+    cr->line_to(xOf(k.time), height);
+  }
+  setColor(cr, colors.outline.withOpacity(0.4));
+  cr->stroke();
+  const double cy = height - 7;
+  for (const bool curved : {false, true}) {
+    for (const Keyframe& k : keys) {
+      if (k.easing.isLinearEquivalent() == curved) continue;
+      const double x = xOf(k.time);
+      cr->move_to(x, cy - kDiamondReach);
+      cr->line_to(x + kDiamondReach, cy);
+      cr->line_to(x, cy + kDiamondReach);
+      cr->line_to(x - kDiamondReach, cy);
+      cr->close_path();
+    }
+    setColor(cr, curved ? colors.primary : colors.neutral);
     cr->fill();
   }
 }
