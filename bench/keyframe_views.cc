@@ -38,7 +38,7 @@ KeyframeList fiftyKeys() {
   std::vector<Keyframe> keys;
   for (int i = 0; i < 50; ++i) {
     const double v = (i % 7) / 7.0;
-    keys.push_back({.time = i * 200,
+    keys.push_back({.time = int64_t(i) * 200,
                     .x = v,
                     .y = 1 - v,
                     .width = 1 + v,
@@ -149,8 +149,8 @@ void BM_GraphDragStepCommit(benchmark::State& state) {
     ReelSegment s;
     s.id = "s" + std::to_string(i);
     s.assetId = "a";
-    s.startMs = i * 1000;
-    s.endMs = i * 1000 + 3000;
+    s.startMs = int64_t(i) * 1000;
+    s.endMs = int64_t(i) * 1000 + 3000;
     segments.push_back(s);
   }
   reel.segments = segments;

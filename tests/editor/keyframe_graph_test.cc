@@ -165,7 +165,8 @@ struct Pixel {
 };
 Pixel pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   surface->flush();
-  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  const unsigned char* p =
+      surface->get_data() + std::ptrdiff_t(y) * surface->get_stride() + std::ptrdiff_t(x) * 4;
   return {p[2], p[1], p[0]};
 }
 
