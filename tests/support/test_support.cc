@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,16 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
+}
+
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
+  env_.emplace("TZ", zone);
+  tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  env_.reset();
+  tzset();
 }
 
 std::string readFile(const std::filesystem::path& path) {
