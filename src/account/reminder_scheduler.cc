@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::chrono::microseconds kWakeHorizon = std::chrono::seconds(30);
 
-const Logger& log() { return logger("ReminderScheduler"); }
+const Logger& schedulerLog() { return logger("ReminderScheduler"); }
 
 // "HH:MM" of the instant on the local clock.
 std::string localTimeText(DateTime instant) {
@@ -194,7 +194,7 @@ void ReminderScheduler::deliver(const PendingReminder& reminder, const ScheduleE
         const auto self = weak.lock();
         if (!self || self->disposed_) return;
         if (!written.ok()) return self->fail(written.error());
-        log().info("reminder " + std::string(reminderKindName(kind)) + " for " + reelTitle);
+        schedulerLog().info("reminder " + std::string(reminderKindName(kind)) + " for " + reelTitle);
         ++check->delivered;
         self->deliverNext(check);
       });
@@ -218,7 +218,7 @@ void ReminderScheduler::armWakeTimer(const std::optional<DateTime>& earliest, Da
 }
 
 void ReminderScheduler::fail(const std::exception_ptr& error) {
-  log().log(log_level::kWarning, "reminder check failed", error, captureStackTrace());
+  schedulerLog().log(log_level::kWarning, "reminder check failed", error, captureStackTrace());
   finish(0);
 }
 
@@ -237,7 +237,7 @@ void ReminderScheduler::snooze(const std::string& scheduleId, std::chrono::minut
       .then([weak = weak_from_this()](Result<int64_t> written) {
         const auto self = weak.lock();
         if (!self || self->disposed_) return;
-        if (!written.ok()) log().warning("cannot snooze the reminder", written.error());
+        if (!written.ok()) schedulerLog().warning("cannot snooze the reminder", written.error());
         self->checkNow();
       });
 }

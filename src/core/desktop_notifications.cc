@@ -41,7 +41,7 @@ struct DesktopNotifications::State {
 
 namespace {
 
-const Logger& log() { return logger("Notifications"); }
+const Logger& notificationsLog() { return logger("Notifications"); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ bool DesktopNotifications::ensureSetUp() const {
     MethodChannel(*messenger_, channels::kNotifications)
         .invoke("initialize", {{"appName", "Quorvel"}});
   } catch (...) {
-    log().warning("notifications unavailable", std::current_exception());
+    notificationsLog().warning("notifications unavailable", std::current_exception());
     return false;
   }
   std::lock_guard lock(state_->mutex);
@@ -106,7 +106,7 @@ std::optional<std::string> DesktopNotifications::show(const std::string& title,
         .invoke("show", {{"id", id}, {"title", title}, {"body", body}, {"actions", actions}});
     return id;
   } catch (const PlatformException& error) {
-    log().warning("notification not shown: " + std::string(error.what()));
+    notificationsLog().warning("notification not shown: " + std::string(error.what()));
   }
   std::lock_guard lock(state_->mutex);
   state_->callbacks.erase(id);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kLogin = "org.freedesktop.login1";
 
-const Logger& log() { return logger("Desktop"); }
+const Logger& desktopLog() { return logger("Desktop"); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ SleepResumeWatch::SleepResumeWatch(std::function<void()> onResume)
   // system bus went away.
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
   if (!address) {
-    log().fine(std::string("no system bus, resume not watched: ") + error->message);
+    desktopLog().fine(std::string("no system bus, resume not watched: ") + error->message);
     g_error_free(error);
     return;
   }
@@ -73,7 +73,7 @@ SleepResumeWatch::SleepResumeWatch(std::function<void()> onResume)
         GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
         const auto state = held->lock();
         if (!bus) {
-          if (state) log().fine(std::string("no system bus, resume not watched: ") + error->message);
+          if (state) desktopLog().fine(std::string("no system bus, resume not watched: ") + error->message);
           g_error_free(error);
           return;
         }
@@ -98,7 +98,7 @@ SleepResumeWatch::SleepResumeWatch(std::function<void()> onResume)
               const auto state = held->lock();
               if (!state) return;
               if (!owned) {
-                log().fine("no login manager on the system bus, resume not watched");
+                desktopLog().fine("no login manager on the system bus, resume not watched");
                 return;
               }
               state->subscribe();

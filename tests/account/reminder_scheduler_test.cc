@@ -15,6 +15,7 @@
 #include "l10n/current_texts.h"
 #include "support/manual_clock.h"
 #include "support/private_bus.h"
+#include "support/scoped_time_zone.h"
 #include "transcribe/log_capture.h"
 
 namespace tandrel {
@@ -123,7 +124,7 @@ struct ReminderRig {
   }
 };
 
-std::string local(const DateTime& at) {
+std::string localClock(const DateTime& at) {
   return DateTime{at.sinceEpoch, false}.toText().substr(11, 8);
 }
 
@@ -138,14 +139,14 @@ TEST(ReminderScheduler, EarlyFromTheWakeTimerThenDueAndOneReminderWithoutLead) {
   // The periodic ticks fall on :10 and :40; the wake timer armed by the
   // 18:44:40 tick brings the early reminder to its exact second.
   ASSERT_EQ(rig.shown.size(), 3u);
-  EXPECT_EQ(local(rig.shown[0].at), "18:45:00");
+  EXPECT_EQ(localClock(rig.shown[0].at), "18:45:00");
   EXPECT_EQ(rig.shown[0].arguments.at("title"), "Upload to TikTok soon");
   EXPECT_EQ(rig.shown[0].arguments.at("body"), "\"Reel r1\" • scheduled 19:00");
   EXPECT_EQ(rig.shown[0].arguments.at("actions"),
             (json{"Open Upload Kit", "Snooze 15 minutes"}));
-  EXPECT_EQ(local(rig.shown[1].at), "19:00:00");
+  EXPECT_EQ(localClock(rig.shown[1].at), "19:00:00");
   EXPECT_EQ(rig.shown[1].arguments.at("title"), "Time to upload to TikTok");
-  EXPECT_EQ(local(rig.shown[2].at), "19:10:00");
+  EXPECT_EQ(localClock(rig.shown[2].at), "19:10:00");
   EXPECT_EQ(rig.shown[2].arguments.at("title"), "Time to upload to Instagram");
   // "due" rows without a snooze stay quiet.
   EXPECT_EQ(rig.row(withLead.id).status, "due");
@@ -168,7 +169,7 @@ TEST(ReminderScheduler, APlanThatPassedWhileClosedGivesEarlyThenDueAtStart) {
   ASSERT_EQ(rig.shown.size(), 2u);
   EXPECT_EQ(rig.shown[0].arguments.at("title"), "Upload to TikTok soon");
   EXPECT_EQ(rig.shown[1].arguments.at("title"), "Time to upload to TikTok");
-  EXPECT_EQ(local(rig.shown[1].at), "19:20:00");
+  EXPECT_EQ(localClock(rig.shown[1].at), "19:20:00");
   EXPECT_EQ(rig.row(row.id).status, "due");
 }
 
@@ -194,7 +195,7 @@ TEST(ReminderScheduler, NotificationUseOpensOrSnoozesAndTheSnoozeRemindsOnce) {
 
   rig.advanceTo("20:00:00");
   ASSERT_EQ(rig.shown.size(), 2u);
-  EXPECT_EQ(local(rig.shown[1].at), "19:17:00");
+  EXPECT_EQ(localClock(rig.shown[1].at), "19:17:00");
   EXPECT_EQ(rig.shown[1].arguments.at("title"), "Time to upload to TikTok");
   EXPECT_FALSE(rig.row(row.id).snoozedUntil);
 
@@ -280,7 +281,7 @@ TEST(ReminderScheduler, AResumeFromSuspendChecksAtOnce) {
   login.prepareForSleep(true);
   login.prepareForSleep(false);
   ASSERT_TRUE(runMainLoopUntil([&] { return rig.shown.size() == 1; }, 5000));
-  EXPECT_EQ(local(rig.shown[0].at), "19:00:05");
+  EXPECT_EQ(localClock(rig.shown[0].at), "19:00:05");
   rig.settle();
 
   // Without the signal the next tick catches up.
@@ -291,7 +292,7 @@ TEST(ReminderScheduler, AResumeFromSuspendChecksAtOnce) {
   rig.clock->advance(1000);
   rig.settle();
   ASSERT_EQ(rig.shown.size(), 2u);
-  EXPECT_EQ(local(rig.shown[1].at), "19:30:35");
+  EXPECT_EQ(localClock(rig.shown[1].at), "19:30:35");
 }
 
 TEST(ReminderScheduler, WithoutALoginManagerTheTicksStillWork) {
@@ -309,7 +310,7 @@ TEST(ReminderScheduler, WithoutALoginManagerTheTicksStillWork) {
   EXPECT_FALSE(rig.scheduler->resumeWatch()->watching());
   rig.advanceTo("19:00:30");
   ASSERT_EQ(rig.shown.size(), 1u);
-  EXPECT_EQ(local(rig.shown[0].at), "19:00:00");
+  EXPECT_EQ(localClock(rig.shown[0].at), "19:00:00");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/db/schema.h"
 #include "core/export_repository.h"
 #include "db_test_support.h"
+#include "support/scoped_time_zone.h"
 
 namespace tandrel {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -37,16 +36,6 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
-}
-
-ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
-  env_.emplace("TZ", zone);
-  tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-  env_.reset();
-  tzset();
 }
 
 std::string readFile(const std::filesystem::path& path) {

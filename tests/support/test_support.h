@@ -34,18 +34,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Sets the process's local time zone (TZ) for its lifetime.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const std::string& zone);
-  ~ScopedTimeZone();
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<ScopedEnv> env_;
-};
-
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
