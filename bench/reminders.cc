@@ -65,10 +65,13 @@ template <class Fn>
 double longestMainLoopStallMs(Fn run) {
   gint64 last = g_get_monotonic_time();
   gint64 longest = 0;
-  const guint probe = g_timeout_add(1, [](gpointer data) -> gboolean {
-    (void)data;
-    return G_SOURCE_CONTINUE;
-  }, nullptr);
+  const guint probe = g_timeout_add(
+      1,
+      [](gpointer data) -> gboolean {
+        (void)data;
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   bool done = false;
   run(done);
   while (!done) {
@@ -102,9 +105,9 @@ void BM_CheckOver10000Schedules(benchmark::State& state) {
     });
   });
   RecordingNotifications notifications;
-  auto scheduler = std::make_shared<ReminderScheduler>(
-      std::make_shared<ScheduleRepository>(bench.db), notifications.notifications,
-      [](const std::string&) {});
+  auto scheduler =
+      std::make_shared<ReminderScheduler>(std::make_shared<ScheduleRepository>(bench.db),
+                                          notifications.notifications, [](const std::string&) {});
   double stall = 0;
   for (auto _ : state) {
     stall = std::max(stall, longestMainLoopStallMs([&](bool& done) {
@@ -136,8 +139,8 @@ void BM_DeliveryLatency(benchmark::State& state) {
     scheduler->dispose();
     std::vector<double> lateMs;
     for (std::size_t i = 0; i < notifications.shownAt.size(); ++i) {
-      lateMs.push_back(double(notifications.shownAt[i].sinceEpoch.count() - planned[i] * 1'000'000) /
-                       1000.0);
+      lateMs.push_back(
+          double(notifications.shownAt[i].sinceEpoch.count() - planned[i] * 1'000'000) / 1000.0);
     }
     std::sort(lateMs.begin(), lateMs.end());
     state.counters["delivered"] = double(lateMs.size());

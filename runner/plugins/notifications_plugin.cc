@@ -108,11 +108,10 @@ void initialize(const std::shared_ptr<NotificationsPlugin>& plugin, const json& 
   }
   GApplication* application = g_application_get_default();
   if (application && !plugin->shutdownHandler) {
-    plugin->shutdownHandler =
-        g_signal_connect_swapped(application, "shutdown", G_CALLBACK(+[](gpointer data) {
-                                   static_cast<NotificationsPlugin*>(data)->closeAll();
-                                 }),
-                                 plugin.get());
+    plugin->shutdownHandler = g_signal_connect_swapped(
+        application, "shutdown",
+        G_CALLBACK(+[](gpointer data) { static_cast<NotificationsPlugin*>(data)->closeAll(); }),
+        plugin.get());
   }
 }
 

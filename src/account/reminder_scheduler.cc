@@ -134,15 +134,15 @@ void ReminderScheduler::deliverNext(const std::shared_ptr<Check>& check) {
   if (check->next < check->due.size()) {
     const PendingReminder& reminder = check->due[check->next++];
     repository_->findWithReel(reminder.schedule.id)
-        .then([weak = weak_from_this(), check,
-               reminder](Result<std::optional<ScheduleEntry>> entry) {
-          const auto self = weak.lock();
-          if (!self || self->disposed_) return;
-          if (!entry.ok()) return self->fail(entry.error());
-          // Deleted since the read: nothing to remind of.
-          if (!entry.value()) return self->deliverNext(check);
-          self->deliver(reminder, *entry.value(), check);
-        });
+        .then(
+            [weak = weak_from_this(), check, reminder](Result<std::optional<ScheduleEntry>> entry) {
+              const auto self = weak.lock();
+              if (!self || self->disposed_) return;
+              if (!entry.ok()) return self->fail(entry.error());
+              // Deleted since the read: nothing to remind of.
+              if (!entry.value()) return self->deliverNext(check);
+              self->deliver(reminder, *entry.value(), check);
+            });
     return;
   }
   repository_->activeSchedules()
@@ -186,15 +186,16 @@ void ReminderScheduler::deliver(const PendingReminder& reminder, const ScheduleE
     // The row keeps its status, so a later check delivers it again.
     return fail(std::current_exception());
   }
-  const char* status = reminder.kind == ReminderKind::early ? schedule_status::kReminded
-                                                            : schedule_status::kDue;
+  const char* status =
+      reminder.kind == ReminderKind::early ? schedule_status::kReminded : schedule_status::kDue;
   repository_->setStatus(id, status, std::nullopt, true)
       .then([weak = weak_from_this(), check, kind = reminder.kind,
              reelTitle = entry.reel.title](Result<int64_t> written) {
         const auto self = weak.lock();
         if (!self || self->disposed_) return;
         if (!written.ok()) return self->fail(written.error());
-        schedulerLog().info("reminder " + std::string(reminderKindName(kind)) + " for " + reelTitle);
+        schedulerLog().info("reminder " + std::string(reminderKindName(kind)) + " for " +
+                            reelTitle);
         ++check->delivered;
         self->deliverNext(check);
       });
@@ -207,8 +208,8 @@ void ReminderScheduler::armWakeTimer(const std::optional<DateTime>& earliest, Da
   const auto wait = earliest->sinceEpoch - now.sinceEpoch;
   if (wait > kWakeHorizon) return;
   // Rounded up, so the check never runs before the instant.
-  const auto delay = std::max(std::chrono::ceil<std::chrono::milliseconds>(wait),
-                              std::chrono::milliseconds(0));
+  const auto delay =
+      std::max(std::chrono::ceil<std::chrono::milliseconds>(wait), std::chrono::milliseconds(0));
   wakeTimer_ = clock_->startTimer(delay, [weak = weak_from_this()] {
     const auto self = weak.lock();
     if (!self || self->disposed_) return;

@@ -34,8 +34,7 @@ class ReminderScheduler : public std::enable_shared_from_this<ReminderScheduler>
   static constexpr std::chrono::minutes kSnoozeLength{15};
 
   ReminderScheduler(std::shared_ptr<ScheduleRepository> repository,
-                    std::shared_ptr<DesktopNotifications> notifications,
-                    OpenSchedule openSchedule,
+                    std::shared_ptr<DesktopNotifications> notifications, OpenSchedule openSchedule,
                     std::shared_ptr<TimerClock> clock = mainLoopTimerClock(),
                     WallClock wallClock = &DateTime::now);
   ~ReminderScheduler();

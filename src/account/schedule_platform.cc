@@ -16,9 +16,9 @@ constexpr EnumNameTable<SchedulePlatform, 4> kNames{{
 }  // namespace
 
 const std::vector<SchedulePlatform>& schedulePlatforms() {
-  static const std::vector<SchedulePlatform> all{SchedulePlatform::tiktok,
-                                                 SchedulePlatform::instagram,
-                                                 SchedulePlatform::youtube, SchedulePlatform::other};
+  static const std::vector<SchedulePlatform> all{
+      SchedulePlatform::tiktok, SchedulePlatform::instagram, SchedulePlatform::youtube,
+      SchedulePlatform::other};
   return all;
 }
 

@@ -49,17 +49,17 @@ DesktopNotifications::DesktopNotifications(Messenger* messenger)
     : messenger_(messenger), state_(std::make_shared<State>()) {
   if (!messenger_) return;
   MethodChannel(*messenger_, channels::kNotifications)
-      .setMethodCallHandler([weak = std::weak_ptr<State>(state_)](
-                                const std::string& method,
-                                const nlohmann::json& arguments) -> nlohmann::json {
-        const auto state = weak.lock();
-        if (!state) return nullptr;
-        if (method != "onNotificationEvent") {
-          throw PlatformException("unimplemented", method + " is not handled");
-        }
-        state->handleEvent(arguments);
-        return nullptr;
-      });
+      .setMethodCallHandler(
+          [weak = std::weak_ptr<State>(state_)](const std::string& method,
+                                                const nlohmann::json& arguments) -> nlohmann::json {
+            const auto state = weak.lock();
+            if (!state) return nullptr;
+            if (method != "onNotificationEvent") {
+              throw PlatformException("unimplemented", method + " is not handled");
+            }
+            state->handleEvent(arguments);
+            return nullptr;
+          });
 }
 
 DesktopNotifications::~DesktopNotifications() {
@@ -73,8 +73,8 @@ bool DesktopNotifications::ready() const {
 
 bool DesktopNotifications::ensureSetUp() const {
   if (ready()) return true;
+  if (!messenger_) return false;
   try {
-    if (!messenger_) throw PlatformException("missing_plugin", "no notifications plug-in");
     MethodChannel(*messenger_, channels::kNotifications)
         .invoke("initialize", {{"appName", "Quorvel"}});
   } catch (...) {
@@ -96,7 +96,7 @@ std::optional<std::string> DesktopNotifications::show(const std::string& title,
                                                       OnClick onClick, OnAction onAction) const {
   if (!ensureSetUp()) return std::nullopt;
   const std::string id = newUuidV4();
-  {
+  if (onClick || onAction) {
     // Kept before the call: the plug-in may report a click before it answers.
     std::lock_guard lock(state_->mutex);
     state_->callbacks[id] = {std::move(onClick), std::move(onAction)};

@@ -41,7 +41,7 @@ class DesktopNotifications {
                                   const std::vector<std::string>& actions, OnClick onClick,
                                   OnAction onAction) const;
 
-  // Notifications whose callbacks are still kept.
+  // Notifications whose callbacks are still kept (those shown with any).
   std::size_t openCount() const;
 
  private:

@@ -37,8 +37,8 @@ void ExportRepository::updateExport(const std::string& id, const ExportUpdate& u
 
 DbCall<std::optional<ExportRow>> ExportRepository::latestForReel(std::string reelId) const {
   return {db_, [reelId = std::move(reelId)](DbSession& s) -> std::optional<ExportRow> {
-            auto rows = s.selectRows<ExportRow>("\"reel_id\" = ?", {reelId},
-                                                "\"created_at\" DESC LIMIT 1");
+            auto rows =
+                s.selectRows<ExportRow>("\"reel_id\" = ?", {reelId}, "\"created_at\" DESC LIMIT 1");
             if (rows.empty()) return std::nullopt;
             return std::move(rows.front());
           }};

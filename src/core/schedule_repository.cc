@@ -38,8 +38,8 @@ std::string localZoneAbbreviationAt(DateTime instant) {
 }
 
 DbCall<ScheduleRow> ScheduleRepository::create(std::string reelId, DateTime scheduledAt,
-                                                std::string platform, int64_t remindBeforeMinutes,
-                                                std::string note) const {
+                                               std::string platform, int64_t remindBeforeMinutes,
+                                               std::string note) const {
   ScheduleRow row;
   row.id = newUuidV4();
   row.reelId = std::move(reelId);

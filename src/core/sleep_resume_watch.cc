@@ -73,7 +73,8 @@ SleepResumeWatch::SleepResumeWatch(std::function<void()> onResume)
         GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
         const auto state = held->lock();
         if (!bus) {
-          if (state) desktopLog().fine(std::string("no system bus, resume not watched: ") + error->message);
+          if (state)
+            desktopLog().fine(std::string("no system bus, resume not watched: ") + error->message);
           g_error_free(error);
           return;
         }

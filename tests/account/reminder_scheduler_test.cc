@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/db/schema.h"
+#include "core/db_test_support.h"
 #include "core/desktop_notifications.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/method_channel.h"
 #include "core/schedule_repository.h"
 #include "core/sleep_resume_watch.h"
-#include "core/db_test_support.h"
 #include "l10n/current_texts.h"
 #include "support/manual_clock.h"
 #include "support/private_bus.h"
@@ -77,8 +77,8 @@ struct ReminderRig {
   }
 
   DateTime wall() const {
-    return {wallStart.sinceEpoch + std::chrono::duration_cast<std::chrono::microseconds>(
-                                       clock->now() - clockStart) +
+    return {wallStart.sinceEpoch +
+                std::chrono::duration_cast<std::chrono::microseconds>(clock->now() - clockStart) +
                 wallJump,
             true};
   }
@@ -142,8 +142,7 @@ TEST(ReminderScheduler, EarlyFromTheWakeTimerThenDueAndOneReminderWithoutLead) {
   EXPECT_EQ(localClock(rig.shown[0].at), "18:45:00");
   EXPECT_EQ(rig.shown[0].arguments.at("title"), "Upload to TikTok soon");
   EXPECT_EQ(rig.shown[0].arguments.at("body"), "\"Reel r1\" • scheduled 19:00");
-  EXPECT_EQ(rig.shown[0].arguments.at("actions"),
-            (json{"Open Upload Kit", "Snooze 15 minutes"}));
+  EXPECT_EQ(rig.shown[0].arguments.at("actions"), (json{"Open Upload Kit", "Snooze 15 minutes"}));
   EXPECT_EQ(localClock(rig.shown[1].at), "19:00:00");
   EXPECT_EQ(rig.shown[1].arguments.at("title"), "Time to upload to TikTok");
   EXPECT_EQ(localClock(rig.shown[2].at), "19:10:00");
@@ -154,9 +153,9 @@ TEST(ReminderScheduler, EarlyFromTheWakeTimerThenDueAndOneReminderWithoutLead) {
 
   std::vector<std::string> lines;
   for (const auto& record : log.records()) lines.push_back(record.message);
-  EXPECT_EQ(lines, (std::vector<std::string>{"reminder early for Reel r1",
-                                             "reminder due for Reel r1",
-                                             "reminder due for Reel r2"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"reminder early for Reel r1", "reminder due for Reel r1",
+                                      "reminder due for Reel r2"}));
 }
 
 TEST(ReminderScheduler, APlanThatPassedWhileClosedGivesEarlyThenDueAtStart) {

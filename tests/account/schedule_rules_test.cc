@@ -37,8 +37,8 @@ TEST(MissedSchedules, StalledRowsMoreThanThirtyMinutesLate) {
     int64_t lateSeconds;
     bool missed;
   } cases[] = {
-      {"reminded", 31 * 60, true},   {"scheduled", 31 * 60, true}, {"due", 31 * 60, false},
-      {"reminded", 30 * 60, false},  {"done", 31 * 60, false},     {"skipped", 40 * 60, false},
+      {"reminded", 31 * 60, true},      {"scheduled", 31 * 60, true}, {"due", 31 * 60, false},
+      {"reminded", 30 * 60, false},     {"done", 31 * 60, false},     {"skipped", 40 * 60, false},
       {"scheduled", 30 * 60 + 1, true},
   };
   for (const auto& c : cases) {

@@ -88,7 +88,9 @@ TEST(ScheduleRepository, SetStatusWritesOrKeepsTheSnooze) {
     const auto after = store.repo.findWithReel(row.id).get();
     EXPECT_EQ(after->schedule.status, "reminded");
     ASSERT_EQ(after->schedule.snoozedUntil.has_value(), c.expected.has_value());
-    if (c.expected) EXPECT_EQ(after->schedule.snoozedUntil->seconds(), *c.expected);
+    if (c.expected) {
+      EXPECT_EQ(after->schedule.snoozedUntil->seconds(), *c.expected);
+    }
   }
   ScheduleStore store;
   EXPECT_EQ(store.repo.setStatus("gone", "done").get(), 0);
@@ -141,8 +143,8 @@ TEST(ExportRepository, LatestForReelIsTheNewestExportOfThatReel) {
   ScheduleStore store;
   store.t.db->run([](DbSession& s) {
     int n = 0;
-    for (const auto& [reel, seconds] :
-         std::vector<std::pair<std::string, int64_t>>{{"r1", 10}, {"r1", 30}, {"r1", 20}, {"r2", 99}}) {
+    for (const auto& [reel, seconds] : std::vector<std::pair<std::string, int64_t>>{
+             {"r1", 10}, {"r1", 30}, {"r1", 20}, {"r2", 99}}) {
       s.insert(ExportRow{"e" + std::to_string(n++), reel, "tiktok", std::nullopt, std::nullopt,
                          std::nullopt, "rendered", DateTime::fromSeconds(seconds)});
     }

@@ -76,8 +76,8 @@ class FakeNotificationServer {
  private:
   void registerObject(GDBusConnection* connection) {
     node_ = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeNotificationServer::onCall, nullptr, nullptr,
-                                                {}};
+    static const GDBusInterfaceVTable vtable = {
+        &FakeNotificationServer::onCall, nullptr, nullptr, {}};
     g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
                                       node_->interfaces[0], &vtable, this, nullptr, nullptr);
   }
@@ -158,9 +158,10 @@ TEST(NotificationsPlugin, ShowsWithActionsAndHintsAndReportsTheirUse) {
   DesktopNotifications notifications(plugin.messenger.get());
   int clicks = 0;
   std::vector<int> buttons;
-  const auto id = notifications.show("Upload to TikTok soon", "\"Day 1\" • scheduled 19:00",
-                                     {"Open Upload Kit", "Snooze 15 minutes"},
-                                     [&] { ++clicks; }, [&](int index) { buttons.push_back(index); });
+  const auto id = notifications.show(
+      "Upload to TikTok soon", "\"Day 1\" • scheduled 19:00",
+      {"Open Upload Kit", "Snooze 15 minutes"}, [&] { ++clicks; },
+      [&](int index) { buttons.push_back(index); });
   ASSERT_TRUE(id);
   EXPECT_TRUE(notifications.ready());
   const auto calls = server.notified();
@@ -210,8 +211,10 @@ TEST(NotificationsPlugin, QuittingClosesTheNotificationsStillShown) {
   FakeNotificationServer server;
   PluginOnBus plugin(server.address());
   auto notifications = std::make_unique<DesktopNotifications>(plugin.messenger.get());
-  ASSERT_TRUE(notifications->show("a", "b", {"Open"}, [] {}, [](int) {}));
-  ASSERT_TRUE(notifications->show("c", "d", {}, nullptr, nullptr));
+  ASSERT_TRUE(notifications->show(
+      "a", "b", {"Open"}, [] {}, [](int) {}));
+  ASSERT_TRUE(notifications->show(
+      "c", "d", {}, [] {}, nullptr));
   server.closeByUser(2);
   ASSERT_TRUE(runMainLoopUntil([&] { return notifications->openCount() == 1; }, 5000));
   notifications.reset();
