@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 class Messenger;
@@ -16,7 +18,7 @@ class Messenger;
 // until the plug-in reports it closed, and run on the main thread.
 // Thread-safe: a call from a worker waits for the main loop's answer; the
 // shared state's mutex guards `ready` and the callbacks.
-class DesktopNotifications {
+class TANDREL_EXPORT DesktopNotifications {
  public:
   using OnClick = std::function<void()>;
   // The index of the button, from 0.
