@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ai/url_origin.h"
+#include "core/url_origin.h"
 #include "core/logging.h"
 #include "l10n/current_texts.h"
 

@@ -62,7 +62,8 @@ TEST_F(ExportHistoryCardTest, RowsShowUploadStateTimePathAndTheButtonsThatApply)
   const std::string missing = (dir_ / "gone.mp4").string();
   ExportHistoryCard card({entry(file, "https://drive.test/x", "uploaded"),
                           entry(missing, std::nullopt, "rendered"),
-                          entry(std::nullopt, std::nullopt, "uploaded")});
+                          entry(std::nullopt, std::nullopt, "uploaded")},
+                         [](const std::string&) { return true; });
   const auto rows = testing::findWidgets<Gtk::Box>(card);
   std::vector<Gtk::Box*> exportRows;
   for (auto* box : rows) {
@@ -92,7 +93,7 @@ TEST_F(ExportHistoryCardTest, RowsShowUploadStateTimePathAndTheButtonsThatApply)
 }
 
 TEST_F(ExportHistoryCardTest, NoExportsShowsOnlyTheEmptyState) {
-  ExportHistoryCard card({});
+  ExportHistoryCard card({}, [](const std::string&) { return true; });
   EXPECT_EQ(testing::findWidgets<EmptyStateView>(card).size(), 1u);
   for (auto* box : testing::findWidgets<Gtk::Box>(card)) EXPECT_NE(box->get_name(), "export-row");
 }

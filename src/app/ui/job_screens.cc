@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+include "app/app_providers.h"
 #include "app/container.h"
 #include "app/export_history_watch.h"
 #include "app/shell_providers.h"
@@ -117,8 +118,9 @@ ExportsScreen::ExportsScreen(tandrel::Container& container)
   list->pack_start(*Gtk::make_managed<SettingsSectionTitle>(texts.exportHistory()),
                    Gtk::PACK_SHRINK);
   using History = std::vector<ExportHistoryEntry>;
-  auto* history = Gtk::make_managed<AsyncValueView<History>>([](const History& entries) {
-    auto* card = Gtk::make_managed<ExportHistoryCard>(entries);
+  auto* history = Gtk::make_managed<AsyncValueView<History>>(
+      [openLink = container.read(openLinkProvider)](const History& entries) {
+    auto* card = Gtk::make_managed<ExportHistoryCard>(entries, openLink);
     card->show_all();
     return static_cast<Gtk::Widget*>(card);
   });
