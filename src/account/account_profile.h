@@ -11,12 +11,12 @@ namespace tandrel {
 
 // The signed-in user as "/v1/app/session/me" describes them.
 struct AccountProfile {
-  std::string name;
-  std::string email;
-  std::string businessName;
-  std::string country;
-  std::optional<DateTime> createdAt;
-  std::optional<DateTime> lastLoginAt;
+  std::string name{};
+  std::string email{};
+  std::string businessName{};
+  std::string country{};
+  std::optional<DateTime> createdAt{};
+  std::optional<DateTime> lastLoginAt{};
   bool emailVerified = false;
   bool operator==(const AccountProfile&) const = default;
 };

@@ -94,7 +94,10 @@ class PendingCode {
     changed_.notify_all();
     return true;
   }
-  bool fail(const std::exception& error) { return complete(std::nullopt, std::make_exception_ptr(error)); }
+  template <class Failure>
+  bool fail(Failure failure) {
+    return complete(std::nullopt, std::make_exception_ptr(std::move(failure)));
+  }
   // Waits until completed or the limit passed; true when completed.
   bool waitFor(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
@@ -191,9 +194,9 @@ nlohmann::json CloudApiClient::request(const std::string& method, const std::str
 
   const auto status = std::to_string(response.status);
   const auto errorMember = reply.find("error");
-  const auto& error = errorMember != reply.end() && errorMember->is_object()
-                          ? *errorMember
-                          : static_cast<const nlohmann::json&>(nlohmann::json::object());
+  static const auto kNoError = nlohmann::json::object();
+  const nlohmann::json& error =
+      errorMember != reply.end() && errorMember->is_object() ? *errorMember : kNoError;
   std::optional<nlohmann::json> data;
   if (const auto it = error.find("data"); it != error.end()) data = *it;
   throw CloudApiFailure(stringMemberOr(error, "message", "HTTP " + status),

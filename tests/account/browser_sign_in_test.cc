@@ -55,9 +55,9 @@ bool portRefuses(int port) {
 // order when the client opens the connect page; "{state}" stands for the
 // attempt's state. It keeps every page it was answered with.
 struct FakeBrowser {
-  std::vector<std::string> visits;
-  std::vector<std::string> pages;
-  std::string connectUrl;
+  std::vector<std::string> visits{};
+  std::vector<std::string> pages{};
+  std::string connectUrl{};
   int port = 0;
 
   bool open(const std::string& url) {
@@ -186,7 +186,7 @@ TEST(BrowserSignIn, TheTokenReplysConfigurationIsHandedOver) {
   FakeBrowser browser{.visits = {"/callback?state={state}&code=c1"}};
   h.openLink = [&](const std::string& url) { return browser.open(url); };
   h.client()->signInWithBrowser();
-  EXPECT_EQ(h.configs, std::vector<json>{{{"contact_whatsapp", " +62 812 "}}});
+  EXPECT_EQ(h.configs, (std::vector<json>{json{{"contact_whatsapp", " +62 812 "}}}));
 }
 
 TEST(BrowserSignIn, AnUnopenedBrowserStillWaitsForTheCallback) {

@@ -147,7 +147,7 @@ TEST(CloudApiClient, PasswordSignInSendsTheTrimmedAddressAndStoresTheToken) {
   EXPECT_EQ(json::parse(login[0].body), (json{{"email", "a@b.co"}, {"password", " secret "}}));
   EXPECT_FALSE(login[0].headers.contains("authorization"));
   EXPECT_EQ(h.storedToken(), "tok-pw");
-  EXPECT_EQ(h.configs, std::vector<json>{{{"contact_whatsapp", "+62 1"}}});
+  EXPECT_EQ(h.configs, (std::vector<json>{json{{"contact_whatsapp", "+62 1"}}}));
 
   CloudHarness refused;
   refused.serveJson("/v1/app/login", 401,

@@ -36,6 +36,8 @@ FakeHttpServer::Request loggedRequest(const httplib::Request& request) {
       .method = request.method,
       .path = request.path,
       .query = {request.params.begin(), request.params.end()},
+      .range = std::nullopt,
+      .headers = {},
       .body = request.body};
   if (request.has_header("Range")) logged.range = request.get_header_value("Range");
   for (const auto& [name, value] : request.headers) {
