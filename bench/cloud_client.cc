@@ -36,9 +36,10 @@ struct Fixture {
   testing::FakeSecureStorage keyring{messenger};
   std::shared_ptr<SecretStore> secrets = std::make_shared<SecretStore>(messenger);
   std::shared_ptr<const HttpClient> http = std::make_shared<const HttpClient>();
-  CloudApiClient client{CloudEndpoints{.apiBaseUrl = server.url(), .webBaseUrl = server.url(), .pinnedKeyDigests = {"p"}},
-                        http, secrets, [](const nlohmann::json&) {},
-                        [](const std::string&) { return false; }};
+  CloudApiClient client{
+      CloudEndpoints{
+          .apiBaseUrl = server.url(), .webBaseUrl = server.url(), .pinnedKeyDigests = {"p"}},
+      http, secrets, [](const nlohmann::json&) {}, [](const std::string&) { return false; }};
 };
 
 Fixture& fixture() {
@@ -68,7 +69,8 @@ void BM_FormatDateSkeleton1000(benchmark::State& state) {
   formatDateSkeleton(instant, "yMMMd", "id");
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
-      benchmark::DoNotOptimize(formatDateSkeleton(instant + std::chrono::hours(i), skeletons[i % 4], "id"));
+      benchmark::DoNotOptimize(
+          formatDateSkeleton(instant + std::chrono::hours(i), skeletons[i % 4], "id"));
     }
   }
 }

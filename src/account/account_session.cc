@@ -48,9 +48,8 @@ void AccountSession::signInWithBrowser(const CancelToken& cancel, Done done) {
 }
 
 void AccountSession::signInWithPassword(std::string email, std::string password, Done done) {
-  signIn([client = client_, email = std::move(email), password = std::move(password)] {
-    client->signInWithPassword(email, password);
-  },
+  signIn([client = client_, email = std::move(email),
+          password = std::move(password)] { client->signInWithPassword(email, password); },
          std::move(done));
 }
 

@@ -42,7 +42,8 @@ class AccountSession : public Notifier<AccountSessionState> {
   using Done = std::function<void(const Result<void>&)>;
 
   // Starts reading the stored token.
-  AccountSession(std::shared_ptr<const CloudApiClient> client, std::shared_ptr<SecretStore> secrets);
+  AccountSession(std::shared_ptr<const CloudApiClient> client,
+                 std::shared_ptr<SecretStore> secrets);
 
   // Reads the stored token again.
   void reload(Done done = {});

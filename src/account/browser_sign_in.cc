@@ -18,7 +18,8 @@ std::string base64UrlWithoutPadding(const unsigned char* bytes, size_t size) {
   text.reserve((size * 4 + 2) / 3);
   for (size_t i = 0; i < size; i += 3) {
     const size_t left = size - i;
-    const uint32_t group = (uint32_t(bytes[i]) << 16) | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
+    const uint32_t group = (uint32_t(bytes[i]) << 16) |
+                           (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
                            (left > 2 ? uint32_t(bytes[i + 2]) : 0);
     text += kAlphabet[(group >> 18) & 63];
     text += kAlphabet[(group >> 12) & 63];
@@ -50,8 +51,7 @@ std::string percentEncode(std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-        byte == '~') {
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
       encoded += c;
     } else {
       encoded += '%';

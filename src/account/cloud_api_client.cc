@@ -152,6 +152,26 @@ std::string decodeReplyText(const std::string& body,
   return isJsonMediaType(mediaType) ? validUtf8(body) : latin1ToUtf8(body);
 }
 
+nlohmann::json cloudReplyOf(int status, const std::string& body,
+                            const std::optional<std::string>& contentType) {
+  const auto text = decodeReplyText(body, contentType);
+  auto reply =
+      text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text, nullptr, false);
+  if (!reply.is_object()) reply = nlohmann::json::object();
+  if (status >= 200 && status <= 299) return reply;
+
+  const auto statusText = std::to_string(status);
+  const auto errorMember = reply.find("error");
+  static const auto kNoError = nlohmann::json::object();
+  const nlohmann::json& error =
+      errorMember != reply.end() && errorMember->is_object() ? *errorMember : kNoError;
+  std::optional<nlohmann::json> data;
+  if (const auto it = error.find("data"); it != error.end()) data = *it;
+  throw CloudApiFailure(stringMemberOr(error, "message", "HTTP " + statusText),
+                        stringMemberOr(error, "code", "http_" + statusText), status,
+                        std::move(data));
+}
+
 CloudApiClient::CloudApiClient(CloudEndpoints endpoints, std::shared_ptr<const HttpClient> http,
                                std::shared_ptr<SecretStore> secrets, RemoteConfigSink configSink,
                                OpenLink openLink, CloudApiClientOptions options)
@@ -187,21 +207,7 @@ nlohmann::json CloudApiClient::request(const std::string& method, const std::str
     throw NetworkFailure(currentTexts().cloudUnreachable(), error.what());
   }
 
-  const auto text = decodeReplyText(response.body, response.headers.get("content-type"));
-  auto reply = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text, nullptr, false);
-  if (!reply.is_object()) reply = nlohmann::json::object();
-  if (response.status >= 200 && response.status <= 299) return reply;
-
-  const auto status = std::to_string(response.status);
-  const auto errorMember = reply.find("error");
-  static const auto kNoError = nlohmann::json::object();
-  const nlohmann::json& error =
-      errorMember != reply.end() && errorMember->is_object() ? *errorMember : kNoError;
-  std::optional<nlohmann::json> data;
-  if (const auto it = error.find("data"); it != error.end()) data = *it;
-  throw CloudApiFailure(stringMemberOr(error, "message", "HTTP " + status),
-                        stringMemberOr(error, "code", "http_" + status), response.status,
-                        std::move(data));
+  return cloudReplyOf(response.status, response.body, response.headers.get("content-type"));
 }
 
 AccountProfile CloudApiClient::fetchProfile() const {
@@ -251,7 +257,8 @@ void CloudApiClient::signInWithBrowser(const CancelToken& cancel) const {
         if (auto code = queryValue(request, "code")) {
           pending.complete(std::move(code), nullptr);
         } else {
-          pending.fail(CloudApiFailure(currentTexts().signInCancelledInBrowser(), "access_denied", 0));
+          pending.fail(
+              CloudApiFailure(currentTexts().signInCancelledInBrowser(), "access_denied", 0));
         }
       });
   const auto redirectUri = "http://127.0.0.1:" + std::to_string(listener.port()) + "/callback";
@@ -262,9 +269,9 @@ void CloudApiClient::signInWithBrowser(const CancelToken& cancel) const {
       pending.fail(CloudApiFailure(currentTexts().signInCancelledInBrowser(), "cancelled", 0));
     });
     const auto page = connectPageUrl(endpoints_.webBaseUrl, {.redirectUri = redirectUri,
-                                                              .state = state,
-                                                              .codeChallenge = challenge,
-                                                              .deviceName = hostName()});
+                                                             .state = state,
+                                                             .codeChallenge = challenge,
+                                                             .deviceName = hostName()});
     if (!openLink_(page)) cloudLog().warning("the browser could not be opened for sign-in");
     if (!pending.waitFor(options_.browserTimeLimit)) {
       pending.fail(CloudApiFailure(currentTexts().signInTimedOut(), "timeout", 0));
@@ -273,11 +280,10 @@ void CloudApiClient::signInWithBrowser(const CancelToken& cancel) const {
     listener.stop();
     code = pending.take();
   }
-  finishSignIn(request("POST", "/v1/app/token",
-                       nlohmann::json{{"code", code},
-                                      {"code_verifier", verifier},
-                                      {"redirect_uri", redirectUri}},
-                       false));
+  finishSignIn(request(
+      "POST", "/v1/app/token",
+      nlohmann::json{{"code", code}, {"code_verifier", verifier}, {"redirect_uri", redirectUri}},
+      false));
 }
 
 void CloudApiClient::finishSignIn(const nlohmann::json& reply) const {

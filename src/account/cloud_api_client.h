@@ -83,6 +83,13 @@ class CloudApiClient {
   CloudApiClientOptions options_;
 };
 
+// A reply of the service: its JSON object ({} when empty, not JSON or not an
+// object) for a 2xx status, else the CloudApiFailure of its "error" object
+// (its members that are missing or of another type read as absent:
+// "http_<status>", "HTTP <status>").
+nlohmann::json cloudReplyOf(int status, const std::string& body,
+                            const std::optional<std::string>& contentType);
+
 // The reply body as UTF-8 text: the charset its content type names; without
 // a known one, UTF-8 for JSON and ISO-8859-1 for anything else.
 std::string decodeReplyText(const std::string& body, const std::optional<std::string>& contentType);

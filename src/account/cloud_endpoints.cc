@@ -44,9 +44,10 @@ std::vector<std::string> pinnedKeyDigestsOf(const std::string& builtIn, const st
 }
 
 CloudEndpoints builtInCloudEndpoints() {
-  return {.apiBaseUrl = withoutTrailingSlash(TANDREL_CLOUD_API_BASE),
-          .webBaseUrl = withoutTrailingSlash(TANDREL_CLOUD_WEB_BASE),
-          .pinnedKeyDigests = pinnedKeyDigestsOf(TANDREL_CLOUD_PINNED_KEY, TANDREL_CLOUD_EXTRA_PINS)};
+  return {
+      .apiBaseUrl = withoutTrailingSlash(TANDREL_CLOUD_API_BASE),
+      .webBaseUrl = withoutTrailingSlash(TANDREL_CLOUD_WEB_BASE),
+      .pinnedKeyDigests = pinnedKeyDigestsOf(TANDREL_CLOUD_PINNED_KEY, TANDREL_CLOUD_EXTRA_PINS)};
 }
 
 }  // namespace tandrel

@@ -25,8 +25,7 @@ struct LoopbackListener::Impl {
   std::atomic<bool> ended = false;
 };
 
-LoopbackListener::LoopbackListener(Page page, Answered answered)
-    : impl_(std::make_unique<Impl>()) {
+LoopbackListener::LoopbackListener(Page page, Answered answered) : impl_(std::make_unique<Impl>()) {
   auto& server = impl_->server;
   // One request per connection, and short waits: a connection the browser
   // opened and left idle must not hold the listener open for long.

@@ -5,6 +5,7 @@
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
+#include "app/open_link_provider.h"
 #include "app/shell_providers.h"
 
 namespace tandrel {
@@ -22,11 +23,10 @@ const NotifierProvider<RemoteConfigNotifier> remoteConfigProvider{
 
 const Provider<std::shared_ptr<const CloudApiClient>> cloudApiClientProvider{
     "cloudApiClientProvider", [](ProviderRef& ref) {
-      auto sink = [settings = ref.read(settingsRepositoryProvider),
-                   notifier = std::weak_ptr<RemoteConfigNotifier>(
-                       ref.notifier(remoteConfigProvider))](const nlohmann::json& config) {
-        storeRemoteConfig(*settings, notifier, config);
-      };
+      auto sink =
+          [settings = ref.read(settingsRepositoryProvider),
+           notifier = std::weak_ptr<RemoteConfigNotifier>(ref.notifier(remoteConfigProvider))](
+              const nlohmann::json& config) { storeRemoteConfig(*settings, notifier, config); };
       return std::make_shared<const CloudApiClient>(
           ref.watch(cloudEndpointsProvider), ref.watch(webClientProvider),
           ref.watch(secretStoreProvider), std::move(sink), ref.read(openLinkProvider));
@@ -39,7 +39,8 @@ const NotifierProvider<AccountSession> accountSessionProvider{
     }};
 
 const FutureProvider<std::optional<AccountProfile>> accountProfileProvider{
-    "accountProfileProvider", [](ProviderRef& ref) -> std::function<std::optional<AccountProfile>()> {
+    "accountProfileProvider",
+    [](ProviderRef& ref) -> std::function<std::optional<AccountProfile>()> {
       const bool signedIn = ref.watch(accountSessionProvider, selectSignedIn).value_or(false);
       if (!signedIn) return [] { return std::optional<AccountProfile>(); };
       return [client = ref.watch(cloudApiClientProvider)] {

@@ -19,9 +19,6 @@ const Provider<ShowWindowAction> showWindowActionProvider{
 const Provider<std::optional<std::string>> restoredRouteProvider{
     "restoredRouteProvider", [](ProviderRef&) { return std::optional<std::string>(); }};
 
-const Provider<OpenLink> openLinkProvider{
-    "openLinkProvider", [](ProviderRef& ref) { return openLinkThrough(*ref.read(messengerProvider)); }};
-
 const Provider<std::shared_ptr<RouteRequestNotifier>> pendingRouteProvider{
     "pendingRouteProvider", [](ProviderRef&) { return std::make_shared<RouteRequestNotifier>(); }};
 

@@ -9,7 +9,6 @@
 #include "app/provider.h"
 #include "core/app_paths.h"
 #include "core/notifier.h"
-#include "core/open_link.h"
 
 // The program-wide providers of the application shell. The start-up gives
 // the container the values only it can produce as overrides.
@@ -39,9 +38,6 @@ extern const Provider<std::optional<std::string>> restoredRouteProvider;
 // The runner's channels (file chooser and the other plug-ins); fails with
 // "messengerProvider must be overridden" unless overridden.
 extern const Provider<Messenger*> messengerProvider;
-// Opens a web address through the runner's link plug-in (http, https and
-// mailto only); tests replace it.
-extern const Provider<OpenLink> openLinkProvider;
 // Holds no request at first.
 extern const Provider<std::shared_ptr<RouteRequestNotifier>> pendingRouteProvider;
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ascii_text.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
-#include "core/ascii_text.h"
 
 namespace tandrel {
 

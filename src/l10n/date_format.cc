@@ -58,8 +58,8 @@ std::u16string toUtf16(std::string_view text) {
 }
 
 std::string toUtf8(const std::u16string& text) {
-  gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()),
-                                 nullptr, nullptr, nullptr);
+  gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()),
+                                 glong(text.size()), nullptr, nullptr, nullptr);
   if (!bytes) throw std::runtime_error("ICU answered malformed UTF-16");
   std::string result(bytes);
   g_free(bytes);
@@ -67,7 +67,8 @@ std::string toUtf8(const std::u16string& text) {
 }
 
 void check(UErrorCode status, const char* what) {
-  if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(status));
+  if (U_FAILURE(status))
+    throw std::runtime_error(std::string(what) + " failed: " + std::to_string(status));
 }
 
 // ICU's generators and formatters, never closed: one per locale and one per
@@ -89,8 +90,8 @@ class FormatterCache {
       const auto pattern = bestPatternLocked(locale, skeleton);
       UErrorCode status = U_ZERO_ERROR;
       // Null zone: ICU's default, the local one.
-      UDateFormat* format = icu().formatOpen(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(), nullptr, -1,
-                                             pattern.data(), int32_t(pattern.size()), &status);
+      UDateFormat* format = icu().formatOpen(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(), nullptr,
+                                             -1, pattern.data(), int32_t(pattern.size()), &status);
       check(status, "udat_open");
       found = formats_.emplace(std::move(key), format).first;
     }

@@ -42,8 +42,10 @@ TEST(AccountSession, SignInTurnsItOnAndAFailedOneChangesNothing) {
   CloudHarness h;
   AccountSession session(h.client(), h.secrets);
   settle(session);
-  h.serveJson("/v1/app/login", 401, {{"error", {{"code", "invalid_credentials"}, {"message", "No"}}}});
-  const auto refused = runToEnd([&](auto done) { session.signInWithPassword("a@b.co", "x", done); });
+  h.serveJson("/v1/app/login", 401,
+              {{"error", {{"code", "invalid_credentials"}, {"message", "No"}}}});
+  const auto refused =
+      runToEnd([&](auto done) { session.signInWithPassword("a@b.co", "x", done); });
   EXPECT_FALSE(refused.ok());
   EXPECT_EQ(userMessageOf(refused.error()), "No");
   EXPECT_EQ(selectSignedIn(session.state()), false);
@@ -117,7 +119,8 @@ TEST(AccountProfile, ReadsTheReplyLeniently) {
         .emailVerified = true}},
       {"no user", {{"merchant", {{"country", "MY"}}}}, {.country = "MY"}},
       {"user and merchant that are not objects", {{"user", "x"}, {"merchant", 3}}, {}},
-      {"an empty verification time counts", {{"user", {{"email_verified_at", ""}}}},
+      {"an empty verification time counts",
+       {{"user", {{"email_verified_at", ""}}}},
        {.emailVerified = true}},
       {"a null verification time does not", {{"user", {{"email_verified_at", nullptr}}}}, {}},
       {"a created_at that is no date",

@@ -38,7 +38,8 @@ std::vector<std::pair<std::string, std::string>> queryOf(const std::string& url)
     const auto amp = rest.find('&');
     const auto piece = rest.substr(0, amp);
     const auto equals = piece.find('=');
-    pairs.emplace_back(std::string(piece.substr(0, equals)), percentDecode(piece.substr(equals + 1)));
+    pairs.emplace_back(std::string(piece.substr(0, equals)),
+                       percentDecode(piece.substr(equals + 1)));
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }
@@ -68,7 +69,8 @@ struct FakeBrowser {
     port = std::stoi(redirect.substr(std::string("http://127.0.0.1:").size()));
     httplib::Client client("127.0.0.1", port);
     for (auto visit : visits) {
-      if (const auto at = visit.find("{state}"); at != std::string::npos) visit.replace(at, 7, state);
+      if (const auto at = visit.find("{state}"); at != std::string::npos)
+        visit.replace(at, 7, state);
       const auto answer = client.Get(visit.c_str());
       pages.push_back(answer ? (answer->body == loopbackResultPage(true) ? "success" : "failure")
                              : "no answer");
@@ -89,9 +91,9 @@ TEST(BrowserSignIn, OneTimeValuesAndTheConnectPage) {
   EXPECT_EQ(codeChallengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
             "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   EXPECT_EQ(connectPageUrl("https://w.test", {.redirectUri = "http://127.0.0.1:5/callback",
-                                             .state = "s-_",
-                                             .codeChallenge = "c",
-                                             .deviceName = "my pc/ü"}),
+                                              .state = "s-_",
+                                              .codeChallenge = "c",
+                                              .deviceName = "my pc/ü"}),
             "https://w.test/app/connect?redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcallback"
             "&state=s-_&code_challenge=c&device_name=my%20pc%2F%C3%BC&os=linux");
   const auto success = loopbackResultPage(true);
@@ -114,20 +116,49 @@ TEST(BrowserSignIn, EveryWayAnAttemptEndsClosesTheListener) {
     std::string failure;
     std::vector<std::string> pages;
   } cases[] = {
-      {"the site icon first", {"/favicon.ico", "/callback?state={state}&code=c1"}, tokenReply, "",
-       std::chrono::seconds(20), "", {"failure", "success"}},
+      {"the site icon first",
+       {"/favicon.ico", "/callback?state={state}&code=c1"},
+       tokenReply,
+       "",
+       std::chrono::seconds(20),
+       "",
+       {"failure", "success"}},
       {"a wrong state first",
        {"/callback?state=nope&code=c0", "/callback?code=c0", "/callback?state={state}&code=c1"},
-       tokenReply, "", std::chrono::seconds(20), "", {"failure", "failure", "success"}},
-      {"refused in the browser", {"/callback?state={state}&error=access_denied"}, tokenReply, "",
-       std::chrono::seconds(20), "access_denied", {"failure"}},
-      {"cancelled", {}, tokenReply, "cancel-before", std::chrono::seconds(20), "cancelled", {}},
-      {"timed out", {"/favicon.ico"}, tokenReply, "", std::chrono::milliseconds(300), "timeout",
+       tokenReply,
+       "",
+       std::chrono::seconds(20),
+       "",
+       {"failure", "failure", "success"}},
+      {"refused in the browser",
+       {"/callback?state={state}&error=access_denied"},
+       tokenReply,
+       "",
+       std::chrono::seconds(20),
+       "access_denied",
        {"failure"}},
-      {"cancel after the code", {"/callback?state={state}&code=c1"}, tokenReply,
-       "cancel-during-exchange", std::chrono::seconds(20), "", {"success"}},
-      {"no token in the reply", {"/callback?state={state}&code=c1"}, json{{"token", "x"}}, "",
-       std::chrono::seconds(20), "app_token_missing", {"success"}},
+      {"cancelled", {}, tokenReply, "cancel-before", std::chrono::seconds(20), "cancelled", {}},
+      {"timed out",
+       {"/favicon.ico"},
+       tokenReply,
+       "",
+       std::chrono::milliseconds(300),
+       "timeout",
+       {"failure"}},
+      {"cancel after the code",
+       {"/callback?state={state}&code=c1"},
+       tokenReply,
+       "cancel-during-exchange",
+       std::chrono::seconds(20),
+       "",
+       {"success"}},
+      {"no token in the reply",
+       {"/callback?state={state}&code=c1"},
+       json{{"token", "x"}},
+       "",
+       std::chrono::seconds(20),
+       "app_token_missing",
+       {"success"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +166,8 @@ TEST(BrowserSignIn, EveryWayAnAttemptEndsClosesTheListener) {
     CancelToken cancel;
     h.server.handle("/v1/app/token", [&](const FakeHttpServer::Request&) {
       if (c.cancel == "cancel-during-exchange") cancel.cancel();
-      return FakeHttpServer::Response{200, c.exchangeReply.dump(), {{"Content-Type", "application/json"}}};
+      return FakeHttpServer::Response{
+          200, c.exchangeReply.dump(), {{"Content-Type", "application/json"}}};
     });
     FakeBrowser browser{.visits = c.visits};
     h.openLink = [&](const std::string& url) { return browser.open(url); };
@@ -149,8 +181,8 @@ TEST(BrowserSignIn, EveryWayAnAttemptEndsClosesTheListener) {
     }
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(browser.pages, c.pages);
-    EXPECT_EQ(h.storedToken(), c.failure.empty() ? std::optional<std::string>("tok-browser")
-                                                 : std::nullopt);
+    EXPECT_EQ(h.storedToken(),
+              c.failure.empty() ? std::optional<std::string>("tok-browser") : std::nullopt);
     ASSERT_NE(browser.port, 0);
     EXPECT_TRUE(portRefuses(browser.port));
 

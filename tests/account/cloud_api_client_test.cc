@@ -22,7 +22,8 @@ json outcomeOf(const std::function<json()>& call) {
   try {
     return call();
   } catch (const CloudApiFailure& failure) {
-    json outcome{{"failure", failure.code()}, {"status", failure.status()}, {"message", failure.message()}};
+    json outcome{
+        {"failure", failure.code()}, {"status", failure.status()}, {"message", failure.message()}};
     if (failure.data()) outcome["data"] = *failure.data();
     return outcome;
   } catch (const NetworkFailure& failure) {
@@ -44,20 +45,39 @@ TEST(CloudApiClient, RequestTurnsEveryKindOfReplyIntoAResultOrAFailure) {
       {"object", 200, R"({"a":1})", "application/json", {{"a", 1}}},
       {"not JSON", 200, "<html>ok</html>", "text/html", json::object()},
       {"JSON that is no object", 200, "[1,2]", "application/json", json::object()},
-      {"HTML error page", 502, "<html>bad gateway</html>", "text/html",
+      {"HTML error page",
+       502,
+       "<html>bad gateway</html>",
+       "text/html",
        {{"failure", "http_502"}, {"status", 502}, {"message", "HTTP 502"}}},
-      {"error envelope", 409, R"({"error":{"code":"x","message":"y","data":{"a":1}}})",
+      {"error envelope",
+       409,
+       R"({"error":{"code":"x","message":"y","data":{"a":1}}})",
        "application/json",
        {{"failure", "x"}, {"status", 409}, {"message", "y"}, {"data", {{"a", 1}}}}},
-      {"error that is a text", 400, R"({"error":"x"})", "application/json",
+      {"error that is a text",
+       400,
+       R"({"error":"x"})",
+       "application/json",
        {{"failure", "http_400"}, {"status", 400}, {"message", "HTTP 400"}}},
-      {"code and message of other types", 422, R"({"error":{"code":7,"message":["m"]}})",
-       "application/json", {{"failure", "http_422"}, {"status", 422}, {"message", "HTTP 422"}}},
-      {"ISO-8859-1 without a charset", 400, "{\"error\":{\"message\":\"caf\xE9\"}}", "text/plain",
+      {"code and message of other types",
+       422,
+       R"({"error":{"code":7,"message":["m"]}})",
+       "application/json",
+       {{"failure", "http_422"}, {"status", 422}, {"message", "HTTP 422"}}},
+      {"ISO-8859-1 without a charset",
+       400,
+       "{\"error\":{\"message\":\"caf\xE9\"}}",
+       "text/plain",
        {{"failure", "http_400"}, {"status", 400}, {"message", "café"}}},
-      {"JSON without a charset is UTF-8", 400, R"({"error":{"message":"café"}})",
-       "application/json", {{"failure", "http_400"}, {"status", 400}, {"message", "café"}}},
-      {"a named charset", 400, "{\"error\":{\"message\":\"caf\xE9\"}}",
+      {"JSON without a charset is UTF-8",
+       400,
+       R"({"error":{"message":"café"}})",
+       "application/json",
+       {{"failure", "http_400"}, {"status", 400}, {"message", "café"}}},
+      {"a named charset",
+       400,
+       "{\"error\":{\"message\":\"caf\xE9\"}}",
        "application/json; charset=\"windows-1252\"",
        {{"failure", "http_400"}, {"status", 400}, {"message", "café"}}},
   };
@@ -119,7 +139,8 @@ TEST(CloudApiClient, SecretsTravelOnlyToSafeAddressesAndNeverThroughRedirects) {
 TEST(CloudApiClient, TransferFailuresAreNetworkFailuresWithTheDetails) {
   CloudHarness h;
   h.server.serveFile("/v1/huge", std::string((size_t{4} << 20) + 1, 'x'));
-  auto huge = outcomeOf([&] { return h.client()->request("GET", "/v1/huge", std::nullopt, false); });
+  auto huge =
+      outcomeOf([&] { return h.client()->request("GET", "/v1/huge", std::nullopt, false); });
   EXPECT_EQ(huge, (json{{"network", currentTexts().cloudUnreachable()}}));
 
   int closedPort = 0;
@@ -140,7 +161,8 @@ TEST(CloudApiClient, TransferFailuresAreNetworkFailuresWithTheDetails) {
 
 TEST(CloudApiClient, PasswordSignInSendsTheTrimmedAddressAndStoresTheToken) {
   CloudHarness h;
-  h.serveJson("/v1/app/login", 200, {{"app_token", "tok-pw"}, {"config", {{"contact_whatsapp", "+62 1"}}}});
+  h.serveJson("/v1/app/login", 200,
+              {{"app_token", "tok-pw"}, {"config", {{"contact_whatsapp", "+62 1"}}}});
   h.client()->signInWithPassword(" a@b.co ", " secret ");
   const auto login = h.requestsFor("/v1/app/login");
   ASSERT_EQ(login.size(), 1u);
@@ -152,21 +174,24 @@ TEST(CloudApiClient, PasswordSignInSendsTheTrimmedAddressAndStoresTheToken) {
   CloudHarness refused;
   refused.serveJson("/v1/app/login", 401,
                     {{"error", {{"code", "invalid_credentials"}, {"message", "Wrong password"}}}});
-  EXPECT_EQ(outcomeOf([&] {
-              refused.client()->signInWithPassword("a@b.co", "x");
-              return json();
-            }),
-            (json{{"failure", "invalid_credentials"}, {"status", 401}, {"message", "Wrong password"}}));
+  EXPECT_EQ(
+      outcomeOf([&] {
+        refused.client()->signInWithPassword("a@b.co", "x");
+        return json();
+      }),
+      (json{{"failure", "invalid_credentials"}, {"status", 401}, {"message", "Wrong password"}}));
   EXPECT_EQ(refused.storedToken(), std::nullopt);
 }
 
 TEST(CloudApiClient, SignInKeepsGoingWhenTheConfigurationCannotBeCached) {
   CloudHarness h;
-  h.serveJson("/v1/app/login", 200, {{"app_token", "tok-c"}, {"config", {{"contact_whatsapp", "x"}}}});
+  h.serveJson("/v1/app/login", 200,
+              {{"app_token", "tok-c"}, {"config", {{"contact_whatsapp", "x"}}}});
   std::vector<LogRecord> records;
   const int id = addLogListener([&](const LogRecord& r) { records.push_back(r); });
   auto client = std::make_shared<const CloudApiClient>(
-      CloudEndpoints{.apiBaseUrl = h.server.url(), .webBaseUrl = h.server.url(), .pinnedKeyDigests = {"p"}},
+      CloudEndpoints{
+          .apiBaseUrl = h.server.url(), .webBaseUrl = h.server.url(), .pinnedKeyDigests = {"p"}},
       h.http, h.secrets, [](const json&) { throw std::runtime_error("disk full"); },
       [](const std::string&) { return false; });
   client->signInWithPassword("a@b.co", "pw");

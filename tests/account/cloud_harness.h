@@ -25,7 +25,8 @@ struct CloudHarness {
                                                std::string apiBase = "") {
     if (apiBase.empty()) apiBase = server.url();
     return std::make_shared<const CloudApiClient>(
-        CloudEndpoints{.apiBaseUrl = apiBase, .webBaseUrl = server.url("/web"), .pinnedKeyDigests = {"pin="}},
+        CloudEndpoints{
+            .apiBaseUrl = apiBase, .webBaseUrl = server.url("/web"), .pinnedKeyDigests = {"pin="}},
         http, secrets,
         [this](const nlohmann::json& config) {
           std::lock_guard lock(mutex);

@@ -11,6 +11,7 @@
 #include "app/app_providers.h"
 #include "app/container.h"
 #include "app/download_providers.h"
+#include "app/open_link_provider.h"
 #include "app/shell_providers.h"
 #include "app/ui_language_providers.h"
 #include "core/db/app_database.h"
@@ -81,7 +82,9 @@ TEST_F(AccountProviders, TheProfileFollowsTheSignedInFlag) {
   h_.serveJson("/v1/app/session/logout", 200, json::object());
   h_.serveJson("/v1/app/session/me", 200, {{"user", {{"name", "Sari"}}}});
   auto& c = start();
-  waitFor([&] { return !c.read(accountProfileProvider).isLoading() && !c.read(accountSessionProvider).loading; });
+  waitFor([&] {
+    return !c.read(accountProfileProvider).isLoading() && !c.read(accountSessionProvider).loading;
+  });
   EXPECT_EQ(c.read(accountProfileProvider).value(), std::nullopt);
   EXPECT_TRUE(h_.requestsFor("/v1/app/session/me").empty());
 
@@ -137,8 +140,8 @@ TEST_F(AccountProviders, NoSecretReachesTheLogOrTheSettings) {
   std::string verifier;
   h_.server.handle("/v1/app/token", [&](const FakeHttpServer::Request& request) {
     verifier = json::parse(request.body).at("code_verifier");
-    return FakeHttpServer::Response{200, json{{"app_token", token}}.dump(),
-                                    {{"Content-Type", "application/json"}}};
+    return FakeHttpServer::Response{
+        200, json{{"app_token", token}}.dump(), {{"Content-Type", "application/json"}}};
   });
   const auto logs = dir_ / "logs";
   setUpFileLogging(logs);

@@ -45,8 +45,9 @@ TEST(OpenLink, OnlyWebAndMailAddressesAreHandedToThePlugIn) {
     EXPECT_EQ(isOpenableLink(c.url), c.opened);
     EXPECT_EQ(open(c.url), c.opened);
   }
-  EXPECT_EQ(launched, (std::vector<std::string>{"https://drive.test/file/x?token=abc",
-                                               "HTTP://example.test", "mailto:help@quorvel.test"}));
+  EXPECT_EQ(launched,
+            (std::vector<std::string>{"https://drive.test/file/x?token=abc", "HTTP://example.test",
+                                      "mailto:help@quorvel.test"}));
   pluginFails = true;
   EXPECT_FALSE(open("https://drive.test/y?token=def"));
   removeLogListener(id);

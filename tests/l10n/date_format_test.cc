@@ -17,20 +17,21 @@ TEST(DateFormat, TheSkeletonsOfTheScreensInFourLanguages) {
   // ICU takes the zone once, at its first use.
   setenv("TZ", "Asia/Jakarta", 1);
   tzset();
-  const std::vector<std::string> skeletons{"yMMMd", "yMMMMd", "yMd", "yMMMM",
+  const std::vector<std::string> skeletons{"yMMMd", "yMMMMd", "yMd",  "yMMMM",
                                            "MMMd",  "E",      "EEEE", "Hm"};
   // Arabic digits and the right-to-left marks (U+200F) are CLDR's own.
   const std::map<std::string, std::vector<std::string>> expected{
       {"en_US",
        {"Mar 6, 2024", "March 6, 2024", "3/6/2024", "March 2024", "Mar 6", "Wed", "Wednesday",
         "03:07"}},
-      {"id", {"6 Mar 2024", "6 Maret 2024", "6/3/2024", "Maret 2024", "6 Mar", "Rab", "Rabu",
-              "03.07"}},
+      {"id",
+       {"6 Mar 2024", "6 Maret 2024", "6/3/2024", "Maret 2024", "6 Mar", "Rab", "Rabu", "03.07"}},
       {"ar",
        {"٦ مارس ٢٠٢٤", "٦ مارس ٢٠٢٤", "٦\u200F/٣\u200F/٢٠٢٤", "مارس ٢٠٢٤", "٦ مارس", "الأربعاء",
         "الأربعاء", "٠٣:٠٧"}},
-      {"zh", {"2024年3月6日", "2024年3月6日", "2024/3/6", "2024年3月", "3月6日", "周三", "星期三",
-              "03:07"}},
+      {"zh",
+       {"2024年3月6日", "2024年3月6日", "2024/3/6", "2024年3月", "3月6日", "周三", "星期三",
+        "03:07"}},
   };
   for (const auto& [locale, texts] : expected) {
     for (size_t i = 0; i < skeletons.size(); ++i) {

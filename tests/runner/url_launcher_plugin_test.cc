@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "core/open_link.h"
 #include "platform/plugin_registry.h"
@@ -23,8 +23,10 @@ TEST(UrlLauncherPlugin, LaunchesTheDefaultHandlerWithTheAddress) {
   std::filesystem::create_directories(dir / "config");
   const auto record = dir / "opened.txt";
   const auto script = dir / "record.sh";
-  testing::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".part'\n"
-                             "mv '" + record.string() + ".part' '" + record.string() + "'\n");
+  testing::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() +
+                                 ".part'\n"
+                                 "mv '" +
+                                 record.string() + ".part' '" + record.string() + "'\n");
   chmod(script.c_str(), 0755);
   testing::writeFile(applications / "tandrel-recorder.desktop",
                      "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script.string() +

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-include "app/app_providers.h"
 #include "app/container.h"
 #include "app/export_history_watch.h"
+#include "app/open_link_provider.h"
 #include "app/shell_providers.h"
 #include "app/ui/async_value_view.h"
 #include "app/ui/empty_state_view.h"
@@ -120,10 +120,10 @@ ExportsScreen::ExportsScreen(tandrel::Container& container)
   using History = std::vector<ExportHistoryEntry>;
   auto* history = Gtk::make_managed<AsyncValueView<History>>(
       [openLink = container.read(openLinkProvider)](const History& entries) {
-    auto* card = Gtk::make_managed<ExportHistoryCard>(entries, openLink);
-    card->show_all();
-    return static_cast<Gtk::Widget*>(card);
-  });
+        auto* card = Gtk::make_managed<ExportHistoryCard>(entries, openLink);
+        card->show_all();
+        return static_cast<Gtk::Widget*>(card);
+      });
   history->showLoading();
   list->pack_start(*history, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*scrolled(*list), Gtk::PACK_EXPAND_WIDGET);
