@@ -115,7 +115,7 @@ TEST_F(AccountProviders, ATokenReplysConfigurationIsPublishedAndCachedAtOnce) {
   EXPECT_EQ(SettingsRepository(db_).getValue("cloud_config").get(),
             R"({"contact_whatsapp":"+62 812"})");
 
-  auto& unreadable = *container_.emplace(std::vector<ProviderOverride>{
+  auto& unreadable = container_.emplace(std::vector<ProviderOverride>{
       initialSettingsProvider.overrideWithValue({{"cloud_config", "{not json"}})});
   EXPECT_EQ(unreadable.read(remoteConfigProvider), RemoteAppConfig{});
 }
