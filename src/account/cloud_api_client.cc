@@ -226,10 +226,8 @@ void CloudApiClient::signOut() const {
   if (secrets_->write(kCloudAppTokenSecret, std::nullopt) == SecretPersistence::memoryOnly &&
       !wasMemoryOnly) {
     // The keyring refused the delete: it still holds the token for the next
-    // start, although this run no longer sees it. A general text for now;
-    // the catalogue is to get one saying the sign-in stays in the keyring
-    // until it can be removed.
-    throw SecretStoreFailure(currentTexts().somethingWentWrong());
+    // start, although this run no longer sees it.
+    throw SecretStoreFailure(currentTexts().signOutKeptInKeyring());
   }
 }
 
@@ -291,7 +289,7 @@ void CloudApiClient::signInWithBrowser(const CancelToken& cancel) const {
 void CloudApiClient::finishSignIn(const nlohmann::json& reply) const {
   const auto token = reply.find("app_token");
   if (token == reply.end() || !token->is_string()) {
-    throw CloudApiFailure(currentTexts().somethingWentWrong(), "app_token_missing", 0);
+    throw CloudApiFailure(currentTexts().cloudSignInNoToken(), "app_token_missing", 0);
   }
   secrets_->write(kCloudAppTokenSecret, token->get<std::string>());
   const auto config = reply.find("config");

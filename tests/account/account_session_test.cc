@@ -90,7 +90,7 @@ TEST(AccountSession, AKeyringThatKeepsTheTokenIsReportedAndTheRunIsSignedOut) {
   settle(session);
   const auto outcome = runToEnd([&](auto done) { session.signOut(done); });
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(userMessageOf(outcome.error()), currentTexts().somethingWentWrong());
+  EXPECT_EQ(userMessageOf(outcome.error()), currentTexts().signOutKeptInKeyring());
   EXPECT_EQ(selectSignedIn(session.state()), false);
   EXPECT_EQ(h.storedToken(), "tok-kept");
   EXPECT_EQ(h.requestsFor("/v1/app/session/logout").size(), 1u);
