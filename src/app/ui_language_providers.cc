@@ -1,10 +1,10 @@
 #include "app/ui_language_providers.h"
 
+#include "account/account_providers.h"
 #include "account/geo_country.h"
-#include "app/account_providers.h"
-#include "app/container.h"
-#include "app/download_providers.h"
+#include "core/container.h"
 #include "core/http_client.h"
+#include "core/shell_providers.h"
 
 namespace tandrel {
 
