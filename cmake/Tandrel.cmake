@@ -142,6 +142,16 @@ function(tandrel_bundle_assets)
   add_custom_target(tandrel_assets ALL DEPENDS ${stamp})
 endfunction()
 
+# Copies whisper-cli and its libraries from .cache/whisper.cpp/bin (built by
+# tools/setup) into the bundle's bin/ on every build, so a later successful
+# set-up reaches an existing build folder too.
+function(tandrel_bundle_whisper)
+  add_custom_target(tandrel_whisper ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/.cache/whisper.cpp/bin
+            -DDEST=${TANDREL_BUNDLE_DIR}/bin -P ${CMAKE_SOURCE_DIR}/cmake/BundleWhisper.cmake
+    VERBATIM)
+endfunction()
+
 # tandrel_tests(<folder> LIBS libs... [NO_UNITY]): one GoogleTest executable
 # per folder from every *_test.cc in it; each test case is its own CTest test.
 function(tandrel_tests name)
