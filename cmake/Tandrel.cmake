@@ -164,6 +164,8 @@ function(tandrel_tests name)
   if(NOT T_NO_UNITY)
     tandrel_unity(${name}_tests)
   endif()
+  # A skipped case shows as skipped in CTest's summary, not as passed.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
