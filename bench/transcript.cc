@@ -145,9 +145,9 @@ struct RealWhisper {
   RealWhisper() {
     fs::create_directories(folder);
     testing::writeTinyWhisperModel(model);
-    ProcessRunner().run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "sine=frequency=220:duration=30", "-c:a", "aac",
-                                   source.string()});
+    ProcessRunner().run("ffmpeg",
+                        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=30",
+                         "-c:a", "aac", source.string()});
     extract();
   }
   void extract() const {
@@ -200,14 +200,17 @@ void BM_WhisperServiceTranscribe(benchmark::State& state) {
   const WhisperService service(locator);
   std::size_t segments = 0;
   for (auto _ : state) {
-    const auto transcript = service.transcribe(CancelToken(), "auto", WhisperModel::base,
-                                               whisper->model, nullptr, ProcessPriority::normal,
-                                               whisper->wav);
+    const auto transcript =
+        service.transcribe(CancelToken(), "auto", WhisperModel::base, whisper->model, nullptr,
+                           ProcessPriority::normal, whisper->wav);
     segments = transcript.segments.size();
   }
   state.counters["segments"] = double(segments);
 }
-BENCHMARK(BM_WhisperServiceTranscribe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WhisperServiceTranscribe)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // The audio step the transcription job runs before the service.
 void BM_SpeechAudioExtraction(benchmark::State& state) {

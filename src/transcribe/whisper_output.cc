@@ -342,7 +342,9 @@ Transcript parseWhisperOutput(std::string_view bytes) {
 }
 
 Transcript clampToDuration(const Transcript& transcript, int64_t endMs) {
-  const auto clamp = [endMs](int64_t ms) { return std::clamp<int64_t>(ms, 0, std::max<int64_t>(endMs, 0)); };
+  const auto clamp = [endMs](int64_t ms) {
+    return std::clamp<int64_t>(ms, 0, std::max<int64_t>(endMs, 0));
+  };
   std::vector<TranscriptSegment> segments;
   segments.reserve(transcript.segments.size());
   for (const auto& segment : transcript.segments) {

@@ -42,9 +42,9 @@ class ToolSetupScreenTest : public ::testing::Test {
       for (const auto& [tool, program] : programs) named = named || program == path;
       return (named || path.starts_with(root)) && isExecutableFile(path);
     };
-    return start(locator, std::move(more));
+    return startWith(locator, std::move(more));
   }
-  Container& start(const ToolLocator& locator, std::vector<ProviderOverride> more = {}) {
+  Container& startWith(const ToolLocator& locator, std::vector<ProviderOverride> more = {}) {
     auto client = std::make_shared<const HttpClient>();
     AppPaths paths(dir_.path(), dir_ / "work");
     more.push_back(appPathsProvider.overrideWithValue(paths));
@@ -199,7 +199,7 @@ TEST_F(ToolSetupScreenTest, WhisperCliBuiltByTheSetUpIsReadyBesideTheRunner) {
   locator.environment.erase("TANDREL_WHISPER");
   ASSERT_EQ(locator.find(Tool::whisper), bundled.string());
   installModel("ggml-small.bin");
-  start(locator);
+  startWith(locator);
   auto& screen = show();
   EXPECT_TRUE(screen.whisperRow().found());
   EXPECT_TRUE(screen.whisperRow().readyShown());

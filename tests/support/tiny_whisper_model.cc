@@ -31,7 +31,7 @@ constexpr std::int32_t timeToken(int ms) { return kTimeZero + ms / 20; }
 
 // Words of the script, at ids of their own.
 constexpr std::pair<std::int32_t, const char*> kWords[] = {
-    {1001, " ka"}, {1002, "lo"}, {1003, ","}, {1004, " mi"},
+    {1001, " ka"}, {1002, "lo"},  {1003, ","}, {1004, " mi"},
     {1005, " no"}, {1006, " pa"}, {1007, "."},
 };
 
@@ -39,10 +39,19 @@ constexpr std::pair<std::int32_t, const char*> kWords[] = {
 // language question, 2 follows the prompt (start, language, task).
 const std::vector<std::pair<int, std::int32_t>>& script() {
   static const std::vector<std::pair<int, std::int32_t>> next = {
-      {0, kEnglish},        {2, timeToken(0)},     {3, 1001}, {4, 1002},
-      {5, 1003},            {6, 1004},             {7, timeToken(1200)},
-      {8, timeToken(1400)}, {9, 1005},             {10, 1006}, {11, 1007},
-      {12, timeToken(3400)}, {13, kEnd},
+      {0, kEnglish},
+      {2, timeToken(0)},
+      {3, 1001},
+      {4, 1002},
+      {5, 1003},
+      {6, 1004},
+      {7, timeToken(1200)},
+      {8, timeToken(1400)},
+      {9, 1005},
+      {10, 1006},
+      {11, 1007},
+      {12, timeToken(3400)},
+      {13, kEnd},
   };
   return next;
 }
@@ -202,7 +211,8 @@ void writeTinyWhisperModel(const std::filesystem::path& file, std::uint32_t seed
   // (the token there adds a twentieth along p - 1), and the tied output
   // layer scores the scripted token far above every other.
   std::vector<float> positions(std::size_t(kState * kTextContext), 0.0f);
-  for (int p = 0; p < kTextContext && p < kState; ++p) positions[std::size_t(p * kState + p)] = 20;
+  for (int p = 0; p < kTextContext && p < kState; ++p)
+    positions[std::size_t(p) * kState + std::size_t(p)] = 20;
   model.tensor("decoder.positional_embedding", {kState, kTextContext}, kF32, positions);
   auto tokens = model.random(std::int64_t(kState) * kVocab, 0.01f);
   for (const auto& [position, token] : script()) {

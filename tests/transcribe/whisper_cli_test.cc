@@ -32,8 +32,9 @@ const fs::path kBundledWhisper = fs::path(TANDREL_BUNDLE_DIR) / "bin" / "whisper
 
 // A 16 kHz mono WAV of a tone, made by FFmpeg (which adds a LIST chunk).
 fs::path makeWav(const fs::path& file, double seconds) {
-  testing::runTestFfmpeg({"-f", "lavfi", "-i", "sine=frequency=220:duration=" + std::to_string(seconds),
-                          "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le", file.string()});
+  testing::runTestFfmpeg({"-f", "lavfi", "-i",
+                          "sine=frequency=220:duration=" + std::to_string(seconds), "-ar", "16000",
+                          "-ac", "1", "-c:a", "pcm_s16le", file.string()});
   return file;
 }
 
@@ -59,7 +60,8 @@ TEST(WhisperOutput, ClampToDurationCutsTimesPastTheEnd) {
       TranscriptSource::whisper,
       "en",
       {TranscriptSegment{0, 1200, {TranscriptWord{0, 600, "a", 0.5}, {600, 1200, "b", {}}}},
-       TranscriptSegment{1400, 3400, {TranscriptWord{1400, 2900, "c", {}}, {3100, 3400, "d", 1.0}}}}};
+       TranscriptSegment{
+           1400, 3400, {TranscriptWord{1400, 2900, "c", {}}, {3100, 3400, "d", 1.0}}}}};
   const auto clamped = clampToDuration(transcript, 3000);
   EXPECT_EQ(clamped.segments[0], transcript.segments[0]);
   EXPECT_EQ(clamped.segments[1].end, 3000);
