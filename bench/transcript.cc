@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -143,6 +144,9 @@ struct RealWhisper {
   fs::path wav = folder / "speech_16k.wav";
 
   RealWhisper() {
+    // The tiny model's steps are so short that spinning OpenMP workers
+    // decide the time on a busy machine; sleeping ones measure the program.
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     fs::create_directories(folder);
     testing::writeTinyWhisperModel(model);
     ProcessRunner().run("ffmpeg",
