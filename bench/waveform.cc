@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "core/ffmpeg_service.h"
 #include "core/process_runner.h"
 #include "media/media_analysis.h"
@@ -23,43 +24,28 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path workFolder() {
-  static const auto folder = [] {
-    auto path = fs::temp_directory_path() / "tandrel_bench_waveform";
-    fs::create_directories(path);
-    return path;
-  }();
+  static const auto folder = benchFolder("waveform");
   return folder;
 }
 
 FfmpegService service() { return FfmpegService(ToolLocator::create("", {})); }
 
-// Made once and kept between runs of the benchmark (it takes a while).
-std::string madeOnce(const std::string& name, const std::vector<std::string>& input) {
-  const auto file = (workFolder() / name).string();
-  if (fs::exists(file)) return file;
-  const auto part = (workFolder() / ("making-" + name)).string();
-  std::vector<std::string> args{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
-  args.insert(args.end(), input.begin(), input.end());
-  args.push_back(part);
-  ProcessRunner().run("ffmpeg", args);
-  fs::rename(part, file);
-  return file;
-}
-
 // 60 minutes of stereo AAC.
 const std::string& hourOfSound() {
   static const auto file =
-      madeOnce("hour.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=3600", "-f", "lavfi",
-                            "-i", "sine=frequency=330:duration=3600", "-filter_complex",
-                            "[0:a][1:a]amerge=inputs=2", "-c:a", "aac", "-b:a", "128k"});
+      madeOnce(workFolder(), "hour.m4a",
+               {"-f", "lavfi", "-i", "sine=frequency=220:duration=3600", "-f", "lavfi", "-i",
+                "sine=frequency=330:duration=3600", "-filter_complex", "[0:a][1:a]amerge=inputs=2",
+                "-c:a", "aac", "-b:a", "128k"});
   return file;
 }
 
 // 60 seconds of 1080p H.264 at 30 fps with 2-second keyframe spacing.
 const std::string& minuteOf1080p() {
-  static const auto file = madeOnce(
-      "minute.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60", "-c:v",
-                     "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
+  static const auto file =
+      madeOnce(workFolder(), "minute.mp4",
+               {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60", "-c:v",
+                "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
   return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/filter_numbers.h"
 #include "audio/mix_filters.h"
+#include "audio/remix_plan.h"
 #include "core/formatting.h"
 #include "core/logging.h"
 #include "render/keyframe_expression.h"
@@ -151,8 +152,8 @@ std::string emitAudioClipsAndMix(ReelGraph& g, const std::string& mainSound) {
       std::string f = "rp" + idx + "_0";
       for (size_t m = 1; m < count; ++m) {
         const std::string piece = idx + "_" + std::to_string(m);
-        g.emit(bracket(f) + "[rp" + piece + "]acrossfade=d=" + sec(120) + ":c1=tri:c2=tri[rj" +
-               piece + "]");
+        g.emit(bracket(f) + "[rp" + piece + "]acrossfade=d=" + sec(kRemixCrossfadeMs) +
+               ":c1=tri:c2=tri[rj" + piece + "]");
         f = "rj" + piece;
       }
       g.emit(bracket(f) + "atrim=0:" + sec(clip.duration) + "[rm" + idx + "]");

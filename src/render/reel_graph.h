@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/filter_numbers.h"
+#include "core/ffmpeg_input.h"
 #include "core/formatting.h"
 #include "render/reel_render_command.h"
 #include "timeline/timeline_layout.h"
@@ -27,11 +28,6 @@ struct ReelGraph {
   int addInput(const std::vector<std::string>& options, const std::string& file);
   void emit(std::string statement) { statements.push_back(std::move(statement)); }
 };
-
-// "file:" and the path, for an absolute path of an existing regular file:
-// FFmpeg reads nothing else (no protocols, no relative names). Throws
-// std::invalid_argument "Missing source for <what>" otherwise.
-std::string inputFile(const std::string& path, const std::string& what);
 
 // The sound statement of placement j whose source is input n.
 void emitSegmentSound(ReelGraph& graph, size_t j, int input);

@@ -1,7 +1,5 @@
 #include "render/reel_render_command.h"
 
-#include <filesystem>
-
 #include "audio/filter_numbers.h"
 #include "audio/filter_path.h"
 #include "core/formatting.h"
@@ -226,14 +224,6 @@ int ReelGraph::addInput(const std::vector<std::string>& options, const std::stri
   inputArgs.push_back("-i");
   inputArgs.push_back(file);
   return inputCount++;
-}
-
-std::string inputFile(const std::string& path, const std::string& what) {
-  std::error_code error;
-  const std::filesystem::path p(path);
-  if (path.empty() || !p.is_absolute() || !std::filesystem::is_regular_file(p, error))
-    throw std::invalid_argument("Missing source for " + what);
-  return "file:" + path;
 }
 
 ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {

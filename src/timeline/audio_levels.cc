@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/remix_plan.h"
 #include "media/waveform_data.h"
 #include "timeline/reel_composition.h"
 #include "timeline/time_math.h"
@@ -11,7 +12,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int64_t kRemixCrossfadeMs = 120;
 constexpr int64_t kVoiceWindowMs = 420;
 constexpr int64_t kVoiceLeadMs = 190;
 constexpr double kVoiceThreshold = 0.015;

@@ -1,0 +1,1 @@
+tandrel_bench(audio_analysis LIBS tandrel_audio)
