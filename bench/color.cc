@@ -43,6 +43,14 @@ void BM_BakeLut33(benchmark::State& state) {
 }
 BENCHMARK(BM_BakeLut33)->Unit(benchmark::kMillisecond);
 
+// The preview's form of the same bake: the RGBA image its LUT shader reads.
+void BM_BakeLutImage(benchmark::State& state) {
+  const LutPass pass = typicalPass();
+  const ColorTransform transform = [pass](const Rgb& c) { return pass.apply(c); };
+  for (auto _ : state) benchmark::DoNotOptimize(bakeLutImageBytes(transform));
+}
+BENCHMARK(BM_BakeLutImage)->Unit(benchmark::kMillisecond);
+
 void BM_ToCube(benchmark::State& state) {
   const LutPass pass = typicalPass();
   const Lut3D lut = bakeLut33([&pass](const Rgb& c) { return pass.apply(c); });

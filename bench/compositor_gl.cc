@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include "gl_still_texture.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
+#include "preview/node_grade_preview.h"
 #include "preview/preview_compositor.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
@@ -101,6 +103,71 @@ void BM_CompositeWithEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeWithEffects)
     ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+
+// The reel under grade previews, as the compositor wraps it: 0 none, 1 a
+// clip LUT pass over the main video, 2 a timeline LUT over the whole
+// picture, 3 the full grade (clip LUT, a qualified colour node and a glow on
+// the clip, then the timeline LUT). The second argument halves the canvas
+// (540 × 960) when 1.
+void BM_CompositeWithGrades(benchmark::State& state) {
+  useSourceAssets();
+  const double shrink = state.range(1) == 1 ? 0.5 : 1;
+  const int width = static_cast<int>(kCanvasWidth * shrink);
+  const int height = static_cast<int>(kCanvasHeight * shrink);
+  OffscreenGl gl(width, height);
+  StillReel reel;
+  SceneRenderer renderer;
+  reel.drawWith(renderer);
+  const auto node = [](std::string id, GradeOperation op) {
+    GradeNode n;
+    n.id = std::move(id);
+    n.op = std::move(op);
+    return n;
+  };
+  PrimaryGrade warm;
+  warm.temperature = 0.2;
+  warm.contrast = 1.1;
+  CurvesGrade curve;
+  curve.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0.25, 0.2}, {0.75, 0.8}}}});
+  GradeNode qualified = node("n2", HslGrade{HslShifts({{HueRange::orange, {-4, 0.1, 0.05}}})});
+  qualified.mask = NodeMask{.qualifier = ColorQualifier{}};
+  const GradeGraph clipGraph =
+      state.range(0) == 3 ? GradeGraph{{node("n1", warm), qualified, node("n3", GlowEffect{})}}
+                          : GradeGraph{{node("n1", warm)}};
+  const GradeGraph timelineGraph{{node("n1", curve)}};
+  const auto graded = [&](const GradeGraph& graph, SceneNodePtr child) {
+    auto gradeState = std::make_shared<GradePreviewState>();
+    for (const char* asset : kGradePreviewShaderAssets) gradeState->programs.insert(asset);
+    const auto now = [](std::function<void()> work) { work(); };
+    loadGradeLutImages(gradeState, graph, {}, {now, now, {}});
+    const NodeGradePreview preview{.graph = graph, .outputHeight = kCanvasHeight, .child = child};
+    return preview.build(*gradeState, {double(width), double(height)}, 1);
+  };
+  const auto mainVideo = sceneNode(VideoNode{
+      .output = &reel.main, .box = {0, 0, double(width), double(height)}, .fit = VideoFit::cover});
+  SceneNodePtr clip = toneShaderView(0.3, -0.2, mainVideo);
+  if (state.range(0) == 1 || state.range(0) == 3) clip = graded(clipGraph, clip);
+  SceneNodePtr scene = sceneNode(StackNode{{
+      clip,
+      sceneNode(VideoNode{.output = &reel.first,
+                          .box = {60 * shrink, 200 * shrink, 640 * shrink, 360 * shrink}}),
+      sceneNode(VideoNode{.output = &reel.second,
+                          .box = {380 * shrink, 1200 * shrink, 640 * shrink, 360 * shrink}}),
+  }});
+  if (state.range(0) >= 2) scene = graded(timelineGraph, scene);
+  for (auto _ : state) {
+    renderer.draw(scene, gl.framebuffer(), width, height, 1);
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompositeWithGrades)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Args({0, 1})
+    ->Args({3, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
     ->UseRealTime();

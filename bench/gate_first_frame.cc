@@ -19,21 +19,22 @@
 #include <memory>
 #include <string>
 
-#include "app/app_providers.h"
-#include "app/container.h"
 #include "app/routes.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
 #include "app/ui/app_gate.h"
 #include "app/ui/app_root.h"
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "media/setup_status.h"
 
 namespace {
 

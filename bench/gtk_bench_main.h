@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "app/ui/app_theme.h"
+#include "controls/ui/app_theme.h"
 
 // Five repetitions, reported as their aggregates.
 #define TANDREL_WIDGET_BENCHMARK(fn, unit) \

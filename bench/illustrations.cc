@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "app/illustration_painters.h"
-#include "app/ui/app_theme.h"
 #include "app/ui/brand_backdrop.h"
 #include "app/ui/illustration_for_step.h"
 #include "app/ui/stage_illustration.h"
+#include "controls/ui/app_theme.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/labeled_slider.h"
+#include "controls/ui/labeled_slider.h"
 #include "gtk_bench_main.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shortcut_commands.h"
-#include "app/ui/app_shortcuts_scope.h"
-#include "app/ui/command_palette.h"
+#include "controls/shortcut_commands.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/command_palette.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app_providers.h"
-#include "app/container.h"
 #include "app/project_list.h"
-#include "app/shell_providers.h"
 #include "app/ui/project_grid.h"
 #include "app/ui/project_list_screen.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/shell_providers.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "color/lut_bake.h"
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
 #include "core/encoder_args.h"
@@ -19,6 +20,8 @@
 #include "render/reel_render_command.h"
 #include "render/render_service.h"
 #include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_grade.h"
 
 namespace tandrel {
 namespace {
@@ -127,6 +130,65 @@ void BM_PlainCommand(benchmark::State& state) {
   for (auto _ : state) ProcessRunner().run(program, args, options);
 }
 BENCHMARK(BM_PlainCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A reel of ten clips, each with its own grade, under a timeline grade.
+struct GradedReel {
+  Reel reel;
+  ReelComposition composition;
+
+  GradedReel() {
+    reel.id = "graded";
+    std::vector<ReelSegment> segments;
+    for (int i = 0; i < 10; ++i) {
+      segments.push_back(
+          ReelSegment{.id = "s" + std::to_string(i), .assetId = "a1", .startMs = 0, .endMs = 1000});
+    }
+    reel = reel.withSegments(segments);
+    const auto node = [](GradeOperation op) {
+      GradeNode n;
+      n.id = "n1";
+      n.op = std::move(op);
+      return n;
+    };
+    CurvesGrade curve;
+    curve.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0.25, 0.2}, {0.75, 0.8}}}});
+    composition.gradeGraph = GradeGraph{{node(curve)}};
+    for (int i = 0; i < 10; ++i) {
+      PrimaryGrade primary;
+      primary.exposure = 0.02 * i;
+      primary.saturation = 1.2;
+      primary.temperature = 0.1;
+      SegmentSettings settings;
+      settings.gradeGraph = GradeGraph{
+          {node(primary), node(HslGrade{HslShifts({{HueRange::blue, {6, 0.25, -0.1}}})})}};
+      composition = composition.withSegmentSettings("s" + std::to_string(i), settings);
+    }
+  }
+};
+
+// The render's LUT step: every grade baked and written, shared with the
+// worker pool.
+void BM_GradeLutFiles(benchmark::State& state) {
+  const GradedReel graded;
+  const auto folder = workFolder() / "luts";
+  std::filesystem::create_directories(folder);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        writeGradeLutFiles(graded.reel, graded.composition, folder, std::nullopt));
+  }
+}
+BENCHMARK(BM_GradeLutFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The same bakes and texts one after another on one thread, unwritten.
+void BM_GradeLutTextsOneThread(benchmark::State& state) {
+  const GradedReel graded;
+  for (auto _ : state) {
+    for (const auto& [key, transform] : buildGradeTransforms(graded.reel, graded.composition, {})) {
+      benchmark::DoNotOptimize(bakeLutCubeText(transform));
+    }
+  }
+}
+BENCHMARK(BM_GradeLutTextsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 }  // namespace tandrel

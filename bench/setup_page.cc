@@ -16,18 +16,18 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_providers.h"
-#include "app/container.h"
-#include "app/download_jobs.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
-#include "app/ui/tool_setup_screen.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "core/method_channel.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "core/tool_probes.h"
 #include "gtk_bench_main.h"
+#include "media/download_jobs.h"
+#include "media/ui/tool_setup_screen.h"
 
 namespace {
 

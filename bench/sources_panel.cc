@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app_providers.h"
-#include "app/container.h"
-#include "app/shell_providers.h"
 #include "app/ui/project_source_card.h"
 #include "app/ui/sources_panel.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/method_channel.h"
+#include "core/shell_providers.h"
 #include "gtk_bench_main.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/waveform_data.h"
 #include "bench_files.h"
 #include "core/ffmpeg_service.h"
 #include "core/process_runner.h"
 #include "media/media_analysis.h"
-#include "media/waveform_data.h"
 #include "media/waveform_extract.h"
 
 namespace tandrel {

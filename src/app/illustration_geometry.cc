@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/easing.h"
+#include "controls/easing.h"
 
 namespace tandrel::illustration {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/brand_colors.h"
+#include "controls/brand_colors.h"
 
 // The moving quantities of the start-up illustrations as pure functions of
 // their animation value v (0..1, one cycle). Stage coordinates are logical

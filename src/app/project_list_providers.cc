@@ -1,8 +1,8 @@
 #include "app/project_list_providers.h"
 
-#include "app/container.h"
-#include "app/shell_providers.h"
+#include "core/container.h"
 #include "core/project_repository.h"
+#include "core/shell_providers.h"
 
 namespace tandrel {
 

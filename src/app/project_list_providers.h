@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/provider.h"
 #include "core/db/query_stream.h"
 #include "core/db/row_records.h"
+#include "core/provider.h"
 
 // The project list's data in the container, and the views other areas plug
 // into the project list.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/guarded_action.h"
+#include "controls/guarded_action.h"
 #include "core/reel_summary.h"
 #include "timeline/timeline_enums.h"
 

@@ -1,12 +1,11 @@
 #include "app/startup_providers.h"
 
 #include "account/reminder_scheduler.h"
-#include "app/app_providers.h"
-#include "app/container.h"
-#include "app/session_state.h"
 #include "captions/font_library.h"
 #include "captions/sticker_library.h"
+#include "core/app_providers.h"
 #include "core/asset_paths.h"
+#include "core/container.h"
 
 namespace tandrel {
 
@@ -20,11 +19,6 @@ const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider{
     "stickerLibraryProvider", [](ProviderRef& ref) {
       return std::make_shared<StickerLibrary>(ref.read(appPathsProvider).dataDir() / "stickers",
                                               assetPath("stickers"));
-    }};
-
-const Provider<std::shared_ptr<SessionState>> sessionStateProvider{
-    "sessionStateProvider", [](ProviderRef& ref) {
-      return std::make_shared<SessionState>(ref.read(appPathsProvider).dataDir());
     }};
 
 const Provider<std::shared_ptr<ReminderScheduler>> reminderSchedulerProvider{

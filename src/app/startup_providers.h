@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/provider.h"
+#include "core/provider.h"
 
 // Providers of the services the start-up installs; it overrides the first
 // three with its own instances.
@@ -11,15 +11,12 @@ namespace tandrel {
 
 class FontLibrary;
 class StickerLibrary;
-class SessionState;
 class ReminderScheduler;
 
 // By default a library on the data folder's "fonts", not yet installed.
 extern const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider;
 // By default a library on the data folder's "stickers", not yet installed.
 extern const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider;
-// By default a session on the data folder, not yet begun.
-extern const Provider<std::shared_ptr<SessionState>> sessionStateProvider;
 // Not started until the start-up starts it.
 extern const Provider<std::shared_ptr<ReminderScheduler>> reminderSchedulerProvider;
 

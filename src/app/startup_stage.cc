@@ -1,8 +1,9 @@
 #include "app/startup_stage.h"
 
-#include "app/setup_providers.h"
 #include "core/app_settings.h"
 #include "core/settings_notifier.h"
+#include "core/setup_providers.h"
+#include "media/setup_status.h"
 
 namespace tandrel {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/main_loop.h"
+#include "media/setup_status.h"
 
 // The start-up gate's decision: which stage a start shows before the routed
 // pages, from three settings flags and the readiness of the programs.

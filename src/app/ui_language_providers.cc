@@ -1,6 +1,6 @@
 #include "app/ui_language_providers.h"
 
-#include "app/container.h"
+#include "core/container.h"
 
 namespace tandrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "account/ui_language.h"
-#include "app/provider.h"
+#include "core/provider.h"
 
 namespace tandrel {
 

@@ -15,6 +15,29 @@ bool GradeGraph::isNeutral() const {
                       [](const GradeNode& node) { return node.isActive(); });
 }
 
+GradeGraph replaceNode(const GradeGraph& graph, const GradeNode& node) {
+  const auto& nodes = graph.nodes;
+  if (std::none_of(nodes.begin(), nodes.end(),
+                   [&](const GradeNode& n) { return n.id == node.id; })) {
+    return graph;
+  }
+  std::vector<GradeNode> replaced = nodes.toVector();
+  for (auto& n : replaced) {
+    if (n.id == node.id) n = node;
+  }
+  return {std::move(replaced)};
+}
+
+std::string nextGradeNodeId(const GradeGraph& graph) {
+  for (size_t n = 1;; ++n) {
+    std::string id = "n" + std::to_string(n);
+    if (std::none_of(graph.nodes.begin(), graph.nodes.end(),
+                     [&](const GradeNode& node) { return node.id == id; })) {
+      return id;
+    }
+  }
+}
+
 Json toJson(const GradeNode& node) {
   Json json = Json::object();
   json["id"] = node.id;

@@ -61,6 +61,12 @@ struct GradeGraph {
   bool operator==(const GradeGraph&) const = default;
 };
 
+// The graph with every node of the node's id replaced by it, order and the
+// other nodes kept; unchanged when no node has that id.
+GradeGraph replaceNode(const GradeGraph& graph, const GradeNode& node);
+// "n" and the smallest whole number from 1 that no node of the graph uses.
+std::string nextGradeNodeId(const GradeGraph& graph);
+
 Json toJson(const GradeNode& node);
 // Nothing when "id" is not text or the operation is unknown; other wrong types
 // throw JsonReadError.

@@ -49,6 +49,10 @@ Lut3D bakeGrid(Fn&& transform) {
 
 Lut3D bakeLut33(const ColorTransform& transform) { return bakeGrid(transform); }
 
+std::string bakeLutCubeText(const ColorTransform& transform) {
+  return bakeLut33(transform).toCube();
+}
+
 std::pair<std::vector<uint8_t>, int> bakeLutImageBytes(const ColorTransform& transform) {
   return {bakeLut33(transform).toRgbaBytes(), kBakedLutSize};
 }

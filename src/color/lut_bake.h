@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ inline constexpr int kBakedLutSize = 33;
 // innermost), unclamped. A channel that comes out NaN or infinite stores its
 // grid input instead (one warning per bake), so the LUT stays usable.
 Lut3D bakeLut33(const ColorTransform& transform);
+// bakeLut33 written as .cube text: what the render's LUT working files hold.
+std::string bakeLutCubeText(const ColorTransform& transform);
 // bakeLut33 as RGBA image bytes (1089 × 33 pixels) and the size 33.
 std::pair<std::vector<uint8_t>, int> bakeLutImageBytes(const ColorTransform& transform);
 

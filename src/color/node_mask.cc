@@ -111,4 +111,34 @@ std::optional<NodeMask> nodeMaskFromJson(const Json& json) {
   return mask;
 }
 
+std::optional<PowerWindow> windowAt(const NodeMask& mask, int64_t localMs) {
+  if (!mask.window) return std::nullopt;
+  PowerWindow window = *mask.window;
+  const auto& keys = mask.keyframes;
+  if (keys.empty()) return window;
+  const auto place = [&window](double x, double y, double w, double h) {
+    window.x = x;
+    window.y = y;
+    window.w = w;
+    window.h = h;
+  };
+  if (localMs <= keys.front().t) {
+    place(keys.front().x, keys.front().y, keys.front().w, keys.front().h);
+    return window;
+  }
+  if (localMs >= keys.back().t) {
+    place(keys.back().x, keys.back().y, keys.back().w, keys.back().h);
+    return window;
+  }
+  size_t i = 1;
+  while (i + 1 < keys.size() && keys[i].t < localMs) ++i;
+  const WindowKeyframe& p = keys[i - 1];
+  const WindowKeyframe& q = keys[i];
+  const double u =
+      q.t == p.t ? 1.0 : static_cast<double>(localMs - p.t) / static_cast<double>(q.t - p.t);
+  const auto mix = [u](double a, double b) { return a + (b - a) * u; };
+  place(mix(p.x, q.x), mix(p.y, q.y), mix(p.w, q.w), mix(p.h, q.h));
+  return window;
+}
+
 }  // namespace tandrel

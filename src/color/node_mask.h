@@ -60,6 +60,13 @@ struct NodeMask {
   bool operator==(const NodeMask&) const = default;
 };
 
+// The window in effect at a local time (ms): none without a window; the
+// window itself without keyframes; otherwise its centre and size follow the
+// keyframes, held before the first and after the last and linear between
+// neighbours (u = 1 where two keyframes share a time). Shape, angle,
+// feather and invert always come from the window.
+std::optional<PowerWindow> windowAt(const NodeMask& mask, int64_t localMs);
+
 Json toJson(const PowerWindow& window);
 // Nothing for a value that is not an object; a wrong type inside throws.
 std::optional<PowerWindow> powerWindowFromJson(const Json& json);

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/json_fwd.h"
+#include "core/shared_list.h"
 
 namespace tandrel {
 
@@ -41,5 +47,70 @@ struct FaceTrackSet {
 
   bool operator==(const FaceTrackSet&) const = default;
 };
+
+// One detected face in one sampled frame; fractions of the analysed frame,
+// origin top-left, y down.
+struct FaceBox {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+  double score = 0;  // detector confidence, 0..1
+
+  Json toJson() const;
+  static FaceBox fromJson(const Json& json);
+  bool operator==(const FaceBox&) const = default;
+};
+
+// One sampled frame: its source time and the faces seen in it, in the order
+// the tracker gave them (possibly none).
+struct FaceTrackSample {
+  int64_t tMs = 0;
+  SharedList<FaceBox> faces{};
+
+  Json toJson() const;
+  static FaceTrackSample fromJson(const Json& json);
+  bool operator==(const FaceTrackSample&) const = default;
+};
+
+// The faces of one span of one source file (times in ms of the source), as
+// the face tracker prints them and the face-track cache stores them.
+struct FaceTrackData {
+  int width = 0;
+  int height = 0;
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  double fps = 0;
+  std::string detector{};  // empty when the tracker names none
+  SharedList<FaceTrackSample> samples{};
+
+  // The face-track document: version 1, keys in their fixed order.
+  Json toJson() const;
+  // Throws FaceTrackFormatError with one of the reader's fixed messages.
+  static FaceTrackData fromJson(const Json& json);
+
+  // Width over height; 16/9 when the height is 0.
+  double aspect() const;
+  // The samples with start <= tMs <= end, the span replaced by [start, end].
+  FaceTrackData slice(int64_t start, int64_t end) const;
+
+  bool operator==(const FaceTrackData&) const = default;
+};
+
+// A face-track document that cannot be read. The message is one of the
+// reader's fixed texts ("facetrack: ..."), meant for logs and failure
+// details, not for the user.
+class FaceTrackFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The number under `key` of a face object; absent, null or not a number
+// throws FaceTrackFormatError `facetrack: "<key>" bukan angka`.
+double readFaceNumber(const Json& face, std::string_view key);
+
+// The whole standard output of a tracker run as a document; throws
+// FaceTrackFormatError.
+FaceTrackData parseFaceTrackerOutput(std::string_view text);
 
 }  // namespace tandrel

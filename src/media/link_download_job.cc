@@ -12,11 +12,11 @@
 #include "core/media_kind.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
+#include "core/transfer_progress.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/download_space.h"
 #include "media/social_platform.h"
-#include "media/transfer_progress.h"
 
 namespace tandrel {
 namespace {

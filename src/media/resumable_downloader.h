@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/cancel_token.h"
-#include "media/transfer_progress.h"
+#include "core/transfer_progress.h"
 
 namespace tandrel {
 

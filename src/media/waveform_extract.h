@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/waveform_data.h"
 #include "core/cancel_token.h"
-#include "media/waveform_data.h"
 
 namespace tandrel {
 

@@ -21,8 +21,6 @@ bool isLowerHexDigest(std::string_view text) {
 
 }  // namespace
 
-std::string defaultModelRepositoryUrl() { return TANDREL_MODEL_REPOSITORY_URL; }
-
 std::string whisperModelUrl(const WhisperModelStore& store, WhisperModel model) {
   return store.modelRepositoryUrl() + "/resolve/main/" + whisperModelFileName(model);
 }

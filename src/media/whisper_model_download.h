@@ -6,14 +6,11 @@
 
 #include "core/cancel_token.h"
 #include "core/setting_enums.h"
-#include "media/transfer_progress.h"
+#include "core/transfer_progress.h"
 
 namespace tandrel {
 
 class WhisperModelStore;
-
-// The model repository of the release build (a build setting).
-std::string defaultModelRepositoryUrl();
 
 // The model's download address: the repository + "/resolve/main/" + the
 // model's file name.

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/cancel_token.h"
-#include "media/transfer_progress.h"
+#include "core/transfer_progress.h"
 
 namespace tandrel {
 

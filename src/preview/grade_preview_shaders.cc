@@ -2,6 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "color/grade_pass.h"
+#include "color/lut_bake.h"
+#include "color/lut_files.h"
+#include "core/logging.h"
+#include "core/main_loop.h"
 #include "preview/shader_program_loader.h"
 
 namespace tandrel {
@@ -26,6 +35,71 @@ void loadGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
     }
   }
   if (loadLutImages) loadLutImages();
+}
+
+namespace {
+
+// Warns once per path for the life of the process: a graph is baked again on
+// every edit, and a broken path would otherwise warn each time.
+void warnUnreadable(const std::string& path, const std::exception& error) {
+  static std::mutex mutex;
+  static std::set<std::string> warned;
+  {
+    const std::lock_guard lock(mutex);
+    if (!warned.insert(path).second) return;
+  }
+  logger("Preview").warning("LUT file left out of the preview: " + path + ": " + error.what());
+}
+
+LutMap readLutsLeniently(const std::vector<std::string>& paths) {
+  LutMap luts;
+  for (const auto& path : paths) {
+    try {
+      luts.merge(loadLutFiles({path}));
+    } catch (const std::exception& error) {
+      warnUnreadable(path, error);
+    }
+  }
+  return luts;
+}
+
+}  // namespace
+
+void loadGradeLutImages(const std::shared_ptr<GradePreviewState>& state, const GradeGraph& graph,
+                        std::function<void()> installed, const GradeLutLoadRunner& runner) {
+  state->signature = gradeGraphJsonText(graph);
+  const uint64_t number = ++*state->loadNumber;
+  using Runner = std::function<void(std::function<void()>)>;
+  const Runner toWorker = runner.runOnWorker
+                              ? runner.runOnWorker
+                              : Runner([](auto work) { runOnWorker(std::move(work)); });
+  Runner toMain = runner.postToMain ? runner.postToMain
+                                    : Runner([](auto work) { postToMain(std::move(work)); });
+  toWorker([weak = std::weak_ptr<GradePreviewState>(state), current = state->loadNumber, number,
+            graph, installed = std::move(installed), toMain = std::move(toMain),
+            onBake = runner.onBake] {
+    const auto stale = [&] { return weak.expired() || current->load() != number; };
+    if (stale()) return;
+    const LutMap luts = readLutsLeniently(graph.lutPaths());
+    GradeLutImages images;
+    for (const auto& [key, transform] : gradeTransformMap(graph.withLoadedLuts(luts), "p")) {
+      if (key.find("_q") != std::string::npos) continue;
+      if (stale()) return;
+      if (onBake) onBake(key);
+      auto [bytes, size] = bakeLutImageBytes(transform);
+      auto pixels = std::make_shared<ScenePixels>();
+      pixels->width = size * size;
+      pixels->height = size;
+      pixels->rgba = std::move(bytes);
+      images.emplace(key, GradeLutImage{std::move(pixels), size});
+    }
+    if (stale()) return;
+    toMain([weak, graph, images = std::move(images), installed]() mutable {
+      const auto alive = weak.lock();
+      if (!alive) return;
+      if (replaceLutImages(*alive, std::move(images), graph) && installed) installed();
+    });
+  });
 }
 
 std::string gradeGraphJsonText(const GradeGraph& graph) { return gradeGraphToJson(graph).dump(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +36,19 @@ struct GradePreviewState {
   GradeLutImages lutImages;
   // The graph the installed images belong to; none before the first.
   std::optional<GradeGraph> shownGraph;
+  // Raised by every new LUT load; a load whose number is no longer the
+  // state's has been superseded. Read by the loads' workers.
+  std::shared_ptr<std::atomic<uint64_t>> loadNumber = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
+// Where a LUT load runs its parts: the file reads and bakes off the main
+// loop, the install on it. The defaults are the shared worker pool and the
+// main loop; tests queue and run them themselves. onBake, when set, hears
+// each bake's pass key on the worker before the bake.
+struct GradeLutLoadRunner {
+  std::function<void(std::function<void()>)> runOnWorker;
+  std::function<void(std::function<void()>)> postToMain;
+  std::function<void(const std::string& key)> onBake;
 };
 
 // The filter programs a grade node preview runs itself.
@@ -47,6 +62,16 @@ extern const std::array<const char*, 5> kGradePreviewShaderAssets;
 void loadGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
                              ShaderProgramLoader* loader, std::function<void()> rebuild,
                              const std::function<void()>& loadLutImages);
+
+// Bakes the LUT images of the graph's colour passes for the preview: the
+// state's signature becomes the graph's at once; the LUT files are read and
+// each colour pass ("p_<j>") baked, one after another, on a worker, stopping
+// when a newer load has started or the state is gone; the images are then
+// installed on the main loop through replaceLutImages, and installed() is
+// called when they were. A LUT file that cannot be read (a folder, an I/O
+// error) is left out like a missing one, with one warning per path.
+void loadGradeLutImages(const std::shared_ptr<GradePreviewState>& state, const GradeGraph& graph,
+                        std::function<void()> installed, const GradeLutLoadRunner& runner = {});
 
 // The graph as JSON text: what tells whether LUT images are stale.
 std::string gradeGraphJsonText(const GradeGraph& graph);

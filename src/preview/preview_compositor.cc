@@ -5,27 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "color/rgba_image.h"
 #include "core/db/row_records.h"
+#include "preview/node_grade_preview.h"
 #include "preview/transition_drawing.h"
 #include "preview/video_layer_players.h"
+#include "timeline/color_studio_controller.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_grade.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
-
-std::optional<std::string> ColorStudioController::clipAt(const TimelineController& controller,
-                                                         int64_t timeMs) const {
-  if (const auto& selected = controller.primarySelection();
-      selected && selected->kind == SelectionKind::segment && selected->id) {
-    return selected->id;
-  }
-  if (const PlacedSegment* shown = placedSegmentAt(controller, timeMs)) return shown->segment.id;
-  const auto& placements = controller.layout().placements;
-  if (placements.empty()) return std::nullopt;
-  return placements.front().segment.id;
-}
 
 LayerOutputs layerOutputsOf(const VideoLayerPlayers& players) {
   return [&players](const std::string& layerId) { return players.videoOutputFor(layerId); };
@@ -87,13 +79,14 @@ std::vector<SceneNodePtr> PreviewCompositor::canvasLayers(const PlacedSegment* p
   const SceneNodePtr background =
       sceneNode(SolidNode{box, sceneColorOfArgb(drawn.backgroundColor)});
   std::vector<SceneNodePtr> gathered;
-  if (!placement || drawn.mainTrack.hidden || controller->effectiveLayout().isUncoveredAt(timeMs)) {
-    gathered.push_back(background);
-  } else {
-    // The timeline grade runs over this group once grade previews draw.
-    gathered.push_back(
-        stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)}));
+  SceneNodePtr base = background;
+  if (placement && !drawn.mainTrack.hidden &&
+      !controller->effectiveLayout().isUncoveredAt(timeMs)) {
+    base = stackOf({background, baseLayer(placement, canvas, reelReframe, devicePixelRatio)});
   }
+  gathered.push_back(withGrade(gradesBypassed() ? GradeGraph{} : effectiveTimelineGrade(drawn),
+                               kTimelineGradeKey, timeMs, std::nullopt, std::move(base), canvas,
+                               devicePixelRatio));
   const EffectContext effects{timeMs, canvas, reelAspectWidth(controller->reel().aspectRatio),
                               devicePixelRatio};
   for (const Track& track : drawn.tracks.items()) {
@@ -149,18 +142,41 @@ SceneNodePtr PreviewCompositor::baseLayer(const PlacedSegment* placement, Canvas
   return outgoing;
 }
 
-std::optional<std::string> PreviewCompositor::highlightedNodeFor(
-    ColorTarget target, const std::optional<std::string>& segmentId) const {
-  if (!colorStudio || !colorStudio->highlight || colorStudio->target != target) {
-    return std::nullopt;
-  }
-  if (target == ColorTarget::clip && colorStudio->clipAt(*controller, timeMs) != segmentId) {
-    return std::nullopt;
-  }
-  return colorStudio->selectedNodeId;
+bool PreviewCompositor::gradesBypassed() const {
+  return colorStudio && colorStudio->bypassGrades();
 }
 
-void PreviewCompositor::compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
+SceneNodePtr PreviewCompositor::withGrade(const GradeGraph& graph, const std::string& key,
+                                          int64_t localMs,
+                                          const std::optional<std::string>& segmentId,
+                                          SceneNodePtr picture, CanvasSize canvas,
+                                          double devicePixelRatio) const {
+  if (!gradePreviews) return picture;
+  // A clip without a grade keeps no state; a bypassed one shows none.
+  if (segmentId && (graph.nodes.empty() || gradesBypassed())) return picture;
+  const NodeGradePreview grade{
+      .graph = graph,
+      .outputHeight = reelAspectHeight(controller->reel().aspectRatio),
+      .frame = static_cast<int>(timeMs * 30 / 1000),
+      .time = localMs,
+      .highlightedNodeId =
+          highlightedNodeFor(segmentId ? ColorTarget::clip : ColorTarget::timeline, segmentId),
+      .child = std::move(picture)};
+  return grade.build(gradePreviews->stateFor(key, graph), canvas, devicePixelRatio);
+}
+
+std::optional<std::string> PreviewCompositor::highlightedNodeFor(
+    ColorTarget target, const std::optional<std::string>& segmentId) const {
+  if (!colorStudio || !colorStudio->showMatte() || colorStudio->target() != target) {
+    return std::nullopt;
+  }
+  if (target == ColorTarget::clip && colorStudio->clipAt(timeMs) != segmentId) {
+    return std::nullopt;
+  }
+  return colorStudio->selectedNodeId();
+}
+
+void PreviewCompositor::compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas,
                                        double split) {
   const double w = canvas.width;
   const double h = canvas.height;
@@ -174,7 +190,9 @@ void PreviewCompositor::compareOverlay(cairo_t* cr, const ScenePixels& still, Ca
       auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       for (int x = 0; x < still.width; ++x) {
         const uint8_t* p = &still.rgba[(static_cast<size_t>(y) * still.width + x) * 4];
-        row[x] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        // Cairo takes premultiplied colour.
+        const auto pre = [a = uint32_t{p[3]}](uint8_t v) { return (v * a + 127) / 255; };
+        row[x] = (uint32_t{p[3]} << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
       }
     }
     cairo_surface_mark_dirty(image);

@@ -11,16 +11,19 @@
 
 #include "captions/caption_line.h"
 #include "color/color_enums.h"
+#include "color/grade_graph.h"
+#include "controls/preview_zoom.h"
 #include "fx/face_track.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
 #include "preview/preview_scene.h"
-#include "preview/preview_zoom.h"
 #include "timeline/reframe_settings.h"
 #include "timeline/timeline_enums.h"
 
 namespace tandrel {
 
+class ColorStudioController;
+class GradePreviews;
 class PictureCache;
 class TimelineController;
 class VideoOutput;
@@ -33,21 +36,7 @@ struct PowerWindow;
 struct SourceRect;
 struct PlacedSegment;
 struct ReelComposition;
-
-// What the preview reads of the open colour studio.
-struct ColorStudioController {
-  ColorTarget target = ColorTarget::clip;
-  std::optional<std::string> selectedNodeId;
-  bool colorPick = false;
-  bool highlight = false;
-  bool bypass = false;
-  std::shared_ptr<const ScenePixels> compareStill;  // the active comparison still
-  double split = 0.5;
-
-  // The segment the studio grades at a time: the selected segment, else
-  // the one shown at the time, else the first; none without segments.
-  std::optional<std::string> clipAt(const TimelineController& controller, int64_t timeMs) const;
-};
+struct RgbaImage;
 
 // The video output of a layer player by layer id, none while it is not
 // ready.
@@ -85,6 +74,9 @@ struct PreviewCompositor {
   // Decoded picture files (canvas fills, image overlays, thumbnails); none
   // means every picture counts as still loading.
   PictureCache* pictures = nullptr;
+  // The grade previews' states, kept by the view between builds; none
+  // leaves grades out (no shader support in tests without GL).
+  GradePreviews* gradePreviews = nullptr;
 
   // The box the compositor takes for the limits (infinite or NaN when
   // unbounded) and the canvas centred in it, of the reel's aspect.
@@ -103,6 +95,15 @@ struct PreviewCompositor {
   // The main-sequence picture, with a transition when one is under way.
   SceneNodePtr baseLayer(const PlacedSegment* placement, CanvasSize canvas, ReframeMode reelReframe,
                          double devicePixelRatio = 1) const;
+  // The picture under a grade graph (the clip's, keyed by its segment id, or
+  // the timeline's), at a local time; the picture itself without grade
+  // previews or passes. Grades bypassed in the colour studio are drawn by
+  // their callers as empty graphs.
+  SceneNodePtr withGrade(const GradeGraph& graph, const std::string& key, int64_t localMs,
+                         const std::optional<std::string>& segmentId, SceneNodePtr picture,
+                         CanvasSize canvas, double devicePixelRatio) const;
+  // Whether the colour studio shows clips and reel without their grades.
+  bool gradesBypassed() const;
   // The grade node to mark in a grade preview, or none.
   std::optional<std::string> highlightedNodeFor(ColorTarget target,
                                                 const std::optional<std::string>& segmentId) const;
@@ -111,8 +112,7 @@ struct PreviewCompositor {
 
   // The comparison still over the left part of the canvas up to split · W,
   // with its divider.
-  static void compareOverlay(cairo_t* cr, const ScenePixels& still, CanvasSize canvas,
-                             double split);
+  static void compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas, double split);
   // A main-sequence segment filling the canvas, drawn from a video output:
   // its frame, its effects and its transform over its canvas fill
   // (preview_compositor_segment.cc).

@@ -266,9 +266,9 @@ SceneNodePtr PreviewCompositor::segmentFrame(const PlacedSegment& placement, Vid
     picture = sceneNode(TransformNode{
         SceneAffine::scalingAbout(fixed.x * canvas.width, fixed.y * canvas.height, z, z), picture});
   }
-  // The segment's grade graph runs here once grade previews draw; until then
-  // the picture passes through.
-  return picture;
+  return withGrade(f.hasActiveGrade() ? *f.gradeGraph : GradeGraph{}, placement.segment.id,
+                   timeMs - placement.startMs, placement.segment.id, std::move(picture), canvas,
+                   devicePixelRatio);
 }
 
 SceneNodePtr PreviewCompositor::segmentLayer(const PlacedSegment& placement, VideoOutput* output,

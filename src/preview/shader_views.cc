@@ -5,7 +5,7 @@
 
 namespace tandrel {
 
-const std::array<ShaderAssetUse, 8> kShaderViewAssets{{
+const std::array<ShaderAssetUse, 10> kShaderViewAssets{{
     {"shaders/tone.frag", 2, true, true},
     {"shaders/pixel_fx.frag", 7},
     {"shaders/effect_fx.frag", 4},
@@ -14,6 +14,8 @@ const std::array<ShaderAssetUse, 8> kShaderViewAssets{{
     {"shaders/sharpen.frag", 2},
     {"shaders/shape_mask.frag", 8},
     {"shaders/beauty.frag", 21},
+    {"shaders/lut.frag", 1, true, true},
+    {"shaders/grade_node.frag", 21, true, true},
 }};
 
 SceneNodePtr shaderView(std::string asset, std::vector<float> floats,

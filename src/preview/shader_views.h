@@ -62,6 +62,6 @@ struct ShaderAssetUse {
   bool perPixel = false;
   bool ownPixel = false;
 };
-extern const std::array<ShaderAssetUse, 8> kShaderViewAssets;
+extern const std::array<ShaderAssetUse, 10> kShaderViewAssets;
 
 }  // namespace tandrel

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/cancel_token.h"
-#include "media/transfer_progress.h"
+#include "core/transfer_progress.h"
 #include "render/export_preset.h"
 
 namespace tandrel {

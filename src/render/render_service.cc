@@ -3,12 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "captions/caption_track.h"
+#include "color/lut_bake.h"
 #include "core/app_failure.h"
 #include "core/db/row_records.h"
 #include "core/disk_space.h"
@@ -19,6 +23,7 @@
 #include "core/job_progress.h"
 #include "core/job_queue.h"
 #include "core/logging.h"
+#include "core/main_loop.h"
 #include "core/media_probe.h"
 #include "core/part_file.h"
 #include "core/project_folders.h"
@@ -31,6 +36,7 @@
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
 #include "timeline/reel_composition.h"
+#include "timeline/timeline_grade.h"
 #include "timeline/timeline_layout.h"
 #include "transcribe/transcript_store.h"
 
@@ -146,9 +152,78 @@ std::vector<RenderDecodeOptions> RenderService::attemptsFor(VideoEncoder encoder
   return {tuned, plain};
 }
 
+std::map<std::string, std::string> writeGradeLutFiles(const Reel& reel,
+                                                      const ReelComposition& composition,
+                                                      const std::filesystem::path& cacheDir,
+                                                      const std::optional<CancelToken>& cancel) {
+  const TransformMap transforms =
+      buildGradeTransforms(reel, composition, loadLutsForComposition(composition));
+  if (transforms.empty()) return {};
+  const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
+  // The bakes are taken in turn by this thread and by helpers on the worker
+  // pool. Helpers that start after the work is closed do nothing, so this
+  // thread never waits for one that the pool has not started.
+  struct Shared {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool closed = false;
+    int running = 0;
+    std::exception_ptr failure;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::vector<std::string> names(transforms.size());
+  const auto work = [&] {
+    for (size_t i = shared->next++; i < transforms.size(); i = shared->next++) {
+      if (shared->stop) return;
+      if (cancelled()) throw CancelledFailure("render cancelled");
+      const auto& [key, transform] = transforms[i];
+      names[i] = reel.id + "_" + key + ".cube";
+      writeWorkingFile(cacheDir / names[i], bakeLutCubeText(transform));
+    }
+  };
+  const auto failWith = [shared](std::exception_ptr error) {
+    const std::lock_guard lock(shared->mutex);
+    if (!shared->failure) shared->failure = std::move(error);
+    shared->stop = true;
+  };
+  const size_t helpers = std::min<size_t>(transforms.size() - 1,
+                                          std::max(1u, std::thread::hardware_concurrency()) - 1);
+  for (size_t h = 0; h < helpers; ++h) {
+    runOnWorker([shared, work, failWith] {
+      {
+        const std::lock_guard lock(shared->mutex);
+        if (shared->closed) return;
+        ++shared->running;
+      }
+      try {
+        work();
+      } catch (...) {
+        failWith(std::current_exception());
+      }
+      const std::lock_guard lock(shared->mutex);
+      if (--shared->running == 0) shared->idle.notify_all();
+    });
+  }
+  try {
+    work();
+  } catch (...) {
+    failWith(std::current_exception());
+  }
+  std::unique_lock lock(shared->mutex);
+  shared->closed = true;
+  shared->idle.wait(lock, [&] { return shared->running == 0; });
+  if (shared->failure) std::rethrow_exception(shared->failure);
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < transforms.size(); ++i) files.emplace(transforms[i].first, names[i]);
+  return files;
+}
+
 RenderAssets RenderService::prepareRenderAssets(const Reel& reel,
                                                 const ReelComposition& composition,
-                                                const std::filesystem::path& cacheDir) const {
+                                                const std::filesystem::path& cacheDir,
+                                                const std::optional<CancelToken>& cancel) const {
   const ReelComposition shown = composition.withoutDisabledItems();
   RenderAssets assets;
   if (shown.captions.enabled || !shown.texts.empty()) {
@@ -191,6 +266,7 @@ RenderAssets RenderService::prepareRenderAssets(const Reel& reel,
                          });
     assets.denoiseModel = "speech.rnnn";
   }
+  assets.lutFiles = writeGradeLutFiles(reel, shown, cacheDir, cancel);
   return assets;
 }
 
@@ -251,7 +327,7 @@ std::optional<std::string> RenderService::renderReel(
 
   if (isAutoFaceReframe(reel.reframe)) throw ValidationFailure(texts.autoCropFaceUnavailable());
 
-  const RenderAssets workingFiles = prepareRenderAssets(reel, used, cacheDir);
+  const RenderAssets workingFiles = prepareRenderAssets(reel, used, cacheDir, cancel);
 
   ReelRenderRequest request;
   request.reel = reel;
@@ -280,6 +356,7 @@ std::optional<std::string> RenderService::renderReel(
   request.captionsFile = workingFiles.assFile;
   request.fontsDir = workingFiles.fontsDir;
   request.denoiseModel = workingFiles.denoiseModel;
+  request.lutFiles = workingFiles.lutFiles;
 
   // A user's file may carry the temporary name too: FFmpeg would truncate it.
   const std::filesystem::path partPath = uniqueFilePath(ffmpegPartPath(outputPath).string(), {});

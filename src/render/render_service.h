@@ -109,9 +109,12 @@ class RenderService {
 
   // Whether ffprobe reports an HLG or PQ transfer; false when it cannot tell.
   bool isHdrSource(const std::string& path) const;
-  // Writes the working files the graph refers to into cacheDir.
+  // Writes the working files the graph refers to into cacheDir. Throws the
+  // LUT files' read errors, and CancelledFailure when the token fires while
+  // the grade LUTs bake.
   RenderAssets prepareRenderAssets(const Reel& reel, const ReelComposition& composition,
-                                   const std::filesystem::path& cacheDir) const;
+                                   const std::filesystem::path& cacheDir,
+                                   const std::optional<CancelToken>& cancel = {}) const;
 
   // Whether the graph after "-filter_complex" is too long for the command
   // line (above kMaxInlineGraph characters).
@@ -128,6 +131,17 @@ class RenderService {
   RenderServiceSetup setup_;
   std::atomic<bool> tunedRenderFailed_{false};
 };
+
+// Bakes every grade transform of the render (the timeline grade and each
+// graded clip, with the LUT files they name) and writes it as
+// "<reel id>_<key>.cube" into cacheDir; the file names by transform key.
+// The bakes are shared between the calling thread and the worker pool. A
+// LUT file that cannot be read throws; so does a cancel (CancelledFailure),
+// checked before each bake.
+std::map<std::string, std::string> writeGradeLutFiles(const Reel& reel,
+                                                      const ReelComposition& composition,
+                                                      const std::filesystem::path& cacheDir,
+                                                      const std::optional<CancelToken>& cancel);
 
 // The asset ids of the reel's segments, each once, in segment order.
 std::vector<std::string> distinctSegmentAssets(const Reel& reel);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/remix_plan.h"
-#include "media/waveform_data.h"
+#include "audio/waveform_data.h"
 #include "timeline/reel_composition.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_layout.h"

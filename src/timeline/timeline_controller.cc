@@ -111,6 +111,11 @@ void TimelineController::commit(ReelComposition composition, Key key) {
   commitSnapshot(EditorSnapshot{current_->reel, std::move(composition)}, std::move(key));
 }
 
+void TimelineController::updateSegmentSettings(const std::string& segmentId,
+                                               const SegmentSettings& settings, Key key) {
+  commit(current_->composition.withSegmentSettings(segmentId, settings), std::move(key));
+}
+
 void TimelineController::commitReel(Reel reel, Key key) {
   commitSnapshot(EditorSnapshot{std::move(reel), current_->composition}, std::move(key));
 }

@@ -80,6 +80,9 @@ class TimelineController {
   // (monotonic) passed since that commit.
   void commit(ReelComposition composition, Key key = std::nullopt);
   void commitReel(Reel reel, Key key = std::nullopt);
+  // Commits the composition with the segment's settings replaced.
+  void updateSegmentSettings(const std::string& segmentId, const SegmentSettings& settings,
+                             Key key = std::nullopt);
   void commitSnapshot(EditorSnapshot next, Key key = std::nullopt);
   void setAudioMix(const AudioMixSettings& mix);
   // The coalescing key of the pointer drag in progress: while it is set,

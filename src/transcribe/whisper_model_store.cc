@@ -66,4 +66,6 @@ void WhisperModelStore::deleteModel(WhisperModel model) const {
   if (auto file = findModelFile(model)) fs::remove(*file);
 }
 
+std::string defaultModelRepositoryUrl() { return TANDREL_MODEL_REPOSITORY_URL; }
+
 }  // namespace tandrel

@@ -33,6 +33,9 @@ struct WhisperModelFolders {
 // Where the speech models are, and how to fetch them: the HTTP client, the
 // folders and the model repository's address. Every check looks at the disk
 // at the moment of the call (nothing is cached). Immutable; thread-safe.
+// The model repository of the release build (a build setting).
+std::string defaultModelRepositoryUrl();
+
 class WhisperModelStore {
  public:
   // A model file of this size or smaller (an interrupted copy) counts as

@@ -9,7 +9,6 @@
 
 #include "app_root_fixture.h"
 
-#include "app/download_providers.h"
 #include "app/onboarding_steps.h"
 #include "app/ui/check_card.h"
 #include "app/ui/home_shell.h"
@@ -20,13 +19,17 @@
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/staggered_entrance.h"
 #include "app/ui/step_progress_bar.h"
-#include "app/ui/tool_setup_screen.h"
 #include "app/ui_language_providers.h"
 #include "core/http_client.h"
+#include "core/shell_providers.h"
 #include "core/tool_probes.h"
 #include "l10n/app_localizations.h"
+#include "media/download_providers.h"
+#include "media/setup_status.h"
+#include "media/ui/tool_setup_screen.h"
 #include "media/yt_dlp_updater.h"
 #include "support/fake_http_server.h"
+#include "transcribe/transcription_providers.h"
 #include "transcribe/whisper_model_store.h"
 
 namespace tandrel {

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app_providers.h"
-#include "app/container.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
 #include "app/ui/app_root.h"
-#include "app/ui/confirm_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/settings_notifier.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
+#include "media/setup_status.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
 

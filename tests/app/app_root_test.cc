@@ -9,8 +9,8 @@
 
 #include "app_root_fixture.h"
 
-#include "app/ui/material_icon.h"
-#include "app/ui/message_bar.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/message_bar.h"
 #include "core/job_progress.h"
 #include "l10n/current_texts.h"
 

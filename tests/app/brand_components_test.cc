@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app/ui/accent_button.h"
-#include "app/ui/action_card.h"
 #include "app/ui/brand_logo.h"
-#include "app/ui/linear_progress.h"
 #include "app/ui/settings_section_title.h"
-#include "app/ui/status_badge.h"
 #include "app/ui/status_strip.h"
 #include "app/ui/tag_chip.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/status_badge.h"
 #include "l10n/app_localizations.h"
+#include "transcribe/ui/action_card.h"
 #include "ui_harness.h"
 
 namespace tandrel {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/easing.h"
+#include "controls/easing.h"
 #include "support/manual_clock.h"
 
 namespace tandrel {

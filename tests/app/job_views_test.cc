@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/container.h"
-#include "app/shell_providers.h"
 #include "app/ui/job_row.h"
+#include "core/container.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
+#include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "ui_harness.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/active_zoomable_preview.h"
-#include "app/shortcut_commands.h"
-#include "app/ui/app_shortcuts_scope.h"
-#include "app/ui/command_palette.h"
 #include "app/ui/shortcuts_button.h"
-#include "app/ui/shortcuts_dialog.h"
-#include "app/ui/status_badge.h"
+#include "controls/active_zoomable_preview.h"
+#include "controls/shortcut_commands.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/command_palette.h"
+#include "controls/ui/shortcuts_dialog.h"
+#include "controls/ui/status_badge.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "ui_harness.h"

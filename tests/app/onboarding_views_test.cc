@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app/app_providers.h"
-#include "app/container.h"
 #include "app/onboarding_steps.h"
-#include "app/shell_providers.h"
 #include "app/ui/check_card.h"
 #include "app/ui/language_chip.h"
 #include "app/ui/language_dropdown.h"
@@ -15,8 +12,11 @@
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/staggered_entrance.h"
 #include "app/ui/step_progress_bar.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/settings_notifier.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "support/test_support.h"

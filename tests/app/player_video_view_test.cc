@@ -1,13 +1,13 @@
-#include "app/ui/player_video_view.h"
+#include "preview/ui/player_video_view.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app/ui/preview_transport_bar.h"
-#include "app/ui/zoomable_preview.h"
+#include "controls/ui/zoomable_preview.h"
 #include "core/main_loop.h"
 #include "preview/mpv_media_player.h"
 #include "preview/ui/preview_canvas_area.h"
+#include "preview/ui/preview_transport_bar.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "ui_harness.h"

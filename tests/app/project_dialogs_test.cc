@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/ui/message_bar.h"
-#include "app/ui/text_input_dialog.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/text_input_dialog.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
 #include "dialog_context_test.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/accent_button.h"
-#include "app/ui/app_theme.h"
 #include "app/ui/brand_logo.h"
-#include "app/ui/linear_progress.h"
 #include "app/ui/slide_fade_in.h"
-#include "app/ui/status_badge.h"
 #include "app/ui/status_strip.h"
 #include "app/ui/tag_chip.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/app_theme.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/status_badge.h"
 #include "core/main_loop.h"
 #include "support/test_support.h"
 #include "ui_harness.h"

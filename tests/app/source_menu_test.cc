@@ -7,20 +7,20 @@
 #include <memory>
 #include <vector>
 
-#include "app/container.h"
-#include "app/media_providers.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/delete_retry.h"
 #include "core/ffmpeg_service.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "core/transcript_repository.h"
 #include "dialog_context_test.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 

@@ -4,9 +4,10 @@
 
 #include "app/language_preselection.h"
 #include "app/onboarding_steps.h"
-#include "app/setup_providers.h"
 #include "core/app_settings.h"
+#include "core/setup_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/setup_status.h"
 
 namespace tandrel {
 namespace {

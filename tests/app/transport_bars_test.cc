@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/material_icon.h"
-#include "app/ui/preview_transport_bar.h"
-#include "app/ui/transport_bar.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/transport_bar.h"
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
 #include "preview/preview_player.h"
+#include "preview/ui/preview_transport_bar.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "ui_harness.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app_failure.h"
+#include "core/transfer_progress.h"
 #include "media/download_space.h"
-#include "media/transfer_progress.h"
 
 namespace tandrel {
 namespace {

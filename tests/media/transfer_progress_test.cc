@@ -1,4 +1,4 @@
-#include "media/transfer_progress.h"
+#include "core/transfer_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "timeline/color_studio_controller.h"
+
 #include <limits>
 
 #include "canvas_fixtures.h"
@@ -186,13 +188,19 @@ TEST(PreviewCompositorTest, AClosedColourStudioHighlightsNothing) {
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::timeline, std::nullopt), std::nullopt);
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::clip, "s2"), std::nullopt);
 
-  ColorStudioController studio{
-      .target = ColorTarget::clip, .selectedNodeId = "n1", .highlight = true};
+  ColorStudioController studio(*f.reel.controller);
+  studio.selectNode("n1");
+  studio.setShowMatte(true);
   c.colorStudio = &studio;
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::clip, "s2"), "n1") << "the clip shown at the time";
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::clip, "s1"), std::nullopt);
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::timeline, std::nullopt), std::nullopt);
-  studio.highlight = false;
+  studio.setShowMatte(false);
+  EXPECT_EQ(c.highlightedNodeFor(ColorTarget::clip, "s2"), std::nullopt);
+  studio.setShowMatte(true);
+  studio.setTarget(ColorTarget::timeline);
+  studio.selectNode("n4");
+  EXPECT_EQ(c.highlightedNodeFor(ColorTarget::timeline, std::nullopt), "n4");
   EXPECT_EQ(c.highlightedNodeFor(ColorTarget::clip, "s2"), std::nullopt);
 }
 

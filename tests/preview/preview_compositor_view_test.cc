@@ -6,6 +6,7 @@
 #include "canvas_fixtures.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
+#include "timeline/color_studio_controller.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
 
@@ -46,9 +47,14 @@ TEST(PreviewCompositorView, TheColourStudiosLayersShowOnlyWhileItIsOpen) {
   EXPECT_FALSE(f.view.pickCatcher().get_visible());
   EXPECT_FALSE(f.view.compareStill().get_visible());
 
-  const auto still =
-      std::make_shared<const ScenePixels>(ScenePixels{2, 2, std::vector<std::uint8_t>(16, 255)});
-  const ColorStudioController studio{.colorPick = true, .compareStill = still};
+  ColorStudioController studio(*f.reel.controller);
+  studio.setPickingColor(true);
+  const auto still = std::make_shared<CompareStill>(CompareStill{
+      std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)})});
+  studio.addStill(still);
+  f.show(&studio);
+  EXPECT_FALSE(f.view.compareStill().get_visible()) << "no still selected";
+  studio.selectStill(still);
   f.show(&studio);
   EXPECT_TRUE(f.view.pickCatcher().get_visible());
   EXPECT_TRUE(f.view.compareStill().get_visible());
@@ -76,7 +82,8 @@ TEST(PreviewCompositorView, TheColourStudiosLayersShowOnlyWhileItIsOpen) {
 
 TEST(PreviewCompositorView, APickAtTheShownCornerReportsOneOneWhenZoomed) {
   ViewFixture f;
-  const ColorStudioController studio{.colorPick = true};
+  ColorStudioController studio(*f.reel.controller);
+  studio.setPickingColor(true);
   f.show(&studio);
   ASSERT_TRUE(testing::waitUntil([&] { return f.view.pickCatcher().get_mapped(); }));
   const PreviewZoomTransform zoom{2, {-300, -600}};

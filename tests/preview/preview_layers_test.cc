@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "audio/voice_filters.h"
+#include "audio/waveform_data.h"
 #include "editor_playback_fixture.h"
 #include "fake_media_player.h"
-#include "media/waveform_data.h"
 #include "preview/audio_clip_players.h"
 #include "preview/preview_player.h"
 #include "preview/video_layer_players.h"

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ffmpeg_frames.h"
+#include "preview/grade_preview_shaders.h"
 #include "preview/shader_views.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/shader_program_cache.h"
@@ -311,6 +312,14 @@ TEST_P(SceneRendererTest, ShaderAssetsCompileAndTakeTheirViewsFloats) {
   }
 }
 
+TEST_P(SceneRendererTest, GradeFilterAssetsCompileInTheirPool) {
+  auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::gradePreviews);
+  for (const char* asset : kGradePreviewShaderAssets) {
+    SCOPED_TRACE(asset);
+    EXPECT_NE(cache->program(asset), nullptr);
+  }
+}
+
 TEST_P(SceneRendererTest, ShaderViewsShareOneCompileAndFallBackOnFailure) {
   auto cache = ShaderProgramCache::forCurrentContext(ShaderPool::views);
   const auto red = solid({0, 0, 40, 40}, kRed);
@@ -513,9 +522,8 @@ TEST_P(SceneRendererTest, LooksMatchTheRendersFilters) {
 // stays outside.
 TEST_P(SceneRendererTest, AxisKeepingClipsCutToTheirPixels) {
   draw(solid({0, 0, 40, 40}, kRed));
-  const auto blues = sceneNode(
-      OpacityNode{0.5, sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue),
-                                             solid({0, 0, 40, 40}, kBlue)}})});
+  const auto blues = sceneNode(OpacityNode{
+      0.5, sceneNode(StackNode{{solid({0, 0, 40, 40}, kBlue), solid({0, 0, 40, 40}, kBlue)}})});
   draw(sceneNode(ClipNode{{10, 10, 20, 20}, sceneNode(ClipNode{{0, 0, 20, 40}, blues})}));
   expectNear(15, 15, {0, 0, 128, 128});
   for (const auto& [x, y] : {std::pair{25, 15}, {5, 15}, {15, 5}, {15, 35}, {35, 35}}) {
@@ -563,9 +571,8 @@ TEST_P(SceneRendererTest, FadesOverOnePictureDrawLikeTheFadedGroup) {
   const std::vector<std::pair<const char*, std::function<SceneNodePtr(bool grouped)>>> cases{
       {"turned image",
        [&](bool grouped) {
-         const auto image = sceneNode(
-             TransformNode{SceneAffine::rotation(30),
-                           sceneNode(ImageNode{frame, {10, -10, 30, 30}, false})});
+         const auto image = sceneNode(TransformNode{
+             SceneAffine::rotation(30), sceneNode(ImageNode{frame, {10, -10, 30, 30}, false})});
          return fade(0.6, grouped ? group(image) : image);
        }},
       {"fade in a fade",
@@ -575,8 +582,8 @@ TEST_P(SceneRendererTest, FadesOverOnePictureDrawLikeTheFadedGroup) {
        }},
       {"video between black bars",
        [&](bool grouped) {
-         const auto video = sceneNode(
-             VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true});
+         const auto video =
+             sceneNode(VideoNode{&still.output(), {0, 0, 40, 40}, VideoFit::contain, true, true});
          return fade(0.5, grouped ? group(video) : video);
        }},
   };
@@ -604,9 +611,9 @@ TEST_P(SceneRendererTest, ChainedFiltersDrawAsEachStepInTurn) {
   // Partly transparent, so that straight and premultiplied colour differ.
   const auto source =
       sceneNode(OpacityNode{0.7, sceneNode(ImageNode{frame, {0, 0, kSize, kSize}, true})});
-  const std::array<float, 20> contrast{1.6f, 0, 0, 0, -60, 0, 1.6f, 0, 0, -60,
-                                       0,    0, 1.6f, 0, -60, 0, 0, 0, 0.9f, 0};
-  const std::array<float, 20> mixing{0.5f, 0.4f, 0.1f, 0, 20, 0.2f, 0.7f, 0.1f, 0,  0,
+  const std::array<float, 20> contrast{1.6f, 0, 0,    0, -60, 0, 1.6f, 0, 0,    -60,
+                                       0,    0, 1.6f, 0, -60, 0, 0,    0, 0.9f, 0};
+  const std::array<float, 20> mixing{0.5f, 0.4f, 0.1f, 0, 20, 0.2f, 0.7f, 0.1f, 0, 0,
                                      0.1f, 0.2f, 0.7f, 0, 9,  0,    0,    0,    1, 0};
   const auto apart = [](SceneNodePtr node) { return sceneNode(StackNode{{std::move(node)}}); };
   const auto matrices = [&](int count, SceneNodePtr x, bool separate) {

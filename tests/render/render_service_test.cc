@@ -9,18 +9,21 @@
 #include <thread>
 
 #include "../core/db_test_support.h"
+#include "color/lut3d.h"
 #include "core/app_failure.h"
 #include "core/db/app_database.h"
 #include "core/db/row_records.h"
 #include "core/ffmpeg_service.h"
 #include "core/formatting.h"
 #include "core/logging.h"
+#include "core/media_probe.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"
 #include "l10n/current_texts.h"
 #include "render/reel_render_command.h"
 #include "render_test_support.h"
+#include "support/grade_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
@@ -582,6 +585,61 @@ TEST(RenderService, HdrProbeFailureCountsAsNotHdr) {
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "cannot probe " + (f.t.dir / "missing.mp4").string() + " for HDR");
+}
+
+// The clip graded [primary, qualifier-masked HSL, glow] under a timeline
+// LUT read from lutPath.
+ReelComposition gradedComposition(const std::string& lutPath) {
+  using testing::gradeNode;
+  GradeNode hsl = gradeNode("n2", HslGrade{HslShifts({{HueRange::red, {10, 0.2, 0}}})});
+  hsl.mask = NodeMask{.qualifier = ColorQualifier{}};
+  SegmentSettings settings;
+  settings.gradeGraph =
+      GradeGraph{{gradeNode("n1", testing::brighterPrimary()), hsl, gradeNode("n3", GlowEffect{})}};
+  ReelComposition composition;
+  composition.gradeGraph = GradeGraph{{gradeNode("n1", testing::lutAt(lutPath))}};
+  return composition.withSegmentSettings("s0", settings);
+}
+
+const char* const kWarmCube =
+    "LUT_3D_SIZE 2\n0.1 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 0.9\n";
+
+TEST(RenderService, GradedReelsRenderFromBakedLutFiles) {
+  RenderFixture f;
+  const std::filesystem::path cube = f.t.dir / "warm.cube";
+  std::ofstream(cube) << kWarmCube;
+  RenderService service(f.setup(false));
+  const auto path =
+      service.renderReel(f.reel, std::nullopt, nullptr, {}, gradedComposition(cube.string()));
+  ASSERT_TRUE(path);
+  const MediaProbe probe = service.setup().ffmpeg->probe(*path);
+  EXPECT_NEAR(probe.durationMs, 1000, 100);
+  // One file per transform: the timeline LUT pass, the primary's pass, the
+  // masked HSL node and its qualifier matte (the glow needs none).
+  for (const char* key : {"tl_0", "c0_0", "c0_1", "c0_q1"}) {
+    const auto file = f.root / "cache" / (std::string("r1_") + key + ".cube");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << key;
+    EXPECT_NO_THROW(Lut3D::parseCube(testing::readFile(file))) << key;
+  }
+  EXPECT_FALSE(std::filesystem::exists(f.root / "cache/r1_c0_2.cube"));
+}
+
+TEST(RenderService, LutFailuresAndCancelsStopBeforeFfmpeg) {
+  RenderFixture f;
+  const std::filesystem::path folder = f.t.dir / "not-a-file.cube";
+  std::filesystem::create_directories(folder);
+  RenderService service(f.setup());
+  EXPECT_THROW(
+      service.renderReel(f.reel, std::nullopt, nullptr, {}, gradedComposition(folder.string())),
+      std::filesystem::filesystem_error);
+  CancelToken cancel;
+  cancel.cancel();
+  const std::filesystem::path cube = f.t.dir / "warm.cube";
+  std::ofstream(cube) << kWarmCube;
+  EXPECT_THROW(service.renderReel(f.reel, cancel, nullptr, {}, gradedComposition(cube.string())),
+               CancelledFailure);
+  EXPECT_TRUE(f.runs().empty());
+  EXPECT_TRUE(f.rendersFolder().empty());
 }
 
 }  // namespace

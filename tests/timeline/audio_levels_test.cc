@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "media/waveform_data.h"
+#include "audio/waveform_data.h"
 #include "timeline/audio_levels.h"
 #include "timeline/ops/audio_clips.h"
 #include "timeline/reel_composition.h"

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "app/container.h"
-#include "app/media_providers.h"
-#include "app/shell_providers.h"
-#include "app/ui/run_with_error_snack_bar.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/db/row_records.h"
 #include "core/file_picker.h"
 #include "core/media_kind.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
 
 namespace tandrel {
 

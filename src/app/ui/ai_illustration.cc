@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/illustration_geometry.h"
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

@@ -5,20 +5,21 @@
 
 #include <tuple>
 
-#include "app/container.h"
-#include "app/download_providers.h"
 #include "app/language_preselection.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
 #include "app/ui/home_shell.h"
 #include "app/ui/language_choice_screen.h"
 #include "app/ui/onboarding_flow.h"
-#include "app/ui/run_with_error_snack_bar.h"
-#include "app/ui/tool_setup_screen.h"
 #include "app/ui_language_providers.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/settings_notifier.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
+#include "media/setup_status.h"
+#include "media/ui/tool_setup_screen.h"
+#include "transcribe/transcription_providers.h"
 #include "transcribe/whisper_model_store.h"
 
 namespace tandrel {

@@ -8,7 +8,7 @@
 
 #include "app/onboarding_steps.h"
 #include "app/startup_stage.h"
-#include "app/ui/message_bar.h"
+#include "controls/ui/message_bar.h"
 #include "core/subscription.h"
 
 namespace tandrel {

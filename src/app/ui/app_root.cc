@@ -1,17 +1,17 @@
 #include "app/ui/app_root.h"
 
-#include "app/container.h"
-#include "app/render_providers.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
 #include "app/ui/app_gate.h"
 #include "app/ui/home_shell.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/text_language.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
+#include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "render/render_providers.h"
 
 namespace tandrel {
 

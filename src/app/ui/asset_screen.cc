@@ -2,19 +2,19 @@
 
 #include <gtkmm.h>
 
-#include "app/container.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
-#include "app/shortcut_commands.h"
-#include "app/ui/app_shortcuts_scope.h"
-#include "app/ui/async_value_view.h"
-#include "app/ui/empty_state_view.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/player_video_view.h"
 #include "app/ui/transcript_panel.h"
+#include "controls/shortcut_commands.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/async_value_view.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
+#include "core/container.h"
 #include "core/project_repository.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "preview/preview_player.h"
+#include "preview/ui/player_video_view.h"
 
 namespace tandrel {
 

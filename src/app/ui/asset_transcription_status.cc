@@ -3,16 +3,16 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "app/brand_colors.h"
-#include "app/container.h"
-#include "app/download_providers.h"
-#include "app/shell_providers.h"
-#include "app/transcription_triggers.h"
-#include "app/ui/linear_progress.h"
-#include "app/ui/material_icon.h"
 #include "app/ui/transcription_ui_context.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/material_icon.h"
+#include "core/container.h"
 #include "core/job_queue.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/transcription_triggers.h"
+#include "transcribe/transcription_providers.h"
 #include "transcribe/whisper_model_store.h"
 
 namespace tandrel {

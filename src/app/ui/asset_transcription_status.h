@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "app/transcription_status_model.h"
 #include "core/db/row_records.h"
 #include "core/subscription.h"
+#include "transcribe/transcription_status_model.h"
 
 namespace Gtk {
 class Button;

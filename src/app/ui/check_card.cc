@@ -2,11 +2,11 @@
 
 #include <gtkmm/box.h>
 
-#include "app/brand_colors.h"
-#include "app/easing.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/rounded_rect.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/easing.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/text_style.h"
 
 namespace tandrel {
 namespace {

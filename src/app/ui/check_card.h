@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ui/frame_tween.h"
+#include "controls/ui/frame_tween.h"
 
 namespace tandrel {
 

@@ -8,15 +8,15 @@
 #include <utility>
 
 #include "ai/ai_access.h"
-#include "app/ai_providers.h"
-#include "app/brand_colors.h"
-#include "app/container.h"
-#include "app/project_providers.h"
-#include "app/transcription_providers.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/option_tile.h"
+#include "ai/ai_providers.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/option_tile.h"
+#include "core/container.h"
 #include "l10n/app_localizations.h"
+#include "media/project_providers.h"
 #include "transcribe/transcript.h"
+#include "transcribe/transcription_providers.h"
 
 namespace tandrel {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/shared_dialog.h"
+#include "controls/ui/shared_dialog.h"
 #include "core/db/row_records.h"
 #include "core/subscription.h"
 

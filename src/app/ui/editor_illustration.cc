@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 

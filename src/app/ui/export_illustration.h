@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/illustration_painters.h"
-#include "app/ui/frame_tween.h"
 #include "app/ui/stage_illustration.h"
+#include "controls/ui/frame_tween.h"
 
 namespace tandrel {
 

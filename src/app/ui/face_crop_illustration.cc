@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

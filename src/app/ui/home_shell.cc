@@ -3,16 +3,16 @@
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
-#include "app/app_providers.h"
-#include "app/container.h"
 #include "app/routes.h"
-#include "app/shell_providers.h"
 #include "app/ui/brand_logo.h"
-#include "app/ui/confirm_dialog.h"
 #include "app/ui/rail_item.h"
 #include "app/ui/route_pages.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/message_bar.h"
+#include "controls/ui/message_bar.h"
 #include "core/listener_list.h"
 
 namespace tandrel {

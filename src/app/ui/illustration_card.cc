@@ -1,6 +1,6 @@
 #include "app/ui/illustration_card.h"
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 

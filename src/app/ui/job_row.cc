@@ -3,11 +3,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "app/brand_colors.h"
 #include "app/job_row_model.h"
-#include "app/ui/linear_progress.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 #include "core/job_queue.h"
 #include "core/reveal_in_file_manager.h"
 #include "l10n/current_texts.h"

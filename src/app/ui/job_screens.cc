@@ -8,20 +8,20 @@
 
 #include <algorithm>
 
-#include "app/container.h"
-#include "app/export_history_watch.h"
-#include "app/shell_providers.h"
-#include "app/ui/async_value_view.h"
-#include "app/ui/empty_state_view.h"
-#include "app/ui/export_history_card.h"
 #include "app/ui/job_row.h"
-#include "app/ui/material_icon.h"
 #include "app/ui/settings_section_title.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/async_value_view.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
+#include "core/container.h"
 #include "core/export_repository.h"
 #include "core/job_queue.h"
+#include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
+#include "render/export_history_watch.h"
+#include "render/ui/export_history_card.h"
 
 namespace tandrel {
 

@@ -3,15 +3,15 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
-#include "app/brand_colors.h"
-#include "app/container.h"
-#include "app/shell_providers.h"
-#include "app/ui/accent_button.h"
 #include "app/ui/job_row.h"
-#include "app/ui/linear_progress.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
+#include "core/container.h"
 #include "core/job_queue.h"
+#include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {

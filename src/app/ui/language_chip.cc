@@ -2,10 +2,10 @@
 
 #include <gtkmm/box.h>
 
-#include "app/brand_colors.h"
 #include "app/ui/language_dropdown.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/rounded_rect.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 

@@ -7,14 +7,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include "app/brand_colors.h"
 #include "app/language_preselection.h"
 #include "app/startup_stage.h"
-#include "app/ui/accent_button.h"
 #include "app/ui/brand_logo.h"
 #include "app/ui/check_card.h"
 #include "app/ui/staggered_entrance.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/text_style.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"

@@ -1,9 +1,9 @@
 #include "app/ui/locale_switcher.h"
 
-#include "app/container.h"
-#include "app/shell_providers.h"
 #include "app/ui/language_dropdown.h"
+#include "core/container.h"
 #include "core/settings_notifier.h"
+#include "core/shell_providers.h"
 
 namespace tandrel {
 

@@ -6,10 +6,7 @@
 
 #include <cmath>
 
-#include "app/brand_colors.h"
 #include "app/onboarding_steps.h"
-#include "app/ui/accent_button.h"
-#include "app/ui/app_shortcuts_scope.h"
 #include "app/ui/brand_logo.h"
 #include "app/ui/illustration_card.h"
 #include "app/ui/illustration_for_step.h"
@@ -17,7 +14,10 @@
 #include "app/ui/slide_fade_in.h"
 #include "app/ui/stage_illustration.h"
 #include "app/ui/step_progress_bar.h"
-#include "app/ui/text_style.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/accent_button.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/text_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 

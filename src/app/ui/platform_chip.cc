@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "app/illustration_geometry.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/rounded_rect.h"
 #include "app/ui/stage_illustration.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/text_style.h"
 
 namespace tandrel {
 namespace {

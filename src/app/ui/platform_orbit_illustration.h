@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/illustration_painters.h"
-#include "app/ui/frame_tween.h"
 #include "app/ui/platform_chip.h"
 #include "app/ui/stage_illustration.h"
+#include "controls/ui/frame_tween.h"
 
 namespace tandrel {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 

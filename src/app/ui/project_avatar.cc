@@ -6,7 +6,7 @@
 #include <array>
 
 #include "app/avatar_text.h"
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 namespace {

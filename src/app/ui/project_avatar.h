@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/brand_colors.h"
+#include "controls/brand_colors.h"
 
 namespace tandrel {
 

@@ -4,7 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "app/ui/material_icon.h"
+#include "controls/ui/material_icon.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/project_restore.h"
-#include "app/ui/shared_dialog.h"
+#include "controls/ui/shared_dialog.h"
 
 namespace tandrel {
 

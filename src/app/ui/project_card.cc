@@ -7,8 +7,8 @@
 #include <gtkmm/menuitem.h>
 
 #include "app/relative_age.h"
-#include "app/ui/material_icon.h"
 #include "app/ui/project_avatar.h"
+#include "controls/ui/material_icon.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 

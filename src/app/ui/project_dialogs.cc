@@ -2,10 +2,10 @@
 
 #include <gtkmm.h>
 
-#include "app/guarded_action.h"
-#include "app/ui/run_with_error_snack_bar.h"
-#include "app/ui/text_input_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/guarded_action.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/text_input_dialog.h"
+#include "controls/ui/weak_widget.h"
 #include "core/project_repository.h"
 #include "l10n/app_localizations.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ui/shared_dialog.h"
+#include "controls/ui/shared_dialog.h"
 
 namespace tandrel {
 

@@ -11,10 +11,10 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 
-#include "app/brand_colors.h"
 #include "app/ui/asset_transcription_status.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/status_badge.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/status_badge.h"
 #include "core/formatting.h"
 #include "core/media_kind.h"
 #include "l10n/app_localizations.h"

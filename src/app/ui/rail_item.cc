@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 
 namespace tandrel {
 

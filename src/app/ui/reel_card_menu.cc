@@ -4,18 +4,18 @@
 
 #include <memory>
 
-#include "app/container.h"
-#include "app/project_providers.h"
-#include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
-#include "app/ui/export_dialog.h"
-#include "app/ui/text_input_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/confirm_dialog.h"
+#include "controls/ui/text_input_dialog.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "core/reveal_in_file_manager.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/project_providers.h"
+#include "render/ui/export_dialog.h"
 #include "timeline/reel.h"
 #include "timeline/reel_records.h"
 

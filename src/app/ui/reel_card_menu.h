@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded_action.h"
+#include "controls/guarded_action.h"
 #include "core/reel_summary.h"
 
 namespace Gtk {

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "app/ui/choice_card.h"
+#include "controls/ui/choice_card.h"
 #include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
 

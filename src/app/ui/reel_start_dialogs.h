@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/reel_actions.h"
-#include "app/ui/shared_dialog.h"
+#include "controls/ui/shared_dialog.h"
 #include "core/db/row_records.h"
 
 namespace Gtk {

@@ -2,9 +2,9 @@
 
 #include <gtkmm/window.h>
 
-#include "app/brand_colors.h"
 #include "app/ui/app_root.h"
-#include "app/ui/app_theme.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/app_theme.h"
 #include "platform/ui/tandrel_view.h"
 
 namespace tandrel {

@@ -6,10 +6,10 @@
 
 #include "app/routes.h"
 #include "app/ui/asset_screen.h"
-#include "app/ui/empty_state_view.h"
 #include "app/ui/job_screens.h"
 #include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
+#include "controls/ui/empty_state_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtkmm.h>
 
-#include "app/shortcut_commands.h"
-#include "app/ui/command_palette.h"
-#include "app/ui/material_icon.h"
+#include "controls/shortcut_commands.h"
+#include "controls/ui/command_palette.h"
+#include "controls/ui/material_icon.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 

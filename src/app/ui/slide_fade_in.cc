@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/easing.h"
+#include "controls/easing.h"
 
 namespace tandrel {
 

@@ -5,7 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "app/ui/material_icon.h"
+#include "controls/ui/material_icon.h"
 
 namespace tandrel {
 

@@ -3,19 +3,19 @@
 #include <exception>
 #include <memory>
 
-#include "app/container.h"
-#include "app/media_providers.h"
-#include "app/setup_providers.h"
-#include "app/shell_providers.h"
-#include "app/ui/confirm_dialog.h"
+#include "controls/ui/confirm_dialog.h"
+#include "core/container.h"
 #include "core/db/row_records.h"
 #include "core/delete_retry.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
 #include "core/reveal_in_file_manager.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "media/media_import_service.h"
+#include "media/media_providers.h"
 
 namespace tandrel {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/illustration_geometry.h"
-#include "app/ui/material_icon.h"
 #include "app/ui/tag_chip.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 
 namespace tandrel {
 

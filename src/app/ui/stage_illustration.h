@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/brand_colors.h"
-#include "app/ui/pill_view.h"
+#include "controls/brand_colors.h"
+#include "controls/ui/pill_view.h"
 
 namespace tandrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/easing.h"
+#include "controls/easing.h"
 
 namespace tandrel {
 namespace {

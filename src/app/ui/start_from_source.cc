@@ -2,13 +2,13 @@
 
 #include <gtkmm/widget.h>
 
-#include "app/container.h"
-#include "app/project_providers.h"
 #include "app/reel_actions.h"
-#include "app/shell_providers.h"
 #include "app/ui/cut_mode_dialog.h"
-#include "app/ui/run_with_error_snack_bar.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
+#include "core/shell_providers.h"
+#include "media/project_providers.h"
 
 namespace tandrel {
 

@@ -2,9 +2,9 @@
 
 #include <gtkmm/label.h>
 
-#include "app/ui/linear_progress.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/text_style.h"
+#include "controls/ui/linear_progress.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
 
 namespace tandrel {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/brand_colors.h"
+#include "controls/brand_colors.h"
 
 namespace tandrel {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/brand_colors.h"
-#include "app/easing.h"
-#include "app/ui/rounded_rect.h"
+#include "controls/brand_colors.h"
+#include "controls/easing.h"
+#include "controls/ui/rounded_rect.h"
 
 namespace tandrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/pill_view.h"
+#include "controls/ui/pill_view.h"
 
 namespace tandrel {
 

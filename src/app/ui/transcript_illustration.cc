@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ui/rounded_rect.h"
+#include "controls/ui/rounded_rect.h"
 #include "l10n/app_localizations.h"
 
 namespace tandrel {

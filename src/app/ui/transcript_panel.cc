@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "app/container.h"
-#include "app/transcription_providers.h"
 #include "app/ui/job_views.h"
-#include "app/ui/transcribe_prompt.h"
+#include "core/container.h"
 #include "core/job.h"
 #include "transcribe/transcript.h"
+#include "transcribe/transcription_providers.h"
+#include "transcribe/ui/transcribe_prompt.h"
 
 namespace tandrel {
 

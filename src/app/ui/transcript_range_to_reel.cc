@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "app/container.h"
 #include "app/reel_actions.h"
-#include "app/shell_providers.h"
-#include "app/ui/material_icon.h"
-#include "app/ui/message_bar.h"
-#include "app/ui/run_with_error_snack_bar.h"
-#include "app/ui/text_input_dialog.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/run_with_error_snack_bar.h"
+#include "controls/ui/text_input_dialog.h"
+#include "controls/ui/weak_widget.h"
+#include "core/container.h"
 #include "core/formatting.h"
 #include "core/reel_repository.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "timeline/reel.h"
 #include "timeline/reel_records.h"

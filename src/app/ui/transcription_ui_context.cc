@@ -2,8 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "app/ui/message_bar.h"
-#include "app/ui/weak_widget.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/weak_widget.h"
 #include "transcribe/ui/progress_dialog.h"
 
 namespace tandrel {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/transcription_triggers.h"
+#include "media/transcription_triggers.h"
 
 namespace Gtk {
 class Widget;

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 
-#include "app/container.h"
-#include "app/download_providers.h"
 #include "app/dropped_paths.h"
-#include "app/shell_providers.h"
-#include "app/ui/auto_transcribe_toggle.h"
 #include "app/ui/file_drop_target.h"
-#include "app/ui/material_icon.h"
 #include "app/ui/source_card.h"
+#include "controls/ui/material_icon.h"
+#include "core/container.h"
+#include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+#include "media/ui/auto_transcribe_toggle.h"
+#include "transcribe/transcription_providers.h"
 
 namespace tandrel {
 namespace {

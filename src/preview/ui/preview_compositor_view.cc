@@ -4,11 +4,16 @@
 #include <gdkmm/window.h>
 
 #include <limits>
+#include <set>
+#include <string>
 
+#include "preview/node_grade_preview.h"
 #include "preview/picture_cache.h"
 #include "preview/ui/canvas_edit_layer.h"
 #include "preview/ui/picture_file_decoder.h"
 #include "preview/ui/preview_canvas_area.h"
+#include "timeline/color_studio_controller.h"
+#include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
@@ -18,6 +23,12 @@ namespace {
 CanvasEditing::Inputs editInputsOf(const PreviewCompositor& compositor, const CanvasRect& canvas) {
   return {compositor.controller, compositor.timeMs, canvas,
           compositor.assets ? *compositor.assets : MediaAssetMap{}, compositor.onCanvasMenu};
+}
+
+// The picture of the studio's selected still, while it has one.
+const RgbaImage* compareStillOf(const ColorStudioController* studio) {
+  if (!studio || !studio->selectedStill()) return nullptr;
+  return studio->selectedStill()->image.get();
 }
 
 void placeOnCanvas(Gtk::Widget& widget, const CanvasRect& canvas) {
@@ -34,7 +45,9 @@ PreviewCompositorView::PreviewCompositorView()
     : pictures_(std::make_unique<PictureCache>(decodePictureFile)),
       canvasArea_(Gtk::manage(new PreviewCanvasArea())),
       editLayer_(Gtk::manage(new CanvasEditLayer({}))) {
+  gradePreviews_ = std::make_unique<GradePreviews>(canvasArea_, [this] { canvasArea_->redraw(); });
   compositor_.pictures = pictures_.get();
+  compositor_.gradePreviews = gradePreviews_.get();
   // The scene is built on every frame, so a frame picks the new picture up.
   pictures_->setOnChanged([this] { canvasArea_->redraw(); });
   overlay_.set_direction(Gtk::TEXT_DIR_LTR);
@@ -65,10 +78,11 @@ PreviewCompositorView::PreviewCompositorView()
   pickCatcher_.set_app_paintable(true);
   compareStill_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorStudioController* studio = compositor_.colorStudio;
-    if (!studio || !studio->compareStill) return true;
+    const RgbaImage* still = compareStillOf(studio);
+    if (!still) return true;
     const CanvasRect canvas = geometry().canvas;
-    PreviewCompositor::compareOverlay(cr->cobj(), *studio->compareStill,
-                                      {canvas.width, canvas.height}, studio->split);
+    PreviewCompositor::compareOverlay(cr->cobj(), *still, {canvas.width, canvas.height},
+                                      studio->splitPosition());
     return true;
   });
   canvasArea_->setScene([this](CanvasSize size) -> SceneNodePtr {
@@ -78,8 +92,16 @@ PreviewCompositorView::PreviewCompositorView()
     const SceneAffine zoom = SceneAffine::translation(c.x + zoom_.offset.x, c.y + zoom_.offset.y) *
                              SceneAffine::scaling(zoom_.scale, zoom_.scale) *
                              SceneAffine::translation(-c.x + g.canvas.left, -c.y + g.canvas.top);
-    return sceneNode(TransformNode{zoom, compositor_.build({g.canvas.width, g.canvas.height},
-                                                           canvasArea_->get_scale_factor())});
+    SceneNodePtr scene =
+        sceneNode(TransformNode{zoom, compositor_.build({g.canvas.width, g.canvas.height},
+                                                        canvasArea_->get_scale_factor())});
+    // States of segments that left the reel go.
+    std::set<std::string> kept{kTimelineGradeKey};
+    for (const ReelSegment& segment : compositor_.controller->reel().segments) {
+      kept.insert(segment.id);
+    }
+    gradePreviews_->retain(kept);
+    return scene;
   });
   overlay_.signal_size_allocate().connect([this](Gtk::Allocation&) { layOut(); });
   overlay_.show_all();
@@ -99,6 +121,7 @@ PreviewCompositor::Geometry PreviewCompositorView::geometry() const {
 void PreviewCompositorView::setCompositor(PreviewCompositor compositor) {
   compositor_ = std::move(compositor);
   if (!compositor_.pictures) compositor_.pictures = pictures_.get();
+  if (!compositor_.gradePreviews) compositor_.gradePreviews = gradePreviews_.get();
   layOut();
   canvasArea_->redraw();
 }
@@ -115,8 +138,8 @@ void PreviewCompositorView::layOut() {
   placeOnCanvas(pickCatcher_, canvas);
   editLayer_->setInputs(editInputsOf(compositor_, canvas));
   const ColorStudioController* studio = compositor_.colorStudio;
-  compareStill_.set_visible(studio && studio->compareStill);
-  pickCatcher_.set_visible(studio && studio->colorPick);
+  compareStill_.set_visible(compareStillOf(studio) != nullptr);
+  pickCatcher_.set_visible(studio && studio->pickingColor());
   compareStill_.queue_draw();
 }
 

@@ -6,12 +6,13 @@
 
 #include <memory>
 
+#include "controls/preview_zoom.h"
 #include "preview/preview_compositor.h"
-#include "preview/preview_zoom.h"
 
 namespace tandrel {
 
 class CanvasEditLayer;
+class GradePreviews;
 class PictureCache;
 class PreviewCanvasArea;
 
@@ -41,6 +42,9 @@ class PreviewCompositorView {
   Gtk::DrawingArea& compareStill() { return compareStill_; }
   // The pictures the scene shows; a decode that ends redraws the canvas.
   PictureCache& pictures() { return *pictures_; }
+  // The grade previews' states: "timeline" and one per graded segment still
+  // in the reel; an install of LUT images redraws the canvas.
+  GradePreviews& gradePreviews() { return *gradePreviews_; }
   // Where the canvas lies in the compositor's box at its present size.
   PreviewCompositor::Geometry geometry() const;
 
@@ -49,6 +53,7 @@ class PreviewCompositorView {
   bool onPickReleased(GdkEventButton* event);
 
   std::unique_ptr<PictureCache> pictures_;
+  std::unique_ptr<GradePreviews> gradePreviews_;
   PreviewCompositor compositor_;
   PreviewZoomTransform zoom_;
   PreviewCanvasArea* canvasArea_ = nullptr;  // managed

@@ -348,8 +348,7 @@ struct AreaLayer {
   SceneAffine local;
 };
 
-std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform,
-                                   double dpr) {
+std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& transform, double dpr) {
   const CanvasRect& area = node.area;
   if (!node.child || !(area.width > 0) || !(area.height > 0)) return std::nullopt;
   // The layer holds the area at the scale it is drawn at, within the
@@ -361,9 +360,9 @@ std::optional<AreaLayer> areaLayer(const AreaNode& node, const SceneAffine& tran
     return static_cast<int>(std::clamp(std::ceil(length * scale - 0.01), 1.0, kMaxSide));
   };
   AreaLayer layer{side(area.width), side(area.height), {}};
-  layer.local = SceneAffine::scaling(layer.width / (area.width * dpr),
-                                     layer.height / (area.height * dpr)) *
-                SceneAffine::translation(-area.left, -area.top);
+  layer.local =
+      SceneAffine::scaling(layer.width / (area.width * dpr), layer.height / (area.height * dpr)) *
+      SceneAffine::translation(-area.left, -area.top);
   return layer;
 }
 
@@ -455,7 +454,7 @@ bool SceneRenderer::beginDrawing(const Target& target, bool coversTarget) {
 }
 
 std::optional<SceneRenderer::Target> SceneRenderer::scissorWithin(const CanvasRect& rect,
-                                                                   const Target& target) {
+                                                                  const Target& target) {
   // The pixels whose centres lie inside rect (left and top edges in, as
   // the clip's quad would rasterise), in rows from the top.
   const auto first = [](double edge, int size) {
@@ -833,30 +832,39 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
     MatrixChain peeled = peelMatrices(pass.child, transform, target);
     const int matrices = static_cast<int>(peeled.matrices.size());
     const auto* under = peeled.child ? std::get_if<ShaderPassNode>(&peeled.child->value) : nullptr;
-    if (under && under->pool == pass.pool && ownPixelPass(pass) && pass.samplers.empty() &&
-        runs(*under)) {
+    bool joined = false;
+    if (under && under->pool == pass.pool && ownPixelPass(pass) && runs(*under)) {
       if (const auto* fused = cache.program(pass.asset, matrices, under->asset)) {
         shader = fused;
         inner = under;
-        chain = std::move(peeled);
+        joined = true;
       }
     }
     if (!inner && matrices > 0) {
       if (const auto* folded = cache.program(pass.asset, matrices)) {
         shader = folded;
-        chain = std::move(peeled);
+        joined = true;
       }
     }
+    if (joined) chain = std::move(peeled);
   }
   const ShaderPassNode& reader = inner ? *inner : pass;
   const SceneNodePtr& read = inner ? inner->child : chain.child;
   // A video or image filling the target is read in place, without a layer.
   const std::optional<DirectChild> direct = directChild(read, chain.transform, target);
   Layer* layer = direct ? nullptr : &drawLayer(read, chain.transform, target);
-  std::vector<unsigned> images;
-  for (const auto& pixels : reader.samplers) {
-    images.push_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0);
-  }
+  // The images of the pass that reads the child, then (joined with an inner
+  // pass) the outer pass's own.
+  std::vector<std::pair<unsigned, std::string>> images;
+  const auto addImages = [&](const ShaderPassNode& owner, const char* prefix) {
+    for (size_t j = 0; j < owner.samplers.size(); ++j) {
+      const auto& pixels = owner.samplers[j];
+      images.emplace_back(pixels && pixels->width > 0 ? imageTexture(pixels) : 0,
+                          prefix + std::to_string(j + 1));
+    }
+  };
+  addImages(reader, "uImage");
+  if (inner) addImages(pass, "uOuterImage");
   const GlProgram& program = *shader->program;
   program.use();
   glUniform2f(program.uniform("uSize"), static_cast<float>(target.width),
@@ -883,9 +891,8 @@ bool SceneRenderer::runShader(const ShaderPassNode& pass, const SceneAffine& tra
   };
   for (size_t j = 0; j < images.size(); ++j) {
     glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(j));
-    bindFiltered(images[j], true);
-    const std::string name = "uImage" + std::to_string(j + 1);
-    glUniform1i(program.uniform(name.c_str()), static_cast<GLint>(j + 1));
+    bindFiltered(images[j].first, true);
+    glUniform1i(program.uniform(images[j].second.c_str()), static_cast<GLint>(j + 1));
   }
   glActiveTexture(GL_TEXTURE0);
   // Read in place, the picture is filtered as it would be drawn into the
@@ -1005,7 +1012,8 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
                                  kColorMatrices);
           }
           Layer& layer = drawLayer(chain.child, chain.transform, target);
-          composite(*program, layer, target, [&] { setColorMatrixChain(*program, chain.matrices); });
+          composite(*program, layer, target,
+                    [&] { setColorMatrixChain(*program, chain.matrices); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, BlurNode>) {
           drawBlur(value, transform, target);

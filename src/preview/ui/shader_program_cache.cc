@@ -8,6 +8,8 @@
 #include <cctype>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -91,6 +93,32 @@ std::string renamed(const std::string& text,
   return out;
 }
 
+// The text with each line `#include "name"` replaced by the shader asset
+// "shaders/name", itself expanded; a file already included is left out, so
+// two assets joined in one program share their common parts. Empty when an
+// included file is missing.
+std::optional<std::string> withIncludes(const std::string& text, std::set<std::string>& included) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    constexpr std::string_view kDirective = "#include \"";
+    if (!line.starts_with(kDirective)) {
+      out += line + "\n";
+      continue;
+    }
+    const size_t end = line.find('"', kDirective.size());
+    const std::string name = line.substr(kDirective.size(), end - kDirective.size());
+    if (end == std::string::npos || name.find('/') != std::string::npos) return std::nullopt;
+    if (!included.insert(name).second) continue;
+    const auto part = readAsset("shaders/" + name);
+    if (!part) return std::nullopt;
+    const auto expanded = withIncludes(*part, included);
+    if (!expanded) return std::nullopt;
+    out += *expanded;
+  }
+  return out;
+}
+
 int declaredFloats(unsigned program) {
   GLint count = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -113,14 +141,19 @@ std::string ShaderProgramCache::fragmentSource(const std::string& assetText, int
 
 std::string ShaderProgramCache::fusedFragmentSource(const std::string& assetText, int matrices,
                                                     const std::string& innerText) {
-  std::string source = kPrelude + (kChildAt + renamed(innerText, {{"main", "innerMain"},
-                                                                   {"uF", "uInnerF"}}));
+  std::string source =
+      kPrelude + (kChildAt + renamed(innerText, {{"main", "innerMain"}, {"uF", "uInnerF"}}));
   if (matrices > 0) source += colorMatrixChainSource(matrices);
   source += R"(
 vec4 innerOutput;
 vec4 innerOutputAt(vec2 p) { return innerOutput; }
 )";
-  source += renamed(assetText, {{"main", "outerMain"}, {"childAt", "innerOutputAt"}});
+  source += renamed(assetText, {{"main", "outerMain"},
+                                {"childAt", "innerOutputAt"},
+                                {"uImage1", "uOuterImage1"},
+                                {"uImage2", "uOuterImage2"},
+                                {"uImage3", "uOuterImage3"},
+                                {"uImage4", "uOuterImage4"}});
   source += R"(
 void main() {
   innerMain();
@@ -145,7 +178,7 @@ std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(Shader
 ShaderProgramCache::~ShaderProgramCache() = default;
 
 const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int matrices,
-                                                  const std::string& inner) {
+                                                 const std::string& inner) {
   const std::tuple<std::string, int, std::string> key{asset, matrices, inner};
   if (auto found = programs_.find(key); found != programs_.end()) return found->second.get();
   auto& entry = programs_[key];
@@ -156,11 +189,17 @@ const ShaderProgram* ShaderProgramCache::program(const std::string& asset, int m
     logger("Preview").warning("shader asset missing: " + (text ? inner : asset));
     return nullptr;
   }
+  std::set<std::string> included;
+  const auto source = withIncludes(inner.empty() ? fragmentSource(*text, matrices)
+                                                 : fusedFragmentSource(*text, matrices, *innerText),
+                                   included);
+  if (!source) {
+    logger("Preview").warning("shader include missing in " + asset);
+    return nullptr;
+  }
   try {
     auto loaded = std::make_unique<ShaderProgram>();
-    loaded->program = std::make_unique<GlProgram>(
-        kVertex, inner.empty() ? fragmentSource(*text, matrices)
-                               : fusedFragmentSource(*text, matrices, *innerText));
+    loaded->program = std::make_unique<GlProgram>(kVertex, *source);
     loaded->floatCount = declaredFloats(loaded->program->id());
     for (const auto& use : kShaderViewAssets) {
       if (asset == use.asset && loaded->floatCount < use.floats) {

@@ -40,7 +40,9 @@ class ShaderProgramCache {
                                const std::string& inner = {});
   int compiles() const { return compiles_; }
   // The source as compiled: the dialect's header, the contract's prelude,
-  // then the asset.
+  // then the asset (its `#include "name"` lines stand for the assets
+  // "shaders/name", each taken once per program). Joined with an inner
+  // asset, the outer's images are uOuterImage1....
   static std::string fragmentSource(const std::string& assetText, int matrices = 0);
   static std::string fusedFragmentSource(const std::string& assetText, int matrices,
                                          const std::string& innerText);

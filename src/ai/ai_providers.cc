@@ -1,0 +1,67 @@
+#include "ai/ai_providers.h"
+
+#include "ai/ai_service.h"
+#include "core/app_providers.h"
+#include "core/container.h"
+#include "core/generation_repository.h"
+#include "core/secret_store.h"
+#include "core/shell_providers.h"
+
+namespace tandrel {
+namespace {
+
+using ClientPtr = std::shared_ptr<const GeminiClient>;
+
+// The key as the key provider has it, or, while that is still loading, read
+// here on the worker: a dependent provider waits for the key either way.
+std::optional<std::string> keyOf(const AsyncValue<std::optional<std::string>>& key,
+                                 const std::shared_ptr<SecretStore>& store) {
+  if (key.hasValue() || key.hasError()) return key.value();
+  return store->read(kGeminiApiKeySecret);
+}
+
+}  // namespace
+
+const Provider<std::shared_ptr<SecretStore>> secretStoreProvider =
+    Provider<std::shared_ptr<SecretStore>>::mustBeOverridden("secretStoreProvider");
+
+const FutureProvider<std::optional<std::string>> geminiApiKeyProvider{
+    "geminiApiKeyProvider", [](ProviderRef& ref) {
+      return std::function<std::optional<std::string>()>(
+          [store = ref.watch(secretStoreProvider)] { return store->read(kGeminiApiKeySecret); });
+    }};
+
+const FutureProvider<ClientPtr> geminiClientProvider{
+    "geminiClientProvider", [](ProviderRef& ref) {
+      auto key = ref.watch(geminiApiKeyProvider);
+      auto models = ref.watch(settingsProvider,
+                              [](const AppSettings& settings) { return settings.aiModels; });
+      return std::function<ClientPtr()>([key, models, store = ref.read(secretStoreProvider),
+                                         http = ref.watch(webClientProvider)] {
+        return makeGeminiClient(keyOf(key, store), models, http);
+      });
+    }};
+
+const FutureProvider<AiAccess> aiAccessProvider{
+    "aiAccessProvider", [](ProviderRef& ref) {
+      bool enabled = ref.watch(settingsProvider,
+                               [](const AppSettings& settings) { return settings.aiEnabled; });
+      if (!enabled) return std::function<AiAccess()>([] { return aiAccessFor(false, nullptr); });
+      auto client = ref.watch(geminiClientProvider);
+      auto key = ref.watch(geminiApiKeyProvider);
+      auto models = ref.watch(settingsProvider,
+                              [](const AppSettings& settings) { return settings.aiModels; });
+      return std::function<AiAccess()>([client, key, models, store = ref.read(secretStoreProvider),
+                                        http = ref.read(webClientProvider)] {
+        if (client.hasValue() || client.hasError()) return aiAccessFor(true, client.value());
+        return aiAccessFor(true, makeGeminiClient(keyOf(key, store), models, http));
+      });
+    }};
+
+const Provider<std::shared_ptr<const AiService>> aiServiceProvider{
+    "aiServiceProvider", [](ProviderRef& ref) {
+      return std::make_shared<const AiService>(
+          std::make_shared<const GenerationRepository>(ref.watch(databaseProvider)));
+    }};
+
+}  // namespace tandrel

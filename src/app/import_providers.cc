@@ -1,8 +1,0 @@
-#include "app/import_providers.h"
-
-namespace tandrel {
-
-const Provider<DriveImportOpener> driveImportOpenerProvider{
-    "driveImportOpenerProvider", [](ProviderRef&) { return DriveImportOpener(); }};
-
-}  // namespace tandrel

@@ -1,0 +1,81 @@
+#include "controls/ui/material_icon.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+
+namespace tandrel {
+
+void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
+                      const std::string& name, double size, double x, double y, const Rgba& color,
+                      bool outlined) {
+  if (name.empty() || size <= 0) return;
+  auto layout = widget.create_pango_layout(name);
+  Pango::FontDescription font("Material Icons");
+  font.set_absolute_size(size * PANGO_SCALE);
+  layout->set_font_description(font);
+  // The font turns the name into one glyph through its ligatures; the
+  // glyph's ink box is centred in the square.
+  Pango::Rectangle ink;
+  Pango::Rectangle logical;
+  layout->get_pixel_extents(ink, logical);
+  const double dx = x + (size - logical.get_width()) / 2.0 - logical.get_x();
+  const double dy = y + (size - logical.get_height()) / 2.0 - logical.get_y();
+  cr->save();
+  cr->set_source_rgba(color.r, color.g, color.b, color.a);
+  cr->move_to(dx, dy);
+  if (outlined) {
+    layout->add_to_cairo_context(cr);
+    cr->set_line_width(std::max(1.0, size / 14.0));
+    cr->set_line_join(Cairo::LINE_JOIN_ROUND);
+    cr->stroke();
+  } else {
+    layout->show_in_cairo_context(cr);
+  }
+  cr->restore();
+}
+
+void nameIconButton(Gtk::Widget& button, const std::string& label) {
+  button.set_tooltip_text(label);
+  button.get_accessible()->set_name(label);
+  button.get_style_context()->add_class("icon-button");
+}
+
+MaterialIcon::MaterialIcon(std::string name, int size, std::optional<Rgba> color)
+    : name_(std::move(name)), size_(size), color_(color) {
+  set_size_request(size, size);
+  set_valign(Gtk::ALIGN_CENTER);
+  set_halign(Gtk::ALIGN_CENTER);
+}
+
+void MaterialIcon::setName(std::string name) {
+  name_ = std::move(name);
+  queue_draw();
+}
+
+void MaterialIcon::setColor(std::optional<Rgba> color) {
+  color_ = color;
+  queue_draw();
+}
+
+void MaterialIcon::setOutlined(bool outlined) {
+  if (outlined == outlined_) return;
+  outlined_ = outlined;
+  queue_draw();
+}
+
+bool MaterialIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Rgba color;
+  if (color_) {
+    color = *color_;
+  } else {
+    const auto fg = get_style_context()->get_color(get_state_flags());
+    color = {fg.get_red(), fg.get_green(), fg.get_blue(), fg.get_alpha()};
+  }
+  const double x = (get_allocated_width() - size_) / 2.0;
+  const double y = (get_allocated_height() - size_) / 2.0;
+  drawMaterialIcon(cr, *this, name_, size_, x, y, color, outlined_);
+  return true;
+}
+
+}  // namespace tandrel

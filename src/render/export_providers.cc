@@ -1,0 +1,48 @@
+#include "render/export_providers.h"
+
+#include "core/app_providers.h"
+#include "core/container.h"
+#include "core/desktop_notifications.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
+#include "render/export_service.h"
+#include "render/render_providers.h"
+#include "transcribe/transcription_providers.h"
+
+namespace tandrel {
+
+const FutureProvider<std::shared_ptr<DriveExportUploader>> googleDriveClientProvider{
+    "googleDriveClientProvider", [](ProviderRef&) {
+      return std::function<std::shared_ptr<DriveExportUploader>()>(
+          [] { return std::shared_ptr<DriveExportUploader>(); });
+    }};
+
+const Provider<std::optional<std::string>> googleDriveAccountProvider{
+    "googleDriveAccountProvider", [](ProviderRef&) { return std::optional<std::string>(); }};
+
+const Provider<std::shared_ptr<const DesktopNotifications>> desktopNotificationsProvider{
+    "desktopNotificationsProvider", [](ProviderRef& ref) {
+      return std::make_shared<const DesktopNotifications>(ref.read(messengerProvider));
+    }};
+
+const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider{
+    "exportServiceProvider", [](ProviderRef& ref) {
+      ExportServiceSetup setup;
+      setup.projects = ref.watch(projectRepositoryProvider);
+      setup.reels = ref.watch(reelRepositoryProvider);
+      setup.transcripts = ref.watch(transcriptRepositoryProvider);
+      setup.exports = ref.watch(exportRepositoryProvider);
+      setup.render = ref.watch(renderServiceProvider);
+      setup.ffmpeg = ref.watch(ffmpegServiceProvider);
+      setup.jobQueue = ref.read(jobQueueProvider);
+      setup.notifications = ref.watch(desktopNotificationsProvider);
+      // Re-created once the client has answered; until then the service has
+      // none, which counts as signed out.
+      const auto drive = ref.watch(googleDriveClientProvider);
+      const bool driveAnswered = drive.hasValue() && !drive.isRefreshing();
+      if (driveAnswered) setup.drive = drive.value();
+      return std::function<std::shared_ptr<ExportService>()>(
+          [setup = std::move(setup)] { return std::make_shared<ExportService>(setup); });
+    }};
+
+}  // namespace tandrel
