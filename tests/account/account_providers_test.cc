@@ -89,15 +89,15 @@ TEST_F(AccountProviders, TheProfileFollowsTheSignedInFlag) {
   auto session = c.notifier(accountSessionProvider);
   ASSERT_TRUE(runToEnd([&](auto done) { session->signInWithBrowser({}, done); }).ok());
   waitFor([&] {
-    auto* profile = c.read(accountProfileProvider).valueOrNull();
-    return profile && *profile;
+    const auto profile = c.read(accountProfileProvider);
+    return profile.valueOrNull() && *profile.valueOrNull();
   });
   EXPECT_EQ((*c.read(accountProfileProvider).valueOrNull())->name, "Sari");
 
   ASSERT_TRUE(runToEnd([&](auto done) { session->signOut(done); }).ok());
   waitFor([&] {
-    auto* profile = c.read(accountProfileProvider).valueOrNull();
-    return profile && !*profile;
+    const auto profile = c.read(accountProfileProvider);
+    return profile.valueOrNull() && !*profile.valueOrNull();
   });
   EXPECT_EQ(h_.requestsFor("/v1/app/session/me").size(), 1u);
 }
