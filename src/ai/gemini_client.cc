@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ai/url_origin.h"
 #include "core/logging.h"
+#include "core/url_origin.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
