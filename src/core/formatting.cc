@@ -20,6 +20,12 @@ std::string formatTimecode(int64_t ms, bool withMillis) {
   return text;
 }
 
+std::string formatFrameTimecode(int64_t ms) {
+  const int64_t m = std::max<int64_t>(ms, 0);
+  return fmt::format("{:02}:{:02}:{:02}:{:02}", m / 3600000, (m / 60000) % 60, (m / 1000) % 60,
+                     (m % 1000) * 30 / 1000);
+}
+
 std::string formatSecondsArg(int64_t ms) {
   const uint64_t m = ms < 0 ? uint64_t(0) - uint64_t(ms) : uint64_t(ms);
   return fmt::format("{}{}.{:03}", ms < 0 ? "-" : "", m / 1000, m % 1000);

@@ -11,6 +11,10 @@ namespace tandrel {
 // [-][H:]MM:SS[.mmm]; hours only when non-zero; no rounding.
 std::string formatTimecode(int64_t ms, bool withMillis = true);
 
+// HH:MM:SS:FF at 30 frames per second (frames 00..29, truncated); negative
+// times show as zero; hours take more digits when needed.
+std::string formatFrameTimecode(int64_t ms);
+
 // A time as FFmpeg's seconds argument: whole seconds, a point and three
 // digits of milliseconds ("12.034" for 12034 ms; "-0.500" for -500 ms).
 std::string formatSecondsArg(int64_t ms);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/shortcuts_button.h"
+#include "controls/ui/shortcuts_button.h"
 #include "controls/active_zoomable_preview.h"
 #include "controls/shortcut_commands.h"
 #include "controls/ui/app_shortcuts_scope.h"
