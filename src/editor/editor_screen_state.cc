@@ -1,5 +1,6 @@
 #include "editor/editor_screen_state.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/app_failure.h"
@@ -15,6 +16,7 @@
 #include "core/transcript_repository.h"
 #include "core/uuid.h"
 #include "l10n/current_texts.h"
+#include "media/media_providers.h"
 #include "media/project_providers.h"
 #include "preview/audio_clip_players.h"
 #include "preview/completion.h"
@@ -40,10 +42,7 @@ namespace tandrel {
 
 namespace {
 
-const Logger& log() {
-  static const Logger instance = logger("Editor");
-  return instance;
-}
+const Logger& log() { return logger("Editor"); }
 
 // Playing from within this distance of the end starts again at 0.
 constexpr int64_t kRestartNearEndMs = 50;
@@ -83,9 +82,7 @@ EditorScreenState::Transcripts sharedTranscripts(std::map<std::string, Transcrip
 }
 
 // Runs the player's disposal to its end, keeping the player alive for it.
-Task<void> disposePlayer(std::shared_ptr<PreviewPlayer> player) {
-  co_await player->dispose();
-}
+Task<void> disposePlayer(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
 
 }  // namespace
 
@@ -224,17 +221,17 @@ void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> con
   applySettings();
 
   settingsSubscription_ = container_.listen(settingsProvider, [this] { applySettings(); });
-  assetsSubscription_ =
-      container_.read(projectAssetsProvider(projectId_))
-          ->listen([this](const Result<std::vector<MediaAsset>>& listed) {
-            if (!listed.ok() || closed_) return;
-            // Listed assets are added or replaced; the others stay, so
-            // clips of media removed meanwhile still find their files.
-            auto next = std::make_shared<MediaAssets>(*playback_.assets);
-            for (const auto& asset : listed.value()) (*next)[asset.id] = asset;
-            playback_.assets = std::move(next);
-            assets_.notify();
-          });
+  assetsSubscription_ = container_.read(projectAssetsProvider(projectId_))
+                            ->listen([this](const Result<std::vector<MediaAsset>>& listed) {
+                              if (!listed.ok() || closed_) return;
+                              // Listed assets are added or replaced; the others stay, so
+                              // clips of media removed meanwhile still find their files.
+                              auto next = std::make_shared<MediaAssets>(*playback_.assets);
+                              for (const auto& asset : listed.value()) (*next)[asset.id] = asset;
+                              playback_.assets = std::move(next);
+                              assets_.notify();
+                            });
+  waveformsInUse();
   page_.notify();
   assets_.notify();
   transcriptsChanged_.notify();
@@ -261,6 +258,7 @@ void EditorScreenState::applySettings() {
 
 void EditorScreenState::onControllerChanged() {
   if (closed_) return;
+  waveformsInUse();
   controllerChanged_.notify();
   onTimelineChanged(playback_);
 }
@@ -292,8 +290,8 @@ void EditorScreenState::refreshTranscripts(std::map<std::string, DateTime> dates
   }
   const auto alive = token();
   loadTranscripts(*container_.read(transcriptRepositoryProvider), changed)
-      .then([this, alive, kept = std::move(kept)](
-                Result<std::map<std::string, Transcript>> loaded) mutable {
+      .then([this, alive,
+             kept = std::move(kept)](Result<std::map<std::string, Transcript>> loaded) mutable {
         if (alive.expired() || closed_ || !controller_) return;
         if (!loaded.ok()) {
           log().warning("transcripts: " + userMessageOf(loaded.error()));
@@ -413,6 +411,36 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
   return captionCues_;
 }
 
+const std::map<std::string, std::shared_ptr<const WaveformData>>&
+EditorScreenState::waveformsInUse() {
+  if (!controller_ || closed_) return playback_.waveforms;
+  std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
+  for (const ReelSegment& segment : controller_->reel().segments) {
+    const auto asset = playback_.assets->find(segment.assetId);
+    if (asset != playback_.assets->end()) {
+      paths[asset->second.localPath] = asset->second.waveformPath;
+    }
+  }
+  const ReelComposition& composition = controller_->composition();
+  for (const VideoClip& video : composition.videos) {
+    if (video.keepAudio) paths.try_emplace(video.path);
+  }
+  for (const AudioClip& clip : composition.audioClips) paths.try_emplace(clip.path);
+  std::map<std::string, std::shared_ptr<const WaveformData>> next;
+  for (const auto& [path, waveFile] : paths) {
+    if (const auto kept = playback_.waveforms.find(path); kept != playback_.waveforms.end()) {
+      next.emplace(path, kept->second);
+      continue;
+    }
+    const auto value = container_.read(mediaWaveformProvider(MediaWaveformKey{waveFile, path}));
+    if (const auto* waveform = value.valueOrNull(); waveform && *waveform) {
+      next.emplace(path, std::make_shared<const WaveformData>(**waveform));
+    }
+  }
+  playback_.waveforms = std::move(next);
+  return playback_.waveforms;
+}
+
 std::optional<std::string> EditorScreenState::assetPathFor(const std::string& assetId) const {
   const auto found = playback_.assets->find(assetId);
   if (found == playback_.assets->end()) return std::nullopt;
@@ -494,7 +522,8 @@ Task<void> EditorScreenState::togglePlayTask() {
   }
   const int64_t length = timelineLength();
   if (!player.playlist() || playback_.playheadMs >= length - kRestartNearEndMs) {
-    const int64_t from = playback_.playheadMs >= length - kRestartNearEndMs ? 0 : playback_.playheadMs;
+    const int64_t from =
+        playback_.playheadMs >= length - kRestartNearEndMs ? 0 : playback_.playheadMs;
     auto seek = tandrel::seekPreview(playback_, from, true);
     co_await seek;
     co_return;

@@ -32,6 +32,7 @@ struct RenderOptions;
 struct Reel;
 struct Transcript;
 struct TimelineLayout;
+struct WaveformData;
 
 // The zoom operations of the timeline view, installed by the view; an unset
 // one does nothing.
@@ -159,6 +160,11 @@ class EditorScreenState {
   // built once per layout object.
   const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>& captionCuesFor(
       const std::shared_ptr<const TimelineLayout>& layout);
+  // The waveforms of the media the reel uses (its segments' sources, overlay
+  // videos heard, audio clips) by media path, as far as they are computed;
+  // asks for the missing ones without waiting. Kept for the preview's
+  // lookups.
+  const std::map<std::string, std::shared_ptr<const WaveformData>>& waveformsInUse();
   // The local file of an asset; none when the asset is unknown.
   std::optional<std::string> assetPathFor(const std::string& assetId) const;
 
@@ -171,9 +177,7 @@ class EditorScreenState {
     return controllerChanged_.add(std::move(f));
   }
   [[nodiscard]] Subscription onMode(std::function<void()> f) { return mode_.add(std::move(f)); }
-  [[nodiscard]] Subscription onAssets(std::function<void()> f) {
-    return assets_.add(std::move(f));
-  }
+  [[nodiscard]] Subscription onAssets(std::function<void()> f) { return assets_.add(std::move(f)); }
   [[nodiscard]] Subscription onTranscripts(std::function<void()> f) {
     return transcriptsChanged_.add(std::move(f));
   }

@@ -6,6 +6,7 @@
 
 #include "preview/editor_playback.h"
 #include "preview/editor_playback_state.h"
+#include "preview/media_player.h"
 #include "preview/preview_layers.h"
 #include "preview/preview_player.h"
 #include "preview/preview_playlist.h"
@@ -66,11 +67,11 @@ int64_t timelineOffsetAt(const PlacedSegment& placement, double sourceOffsetMs) 
 void onTimelineChanged(EditorPlaybackState& state) {
   if (!state.timeline) return;
   if (state.rebuild) state.rebuild();
-  const auto& override = state.timeline->previewOverride();
-  if (override == state.activeOverride) {
+  const auto& tried = state.timeline->previewOverride();
+  if (tried == state.activeOverride) {
     reloadIfLayoutChanged(state);
   } else {
-    applyPreviewOverride(state, override);
+    applyPreviewOverride(state, tried);
   }
   syncPreviewLayers(state);
 }
@@ -87,15 +88,15 @@ void reloadIfLayoutChanged(EditorPlaybackState& state) {
 }
 
 void applyPreviewOverride(EditorPlaybackState& state,
-                          std::shared_ptr<const PreviewOverride> override) {
+                          std::shared_ptr<const PreviewOverride> tried) {
   if (!state.timeline) return;
   if (!state.activeOverride) state.playheadBeforeOverrideMs = state.playheadMs;
   const bool wasActive = state.activeOverride != nullptr;
-  state.activeOverride = override;
+  state.activeOverride = tried;
   std::weak_ptr<int> alive = state.seeksInFlight;
-  if (override) {
+  if (tried) {
     auto* self = &state;
-    detach(seekThen(state, override->startMs, true, alive, [self] {
+    detach(seekThen(state, tried->startMs, true, alive, [self] {
       if (!self->activeOverride && self->preview) detach(self->preview->stop());
     }));
     return;
@@ -106,15 +107,15 @@ void applyPreviewOverride(EditorPlaybackState& state,
 }
 
 void loopPreviewOverride(EditorPlaybackState& state) {
-  const auto override = state.activeOverride;
-  if (!state.timeline || !override || state.overrideLoopBusy) return;
-  if (override->endMs <= override->startMs) return;
-  const bool ended = playing(state) ? state.playheadMs >= override->endMs
-                                    : state.playheadMs >= override->endMs - kOverrideEndSlackMs;
+  const auto tried = state.activeOverride;
+  if (!state.timeline || !tried || state.overrideLoopBusy) return;
+  if (tried->endMs <= tried->startMs) return;
+  const bool ended = playing(state) ? state.playheadMs >= tried->endMs
+                                    : state.playheadMs >= tried->endMs - kOverrideEndSlackMs;
   if (!ended) return;
   state.overrideLoopBusy = true;
   auto* self = &state;
-  detach(seekThen(state, override->startMs, true, state.seeksInFlight, [self] {
+  detach(seekThen(state, tried->startMs, true, state.seeksInFlight, [self] {
     self->overrideLoopBusy = false;
     if (!self->activeOverride && self->preview) detach(self->preview->stop());
   }));
@@ -150,16 +151,15 @@ void onPreviewPosition(EditorPlaybackState& state) {
     if (hold) {
       playhead = placement.endMs() - placement.settings.holdMs + *hold;
     } else {
-      const double sourceOffset =
-          placement.reversedSourcePath()
-              ? static_cast<double>(position)
-              : static_cast<double>(position - placement.segment.startMs);
+      const double sourceOffset = placement.reversedSourcePath()
+                                      ? static_cast<double>(position)
+                                      : static_cast<double>(position - placement.segment.startMs);
       playhead = placement.startMs + timelineOffsetAt(placement, sourceOffset);
       if (placement.settings.speedCurve != SpeedCurve::none && playing(state)) {
         const double span = std::max<double>(static_cast<double>(placement.sourceSpanMs()), 1);
         const double speed =
-            placement.settings.speed *
-            speedCurveValueAt(placement.settings.speedCurve, std::clamp(sourceOffset / span, 0.0, 1.0));
+            placement.settings.speed * speedCurveValueAt(placement.settings.speedCurve,
+                                                         std::clamp(sourceOffset / span, 0.0, 1.0));
         if (std::abs(speed - state.currentRate) > kRateTolerance * state.currentRate) {
           state.currentRate = speed;
           detach(state.preview->currentPlayer().setRate(std::clamp(speed, 0.1, 8.0)));

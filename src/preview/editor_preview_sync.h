@@ -36,8 +36,7 @@ void reloadIfLayoutChanged(EditorPlaybackState& state);
 
 // A new override plays from its range start (the playhead is kept to
 // return to); none stops and returns, paused, to the kept playhead.
-void applyPreviewOverride(EditorPlaybackState& state,
-                          std::shared_ptr<const PreviewOverride> override);
+void applyPreviewOverride(EditorPlaybackState& state, std::shared_ptr<const PreviewOverride> tried);
 
 // The player's position, still position and playing listeners: maps the
 // player's place in the playlist to the playhead.

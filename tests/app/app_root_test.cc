@@ -40,7 +40,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   };
   const Case cases[] = {
       {"/projects/p1/reels/r1?asset=a1", "placeholder-page", "asset = a1", {"rail/projects"}},
-      {"/projects/p1/reels/r1/edit", "placeholder-page", "reelId = r1", {"rail/projects"}},
+      {"/projects/p1/reels/r1/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
       {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},

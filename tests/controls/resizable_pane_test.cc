@@ -97,9 +97,9 @@ TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
   // Right to left the row is mirrored: the library stands right of the
   // content and grows when dragged to the left, towards it.
   const std::vector<Case> cases{
-      {panes::editorLibrary, 40, 0, 560},         {panes::editorProperties, 40, 0, 300},
-      {panes::editorProperties, -40, 0, 380},     {panes::editorTimeline, 0, -60, 340},
-      {panes::editorLibrary, -40, 0, 560, true},  {panes::editorLibrary, 40, 0, 480, true},
+      {panes::editorLibrary, 40, 0, 560},          {panes::editorProperties, 40, 0, 300},
+      {panes::editorProperties, -40, 0, 380},      {panes::editorTimeline, 0, -60, 340},
+      {panes::editorLibrary, -40, 0, 560, true},   {panes::editorLibrary, 40, 0, 480, true},
       {panes::editorProperties, 40, 0, 380, true},
   };
   for (const auto& c : cases) {

@@ -23,8 +23,8 @@ TEST(FormatTimecode, Cases) {
 
 TEST(FormatFrameTimecode, Cases) {
   const std::pair<int64_t, const char*> cases[] = {
-      {3723004, "01:02:03:00"}, {999, "00:00:00:29"},       {-1, "00:00:00:00"},
-      {33, "00:00:00:00"},      {34, "00:00:00:01"},        {0, "00:00:00:00"},
+      {3723004, "01:02:03:00"},    {999, "00:00:00:29"}, {-1, "00:00:00:00"},
+      {33, "00:00:00:00"},         {34, "00:00:00:01"},  {0, "00:00:00:00"},
       {360000000, "100:00:00:00"},
   };
   for (const auto& [ms, expected] : cases) EXPECT_EQ(formatFrameTimecode(ms), expected) << ms;

@@ -53,10 +53,11 @@ Container& EditorScreenFixture::container() {
   return *container_;
 }
 
-void EditorScreenFixture::addAsset(const std::string& id, int64_t durationMs) {
+void EditorScreenFixture::addAsset(const std::string& id, int64_t durationMs,
+                                   std::optional<std::string> path) {
   MediaAsset asset = sampleAsset(id, "p1", 1'700'000'000 + static_cast<int64_t>(id.back()));
   asset.title = "Source " + id;
-  asset.localPath = assetPath(id);
+  asset.localPath = path.value_or(assetPath(id));
   asset.durationMs = durationMs;
   asset.width = 1080;
   asset.height = 1920;
@@ -74,12 +75,13 @@ void EditorScreenFixture::addReel(
   ReelRow reel = sampleReel(id, "p1");
   reel.title = "Reel " + id;
   reel.kind = kind;
-  if (composition) reel.composition = toJson(*composition).dump();
+  if (composition) reel.composition = encode(*composition);
   db_->run([&](DbSession& s) {
     s.insert(reel);
     int64_t position = 0;
     for (const auto& [asset, start, end] : segments) {
-      s.insert(sampleSegment(id + "-s" + std::to_string(position), id, asset, position, start, end));
+      s.insert(
+          sampleSegment(id + "-s" + std::to_string(position), id, asset, position, start, end));
       ++position;
     }
   });

@@ -37,7 +37,9 @@ class EditorScreenFixture : public ::testing::Test {
   ~EditorScreenFixture() override;
 
   Container& container();
-  void addAsset(const std::string& id, int64_t durationMs = 10'000);
+  // A video source with sound at the path (assetPath(id) when none).
+  void addAsset(const std::string& id, int64_t durationMs = 10'000,
+                std::optional<std::string> path = std::nullopt);
   // A reel of the kind with one segment per (asset, start, end), ids
   // "<reel>-s<n>", and a composition when given.
   void addReel(const std::string& id, const std::string& kind,

@@ -206,8 +206,7 @@ TEST_F(EditorState, SkimmingOffReturnsThePreviewToThePlayhead) {
   EXPECT_EQ(state->skimMs(), std::nullopt);
   EXPECT_EQ(state->shownTimeMs(), 1000);
   EXPECT_TRUE(waitFor([&] {
-    return state->previewPlayer().positionMs().state() == 1000 &&
-           !state->playback().seekPending();
+    return state->previewPlayer().positionMs().state() == 1000 && !state->playback().seekPending();
   }));
 }
 
@@ -268,7 +267,8 @@ TEST_F(EditorState, AnEditLeftUnsavedAtCloseIsInTheReopenedDatabase) {
   container_.reset();
   db_.reset();
   db_ = AppDatabase::open(dir_ / "t.sqlite");
-  EXPECT_EQ(storedComposition("r1").gaps.entries(), (std::map<std::string, int64_t>{{"r1-s1", 700}}));
+  EXPECT_EQ(storedComposition("r1").gaps.entries(),
+            (std::map<std::string, int64_t>{{"r1-s1", 700}}));
 }
 
 // ---- the screen's buttons

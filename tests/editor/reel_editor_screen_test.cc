@@ -154,8 +154,8 @@ TEST_F(EditorScreen, BadgesShowTheShuttleAndATriedOutRange) {
   EditorPlaybackState& playback = screen.state().playback();
   EXPECT_FALSE(column.shuttleBadge().is_visible());
   EXPECT_FALSE(column.rangeBadge().is_visible());
-  for (const auto& [rate, text] : std::vector<std::pair<int, const char*>>{{-2, "◀◀ 2×"},
-                                                                          {8, "▶▶ 8×"}}) {
+  for (const auto& [rate, text] :
+       std::vector<std::pair<int, const char*>>{{-2, "◀◀ 2×"}, {8, "▶▶ 8×"}}) {
     playback.shuttleRate = rate;
     playback.rebuild();
     EXPECT_TRUE(column.shuttleBadge().is_visible());

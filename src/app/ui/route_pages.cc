@@ -4,6 +4,8 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 
+#include <set>
+
 #include "app/routes.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"

@@ -56,12 +56,12 @@ EditorPreviewColumn::EditorPreviewColumn(EditorScreenState& state, Gtk::Widget* 
   frame_->set_hexpand(true);
   frame_->set_vexpand(true);
   const Reel& reel = state_.controller()->reel();
-  zoomable_ = Gtk::make_managed<ZoomablePreview>(
-      &view_->overlay(),
-      ZoomSize{double(reelAspectWidth(reel.aspectRatio)), double(reelAspectHeight(reel.aspectRatio))},
-      &view_->canvasArea());
-  zoomable_->signalTransformChanged().connect(
-      [this] { view_->setZoom(zoomable_->transform()); });
+  zoomable_ =
+      Gtk::make_managed<ZoomablePreview>(&view_->overlay(),
+                                         ZoomSize{double(reelAspectWidth(reel.aspectRatio)),
+                                                  double(reelAspectHeight(reel.aspectRatio))},
+                                         &view_->canvasArea());
+  zoomable_->signalTransformChanged().connect([this] { view_->setZoom(zoomable_->transform()); });
   auto* stack = Gtk::make_managed<Gtk::Overlay>();
   stack->set_name("editor-preview-stack");
   stack->add(*zoomable_);

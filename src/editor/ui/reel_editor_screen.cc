@@ -57,18 +57,15 @@ Gtk::Widget* gap(int width) {
 
 }  // namespace
 
-ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId,
-                                   std::string reelId, EditorChrome chrome,
-                                   EditorPlayerOptions players)
+ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId, std::string reelId,
+                                   EditorChrome chrome, EditorPlayerOptions players)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), chrome_(std::move(chrome)) {
   set_name("reel-editor-screen");
   EditorUi ui;
   ui.showMessage = [this](const std::string& text, bool error) {
     if (host_) host_->showMessage({text, error});
   };
-  ui.showExportDialog = [this](const Reel& reel) {
-    showExportDialog(*this, container_, {reel});
-  };
+  ui.showExportDialog = [this](const Reel& reel) { showExportDialog(*this, container_, {reel}); };
   ui.askRenderOptions = [this](const Reel& reel,
                                std::function<void(std::optional<RenderOptions>)> done) {
     editRenderOptions(*this, container_, reel, std::move(done));
@@ -92,6 +89,7 @@ ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId,
   spinner->start();
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
+  host_->signal_destroy().connect([this] { host_ = nullptr; });
   pack_start(*host_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
   subscriptions_.push_back(state_->onPage([this] { showPage(); }));
@@ -100,6 +98,8 @@ ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId,
 
 ReelEditorScreen::~ReelEditorScreen() {
   subscriptions_.clear();
+  // The panels read the state and the controller: they go first.
+  if (auto* host = std::exchange(host_, nullptr)) delete host;
   state_->close();
 }
 
@@ -181,7 +181,8 @@ Gtk::Widget* ReelEditorScreen::buildTopBar() {
   back_->signal_clicked().connect([this] { state_->leaveEditor(); });
   bar->pack_start(*back_, Gtk::PACK_SHRINK);
 
-  auto* title = Gtk::make_managed<Gtk::Label>(texts.editorTitle(state_->controller()->reel().title));
+  auto* title =
+      Gtk::make_managed<Gtk::Label>(texts.editorTitle(state_->controller()->reel().title));
   title->set_name("editor-title");
   title->get_style_context()->add_class("title-medium");
   title->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -288,8 +289,10 @@ void ReelEditorScreen::showModes() {
     side->show_all();
   }
   const std::pair<const PaneDefinition*, bool> shown[] = {
-      {&panes::editorLibrary, !color && !full},   {&panes::editorProperties, !color && !full},
-      {&panes::editorColorNodes, color && !full}, {&panes::editorColorSide, color && !full},
+      {&panes::editorLibrary, !color && !full},
+      {&panes::editorProperties, !color && !full},
+      {&panes::editorColorNodes, color && !full},
+      {&panes::editorColorSide, color && !full},
       {&panes::editorTimeline, !full},
   };
   for (const auto& [definition, visible] : shown) {

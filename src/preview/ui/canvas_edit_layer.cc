@@ -89,8 +89,8 @@ bool CanvasEditLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 CanvasPoint CanvasEditLayer::contentPoint(double x, double y) const {
-  const ZoomVector p = zoom_.unapply(
-      {x, y}, {double(get_allocated_width()), double(get_allocated_height())});
+  const ZoomVector p =
+      zoom_.unapply({x, y}, {double(get_allocated_width()), double(get_allocated_height())});
   return {p.x, p.y};
 }
 

@@ -50,8 +50,8 @@ class CanvasEditLayer : public Gtk::DrawingArea {
   TimelineController* listenedTo_ = nullptr;
   uint64_t listenerId_ = 0;
   PreviewZoomTransform zoom_;
-  CanvasPoint pressPoint_;  // content point
-  CanvasPoint pressView_;   // where the pointer went down
+  CanvasPoint pressPoint_;   // content point
+  CanvasPoint pressView_;    // where the pointer went down
   bool pressTried_ = false;  // the press has been offered as a drag start
   bool dragging_ = false;
 };
