@@ -69,24 +69,29 @@ class EditorPlaybackMpv : public testing::EditorScreenFixture {
 };
 
 TEST_F(EditorPlaybackMpv, ThePlayheadFollowsPlaybackAcrossACut) {
+  // The main track panned left: a filter on the main media player.
   ReelComposition composition;
-  SegmentSettings robot;
-  robot.voiceEffect = VoiceEffect{VoicePreset::telephone, 0.5};
-  composition.settingsBySegment = SharedMap<std::string, SegmentSettings>(
-      std::map<std::string, SegmentSettings>{{"r1-s0", robot}, {"r1-s1", robot}});
+  composition.mainTrack.pan = -0.5;
   addReel("r1", "reel", {{"c1", 0, 900}, {"c2", 500, 1400}}, composition);
   auto state = openWithMpv("r1");
   PreviewPlayer& player = state->previewPlayer();
+  ASSERT_TRUE(until([&] { return !player.currentPlayer().appliedAudioFilter().empty(); }));
   const std::string filter = player.currentPlayer().appliedAudioFilter();
+  MediaPlayer* first = &player.currentPlayer();
   state->togglePlay();
   ASSERT_TRUE(until([&] { return player.isPlaying().state(); }));
   // Past the cut at 900 ms the second entry plays on the preloaded player,
   // with the segment's filter.
-  ASSERT_TRUE(until([&] { return state->playheadMs() > 1100; })) << state->playheadMs();
+  std::vector<std::string> seen;
+  ASSERT_TRUE(until([&] {
+    seen.push_back(std::to_string(state->playheadMs()) + "@" +
+                   std::to_string(player.currentEntry().state().value_or(99)) + "/" +
+                   std::to_string(player.positionMs().state()));
+    return state->playheadMs() > 1100;
+  })) << testing::joinedText(seen);
   EXPECT_EQ(player.currentEntry().state(), 1u);
-  EXPECT_GE(player.playerSwitches().state(), 1);
+  EXPECT_NE(&player.currentPlayer(), first);
   EXPECT_TRUE(until([&] { return player.currentPlayer().appliedAudioFilter() == filter; }));
-  EXPECT_FALSE(filter.empty());
   closeState(state);
 }
 

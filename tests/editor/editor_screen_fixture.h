@@ -12,6 +12,7 @@
 #include "core/method_channel.h"
 #include "editor/editor_screen_state.h"
 #include "fake_media_player.h"
+#include "render/render_options.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 #include "timeline/reel_composition.h"

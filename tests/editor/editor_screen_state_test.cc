@@ -50,7 +50,7 @@ class EditorState : public testing::EditorScreenFixture {
     controller.commit(std::move(next));
   }
 
-  const AppSettings& settings() { return container().read(settingsProvider); }
+  AppSettings settings() { return container().read(settingsProvider); }
 };
 
 // ---- loading
@@ -66,14 +66,14 @@ TEST_F(EditorState, AMissingReelShowsNotFoundAndStartsNothing) {
 
 TEST_F(EditorState, ACompositionThatDoesNotReadShowsTheErrorAndIsNeverSavedOver) {
   addReel("r1", "reel", {{"a1", 0, 2000}});
-  storeCompositionText("r1", "{\"v\":3,\"gaps\":");
+  storeCompositionText("r1", "{\"v\":3,\"gaps\":\"none\"}");
   auto state = open("r1");
   EXPECT_EQ(state->page(), EditorPage::loadError);
   EXPECT_FALSE(state->loadErrorMessage().empty());
   EXPECT_EQ(state->controller(), nullptr);
   state.reset();
   pump(100);
-  EXPECT_EQ(storedCompositionText("r1"), "{\"v\":3,\"gaps\":");
+  EXPECT_EQ(storedCompositionText("r1"), "{\"v\":3,\"gaps\":\"none\"}");
 }
 
 TEST_F(EditorState, AnUnreadableTranscriptIsLeftOutAndTheReelOpens) {

@@ -18,6 +18,7 @@
 #include "preview/preview_compositor.h"
 #include "preview/preview_player.h"
 #include "preview/ui/preview_badge.h"
+#include "preview/ui/preview_canvas_area.h"
 #include "preview/ui/preview_compositor_view.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -124,6 +125,11 @@ EditorPreviewColumn::EditorPreviewColumn(EditorScreenState& state, Gtk::Widget* 
   if (renderJobs) pack_start(*renderJobs, Gtk::PACK_SHRINK);
 
   show_all();
+  // Shown by the state alone, whatever shows the page.
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(shuttleBadge_),
+                            static_cast<Gtk::Widget*>(rangeBadge_), mixerStrip_, mixerPanel_}) {
+    if (part) part->set_no_show_all(true);
+  }
   subscriptions_.push_back(state_.onPlayhead([this] {
     showTimes();
     showCompositor();

@@ -57,13 +57,14 @@ Gtk::Widget* gap(int width) {
 
 }  // namespace
 
-ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId, std::string reelId,
-                                   EditorChrome chrome, EditorPlayerOptions players)
+ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string projectId,
+                                   std::string reelId, EditorChrome chrome,
+                                   EditorPlayerOptions players)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), chrome_(std::move(chrome)) {
   set_name("reel-editor-screen");
   EditorUi ui;
   ui.showMessage = [this](const std::string& text, bool error) {
-    if (host_) host_->showMessage({text, error});
+    if (host_ && hostAlive_ && hostAlive_->get()) host_->showMessage({text, error});
   };
   ui.showExportDialog = [this](const Reel& reel) { showExportDialog(*this, container_, {reel}); };
   ui.askRenderOptions = [this](const Reel& reel,
@@ -89,7 +90,7 @@ ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId, 
   spinner->start();
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
-  host_->signal_destroy().connect([this] { host_ = nullptr; });
+  hostAlive_.emplace(*host_);
   pack_start(*host_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
   subscriptions_.push_back(state_->onPage([this] { showPage(); }));
@@ -99,7 +100,8 @@ ReelEditorScreen::ReelEditorScreen(Container& container, std::string projectId, 
 ReelEditorScreen::~ReelEditorScreen() {
   subscriptions_.clear();
   // The panels read the state and the controller: they go first.
-  if (auto* host = std::exchange(host_, nullptr)) delete host;
+  if (hostAlive_ && hostAlive_->get()) delete host_;
+  host_ = nullptr;
   state_->close();
 }
 

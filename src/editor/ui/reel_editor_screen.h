@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/pane_layout.h"
+#include "controls/ui/weak_widget.h"
 #include "core/subscription.h"
 #include "editor/editor_screen_state.h"
 
@@ -42,7 +44,7 @@ struct EditorChrome {
 // editor (its state saves and lets go of the players). Main thread only.
 class ReelEditorScreen : public Gtk::Box {
  public:
-  ReelEditorScreen(Container& container, std::string projectId, std::string reelId,
+  ReelEditorScreen(tandrel::Container& container, std::string projectId, std::string reelId,
                    EditorChrome chrome, EditorPlayerOptions players = {});
   ~ReelEditorScreen() override;
 
@@ -72,10 +74,11 @@ class ReelEditorScreen : public Gtk::Box {
   void showSaveState();
   ResizablePane* makePane(const PaneDefinition& definition, Gtk::Widget* child);
 
-  Container& container_;
+  tandrel::Container& container_;
   EditorChrome chrome_;
   std::unique_ptr<EditorScreenState> state_;
   MessageBarHost* host_ = nullptr;
+  std::optional<WeakWidget> hostAlive_;
   Gtk::Stack* pages_ = nullptr;
   AppShortcutsScope* scope_ = nullptr;
   EditorPreviewColumn* column_ = nullptr;
