@@ -51,7 +51,9 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     root.go(c.location);
-    auto* page = findWidgetByName(root, c.pageName);
+    // The editor's page shows once the reel was looked up.
+    Gtk::Widget* page = nullptr;
+    waitUntil([&] { return (page = findWidgetByName(root, c.pageName)) != nullptr; });
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(hasLabel(*page, c.shows));
     EXPECT_EQ(selectedRailItems(root), c.selected);
