@@ -193,7 +193,7 @@ TEST_F(EditorScreen, OnlySixAudioClipsGetPlayers) {
     AudioClip clip;
     clip.id = "c" + std::to_string(i);
     clip.path = testing::assetPath("a2");
-    clip.start = 100 * i;
+    clip.start = int64_t{100} * i;
     clip.duration = 3000;
     clip.role = AudioRole::sfx;
     clips.push_back(clip);
