@@ -19,6 +19,9 @@ std::string formatTimecode(int64_t ms, bool withMillis = true);
 int64_t parseTimecode(std::string_view text);
 // parseTimecode's value, or nothing where it throws ValidationFailure.
 std::optional<int64_t> tryParseTimecode(std::string_view text);
+// HH:MM:SS:FF at 30 frames per second (frames 00..29, truncated); negative
+// times show as zero; hours take more digits when needed.
+std::string formatFrameTimecode(int64_t ms);
 
 // A time as FFmpeg's seconds argument: whole seconds, a point and three
 // digits of milliseconds ("12.034" for 12034 ms; "-0.500" for -500 ms).

@@ -92,6 +92,13 @@ TEST(ParseTimecode, ReadsUpToTheLargestTimeAndNoFurther) {
   EXPECT_EQ(parseTimecode("2562047788015:12:55.807"), INT64_MAX);
   EXPECT_EQ(tryParseTimecode("2562047788015:12:55.808"), std::nullopt);
   EXPECT_EQ(tryParseTimecode("2562047788015:12:56"), std::nullopt);
+TEST(FormatFrameTimecode, Cases) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {3723004, "01:02:03:00"},    {999, "00:00:00:29"}, {-1, "00:00:00:00"},
+      {33, "00:00:00:00"},         {34, "00:00:00:01"},  {0, "00:00:00:00"},
+      {360000000, "100:00:00:00"},
+  };
+  for (const auto& [ms, expected] : cases) EXPECT_EQ(formatFrameTimecode(ms), expected) << ms;
 }
 
 TEST(FileNameOf, Cases) {
