@@ -110,6 +110,8 @@ std::optional<int64_t> tryParseTimecode(std::string_view text) {
   } catch (const ValidationFailure&) {
     return std::nullopt;
   }
+}
+
 std::string formatFrameTimecode(int64_t ms) {
   const int64_t m = std::max<int64_t>(ms, 0);
   return fmt::format("{:02}:{:02}:{:02}:{:02}", m / 3600000, (m / 60000) % 60, (m / 1000) % 60,

@@ -92,6 +92,8 @@ TEST(ParseTimecode, ReadsUpToTheLargestTimeAndNoFurther) {
   EXPECT_EQ(parseTimecode("2562047788015:12:55.807"), INT64_MAX);
   EXPECT_EQ(tryParseTimecode("2562047788015:12:55.808"), std::nullopt);
   EXPECT_EQ(tryParseTimecode("2562047788015:12:56"), std::nullopt);
+}
+
 TEST(FormatFrameTimecode, Cases) {
   const std::pair<int64_t, const char*> cases[] = {
       {3723004, "01:02:03:00"},    {999, "00:00:00:29"}, {-1, "00:00:00:00"},
