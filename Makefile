@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 30
 .PHONY: setup configure build run test lint bench fuzz tsan sanitize clean
 
 setup:
-	./tools/setup
+	JOBS=$(JOBS) ./tools/setup
 
 configure: setup
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

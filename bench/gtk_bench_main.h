@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/main.h>
+#include <gtkmm/widget.h>
 
 #include <cstdlib>
 
@@ -15,6 +16,14 @@
   BENCHMARK(fn)->Unit(unit)->Repetitions(5)->ReportAggregatesOnly(true)
 
 namespace tandrel::bench {
+
+// Counts the frames the widget's toplevel paints into *paints (after-paint
+// of its frame clock). The widget must be realized.
+inline void countPaints(Gtk::Widget& widget, int* paints) {
+  g_signal_connect(gtk_widget_get_frame_clock(widget.gobj()), "after-paint",
+                   G_CALLBACK(+[](GdkFrameClock*, gpointer p) { ++*static_cast<int*>(p); }),
+                   paints);
+}
 
 inline int runWidgetBenchmarks(int argc, char** argv) {
   setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);

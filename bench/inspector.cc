@@ -37,10 +37,7 @@ class Panel {
     build();
     window_.show_all();
     settle();
-    g_signal_connect(
-        gtk_widget_get_frame_clock(GTK_WIDGET(window_.gobj())), "after-paint",
-        G_CALLBACK(+[](GdkFrameClock*, gpointer paints) { ++*static_cast<int*>(paints); }),
-        &paints_);
+    tandrel::bench::countPaints(window_, &paints_);
   }
 
   // The floor of a frame: the first row repainted without any change.

@@ -1,11 +1,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "core/ffmpeg_service.h"
+#include "core/process_runner.h"
+#include "core/tool_locator.h"
+#include "support/tiny_whisper_model.h"
 #include "transcribe/transcript.h"
 #include "transcribe/transcript_search.h"
 #include "transcribe/whisper_output.h"
+#include "transcribe/whisper_service.h"
 #include "transcribe/word_index.h"
 
 namespace tandrel {
@@ -121,6 +128,101 @@ void BM_FindPhraseMatches(benchmark::State& state) {
   state.counters["matches"] = double(found);
 }
 BENCHMARK(BM_FindPhraseMatches)->Unit(benchmark::kMillisecond);
+
+// The real whisper-cli of the bundle (tools/setup builds it) with the tiny
+// test model on 30 seconds of sound: the service end to end against the
+// same program runs by hand. With this model the program refuses the DTW
+// preset, so the service's first attempt fails and it runs again without;
+// BM_WhisperCliRefusedDtw is that attempt alone.
+namespace fs = std::filesystem;
+
+struct RealWhisper {
+  fs::path folder = fs::temp_directory_path() / "tandrel_bench_whisper";
+  fs::path program = fs::path(TANDREL_BUNDLE_DIR) / "bin" / "whisper-cli";
+  fs::path model = folder / "ggml-base.bin";
+  fs::path source = folder / "speech.m4a";
+  fs::path wav = folder / "speech_16k.wav";
+
+  RealWhisper() {
+    // The tiny model's steps are so short that spinning OpenMP workers
+    // decide the time on a busy machine; sleeping ones measure the program.
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    fs::create_directories(folder);
+    testing::writeTinyWhisperModel(model);
+    ProcessRunner().run("ffmpeg",
+                        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=30",
+                         "-c:a", "aac", source.string()});
+    extract();
+  }
+  void extract() const {
+    FfmpegService(ToolLocator::create("", {}))
+        .extractSpeechAudio(source.string(), wav.string(), std::nullopt, 30'000, nullptr);
+  }
+  std::vector<std::string> args(bool dtw) const {
+    const auto base = (folder / "speech_16k").string();
+    return buildWhisperArgs(dtw ? std::optional<std::string>("base") : std::nullopt, "auto",
+                            model.string(), base, whisperThreadCount(), wav.string(), dtw);
+  }
+  bool available() const { return isExecutableFile(program.string()); }
+};
+
+const RealWhisper* realWhisper(benchmark::State& state) {
+  static const RealWhisper whisper;
+  if (!whisper.available()) {
+    state.SkipWithError("whisper-cli is not in the bundle (tools/setup could not build it)");
+    return nullptr;
+  }
+  return &whisper;
+}
+
+void runByHand(const RealWhisper& whisper, bool dtw) {
+  ProcessRunOptions options;
+  options.captureStdout = false;
+  options.throwOnError = false;
+  ProcessRunner().run(whisper.program.string(), whisper.args(dtw), options);
+}
+
+void BM_WhisperCliByHand(benchmark::State& state) {
+  const auto* whisper = realWhisper(state);
+  if (!whisper) return;
+  for (auto _ : state) runByHand(*whisper, false);
+}
+BENCHMARK(BM_WhisperCliByHand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_WhisperCliRefusedDtw(benchmark::State& state) {
+  const auto* whisper = realWhisper(state);
+  if (!whisper) return;
+  for (auto _ : state) runByHand(*whisper, true);
+}
+BENCHMARK(BM_WhisperCliRefusedDtw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_WhisperServiceTranscribe(benchmark::State& state) {
+  const auto* whisper = realWhisper(state);
+  if (!whisper) return;
+  auto locator = ToolLocator::create("", {});
+  locator.overrides[Tool::whisper] = whisper->program.string();
+  const WhisperService service(locator);
+  std::size_t segments = 0;
+  for (auto _ : state) {
+    const auto transcript =
+        service.transcribe(CancelToken(), "auto", WhisperModel::base, whisper->model, nullptr,
+                           ProcessPriority::normal, whisper->wav);
+    segments = transcript.segments.size();
+  }
+  state.counters["segments"] = double(segments);
+}
+BENCHMARK(BM_WhisperServiceTranscribe)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// The audio step the transcription job runs before the service.
+void BM_SpeechAudioExtraction(benchmark::State& state) {
+  const auto* whisper = realWhisper(state);
+  if (!whisper) return;
+  for (auto _ : state) whisper->extract();
+}
+BENCHMARK(BM_SpeechAudioExtraction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace tandrel

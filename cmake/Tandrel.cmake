@@ -100,7 +100,7 @@ function(tandrel_module name)
   list(FILTER srcs EXCLUDE REGEX "/ui/")
   file(GLOB_RECURSE ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cc)
   if(NOT srcs)
-    # A folder with widgets only (src/editor/ so far): its logic library is
+    # A folder with widgets only: its logic library is
     # the list of what its widgets link.
     add_library(tandrel_${name} INTERFACE)
     target_link_libraries(tandrel_${name} INTERFACE tandrel_options PkgConfig::GLIB fmt::fmt ${M_DEPS})
@@ -149,6 +149,16 @@ function(tandrel_bundle_assets)
   add_custom_target(tandrel_assets ALL DEPENDS ${stamp})
 endfunction()
 
+# Copies whisper-cli and its libraries from .cache/whisper.cpp/bin (built by
+# tools/setup) into the bundle's bin/ on every build, so a later successful
+# set-up reaches an existing build folder too.
+function(tandrel_bundle_whisper)
+  add_custom_target(tandrel_whisper ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/.cache/whisper.cpp/bin
+            -DDEST=${TANDREL_BUNDLE_DIR}/bin -P ${CMAKE_SOURCE_DIR}/cmake/BundleWhisper.cmake
+    VERBATIM)
+endfunction()
+
 # tandrel_tests(<folder> LIBS libs... [NO_UNITY]): one GoogleTest executable
 # per folder from every *_test.cc in it; each test case is its own CTest test.
 function(tandrel_tests name)
@@ -161,6 +171,8 @@ function(tandrel_tests name)
   if(NOT T_NO_UNITY)
     tandrel_unity(${name}_tests)
   endif()
+  # A skipped case shows as skipped in CTest's summary, not as passed.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "ai/url_origin.h"
 #include "core/formatting.h"
 #include "core/logging.h"
 #include "core/part_file.h"
 #include "core/part_file_writer.h"
+#include "core/url_origin.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {

@@ -1,6 +1,5 @@
 #include "app/startup_providers.h"
 
-#include "account/reminder_scheduler.h"
 #include "captions/font_library.h"
 #include "captions/sticker_library.h"
 #include "core/app_providers.h"
@@ -20,9 +19,5 @@ const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider{
       return std::make_shared<StickerLibrary>(ref.read(appPathsProvider).dataDir() / "stickers",
                                               assetPath("stickers"));
     }};
-
-const Provider<std::shared_ptr<ReminderScheduler>> reminderSchedulerProvider{
-    "reminderSchedulerProvider",
-    [](ProviderRef&) { return std::make_shared<ReminderScheduler>(); }};
 
 }  // namespace tandrel

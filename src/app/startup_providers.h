@@ -5,19 +5,16 @@
 #include "core/provider.h"
 
 // Providers of the services the start-up installs; it overrides the first
-// three with its own instances.
+// two with its own instances.
 
 namespace tandrel {
 
 class FontLibrary;
 class StickerLibrary;
-class ReminderScheduler;
 
 // By default a library on the data folder's "fonts", not yet installed.
 extern const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider;
 // By default a library on the data folder's "stickers", not yet installed.
 extern const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider;
-// Not started until the start-up starts it.
-extern const Provider<std::shared_ptr<ReminderScheduler>> reminderSchedulerProvider;
 
 }  // namespace tandrel

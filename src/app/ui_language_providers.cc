@@ -1,6 +1,10 @@
 #include "app/ui_language_providers.h"
 
+#include "account/account_providers.h"
+#include "account/geo_country.h"
 #include "core/container.h"
+#include "core/http_client.h"
+#include "core/shell_providers.h"
 
 namespace tandrel {
 
@@ -8,8 +12,15 @@ const Provider<SystemLocale> systemLocaleProvider{"systemLocaleProvider",
                                                   [](ProviderRef&) { return readSystemLocale(); }};
 
 const Provider<GeoCountryLookup> geoCountryLookupProvider{
-    "geoCountryLookupProvider",
-    [](ProviderRef&) { return GeoCountryLookup([] { return std::optional<std::string>(); }); }};
+    "geoCountryLookupProvider", [](ProviderRef& ref) {
+      const auto endpoints = ref.watch(cloudEndpointsProvider);
+      if (!endpoints.isConfigured()) {
+        return GeoCountryLookup([] { return std::optional<std::string>(); });
+      }
+      return GeoCountryLookup([client = ref.watch(webClientProvider), base = endpoints.apiBaseUrl] {
+        return lookUpGeoCountry(*client, base);
+      });
+    }};
 
 const FutureProvider<std::optional<std::string>> geoCountryProvider{
     "geoCountryProvider", [](ProviderRef& ref) {

@@ -13,7 +13,7 @@ namespace tandrel {
 extern const Provider<SystemLocale> systemLocaleProvider;
 
 // Asks the cloud service for the user's country; runs on a worker and never
-// throws. Answers none while the program has no cloud endpoints to ask.
+// throws. Answers none, asking nothing, when the build has no cloud service.
 using GeoCountryLookup = std::function<std::optional<std::string>()>;
 extern const Provider<GeoCountryLookup> geoCountryLookupProvider;
 // The country the cloud service sees the user in (two upper-case letters),

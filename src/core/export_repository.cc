@@ -35,6 +35,15 @@ void ExportRepository::updateExport(const std::string& id, const ExportUpdate& u
   db_->run([values, id](DbSession& s) { s.update(values, "\"id\" = ?", {id}); });
 }
 
+DbCall<std::optional<ExportRow>> ExportRepository::latestForReel(std::string reelId) const {
+  return {db_, [reelId = std::move(reelId)](DbSession& s) -> std::optional<ExportRow> {
+            auto rows =
+                s.selectRows<ExportRow>("\"reel_id\" = ?", {reelId}, "\"created_at\" DESC LIMIT 1");
+            if (rows.empty()) return std::nullopt;
+            return std::move(rows.front());
+          }};
+}
+
 std::shared_ptr<QueryStream<std::vector<ExportHistoryEntry>>> ExportRepository::watchExportHistory(
     int limit) const {
   static const std::string sql = fmt::format(

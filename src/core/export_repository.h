@@ -37,6 +37,8 @@ class ExportRepository {
   // Inserts a row (new id, status "rendered", created now) and returns it.
   ExportRow insertExport(std::string localPath, std::string presetName, std::string reelId) const;
   void updateExport(const std::string& id, const ExportUpdate& update) const;
+  // The reel's export with the newest created_at; none when it has none.
+  DbCall<std::optional<ExportRow>> latestForReel(std::string reelId) const;
 
   // The newest exports whose reel exists, newest first, at most `limit`.
   std::shared_ptr<QueryStream<std::vector<ExportHistoryEntry>>> watchExportHistory(

@@ -5,9 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "core/app_failure.h"
+
 namespace tandrel {
 
 class Messenger;
+
+// The keyring would not change a secret (a sign-in that stays stored after
+// signing out, for example); this run goes on without it.
+class SecretStoreFailure : public AppFailure {
+ public:
+  using AppFailure::AppFailure;
+  std::string_view typeName() const override { return "SecretStoreFailure"; }
+};
 
 // Where a written secret went.
 enum class SecretPersistence {

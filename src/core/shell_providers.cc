@@ -4,12 +4,14 @@
 
 #include "core/app_providers.h"
 #include "core/container.h"
+#include "core/desktop_notifications.h"
 #include "core/export_repository.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
+#include "core/schedule_repository.h"
 #include "core/session_state.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
@@ -71,6 +73,16 @@ const Provider<std::shared_ptr<JobQueue>> jobQueueProvider{
 const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider{
     "exportRepositoryProvider", [](ProviderRef& ref) {
       return std::make_shared<ExportRepository>(ref.watch(databaseProvider));
+    }};
+
+const Provider<std::shared_ptr<ScheduleRepository>> scheduleRepositoryProvider{
+    "scheduleRepositoryProvider", [](ProviderRef& ref) {
+      return std::make_shared<ScheduleRepository>(ref.watch(databaseProvider));
+    }};
+
+const Provider<std::shared_ptr<DesktopNotifications>> desktopNotificationsProvider{
+    "desktopNotificationsProvider", [](ProviderRef& ref) {
+      return std::make_shared<DesktopNotifications>(ref.read(messengerProvider));
     }};
 
 const Provider<std::shared_ptr<ReelRepository>> reelRepositoryProvider{

@@ -16,9 +16,11 @@ namespace tandrel {
 class JobQueue;
 class SettingsNotifier;
 class SettingsRepository;
+class DesktopNotifications;
 class ExportRepository;
 class ReelRepository;
 class ProjectRepository;
+class ScheduleRepository;
 class SessionState;
 class HttpClient;
 
@@ -52,6 +54,9 @@ extern const Provider<std::shared_ptr<JobQueue>> jobQueueProvider;
 extern const Provider<std::shared_ptr<ExportRepository>> exportRepositoryProvider;
 extern const Provider<std::shared_ptr<ReelRepository>> reelRepositoryProvider;
 extern const Provider<std::shared_ptr<ProjectRepository>> projectRepositoryProvider;
+extern const Provider<std::shared_ptr<ScheduleRepository>> scheduleRepositoryProvider;
+// Notifications through the runner's messenger; not set up until first used.
+extern const Provider<std::shared_ptr<DesktopNotifications>> desktopNotificationsProvider;
 // Writes the location the home shell moved to for crash recovery; does
 // nothing unless the start-up overrides it with the session's writer.
 using LastRouteWriter = std::function<void(const std::string& location)>;

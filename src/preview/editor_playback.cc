@@ -34,6 +34,13 @@ Task<void> seekPreviewTo(EditorPlaybackState& state, int64_t timeMs, std::option
   if (!plan) co_return;
   if (plan->rate) state.currentRate = *plan->rate;
   const bool play = autoplay.value_or(state.preview && state.preview->isPlaying().state());
+  struct InFlight {
+    std::shared_ptr<int> count;
+    explicit InFlight(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+    ~InFlight() { --*count; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+  } inFlight(state.seeksInFlight);
   co_await loadPreviewPlaylist(state, std::move(plan->playlist), plan->tailOffsetMs, play,
                                plan->entryIndex, plan->seekOffsetMs);
 }

@@ -18,6 +18,7 @@ namespace tandrel {
 
 class PreviewPlayer;
 class TimelineController;
+struct PreviewOverride;
 struct TimelineLayout;
 struct WaveformData;
 
@@ -53,6 +54,10 @@ struct EditorPlaybackState {
   int64_t playheadMs = 0;
   // The time a drag asked for and the preview has not reached yet.
   std::optional<int64_t> pendingSeekMs;
+  // Seeks still loading; while one runs, player positions belong to the
+  // playlist being replaced and are not mapped to the playhead. Shared: a
+  // load may end after the state is gone.
+  std::shared_ptr<int> seeksInFlight = std::make_shared<int>(0);
   // The rate the editor follows during playback (speed curves).
   double currentRate = 1.0;
 
@@ -60,6 +65,18 @@ struct EditorPlaybackState {
   // The layout lastPlaylist was built from; compared to the present one to
   // tell whether an edit needs a reload.
   std::shared_ptr<const TimelineLayout> lastPlaylistLayout;
+
+  // The layout the last reload check saw.
+  std::shared_ptr<const TimelineLayout> lastCheckedLayout;
+
+  // The composition a panel lets the user try out, as last applied, and the
+  // playhead to return to when it ends.
+  std::shared_ptr<const PreviewOverride> activeOverride;
+  int64_t playheadBeforeOverrideMs = 0;
+  bool overrideLoopBusy = false;
+  // Playback repeats the marked in/out range.
+  bool loopMarkedRange = false;
+  bool markedLoopBusy = false;
 
   // The editor's preview player (created with preloading on).
   PreviewPlayer* preview = nullptr;
@@ -83,10 +100,14 @@ struct EditorPlaybackState {
   bool shown = true;
   // Asks the screen to rebuild.
   std::function<void()> rebuild;
+  // Told when playback alone moved the playhead (the screen updates only
+  // what shows the time).
+  std::function<void()> onPlayhead;
 
   // The time the secondary layers follow: the pending seek target when one
   // is set, else the playhead.
   int64_t layerTimeMs() const { return pendingSeekMs.value_or(playheadMs); }
+  bool seekPending() const { return pendingSeekMs.has_value() || *seeksInFlight > 0; }
 };
 
 }  // namespace tandrel

@@ -20,11 +20,6 @@ const FutureProvider<std::shared_ptr<DriveExportUploader>> googleDriveClientProv
 const Provider<std::optional<std::string>> googleDriveAccountProvider{
     "googleDriveAccountProvider", [](ProviderRef&) { return std::optional<std::string>(); }};
 
-const Provider<std::shared_ptr<const DesktopNotifications>> desktopNotificationsProvider{
-    "desktopNotificationsProvider", [](ProviderRef& ref) {
-      return std::make_shared<const DesktopNotifications>(ref.read(messengerProvider));
-    }};
-
 const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider{
     "exportServiceProvider", [](ProviderRef& ref) {
       ExportServiceSetup setup;

@@ -11,7 +11,6 @@
 
 namespace tandrel {
 
-class DesktopNotifications;
 class DriveExportUploader;
 class ExportService;
 
@@ -21,8 +20,6 @@ extern const FutureProvider<std::shared_ptr<DriveExportUploader>> googleDriveCli
 // The signed-in Google account's address; none while signed out (always, for
 // now).
 extern const Provider<std::optional<std::string>> googleDriveAccountProvider;
-// Notifications through the runner's messenger.
-extern const Provider<std::shared_ptr<const DesktopNotifications>> desktopNotificationsProvider;
 // Re-created when the repositories, the render or FFmpeg service, the
 // notifications or the Drive client change.
 extern const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider;

@@ -19,9 +19,13 @@ struct EditorSnapshot {
 using SnapshotPtr = std::shared_ptr<const EditorSnapshot>;
 
 // A composition the preview plays in place of the current one while the user
-// points at a library item or drags. Compared by object identity.
+// points at a library item or drags, and the time range it loops (ms of the
+// timeline; an empty range plays from startMs on). Compared by object
+// identity.
 struct PreviewOverride {
   ReelComposition composition;
+  int64_t startMs = 0;
+  int64_t endMs = 0;
 };
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -31,6 +32,16 @@ ReframeSettings ReframeSettings::setKeyframe(int64_t time, double x) const {
                      [](const CropKeyframe& a, const CropKeyframe& b) { return a.time < b.time; });
   }
   ReframeSettings copy = *this;
+  copy.keyframes = std::move(path);
+  return copy;
+}
+
+ReframeSettings removeCropKeyframeNear(const ReframeSettings& settings, int64_t time) {
+  const int index = settings.keyframeIndexNear(time);
+  if (index < 0) return settings;
+  std::vector<CropKeyframe> path = settings.keyframes.toVector();
+  path.erase(path.begin() + index);
+  ReframeSettings copy = settings;
   copy.keyframes = std::move(path);
   return copy;
 }

@@ -56,6 +56,10 @@ struct ReframeSettings {
   bool operator==(const ReframeSettings&) const = default;
 };
 
+// The settings without the first crop key within 40 ms of `time`; the same
+// settings when no key is that near.
+ReframeSettings removeCropKeyframeNear(const ReframeSettings& settings, int64_t time);
+
 // Crop paths are lists of [time, x]; x is written with 4 decimals. The reader
 // skips elements that are not lists of at least two numbers.
 Json toJson(const SharedList<CropKeyframe>& keyframes);

@@ -200,12 +200,14 @@ void TimelineController::restartSaveTimer(std::chrono::milliseconds delay) {
       (*owner)->saveNow();
     }
   });
+  saveStateChanged();
 }
 
 void TimelineController::cancelSaveTimer() {
   if (saveTimer_ == 0) return;
   clock_->cancelTimer(saveTimer_);
   saveTimer_ = 0;
+  saveStateChanged();
 }
 
 void TimelineController::saveNow(SaveDone done) {
@@ -244,6 +246,7 @@ void TimelineController::finishSave(uint64_t writtenLoad, const Result<void>& re
     return;
   }
   saveAgain_ = false;
+  saveStateChanged();
   auto waiters = std::move(saveWaiters_);
   saveWaiters_.clear();
   if (!result.ok() && !disposed_) restartSaveTimer(kSaveRetryDelay);
@@ -282,6 +285,7 @@ void TimelineController::dispose() {
   cancelSaveTimer();
   disposed_ = true;
   listeners_.clear();
+  saveStateListener_ = nullptr;
 }
 
 // ---- preview

@@ -55,6 +55,9 @@ class TimelineController {
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);
   void setSaveFailureListener(SaveFailureListener listener);
+  // Told when a save is scheduled or unscheduled, starts or ends (the
+  // editor's save-state label).
+  void setSaveStateListener(Listener listener) { saveStateListener_ = std::move(listener); }
 
   // ---- current state
   const SnapshotPtr& currentSnapshot() const { return current_; }
@@ -162,6 +165,9 @@ class TimelineController {
   void finishSave(uint64_t writtenLoad, const Result<void>& result);
   void restartSaveTimer(std::chrono::milliseconds delay);
   void cancelSaveTimer();
+  void saveStateChanged() const {
+    if (saveStateListener_) saveStateListener_();
+  }
 
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<TimerClock> clock_;
@@ -192,6 +198,7 @@ class TimelineController {
   std::vector<std::pair<ListenerId, Listener>> listeners_;
   ListenerId nextListenerId_ = 1;
   std::shared_ptr<SaveFailureListener> saveFailed_;
+  Listener saveStateListener_;
   // Saving: every load counts up; a save records the count it wrote.
   uint64_t loadCount_ = 0;
   uint64_t savedLoadCount_ = 0;

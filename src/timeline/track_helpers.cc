@@ -2,26 +2,13 @@
 
 #include <algorithm>
 
-#include "l10n/current_texts.h"
+#include "l10n/enum_labels.h"
 #include "timeline/reel_composition.h"
 
 namespace tandrel {
 
 std::string trackKindLabel(TrackKind kind) {
-  const AppLocalizations& texts = currentTexts();
-  switch (kind) {
-    case TrackKind::video:
-      return texts.trackKindVideo();
-    case TrackKind::sticker:
-      return texts.trackKindSticker();
-    case TrackKind::text:
-      return texts.trackKindText();
-    case TrackKind::audio:
-      return texts.trackKindAudio();
-    case TrackKind::effect:
-      return texts.trackKindEffect();
-  }
-  return std::string(builtInLabel(kind));
+  return localizedEnumLabel("TrackKind", nameOf(kind)).value_or(std::string(builtInLabel(kind)));
 }
 
 std::pair<ReelComposition, std::string> findOrAddFreeAudioTrack(

@@ -341,4 +341,21 @@ Transcript parseWhisperOutput(std::string_view bytes) {
   return transcript;
 }
 
+Transcript clampToDuration(const Transcript& transcript, int64_t endMs) {
+  const auto clamp = [endMs](int64_t ms) {
+    return std::clamp<int64_t>(ms, 0, std::max<int64_t>(endMs, 0));
+  };
+  std::vector<TranscriptSegment> segments;
+  segments.reserve(transcript.segments.size());
+  for (const auto& segment : transcript.segments) {
+    auto words = segment.words.toVector();
+    for (auto& word : words) {
+      word.start = clamp(word.start);
+      word.end = clamp(word.end);
+    }
+    segments.push_back({clamp(segment.start), clamp(segment.end), std::move(words)});
+  }
+  return transcript.withSegments(std::move(segments));
+}
+
 }  // namespace tandrel

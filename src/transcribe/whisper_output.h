@@ -21,6 +21,11 @@ namespace tandrel {
 // holding a value of another type.
 Transcript parseWhisperOutput(std::string_view bytes);
 
+// The transcript with every segment and word time cut to [0, endMs]: the
+// program may time the last segment to the end of its 30-second window,
+// past the end of a shorter recording. Texts and confidences stay.
+Transcript clampToDuration(const Transcript& transcript, int64_t endMs);
+
 // The words of one transcription item from its token objects (as decoded by
 // parseWhisperOutput) and the item's end in ms.
 std::vector<TranscriptWord> wordsFromWhisperTokens(const nlohmann::json& tokens, int64_t itemEndMs);

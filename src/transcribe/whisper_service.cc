@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "core/tool_probes.h"
 #include "l10n/current_texts.h"
+#include "transcribe/wav_duration.h"
 #include "transcribe/whisper_output.h"
 #include "transcribe/working_file.h"
 
@@ -159,7 +160,9 @@ Transcript WhisperService::transcribe(const CancelToken& cancelToken, const std:
     attempt(false);
   }
   if (!fs::exists(jsonFile)) throw ProcessFailure(currentTexts().whisperNoJsonOutput());
-  return parseWhisperOutput(readBytes(jsonFile));
+  auto transcript = parseWhisperOutput(readBytes(jsonFile));
+  if (const auto duration = wavDurationMs(wavFile)) return clampToDuration(transcript, *duration);
+  return transcript;
 }
 
 }  // namespace tandrel

@@ -44,6 +44,7 @@ class WhisperService {
   // fails, or ends without output, is logged at INFO and run once more
   // without. onPercent gets 0..100 from the progress lines. "<wav
   // stem>.json" beside the WAV is deleted before each run and after reading.
+  // Times past the end of the WAV's samples are cut to it.
   // Throws BinaryNotFoundFailure, CancelledFailure (never retried) or
   // ProcessFailure (the second run's failure, no output, invalid output).
   Transcript transcribe(const CancelToken& cancelToken, const std::string& language,

@@ -20,6 +20,7 @@
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
+#include "core/open_link_provider.h"
 #include "core/settings_notifier.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
@@ -93,6 +94,8 @@ class AppRootTest : public ::testing::Test {
         initialSettingsProvider.overrideWithValue(how.settings),
         lastRouteWriterProvider.overrideWithValue(
             [this](const std::string& location) { written_.push_back(location); }),
+        // No browser opens from a test.
+        openLinkProvider.overrideWithValue([](const std::string&) { return false; }),
     };
     if (how.restoredRoute) {
       overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));

@@ -40,7 +40,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   };
   const Case cases[] = {
       {"/projects/p1/reels/r1?asset=a1", "placeholder-page", "asset = a1", {"rail/projects"}},
-      {"/projects/p1/reels/r1/edit", "placeholder-page", "reelId = r1", {"rail/projects"}},
+      {"/projects/p1/reels/r1/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
       {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},
@@ -51,7 +51,9 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     root.go(c.location);
-    auto* page = findWidgetByName(root, c.pageName);
+    // The editor's page shows once the reel was looked up.
+    Gtk::Widget* page = nullptr;
+    waitUntil([&] { return (page = findWidgetByName(root, c.pageName)) != nullptr; });
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(hasLabel(*page, c.shows));
     EXPECT_EQ(selectedRailItems(root), c.selected);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/shortcuts_button.h"
 #include "controls/active_zoomable_preview.h"
 #include "controls/shortcut_commands.h"
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/command_palette.h"
+#include "controls/ui/shortcuts_button.h"
 #include "controls/ui/shortcuts_dialog.h"
 #include "controls/ui/status_badge.h"
 #include "l10n/app_localizations.h"

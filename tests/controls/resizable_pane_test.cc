@@ -92,19 +92,25 @@ TEST(ResizablePaneTest, HandlesGrowThePaneAwayFromItsContent) {
     double dx;
     double dy;
     int size;
+    bool rightToLeft = false;
   };
+  // Right to left the row is mirrored: the library stands right of the
+  // content and grows when dragged to the left, towards it.
   const std::vector<Case> cases{
-      {panes::editorLibrary, 40, 0, 560},
-      {panes::editorProperties, 40, 0, 300},
-      {panes::editorProperties, -40, 0, 380},
-      {panes::editorTimeline, 0, -60, 340},
+      {panes::editorLibrary, 40, 0, 560},          {panes::editorProperties, 40, 0, 300},
+      {panes::editorProperties, -40, 0, 380},      {panes::editorTimeline, 0, -60, 340},
+      {panes::editorLibrary, -40, 0, 560, true},   {panes::editorLibrary, 40, 0, 480, true},
+      {panes::editorProperties, 40, 0, 380, true},
   };
   for (const auto& c : cases) {
     Container container;
+    Gtk::Widget::set_default_direction(c.rightToLeft ? Gtk::TEXT_DIR_RTL : Gtk::TEXT_DIR_LTR);
     PaneScreen screen(container, c.definition, 1400, 900);
     screen.dragHandle(c.dx, c.dy);
-    EXPECT_TRUE(sizeBecomes(screen, c.size)) << c.definition.id << " " << c.dx << "," << c.dy;
+    EXPECT_TRUE(sizeBecomes(screen, c.size))
+        << c.definition.id << " " << c.dx << "," << c.dy << (c.rightToLeft ? " rtl" : "");
   }
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
 }
 
 TEST(ResizablePaneTest, DoubleClickRestoresTheDefaultAndNewPanesRemember) {

@@ -9,6 +9,7 @@
 #include "core/method_channel.h"
 #include "core/reveal_in_file_manager.h"
 #include "core/secret_store.h"
+#include "support/fake_secure_storage.h"
 #include "support/test_support.h"
 
 namespace tandrel {
@@ -17,26 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using json = nlohmann::json;
 
-// A secure-storage plug-in over a map; `failing` makes it answer as a
-// missing Secret Service does.
-class FakeSecureStorage {
- public:
-  explicit FakeSecureStorage(Messenger& messenger) {
-    MethodChannel(messenger, channels::kSecureStorage, ChannelSide::platform)
-        .setMethodCallHandler([this](const std::string& method, const json& args) -> json {
-          calls.push_back(method + " " + args.at("key").get<std::string>());
-          if (failing) throw PlatformException("no_service", "org.freedesktop.secrets not found");
-          const auto key = args.at("key").get<std::string>();
-          if (method == "read") return stored.contains(key) ? json(stored[key]) : json();
-          if (method == "write") stored[key] = args.at("value").get<std::string>();
-          if (method == "delete") stored.erase(key);
-          return nullptr;
-        });
-  }
-  std::map<std::string, std::string> stored;
-  std::vector<std::string> calls;
-  bool failing = false;
-};
+using testing::FakeSecureStorage;
 
 TEST(SecretStore, ReadsAndWritesThroughTheServiceWithACache) {
   Messenger messenger;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/app_failure.h"
+#include "l10n/current_texts.h"
+
 namespace tandrel {
 namespace {
 
@@ -19,6 +24,83 @@ TEST(FormatTimecode, Cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(formatTimecode(c.ms, c.withMillis), c.expected) << c.ms;
   }
+}
+
+TEST(ParseTimecode, ReadsTheTypedForms) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"1:02:03.5", 3723500},
+      {"02:03", 123000},
+      {" 45 ", 45000},
+      {"\t45\n", 45000},
+      {"90", 90000},
+      {"75:00", 4500000},
+      {"0:75:00", 4500000},
+      {"1,250", 1250},
+      {"1.05", 1050},
+      {"0:0:0.999", 999},
+      // Seconds are free without a colon part; hours without limit.
+      {"3600", 3600000},
+      {"100:00:00", 360000000},
+  };
+  for (const auto& [text, ms] : cases) {
+    EXPECT_EQ(parseTimecode(text), ms) << text;
+    EXPECT_EQ(tryParseTimecode(text), ms) << text;
+  }
+}
+
+TEST(ParseTimecode, RejectsWithTheMessageOfTheFaultQuotingTheTypedText) {
+  enum class Fault { format, seconds, minutes };
+  const std::pair<std::string, Fault> cases[] = {
+      {"1:60", Fault::seconds},
+      {"1:2:60", Fault::seconds},
+      {"1:75:00", Fault::minutes},
+      {" 1.2345 ", Fault::format},
+      {"1:2:3:4", Fault::format},
+      {"-5", Fault::format},
+      {"1m", Fault::format},
+      {"", Fault::format},
+      {"   ", Fault::format},
+      {"1:", Fault::format},
+      {":30", Fault::format},
+      {"1.", Fault::format},
+      {"1 :30", Fault::format},
+      {std::string(30, '9'), Fault::format},
+      // Each group fits in 64 bits, the total in ms does not.
+      {"9999999999999:00:00", Fault::format},
+      {"99999999999999999", Fault::format},
+      {"9223372036854775:00", Fault::format},
+      // Arabic-Indic digits are digits to Unicode, not to a time.
+      {"\u0661:\u0663\u0660", Fault::format},
+      {"\uff11:30", Fault::format},
+  };
+  const AppLocalizations& texts = currentTexts();
+  for (const auto& [text, fault] : cases) {
+    const std::string expected = fault == Fault::format    ? texts.timeFormatInvalid(text)
+                                 : fault == Fault::seconds ? texts.timeSecondsOutOfRange(text)
+                                                           : texts.timeMinutesOutOfRange(text);
+    try {
+      parseTimecode(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const ValidationFailure& failure) {
+      EXPECT_EQ(failure.message(), expected) << text;
+    }
+    EXPECT_EQ(tryParseTimecode(text), std::nullopt) << text;
+  }
+}
+
+TEST(ParseTimecode, ReadsUpToTheLargestTimeAndNoFurther) {
+  EXPECT_EQ(parseTimecode("2562047788015:12:55.807"), INT64_MAX);
+  EXPECT_EQ(tryParseTimecode("2562047788015:12:55.808"), std::nullopt);
+  EXPECT_EQ(tryParseTimecode("2562047788015:12:56"), std::nullopt);
+}
+
+TEST(FormatFrameTimecode, Cases) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {3723004, "01:02:03:00"},    {999, "00:00:00:29"}, {-1, "00:00:00:00"},
+      {33, "00:00:00:00"},         {34, "00:00:00:01"},  {0, "00:00:00:00"},
+      {360000000, "100:00:00:00"},
+  };
+  for (const auto& [ms, expected] : cases) EXPECT_EQ(formatFrameTimecode(ms), expected) << ms;
 }
 
 TEST(FileNameOf, Cases) {

@@ -35,7 +35,6 @@ using testing::FakeHttpServer;
 class ToolSetupScreenTest : public ::testing::Test {
  protected:
   Container& start(std::map<Tool, std::string> programs, std::vector<ProviderOverride> more = {}) {
-    auto client = std::make_shared<const HttpClient>();
     ToolLocator locator;
     locator.binDir = (dir_ / "bin").string();
     locator.overrides = programs;
@@ -44,6 +43,10 @@ class ToolSetupScreenTest : public ::testing::Test {
       for (const auto& [tool, program] : programs) named = named || program == path;
       return (named || path.starts_with(root)) && isExecutableFile(path);
     };
+    return startWith(locator, std::move(more));
+  }
+  Container& startWith(const ToolLocator& locator, std::vector<ProviderOverride> more = {}) {
+    auto client = std::make_shared<const HttpClient>();
     AppPaths paths(dir_.path(), dir_ / "work");
     more.push_back(appPathsProvider.overrideWithValue(paths));
     more.push_back(databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "t.sqlite")));
@@ -182,6 +185,25 @@ TEST_F(ToolSetupScreenTest, TappingAModelStoresItEvenWhenMissing) {
   EXPECT_TRUE(medium.selected());
   EXPECT_FALSE(screen.modelRow(WhisperModel::small).selected());
   EXPECT_TRUE(screen.downloadAllShown()) << "the chosen model must be fetched";
+}
+
+TEST_F(ToolSetupScreenTest, WhisperCliBuiltByTheSetUpIsReadyBesideTheRunner) {
+  const auto bundled = std::filesystem::path(TANDREL_BUNDLE_DIR) / "bin" / "whisper-cli";
+  if (!isExecutableFile(bundled.string())) {
+    GTEST_SKIP() << bundled << " is missing: tools/setup could not build whisper.cpp "
+                 << "(see .cache/whisper.cpp/build.log in the source tree)";
+  }
+  // The locator of a started bundle: its own environment, no overrides, the
+  // runner's folder, the real file checks.
+  auto locator = ToolLocator::create((dir_ / "bin").string(), {});
+  locator.executablePath = (std::filesystem::path(TANDREL_BUNDLE_DIR) / "tandrel").string();
+  locator.environment.erase("TANDREL_WHISPER");
+  ASSERT_EQ(locator.find(Tool::whisper), bundled.string());
+  installModel("ggml-small.bin");
+  startWith(locator);
+  auto& screen = show();
+  EXPECT_TRUE(screen.whisperRow().found());
+  EXPECT_TRUE(screen.whisperRow().readyShown());
 }
 
 }  // namespace

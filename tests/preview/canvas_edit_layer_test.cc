@@ -107,5 +107,31 @@ TEST(CanvasEditLayer, ATapSelectsOnRelease) {
   EXPECT_EQ(reel.controller->undoCount(), 0u);
 }
 
+TEST(CanvasEditLayer, ATapOnAZoomedPreviewSelectsWhatIsShownThere) {
+  testing::ensureGtk();
+  ReelComposition composition = trackedComposition();
+  composition.images = std::vector<ImageOverlay>{imageAt("img", "v1", 0.3, 0.3, 0.1)};
+  CanvasReel reel(composition);
+  Gtk::Window window;
+  CanvasEditLayer layer({reel.controller.get(), 1000, {0, 0, W, H}, reel.assets, {}});
+  layer.set_size_request(int(W), int(H));
+  window.add(layer);
+  window.show_all();
+  ASSERT_TRUE(testing::waitUntil([&] { return layer.get_window() && layer.get_mapped(); }));
+  PreviewZoomTransform zoom;
+  zoom.scale = 2;
+  layer.setZoom(zoom);
+
+  // Where the image shows at 200 %, and where it lay unzoomed.
+  const ZoomVector shown = zoom.apply({0.3 * W, 0.3 * H}, {W, H});
+  sendPointer(layer, GDK_BUTTON_PRESS, 0.3 * W, 0.3 * H, 0);
+  sendPointer(layer, GDK_BUTTON_RELEASE, 0.3 * W, 0.3 * H, GDK_BUTTON1_MASK);
+  const std::optional<SelectedItem> image = SelectedItem{SelectionKind::image, "img"};
+  EXPECT_NE(reel.controller->primarySelection(), image);
+  sendPointer(layer, GDK_BUTTON_PRESS, shown.x, shown.y, 0);
+  sendPointer(layer, GDK_BUTTON_RELEASE, shown.x, shown.y, GDK_BUTTON1_MASK);
+  EXPECT_EQ(reel.controller->primarySelection(), image);
+}
+
 }  // namespace
 }  // namespace tandrel

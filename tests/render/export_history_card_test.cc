@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
@@ -60,9 +61,16 @@ TEST_F(ExportHistoryCardTest, RowsShowUploadStateTimePathAndTheButtonsThatApply)
   const std::string file = (dir_ / "clip.mp4").string();
   std::ofstream(file) << "video";
   const std::string missing = (dir_ / "gone.mp4").string();
-  ExportHistoryCard card({entry(file, "https://drive.test/x", "uploaded"),
-                          entry(missing, std::nullopt, "rendered"),
-                          entry(std::nullopt, std::nullopt, "uploaded")});
+  std::mutex opened;
+  std::vector<std::string> openedLinks;
+  ExportHistoryCard card(
+      {entry(file, "https://drive.test/x", "uploaded"), entry(missing, std::nullopt, "rendered"),
+       entry(std::nullopt, std::nullopt, "uploaded")},
+      [&](const std::string& url) {
+        std::lock_guard lock(opened);
+        openedLinks.push_back(url);
+        return true;
+      });
   const auto rows = testing::findWidgets<Gtk::Box>(card);
   std::vector<Gtk::Box*> exportRows;
   for (auto* box : rows) {
@@ -89,10 +97,18 @@ TEST_F(ExportHistoryCardTest, RowsShowUploadStateTimePathAndTheButtonsThatApply)
   EXPECT_EQ(iconOf(*exportRows[0])->name(), "cloud_done");
   EXPECT_EQ(iconOf(*exportRows[1])->name(), "movie");
   EXPECT_EQ(iconOf(*exportRows[2])->name(), "cloud_done");
+
+  // The Drive link opens through the link opener.
+  static_cast<Gtk::Button*>(testing::findWidgetByName(*exportRows[0], "open-in-drive"))->clicked();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    std::lock_guard lock(opened);
+    return !openedLinks.empty();
+  }));
+  EXPECT_EQ(openedLinks, std::vector<std::string>{"https://drive.test/x"});
 }
 
 TEST_F(ExportHistoryCardTest, NoExportsShowsOnlyTheEmptyState) {
-  ExportHistoryCard card({});
+  ExportHistoryCard card({}, [](const std::string&) { return true; });
   EXPECT_EQ(testing::findWidgets<EmptyStateView>(card).size(), 1u);
   for (auto* box : testing::findWidgets<Gtk::Box>(card)) EXPECT_NE(box->get_name(), "export-row");
 }

@@ -28,7 +28,7 @@ class RenderOptionsDialogTest : public testing::DialogContextTest {
 
 std::vector<std::string> segmentLabels(Gtk::Widget& dialog) {
   std::vector<std::string> labels;
-  for (auto* button : testing::findWidgets<Gtk::RadioButton>(dialog)) {
+  for (auto* button : testing::findWidgets<Gtk::ToggleButton>(dialog)) {
     labels.push_back(button->get_label());
   }
   return labels;

@@ -32,8 +32,12 @@ std::optional<size_t> rangeStart(const std::string& value) {
 }
 
 FakeHttpServer::Request loggedRequest(const httplib::Request& request) {
-  FakeHttpServer::Request logged{
-      .method = request.method, .path = request.path, .body = request.body};
+  FakeHttpServer::Request logged{.method = request.method,
+                                 .path = request.path,
+                                 .query = {request.params.begin(), request.params.end()},
+                                 .range = std::nullopt,
+                                 .headers = {},
+                                 .body = request.body};
   if (request.has_header("Range")) logged.range = request.get_header_value("Range");
   for (const auto& [name, value] : request.headers) {
     std::string lower = name;

@@ -46,6 +46,8 @@ class FakeHttpServer {
     std::string method;
     // Without the query.
     std::string path;
+    // The decoded query values.
+    std::multimap<std::string, std::string> query;
     // The Range field, when sent.
     std::optional<std::string> range;
     // Every field as sent, names in lower case.

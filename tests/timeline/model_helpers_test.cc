@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "l10n/current_texts.h"
 #include "timeline/caption_line_split.h"
 #include "timeline/keyframe_edits.h"
 #include "timeline/model_helpers.h"
@@ -12,6 +13,23 @@ namespace {
 
 using testing::reelOf;
 using testing::seg;
+
+TEST(ModelHelpers, TrackKindLabelsFollowTheLanguage) {
+  const TrackKind kinds[] = {TrackKind::video, TrackKind::sticker, TrackKind::text,
+                             TrackKind::audio, TrackKind::effect};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"en", {"Video", "Sticker", "Text", "Audio", "Effect"}},
+      {"id", {"Video", "Stiker", "Teks", "Audio", "Efek"}},
+  };
+  const AppLocalizations before = currentTexts();
+  for (const auto& [language, labels] : cases) {
+    setCurrentTexts(AppLocalizations::forLocale(language));
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+      EXPECT_EQ(trackKindLabel(kinds[i]), labels[i]) << language << " " << i;
+    }
+  }
+  setCurrentTexts(before);
+}
 
 TEST(ModelHelpers, NearTimesAndLaneIds) {
   EXPECT_TRUE(isNearTime(1050, 1000));

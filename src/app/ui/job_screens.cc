@@ -17,6 +17,7 @@
 #include "core/container.h"
 #include "core/export_repository.h"
 #include "core/job_queue.h"
+#include "core/open_link_provider.h"
 #include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
@@ -117,11 +118,12 @@ ExportsScreen::ExportsScreen(tandrel::Container& container)
   list->pack_start(*Gtk::make_managed<SettingsSectionTitle>(texts.exportHistory()),
                    Gtk::PACK_SHRINK);
   using History = std::vector<ExportHistoryEntry>;
-  auto* history = Gtk::make_managed<AsyncValueView<History>>([](const History& entries) {
-    auto* card = Gtk::make_managed<ExportHistoryCard>(entries);
-    card->show_all();
-    return static_cast<Gtk::Widget*>(card);
-  });
+  auto* history = Gtk::make_managed<AsyncValueView<History>>(
+      [openLink = container.read(openLinkProvider)](const History& entries) {
+        auto* card = Gtk::make_managed<ExportHistoryCard>(entries, openLink);
+        card->show_all();
+        return static_cast<Gtk::Widget*>(card);
+      });
   history->showLoading();
   list->pack_start(*history, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*scrolled(*list), Gtk::PACK_EXPAND_WIDGET);

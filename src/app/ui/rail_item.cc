@@ -30,8 +30,9 @@ RailItem::RailItem(const std::string& name, const std::string& icon)
   label_.set_justify(Gtk::JUSTIFY_CENTER);
   column->pack_start(label_, Gtk::PACK_SHRINK);
   add(*column);
+  // On the button's own input window: its get_window() is the parent's.
   signal_realize().connect(
-      [this] { get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
+      [this] { get_event_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
 }
 
 void RailItem::setLabel(const std::string& label) {

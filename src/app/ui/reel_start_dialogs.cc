@@ -79,8 +79,8 @@ NewReelDialog::~NewReelDialog() { answerIfOpen(); }
 
 void NewReelDialog::chooseKind(ReelKind kind) {
   kind_ = kind;
-  reelCard_->setSelected(kind == ReelKind::reel);
-  videoCard_->setSelected(kind == ReelKind::video);
+  reelCard_->setHighlighted(kind == ReelKind::reel);
+  videoCard_->setHighlighted(kind == ReelKind::video);
   confirmButton().set_label(confirmLabelFor(AppLocalizations::of(*this), kind));
 }
 

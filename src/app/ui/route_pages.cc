@@ -4,12 +4,17 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 
+#include <set>
+
 #include "app/routes.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"
+#include "app/ui/job_views.h"
 #include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
 #include "controls/ui/empty_state_view.h"
+#include "core/job_queue.h"
+#include "editor/ui/reel_editor_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
@@ -52,6 +57,17 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<ExportsScreen>(container);
     case RoutePage::news:
       return Gtk::make_managed<NewsScreen>();
+    case RoutePage::editor: {
+      const std::string& projectId = match.params.at("projectId");
+      const std::string& reelId = match.params.at("reelId");
+      EditorChrome chrome;
+      chrome.routes = {projectRoutePath(projectId), reelRoute(projectId, reelId)};
+      chrome.navigate = std::move(navigate);
+      chrome.renderJobs = [&container](const std::string& ownerKey) -> Gtk::Widget* {
+        return Gtk::make_managed<JobStrip>(container, ownerKey, std::set<JobKind>{JobKind::render});
+      };
+      return Gtk::make_managed<ReelEditorScreen>(container, projectId, reelId, std::move(chrome));
+    }
     default:
       return placeholderPage(match);
   }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "account/reminder_scheduler.h"
+#include "account/schedule_providers.h"
 #include "ai/ai_providers.h"
 #include "app/licence_registry.h"
 #include "app/root_view.h"

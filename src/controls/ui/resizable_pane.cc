@@ -83,8 +83,11 @@ double ResizablePane::shownSize() const {
 
 void ResizablePane::onDragUpdate(double offsetX, double offsetY) {
   const double offset = horizontal() ? offsetX : offsetY;
-  const double movement = std::isfinite(offset) ? offset - lastOffset_ : 0;
+  double movement = std::isfinite(offset) ? offset - lastOffset_ : 0;
   lastOffset_ = offset;
+  // Right to left the box mirrors the pane: its handle still faces the
+  // content beside it, so a drag towards that content still grows it.
+  if (horizontal() && get_direction() == Gtk::TEXT_DIR_RTL) movement = -movement;
   double width = 0;
   double height = 0;
   windowSize(width, height);

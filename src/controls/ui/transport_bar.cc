@@ -103,10 +103,29 @@ void TransportBar::setFields(TransportBarFields fields) {
   queue_draw();
 }
 
-void TransportBar::showFields() {
-  const auto& texts = currentTexts();
+void TransportBar::setTimes(std::string currentTimeText, std::string totalTimeText) {
+  if (currentTimeText == fields_.currentTimeText && totalTimeText == fields_.totalTimeText) return;
+  fields_.currentTimeText = std::move(currentTimeText);
+  fields_.totalTimeText = std::move(totalTimeText);
+  showTimes();
+}
+
+void TransportBar::setPlayState(bool playing, bool fullScreen) {
+  if (playing == fields_.playing && fullScreen == fields_.fullScreen) return;
+  fields_.playing = playing;
+  fields_.fullScreen = fullScreen;
+  showFields();
+  queue_draw();
+}
+
+void TransportBar::showTimes() {
   time_->set_text(narrow_ ? fields_.currentTimeText
                           : fields_.currentTimeText + " / " + fields_.totalTimeText);
+}
+
+void TransportBar::showFields() {
+  const auto& texts = currentTexts();
+  showTimes();
   playIcon_->setName(fields_.playing ? "pause" : "play_arrow");
   nameIconButton(*play_, fields_.playing ? texts.pauseWithSpace() : texts.playWithSpace());
   fullScreenIcon_->setName(fields_.fullScreen ? "fullscreen_exit" : "fullscreen");

@@ -51,6 +51,10 @@ class TransportBar : public Gtk::EventBox {
 
   // Shows new fields (the middle content is built anew).
   void setFields(TransportBarFields fields);
+  // Only the time texts change; nothing is built.
+  void setTimes(std::string currentTimeText, std::string totalTimeText);
+  // Only the play and full-screen states change; the middle content stays.
+  void setPlayState(bool playing, bool fullScreen);
 
   bool compact() const { return compact_; }
   bool narrow() const { return narrow_; }
@@ -77,6 +81,7 @@ class TransportBar : public Gtk::EventBox {
 
  private:
   void showFields();
+  void showTimes();
   void applyWidth(int width);
 
   TransportBarFields fields_;

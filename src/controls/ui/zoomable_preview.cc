@@ -8,15 +8,13 @@
 #include "controls/active_zoomable_preview.h"
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/scroll_delta.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
 namespace {
-
-// Scroll units of the toolkit (one wheel step) in pixels of scrolling.
-constexpr double kPixelsPerScrollUnit = 50;
 
 const auto kPointerEvents = Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK |
                             Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
@@ -278,28 +276,7 @@ bool ZoomablePreview::crossing(GdkEventCrossing* event) {
 bool ZoomablePreview::on_scroll_event(GdkEventScroll* event) {
   bool taken = false;
   runGuarded([&] {
-    double dx = 0;
-    double dy = 0;
-    switch (event->direction) {
-      case GDK_SCROLL_UP:
-        dy = -1;
-        break;
-      case GDK_SCROLL_DOWN:
-        dy = 1;
-        break;
-      case GDK_SCROLL_LEFT:
-        dx = -1;
-        break;
-      case GDK_SCROLL_RIGHT:
-        dx = 1;
-        break;
-      case GDK_SCROLL_SMOOTH:
-        dx = event->delta_x;
-        dy = event->delta_y;
-        break;
-    }
-    dx *= kPixelsPerScrollUnit;
-    dy *= kPixelsPerScrollUnit;
+    const auto [dx, dy] = scrollDeltaPixels(*event);
     const auto point = localPoint(event->x_root, event->y_root);
     const bool control = (event->state & GDK_CONTROL_MASK) != 0;
     if (control) {

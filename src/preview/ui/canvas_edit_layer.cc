@@ -88,8 +88,15 @@ bool CanvasEditLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return false;
 }
 
+CanvasPoint CanvasEditLayer::contentPoint(double x, double y) const {
+  const ZoomVector p =
+      zoom_.unapply({x, y}, {double(get_allocated_width()), double(get_allocated_height())});
+  return {p.x, p.y};
+}
+
 void CanvasEditLayer::onDragBegin(double x, double y) {
-  pressPoint_ = {x, y};
+  pressView_ = {x, y};
+  pressPoint_ = contentPoint(x, y);
   pressTried_ = false;
   dragging_ = false;
 }
@@ -104,7 +111,7 @@ void CanvasEditLayer::onDragUpdate(double dx, double dy) {
                                    (state & GDK_MOD1_MASK) != 0);
   }
   if (!dragging_) return;
-  editing_.updateDrag({pressPoint_.x + dx, pressPoint_.y + dy});
+  editing_.updateDrag(contentPoint(pressView_.x + dx, pressView_.y + dy));
   rebuild();
 }
 
@@ -123,7 +130,7 @@ void CanvasEditLayer::onSecondaryReleased(int, double x, double y) {
   double rootX = x, rootY = y;
   const GdkEvent* event = secondary_->get_last_event(secondary_->get_current_sequence());
   if (event) gdk_event_get_root_coords(event, &rootX, &rootY);
-  editing_.openContextMenuAt({x, y}, {rootX, rootY});
+  editing_.openContextMenuAt(contentPoint(x, y), {rootX, rootY});
 }
 
 }  // namespace tandrel

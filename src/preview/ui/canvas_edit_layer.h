@@ -4,6 +4,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
 
+#include "controls/preview_zoom.h"
 #include "preview/canvas_editing.h"
 #include "preview/ui/transform_handles_painter.h"
 
@@ -21,6 +22,9 @@ class CanvasEditLayer : public Gtk::DrawingArea {
 
   // New inputs from the compositor's rebuild.
   void setInputs(CanvasEditing::Inputs inputs);
+  // The preview's zoom: the layer is drawn through it but gets the pointer
+  // at its unzoomed place, so pointer positions are mapped back through it.
+  void setZoom(const PreviewZoomTransform& zoom) { zoom_ = zoom; }
   CanvasEditing& editing() { return editing_; }
   const TransformHandlesPainter& painter() const { return painter_; }
 
@@ -36,6 +40,8 @@ class CanvasEditLayer : public Gtk::DrawingArea {
   void onDragUpdate(double dx, double dy);
   void onDragEnd(double dx, double dy);
   void onSecondaryReleased(int presses, double x, double y);
+  // The content point shown under a pointer position of the layer.
+  CanvasPoint contentPoint(double x, double y) const;
 
   CanvasEditing editing_;
   TransformHandlesPainter painter_;
@@ -43,7 +49,9 @@ class CanvasEditLayer : public Gtk::DrawingArea {
   Glib::RefPtr<Gtk::GestureMultiPress> secondary_;
   TimelineController* listenedTo_ = nullptr;
   uint64_t listenerId_ = 0;
-  CanvasPoint pressPoint_;
+  PreviewZoomTransform zoom_;
+  CanvasPoint pressPoint_;   // content point
+  CanvasPoint pressView_;    // where the pointer went down
   bool pressTried_ = false;  // the press has been offered as a drag start
   bool dragging_ = false;
 };

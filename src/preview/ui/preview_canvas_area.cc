@@ -21,6 +21,9 @@ PreviewCanvasArea::PreviewCanvasArea() {
 }
 
 PreviewCanvasArea::~PreviewCanvasArea() {
+  // A managed area is deleted after its object was destroyed: nothing of
+  // it may be asked then (on_unrealize already let go of the GL state).
+  if (!gobj()) return;
   if (get_realized() && (renderer_ || videos_)) {
     make_current();
     videos_.reset();

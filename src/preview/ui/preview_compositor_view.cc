@@ -128,6 +128,7 @@ void PreviewCompositorView::setCompositor(PreviewCompositor compositor) {
 
 void PreviewCompositorView::setZoom(const PreviewZoomTransform& zoom) {
   zoom_ = zoom;
+  editLayer_->setZoom(zoom);
   canvasArea_->redraw();
 }
 

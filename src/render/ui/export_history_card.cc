@@ -4,7 +4,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <filesystem>
 
@@ -13,7 +12,6 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "core/export_repository.h"
-#include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/reveal_in_file_manager.h"
 #include "l10n/app_localizations.h"
@@ -35,17 +33,6 @@ Gtk::Button* historyButton(const std::string& icon, const std::string& tooltip,
   button->set_valign(Gtk::ALIGN_CENTER);
   button->signal_clicked().connect([button, onClick] { onClick(*button); });
   return button;
-}
-
-void openUri(Gtk::Widget& from, const std::string& uri) {
-  auto* window = dynamic_cast<Gtk::Window*>(from.get_toplevel());
-  GError* error = nullptr;
-  if (!gtk_show_uri_on_window(window ? window->gobj() : nullptr, uri.c_str(), GDK_CURRENT_TIME,
-                              &error)) {
-    logger("ExportHistory")
-        .fine(std::string("cannot open the link: ") + (error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
-  }
 }
 
 Gtk::Box* historyRow(const ExportHistoryEntry& entry) {
@@ -86,7 +73,8 @@ std::string exportRowSubtitle(const ExportRow& row) {
   return text;
 }
 
-ExportHistoryCard::ExportHistoryCard(const std::vector<ExportHistoryEntry>& entries) {
+ExportHistoryCard::ExportHistoryCard(const std::vector<ExportHistoryEntry>& entries,
+                                     OpenLink openLink) {
   set_name("export-history");
   const auto& texts = currentTexts();
   if (entries.empty()) {
@@ -111,7 +99,10 @@ ExportHistoryCard::ExportHistoryCard(const std::vector<ExportHistoryEntry>& entr
                                      }),
                       Gtk::PACK_SHRINK);
       row->pack_start(*historyButton("open_in_new", texts.openInDrive(), "open-in-drive",
-                                     [link](Gtk::Button& button) { openUri(button, link); }),
+                                     [link, openLink](Gtk::Button&) {
+                                       runInBackground([openLink, link] { openLink(link); },
+                                                       [](const Result<void>&) {});
+                                     }),
                       Gtk::PACK_SHRINK);
     }
     // Looked up on every rebuild: a moved or deleted file loses its button.

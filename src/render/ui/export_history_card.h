@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/open_link.h"
+
 namespace tandrel {
 
 struct ExportHistoryEntry;
@@ -17,11 +19,11 @@ std::string exportRowSubtitle(const ExportRow& row);
 // The finished exports, newest first, one row each: an uploaded (green cloud)
 // or film icon, the reel's title, preset, time and path, and the buttons
 // that apply (copy and open the Drive link; show the file when it still
-// exists, checked when the card is built). The empty list shows the empty
-// state.
+// exists, checked when the card is built); links open through openLink. The
+// empty list shows the empty state.
 class ExportHistoryCard : public Gtk::Frame {
  public:
-  explicit ExportHistoryCard(const std::vector<ExportHistoryEntry>& entries);
+  ExportHistoryCard(const std::vector<ExportHistoryEntry>& entries, OpenLink openLink);
 };
 
 }  // namespace tandrel

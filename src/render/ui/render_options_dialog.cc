@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include "controls/ui/material_icon.h"
+#include "controls/ui/segmented_choice.h"
 #include "controls/ui/weak_widget.h"
 #include "core/container.h"
 #include "core/logging.h"
@@ -26,36 +27,20 @@ Gtk::Label* addRenderHeading(Gtk::Box& body, const std::string& text) {
   return heading;
 }
 
-// A row of linked toggle segments of which one is active; choose(value) runs
-// when the user picks one.
+// A segmented row of which one value is chosen; choose(value) runs when the
+// user picks one.
 template <class T>
-std::vector<std::pair<T, Gtk::RadioButton*>> addSegments(
-    Gtk::Box& body, const std::vector<std::pair<T, std::string>>& choices, const T& selected,
-    std::function<void(const T&)> choose) {
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-  row->get_style_context()->add_class("linked");
-  row->set_homogeneous(true);
-  std::vector<std::pair<T, Gtk::RadioButton*>> buttons;
-  Gtk::RadioButton::Group group;
-  for (const auto& [value, label] : choices) {
-    auto* button = Gtk::manage(new Gtk::RadioButton(group, label));
-    button->set_mode(false);
-    button->set_active(value == selected);
-    button->signal_toggled().connect([button, value = value, choose] {
-      if (button->get_active()) choose(value);
-    });
-    row->pack_start(*button);
-    buttons.emplace_back(value, button);
-  }
+SegmentedChoice<T>* addSegments(Gtk::Box& body,
+                                const std::vector<std::pair<T, std::string>>& choices,
+                                const T& selected, std::function<void(const T&)> choose) {
+  auto* row = Gtk::make_managed<SegmentedChoice<T>>(choices, selected, std::move(choose));
   body.pack_start(*row, Gtk::PACK_SHRINK);
-  return buttons;
+  return row;
 }
 
 template <class T>
-void activateSegment(const std::vector<std::pair<T, Gtk::RadioButton*>>& buttons, const T& value) {
-  for (const auto& [v, button] : buttons) {
-    if (v == value) button->set_active(true);
-  }
+void activateSegment(SegmentedChoice<T>* row, const T& value) {
+  if (auto* segment = row->segmentOf(value)) segment->set_active(true);
 }
 
 std::string firstWord(const std::string& text) { return text.substr(0, text.find(' ')); }

@@ -11,10 +11,12 @@
 
 namespace Gtk {
 class Label;
-class RadioButton;
 }  // namespace Gtk
 
 namespace tandrel {
+
+template <class T>
+class SegmentedChoice;
 
 class Container;
 struct Reel;
@@ -50,10 +52,10 @@ class RenderOptionsDialog : public SharedDialog {
   ReelAspect aspect_;
   RenderOptions current_;
   std::function<void(std::optional<RenderOptions>)> onResult_;
-  std::vector<std::pair<OutputResolution, Gtk::RadioButton*>> resolutionButtons_;
-  std::vector<std::pair<int, Gtk::RadioButton*>> fpsButtons_;
-  std::vector<std::pair<RenderQuality, Gtk::RadioButton*>> qualityButtons_;
-  std::vector<std::pair<bool, Gtk::RadioButton*>> codecButtons_;
+  SegmentedChoice<OutputResolution>* resolutionButtons_;
+  SegmentedChoice<int>* fpsButtons_;
+  SegmentedChoice<RenderQuality>* qualityButtons_;
+  SegmentedChoice<bool>* codecButtons_;
   Gtk::Label* summary_;
   Gtk::Label* note_;
   Gtk::Label* caution_;

@@ -1,4 +1,4 @@
-#include "app/ui/shortcuts_button.h"
+#include "controls/ui/shortcuts_button.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ai/url_origin.h"
+#include "core/url_origin.h"
 
 #include <algorithm>
 #include <cctype>

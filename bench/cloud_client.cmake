@@ -1,0 +1,1 @@
+tandrel_bench(cloud_client LIBS tandrel_account tandrel_test_support)

@@ -1,0 +1,1 @@
+tandrel_bench(reminders LIBS tandrel_account)

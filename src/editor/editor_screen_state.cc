@@ -1,0 +1,652 @@
+#include "editor/editor_screen_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/app_failure.h"
+#include "core/container.h"
+#include "core/logging.h"
+#include "core/main_loop.h"
+#include "core/project_repository.h"
+#include "core/reel_repository.h"
+#include "core/settings_notifier.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
+#include "core/timer_clock.h"
+#include "core/transcript_repository.h"
+#include "core/uuid.h"
+#include "l10n/current_texts.h"
+#include "media/media_providers.h"
+#include "media/project_providers.h"
+#include "preview/audio_clip_players.h"
+#include "preview/completion.h"
+#include "preview/editor_playback.h"
+#include "preview/editor_preview_sync.h"
+#include "preview/mpv_media_player.h"
+#include "preview/preview_layers.h"
+#include "preview/video_layer_players.h"
+#include "render/render_command.h"
+#include "timeline/caption_cues.h"
+#include "timeline/caption_words.h"
+#include "timeline/color_studio_controller.h"
+#include "timeline/ops/caption_generation.h"
+#include "timeline/ops/item_updates.h"
+#include "timeline/reel_records.h"
+#include "timeline/repository_reel_store.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+#include "transcribe/transcript_store.h"
+#include "transcribe/transcription_providers.h"
+
+namespace tandrel {
+
+namespace {
+
+const Logger& log() { return logger("Editor"); }
+
+// Playing from within this distance of the end starts again at 0.
+constexpr int64_t kRestartNearEndMs = 50;
+
+// The result of a database call on the main loop.
+template <class T>
+Task<T> awaitDb(DbCall<T> call) {
+  Completion<T> done;
+  std::move(call).then([done](Result<T> result) mutable {
+    if (result.ok()) {
+      done.complete(std::move(result).value());
+    } else {
+      done.fail(result.error());
+    }
+  });
+  co_return co_await done;
+}
+
+Task<ReelComposition> awaitComposition(ReelStore& store, std::string reelId) {
+  Completion<ReelComposition> done;
+  store.loadComposition(reelId, [done](Result<ReelComposition> result) mutable {
+    if (result.ok()) {
+      done.complete(std::move(result).value());
+    } else {
+      done.fail(result.error());
+    }
+  });
+  co_return co_await done;
+}
+
+EditorScreenState::Transcripts sharedTranscripts(std::map<std::string, Transcript> loaded) {
+  EditorScreenState::Transcripts out;
+  for (auto& [id, transcript] : loaded) {
+    out.emplace(id, std::make_shared<const Transcript>(std::move(transcript)));
+  }
+  return out;
+}
+
+// Runs the player's disposal to its end, keeping the player alive for it.
+Task<void> disposePlayer(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
+
+}  // namespace
+
+std::vector<std::string> mediaRemovalsUnused(TimelineController& controller) {
+  std::vector<std::string> unused;
+  for (const auto& [assetId, path] : controller.pendingMediaRemovals()) {
+    bool used = false;
+    for (const ReelSegment& segment : controller.reel().segments) {
+      used = used || segment.assetId == assetId;
+    }
+    if (!used && itemIdsUsingAsset(controller, assetId, path).empty()) unused.push_back(assetId);
+  }
+  return unused;
+}
+
+EditorScreenState::EditorScreenState(Container& container, std::string projectId,
+                                     std::string reelId, EditorRoutes routes, EditorUi ui,
+                                     EditorPlayerOptions players)
+    : container_(container),
+      projectId_(std::move(projectId)),
+      reelId_(std::move(reelId)),
+      routes_(std::move(routes)),
+      ui_(std::move(ui)) {
+  auto clock = players.preview.clock ? players.preview.clock : mainLoopTimerClock();
+  players.preview.preload = true;
+  players.preview.clock = clock;
+  previewPlayer_ = std::make_shared<PreviewPlayer>(players.preview);
+  videoLayers_ = std::make_unique<VideoLayerPlayers>(
+      players.videoLayers ? std::move(players.videoLayers) : mpvMediaPlayers(clock));
+  MpvMediaPlayerConfig soundOnly;
+  soundOnly.video = false;
+  audioClips_ = std::make_unique<AudioClipPlayers>(
+      players.audioClips ? std::move(players.audioClips) : mpvMediaPlayers(clock, soundOnly));
+  playback_.preview = previewPlayer_.get();
+  playback_.clock = clock;
+  playback_.layerSyncs = layerSyncsOn(*videoLayers_, *audioClips_);
+  playback_.rebuild = [this] {
+    playhead_.notify();
+    transport_.notify();
+  };
+  playback_.onPlayhead = [this] { playhead_.notify(); };
+}
+
+EditorScreenState::~EditorScreenState() { close(); }
+
+EditorPage EditorScreenState::page() const {
+  if (reelNotFound_) return EditorPage::notFound;
+  if (!loadError_.empty()) return EditorPage::loadError;
+  if (!controller_) return EditorPage::loading;
+  return EditorPage::editor;
+}
+
+// ---- start-up
+
+void EditorScreenState::start() {
+  if (started_ || closed_) return;
+  started_ = true;
+  projectRepository_ = container_.read(projectRepositoryProvider);
+  store_ = std::make_shared<RepositoryReelStore>(container_.read(reelRepositoryProvider));
+  detach(loadReel());
+  PreviewPlayer& player = *previewPlayer_;
+  auto position = [this] { onPreviewPosition(playback_); };
+  playerListeners_.push_back(player.positionMs().listen(position));
+  playerListeners_.push_back(player.stillPositionMs().listen(position));
+  playerListeners_.push_back(player.isPlaying().listen([this] {
+    syncPreviewLayers(playback_);
+    loopPreviewOverride(playback_);
+    transport_.notify();
+  }));
+  playerListeners_.push_back(
+      player.currentEntry().listen([this] { onPlaylistEntryChanged(playback_); }));
+  playerListeners_.push_back(
+      player.playerSwitches().listen([this] { onPlaylistEntryChanged(playback_); }));
+}
+
+Task<void> EditorScreenState::loadReel() {
+  const auto alive = token();
+  try {
+    const auto reels = container_.read(reelRepositoryProvider);
+    auto reelTask = awaitDb(tandrel::loadReel(*reels, reelId_));
+    std::optional<Reel> reel = co_await reelTask;
+    if (alive.expired()) co_return;
+    if (!reel) {
+      reelNotFound_ = true;
+      page_.notify();
+      co_return;
+    }
+    auto compositionTask = awaitComposition(*store_, reelId_);
+    ReelComposition composition = co_await compositionTask;
+    if (alive.expired()) co_return;
+    auto assetsTask = awaitDb(projectRepository_->listAssets(projectId_));
+    std::vector<MediaAsset> assets = co_await assetsTask;
+    if (alive.expired()) co_return;
+    std::vector<std::string> ids;
+    for (const auto& asset : assets) ids.push_back(asset.id);
+    const auto transcriptRepository = container_.read(transcriptRepositoryProvider);
+    auto transcriptsTask = awaitDb(loadTranscripts(*transcriptRepository, ids));
+    Transcripts transcripts = sharedTranscripts(co_await transcriptsTask);
+    if (alive.expired()) co_return;
+
+    composition = ensureCaptionLines(*reel, composition, transcripts);
+    auto controller = std::make_unique<TimelineController>(
+        store_, EditorSnapshot{std::move(*reel), std::move(composition)});
+    MediaAssets byId;
+    for (auto& asset : assets) byId.emplace(asset.id, std::move(asset));
+    controllerLoaded(std::move(controller), std::move(byId), std::move(transcripts));
+  } catch (...) {
+    const auto error = std::current_exception();
+    if (!alive.expired()) {
+      log().warning("reel " + reelId_ + " does not open: " + userMessageOf(error));
+      fail(userMessageOf(error));
+    }
+  }
+}
+
+void EditorScreenState::fail(const std::string& message) {
+  loadError_ = message.empty() ? currentTexts().reelNotFound() : message;
+  page_.notify();
+}
+
+void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> controller,
+                                         MediaAssets assets, Transcripts transcripts) {
+  controller_ = std::move(controller);
+  controller_->setTranscripts(transcripts);
+  const auto alive = token();
+  controller_->setSaveFailureListener([this, alive](const std::string& message) {
+    if (!alive.expired() && !closed_ && ui_.showMessage) ui_.showMessage(message, true);
+  });
+  controller_->setSaveStateListener([this, alive] {
+    if (!alive.expired()) saveState_.notify();
+  });
+  controllerListener_ = controller_->addListener([this] { onControllerChanged(); });
+  playback_.timeline = controller_.get();
+  playback_.assets = std::make_shared<const MediaAssets>(std::move(assets));
+  transcripts_ = std::move(transcripts);
+  applySettings();
+
+  settingsSubscription_ = container_.listen(settingsProvider, [this] { applySettings(); });
+  assetsSubscription_ = container_.read(projectAssetsProvider(projectId_))
+                            ->listen([this](const Result<std::vector<MediaAsset>>& listed) {
+                              if (!listed.ok() || closed_) return;
+                              // Listed assets are added or replaced; the others stay, so
+                              // clips of media removed meanwhile still find their files.
+                              auto next = std::make_shared<MediaAssets>(*playback_.assets);
+                              for (const auto& asset : listed.value()) (*next)[asset.id] = asset;
+                              playback_.assets = std::move(next);
+                              assets_.notify();
+                            });
+  waveformsInUse();
+  page_.notify();
+  assets_.notify();
+  transcriptsChanged_.notify();
+
+  transcriptDatesSubscription_ =
+      container_.read(transcriptRepositoryProvider)
+          ->watchTranscriptDates(projectId_)
+          ->listen([this](const Result<std::map<std::string, DateTime>>& dates) {
+            if (!dates.ok()) {
+              log().warning("transcript dates: " + userMessageOf(dates.error()));
+              return;
+            }
+            refreshTranscripts(dates.value());
+          });
+  seekPreview(0, false);
+}
+
+void EditorScreenState::applySettings() {
+  if (!controller_) return;
+  const AppSettings& settings = container_.read(settingsProvider);
+  controller_->setMainMagnet(settings.editorMainMagnet);
+  controller_->setLinkage(settings.editorLinkage);
+}
+
+void EditorScreenState::onControllerChanged() {
+  if (closed_) return;
+  waveformsInUse();
+  controllerChanged_.notify();
+  onTimelineChanged(playback_);
+}
+
+// ---- transcripts
+
+void EditorScreenState::refreshTranscripts(std::map<std::string, DateTime> dates) {
+  if (closed_ || !controller_) return;
+  const auto old = std::exchange(transcriptDates_, dates);
+  if (old.empty()) {
+    bool allLoaded = true;
+    for (const auto& [id, time] : dates) allLoaded = allLoaded && transcripts_.contains(id);
+    if (allLoaded) return;
+  }
+  std::vector<std::string> changed;
+  for (const auto& [id, time] : dates) {
+    const auto before = old.find(id);
+    if (before == old.end() || before->second != time || !transcripts_.contains(id)) {
+      changed.push_back(id);
+    }
+  }
+  bool stale = false;
+  for (const auto& [id, transcript] : transcripts_) stale = stale || !dates.contains(id);
+  if (changed.empty() && !stale) return;
+
+  Transcripts kept;
+  for (const auto& [id, transcript] : transcripts_) {
+    if (dates.contains(id)) kept.emplace(id, transcript);
+  }
+  const auto alive = token();
+  loadTranscripts(*container_.read(transcriptRepositoryProvider), changed)
+      .then([this, alive,
+             kept = std::move(kept)](Result<std::map<std::string, Transcript>> loaded) mutable {
+        if (alive.expired() || closed_ || !controller_) return;
+        if (!loaded.ok()) {
+          log().warning("transcripts: " + userMessageOf(loaded.error()));
+          return;
+        }
+        for (auto& [id, transcript] : sharedTranscripts(std::move(loaded).value())) {
+          kept[id] = transcript;
+        }
+        transcripts_ = std::move(kept);
+        captionCuesLayout_.reset();
+        controller_->setTranscripts(transcripts_);
+        transcriptsChanged_.notify();
+        std::vector<std::string> arrived;
+        for (const auto& id : awaitingCaptions_) {
+          if (transcripts_.contains(id)) arrived.push_back(id);
+        }
+        if (arrived.empty()) return;
+        for (const auto& id : arrived) awaitingCaptions_.erase(id);
+        const int added = generateCaptions(*controller_);
+        if (added > 0 && ui_.showMessage) {
+          ui_.showMessage(currentTexts().captionLinesAdded(added), false);
+        }
+      });
+}
+
+// ---- toggles
+
+void EditorScreenState::setEditorToggle(const std::string& key, bool on) {
+  auto settings = container_.notifier(settingsProvider);
+  const auto alive = token();
+  const bool magnetOnWithGaps =
+      key == "editor_main_magnet" && on && controller_ && !controller_->composition().gaps.empty();
+  settings->settings().setValue(
+      key, on ? "true" : "false", [this, alive, key, on, magnetOnWithGaps](Result<void> written) {
+        if (alive.expired() || closed_) return;
+        if (!written.ok()) {
+          if (ui_.showMessage) ui_.showMessage(userMessageOf(written.error()), true);
+          return;
+        }
+        if (!controller_) return;
+        if (key == "editor_linkage") controller_->setLinkage(on);
+        if (key == "editor_main_magnet") {
+          controller_->setMainMagnet(on);
+          if (magnetOnWithGaps && !controller_->composition().gaps.empty()) {
+            ReelComposition closed = controller_->composition();
+            closed.gaps = {};
+            controller_->commit(std::move(closed));
+          } else {
+            controllerChanged_.notify();
+          }
+        }
+      });
+  if (key == "editor_skimming" && !on) endSkim();
+}
+
+// ---- modes
+
+void EditorScreenState::setColorMode(bool on) {
+  if (colorMode_ == on) return;
+  colorMode_ = on;
+  if (!on && colorStudio_ && colorStudio_->pickingColor()) colorStudio_->setPickingColor(false);
+  mode_.notify();
+}
+
+void EditorScreenState::setFullPreview(bool on) {
+  if (fullPreview_ == on) return;
+  fullPreview_ = on;
+  mode_.notify();
+}
+
+void EditorScreenState::setMixerVisible(bool on) {
+  if (mixerVisible_ == on) return;
+  mixerVisible_ = on;
+  mode_.notify();
+}
+
+void EditorScreenState::setClipboard(std::vector<SelectedItem> items) {
+  clipboardItems_ = std::move(items);
+  clipboard_.notify();
+}
+
+void EditorScreenState::setCopiedSettings(std::optional<SegmentSettings> settings) {
+  copiedSettings_ = std::move(settings);
+  clipboard_.notify();
+}
+
+ColorStudioController* EditorScreenState::colorStudioOf() {
+  if (colorStudio_ || !controller_ || closed_) return colorStudio_.get();
+  colorStudio_ = std::make_shared<ColorStudioController>(*controller_);
+  colorStudioListener_ = colorStudio_->listen([this] { mode_.notify(); });
+  return colorStudio_.get();
+}
+
+// ---- lookups
+
+int64_t EditorScreenState::insertionTimeMs() const {
+  return playback_.activeOverride ? playback_.playheadBeforeOverrideMs : playback_.playheadMs;
+}
+
+int64_t EditorScreenState::timelineLength() const {
+  if (!controller_) return 0;
+  return std::max<int64_t>(controller_->layout().layerEndMs(), 0);
+}
+
+const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>&
+EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& layout) {
+  if (!controller_ || !layout) {
+    captionCues_ = {};
+    captionCuesLayout_.reset();
+    return captionCues_;
+  }
+  if (layout != captionCuesLayout_) {
+    captionCues_ =
+        buildCaptionCues(*layout, controller_->effectiveComposition().captions, transcripts_);
+    captionCuesLayout_ = layout;
+  }
+  return captionCues_;
+}
+
+const std::map<std::string, std::shared_ptr<const WaveformData>>&
+EditorScreenState::waveformsInUse() {
+  if (!controller_ || closed_) return playback_.waveforms;
+  std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
+  for (const ReelSegment& segment : controller_->reel().segments) {
+    const auto asset = playback_.assets->find(segment.assetId);
+    if (asset != playback_.assets->end()) {
+      paths[asset->second.localPath] = asset->second.waveformPath;
+    }
+  }
+  const ReelComposition& composition = controller_->composition();
+  for (const VideoClip& video : composition.videos) {
+    if (video.keepAudio) paths.try_emplace(video.path);
+  }
+  for (const AudioClip& clip : composition.audioClips) paths.try_emplace(clip.path);
+  std::map<std::string, std::shared_ptr<const WaveformData>> next;
+  for (const auto& [path, waveFile] : paths) {
+    if (const auto kept = playback_.waveforms.find(path); kept != playback_.waveforms.end()) {
+      next.emplace(path, kept->second);
+      continue;
+    }
+    const auto value = container_.read(mediaWaveformProvider(MediaWaveformKey{waveFile, path}));
+    if (const auto* waveform = value.valueOrNull(); waveform && *waveform) {
+      next.emplace(path, std::make_shared<const WaveformData>(**waveform));
+    }
+  }
+  playback_.waveforms = std::move(next);
+  return playback_.waveforms;
+}
+
+std::optional<std::string> EditorScreenState::assetPathFor(const std::string& assetId) const {
+  const auto found = playback_.assets->find(assetId);
+  if (found == playback_.assets->end()) return std::nullopt;
+  return found->second.localPath;
+}
+
+// ---- playback
+
+void EditorScreenState::seekPreview(int64_t timeMs, std::optional<bool> autoplay) {
+  if (closed_) return;
+  skimMs_.reset();
+  detach(tandrel::seekPreview(playback_, timeMs, autoplay));
+}
+
+void EditorScreenState::skimTo(std::optional<int64_t> timeMs) {
+  if (closed_ || !controller_ || previewPlayer_->isPlaying().state()) return;
+  if (!timeMs) {
+    pendingSkimMs_.reset();
+    endSkim();
+    return;
+  }
+  skimMs_ = *timeMs;
+  pendingSkimMs_ = *timeMs;
+  playhead_.notify();
+  if (!skimSeekRunning_) detach(runSkimSeeks());
+}
+
+Task<void> EditorScreenState::runSkimSeeks() {
+  const auto alive = token();
+  skimSeekRunning_ = true;
+  while (pendingSkimMs_ && skimMs_) {
+    const int64_t at = *std::exchange(pendingSkimMs_, std::nullopt);
+    std::exception_ptr failed;
+    try {
+      auto seek = seekPreviewTo(playback_, at, false, true);
+      co_await seek;
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    if (alive.expired()) co_return;
+    if (failed) {
+      skimSeekRunning_ = false;
+      std::rethrow_exception(failed);
+    }
+  }
+  skimSeekRunning_ = false;
+}
+
+void EditorScreenState::endSkim() {
+  pendingSkimMs_.reset();
+  if (!skimMs_) return;
+  skimMs_.reset();
+  playhead_.notify();
+  if (!closed_) detach(seekPreviewTo(playback_, playback_.playheadMs, false));
+}
+
+void EditorScreenState::togglePlay() {
+  if (closed_ || !controller_) return;
+  detach(togglePlayTask());
+}
+
+Task<void> EditorScreenState::togglePlayTask() {
+  const auto alive = token();
+  if (playback_.shuttleTimer != 0) {
+    stopPlayback(playback_);
+    co_return;
+  }
+  if (skimMs_) {
+    skimMs_.reset();
+    playhead_.notify();
+    auto back = seekPreviewTo(playback_, playback_.playheadMs, false);
+    co_await back;
+    if (alive.expired() || closed_) co_return;
+  }
+  PreviewPlayer& player = *previewPlayer_;
+  if (player.isPlaying().state()) {
+    co_await player.pause();
+    co_return;
+  }
+  const int64_t length = timelineLength();
+  if (!player.playlist() || playback_.playheadMs >= length - kRestartNearEndMs) {
+    const int64_t from =
+        playback_.playheadMs >= length - kRestartNearEndMs ? 0 : playback_.playheadMs;
+    auto seek = tandrel::seekPreview(playback_, from, true);
+    co_await seek;
+    co_return;
+  }
+  co_await player.play();
+}
+
+void EditorScreenState::stopPlaybackWhenCovered() {
+  if (previewPlayer_->isPlaying().state()) stopPlayback(playback_);
+}
+
+// ---- the screen's buttons
+
+void EditorScreenState::saveThen(std::function<void()> next) {
+  if (!controller_ || closed_) return;
+  const auto alive = token();
+  // A failed save is shown by the controller's save failure listener.
+  controller_->saveNow([this, alive, next = std::move(next)](Result<void> saved) {
+    if (!saved.ok() || alive.expired() || closed_) return;
+    // The controller is still inside its save: go on after it returned.
+    postToMain([this, alive, next] {
+      if (!alive.expired() && !closed_) next();
+    });
+  });
+}
+
+void EditorScreenState::openExport() {
+  if (timelineLength() <= 0) return;
+  saveThen([this] {
+    if (ui_.showExportDialog) ui_.showExportDialog(controller_->reel());
+  });
+}
+
+void EditorScreenState::openRender() {
+  if (timelineLength() <= 0) return;
+  saveThen([this] {
+    const auto alive = token();
+    RenderCommandScreen screen;
+    screen.mounted = [this, alive] { return !alive.expired() && !closed_; };
+    screen.askOptions = ui_.askRenderOptions;
+    screen.showMessage = [this, alive](const std::string& message) {
+      if (!alive.expired() && ui_.showMessage) ui_.showMessage(message, false);
+    };
+    if (!screen.askOptions) return;
+    runRenderCommand(*controller_, container_, std::move(screen));
+  });
+}
+
+void EditorScreenState::leaveEditor() {
+  saveThen([this] {
+    if (!ui_.navigate) return;
+    ui_.navigate(controller_->reel().kind == ReelKind::video ? routes_.projectPage
+                                                             : routes_.reelPage);
+  });
+}
+
+void EditorScreenState::addLibraryItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
+                                       std::optional<std::string> trackId) {
+  if (!controller_ || closed_) return;
+  const int64_t at = timeMs.value_or(insertionTimeMs());
+  controller_->clearPreviewOverride();
+  const auto selection = tandrel::addLibraryItem(
+      *controller_, item, at, [] { return newUuidV4(); }, !timeMs.has_value(), trackId);
+  if (selection) {
+    controller_->select(*selection);
+  } else if (std::holds_alternative<TransitionDropItem>(item) && ui_.showMessage) {
+    ui_.showMessage(currentTexts().transitionNeedsTwoClips(), false);
+  }
+}
+
+// ---- closing
+
+void EditorScreenState::close() {
+  if (closed_) return;
+  closed_ = true;
+  life_.reset();
+  // 1. The colour studio.
+  colorStudioListener_ = {};
+  if (colorStudio_) colorStudio_->dispose();
+  // 2. The shuttle and the transcript dates.
+  stopPlayback(playback_, false);
+  playback_.shown = false;
+  transcriptDatesSubscription_ = {};
+  assetsSubscription_ = {};
+  settingsSubscription_ = {};
+  // 3. The preview player's listeners.
+  playerListeners_.clear();
+  // 4. The layer players.
+  videoLayers_->dispose();
+  audioClips_->dispose();
+  // 5. Media removed while editing that nothing uses any more goes once the
+  // reel is saved; a failed save keeps it, so the stored reel never refers
+  // to a deleted file.
+  if (controller_) {
+    controller_->removeListener(controllerListener_);
+    std::vector<std::string> unused = mediaRemovalsUnused(*controller_);
+    if (!unused.empty()) {
+      const SnapshotPtr snapshot = controller_->currentSnapshot();
+      auto repository = projectRepository_;
+      auto retries = container_.read(deleteRetriesProvider);
+      store_->saveReel(
+          snapshot->reel, snapshot->composition,
+          [repository, retries, unused, reelId = reelId_](Result<void> saved) {
+            if (!saved.ok()) {
+              log().warning("reel " + reelId + " not saved at close; removed media kept: " +
+                            userMessageOf(saved.error()));
+              return;
+            }
+            for (const auto& id : unused) {
+              repository->deleteAsset(id, retries, [id](Result<void> deleted) {
+                if (!deleted.ok()) {
+                  log().warning("deleting media " + id + ": " + userMessageOf(deleted.error()));
+                }
+              });
+            }
+          });
+    }
+    // 6. A pending save is written.
+    controller_->dispose();
+  }
+  playback_.timeline = nullptr;
+  // 7. The player ends on its own; nothing waits for it.
+  detach(disposePlayer(previewPlayer_));
+}
+
+}  // namespace tandrel

@@ -1,0 +1,293 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "captions/caption_cue.h"
+#include "core/db/row_records.h"
+#include "core/listener_list.h"
+#include "core/subscription.h"
+#include "preview/canvas_geometry.h"
+#include "preview/editor_playback_state.h"
+#include "preview/preview_player.h"
+#include "timeline/ops/library_items.h"
+#include "timeline/segment_settings.h"
+
+namespace tandrel {
+
+class AudioClipPlayers;
+class ColorStudioController;
+class Container;
+class ProjectRepository;
+class ReelStore;
+class TimelineController;
+class VideoLayerPlayers;
+struct RenderOptions;
+struct Reel;
+struct Transcript;
+struct TimelineLayout;
+struct WaveformData;
+
+// The zoom operations of the timeline view, installed by the view; an unset
+// one does nothing.
+struct TimelineHandle {
+  std::function<void(double factor, std::optional<double> anchorX)> zoomBy;
+  std::function<void()> zoomToFit;
+};
+
+// The two pages the editor leaves to (the route page knows the paths).
+struct EditorRoutes {
+  std::string projectPage;
+  std::string reelPage;
+};
+
+// What the editor's logic shows or asks of the user, filled by the screen's
+// widget (tests pass fakes). The actions of other parts of the editor are
+// empty until those parts exist; their controls are then disabled.
+struct EditorUi {
+  std::function<void(const std::string& text, bool error)> showMessage;
+  std::function<void(const Reel&)> showExportDialog;
+  std::function<void(const Reel&, std::function<void(std::optional<RenderOptions>)>)>
+      askRenderOptions;
+  // Replaces the current location.
+  std::function<void(const std::string& location)> navigate;
+
+  std::function<void(const std::string& segmentId)> editSegmentCrop;
+  std::function<void()> runAutoZoom;
+  std::function<void()> replaceSelectedMedia;
+  std::function<void()> mergeSegmentsIntoSource;
+  std::function<void(int64_t atMs)> recordVoiceOverAt;
+  std::function<void(const std::string& choice)> templatesMenuChoice;
+  std::function<void(CanvasPoint normalised)> pickColorFromPreview;
+};
+
+// The media removed from the project while clips used it (kept until the
+// editor closes so an undo can bring the clips back) that no segment and
+// no item of the reel uses any more, in removal-map order.
+std::vector<std::string> mediaRemovalsUnused(TimelineController& controller);
+
+enum class EditorPage { loading, notFound, loadError, editor };
+
+// How the screen makes its players; libmpv ones on the main loop's clock
+// when empty.
+struct EditorPlayerOptions {
+  PreviewPlayerOptions preview;
+  MediaPlayerFactory videoLayers;
+  MediaPlayerFactory audioClips;
+};
+
+// The state of one open reel's editor: the reel's timeline controller, the
+// project's media and transcripts, the preview player and the layer players,
+// and the view state its panes share (playhead, skim, shuttle, modes). It
+// loads the reel, keeps transcripts and assets current, runs the screen's
+// own buttons and closes everything when the screen goes. Changes are told
+// through narrow signals so the screen updates only what shows them. Every
+// continuation after a wait checks that the state is still open. Main
+// thread only.
+class EditorScreenState {
+ public:
+  using Transcripts = std::map<std::string, std::shared_ptr<const Transcript>>;
+
+  EditorScreenState(Container& container, std::string projectId, std::string reelId,
+                    EditorRoutes routes, EditorUi ui, EditorPlayerOptions players = {});
+  // Closes when close() was not called.
+  ~EditorScreenState();
+  EditorScreenState(const EditorScreenState&) = delete;
+  EditorScreenState& operator=(const EditorScreenState&) = delete;
+
+  // Starts loading the reel and listening to the preview player.
+  void start();
+  // Stops listening, disposes the players and the controller (a pending
+  // save is written), and deletes the media removed during editing that
+  // nothing uses once the reel is saved. Idempotent.
+  void close();
+  bool closed() const { return closed_; }
+
+  // ---- pages and fields
+  EditorPage page() const;
+  const std::string& loadErrorMessage() const { return loadError_; }
+  const std::string& projectId() const { return projectId_; }
+  const std::string& reelId() const { return reelId_; }
+  TimelineController* controller() const { return controller_.get(); }
+  PreviewPlayer& previewPlayer() { return *previewPlayer_; }
+  VideoLayerPlayers& videoLayerPlayers() { return *videoLayers_; }
+  AudioClipPlayers& audioClipPlayers() { return *audioClips_; }
+  EditorPlaybackState& playback() { return playback_; }
+  const MediaAssets& assetsById() const { return *playback_.assets; }
+  const Transcripts& transcriptsByAsset() const { return transcripts_; }
+  const std::set<std::string>& assetsAwaitingCaptions() const { return awaitingCaptions_; }
+  void awaitCaptionsFor(const std::string& assetId) { awaitingCaptions_.insert(assetId); }
+  TimelineHandle& timelineHandle() { return timelineHandle_; }
+  EditorUi& ui() { return ui_; }
+  Container& container() { return container_; }
+
+  int64_t playheadMs() const { return playback_.playheadMs; }
+  std::optional<int64_t> skimMs() const { return skimMs_; }
+  // The time the preview shows: the skim time, else the playhead.
+  int64_t shownTimeMs() const { return skimMs_.value_or(playback_.playheadMs); }
+  // The playhead a library insertion uses: the one kept while a tried-out
+  // range plays.
+  int64_t insertionTimeMs() const;
+  // The larger of the main sequence's end and the overlays' end; 0 while
+  // loading.
+  int64_t timelineLength() const;
+  int shuttleRate() const { return static_cast<int>(playback_.shuttleRate); }
+
+  bool colorMode() const { return colorMode_; }
+  bool fullPreview() const { return fullPreview_; }
+  bool mixerVisible() const { return mixerVisible_; }
+  void setColorMode(bool on);
+  void setFullPreview(bool on);
+  void setMixerVisible(bool on);
+
+  const std::vector<SelectedItem>& clipboardItems() const { return clipboardItems_; }
+  const std::optional<SegmentSettings>& copiedSettings() const { return copiedSettings_; }
+  void setClipboard(std::vector<SelectedItem> items);
+  void setCopiedSettings(std::optional<SegmentSettings> settings);
+
+  // The colour studio of the open reel, made on first use; none while
+  // loading. The screen listens to it; it lives until close.
+  ColorStudioController* colorStudioOf();
+  ColorStudioController* colorStudio() const { return colorStudio_.get(); }
+
+  // The preview's caption cues of a layout (and the second language's),
+  // built once per layout object.
+  const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>& captionCuesFor(
+      const std::shared_ptr<const TimelineLayout>& layout);
+  // The waveforms of the media the reel uses (its segments' sources, overlay
+  // videos heard, audio clips) by media path, as far as they are computed;
+  // asks for the missing ones without waiting. Kept for the preview's
+  // lookups.
+  const std::map<std::string, std::shared_ptr<const WaveformData>>& waveformsInUse();
+  // The local file of an asset; none when the asset is unknown.
+  std::optional<std::string> assetPathFor(const std::string& assetId) const;
+
+  // ---- signals (each tells what changed; nothing rebuilds the screen)
+  [[nodiscard]] Subscription onPage(std::function<void()> f) { return page_.add(std::move(f)); }
+  [[nodiscard]] Subscription onPlayhead(std::function<void()> f) {
+    return playhead_.add(std::move(f));
+  }
+  [[nodiscard]] Subscription onController(std::function<void()> f) {
+    return controllerChanged_.add(std::move(f));
+  }
+  [[nodiscard]] Subscription onMode(std::function<void()> f) { return mode_.add(std::move(f)); }
+  [[nodiscard]] Subscription onAssets(std::function<void()> f) { return assets_.add(std::move(f)); }
+  [[nodiscard]] Subscription onTranscripts(std::function<void()> f) {
+    return transcriptsChanged_.add(std::move(f));
+  }
+  // Shuttle, loop, tried-out range and playing state.
+  [[nodiscard]] Subscription onTransport(std::function<void()> f) {
+    return transport_.add(std::move(f));
+  }
+  [[nodiscard]] Subscription onClipboard(std::function<void()> f) {
+    return clipboard_.add(std::move(f));
+  }
+  // A save was scheduled, started or ended.
+  [[nodiscard]] Subscription onSaveState(std::function<void()> f) {
+    return saveState_.add(std::move(f));
+  }
+
+  // ---- transcripts, toggles
+  // A new map of transcript update times of the project's assets.
+  void refreshTranscripts(std::map<std::string, DateTime> dates);
+  // Writes one of the four editor switches ("editor_snapping",
+  // "editor_skimming", "editor_linkage", "editor_main_magnet") and applies
+  // its effect.
+  void setEditorToggle(const std::string& key, bool on);
+
+  // ---- playback and the screen's buttons
+  void seekPreview(int64_t timeMs, std::optional<bool> autoplay = std::nullopt);
+  void togglePlay();
+  // The timeline's hover while skimming: the preview shows the time without
+  // moving the playhead (one seek at a time, ending on the latest time);
+  // none returns to the playhead. Nothing while playing.
+  void skimTo(std::optional<int64_t> timeMs);
+  // Ends a skim and shows the playhead again.
+  void endSkim();
+  // Inserts a library item dropped on the empty reel's preview.
+  void dropOnEmptyReel(const LibraryDropItem& item) { addLibraryItem(item, 0, "__main__"); }
+  // Each saves the reel first and goes on only when the save succeeded (a
+  // failure shows its message and stays).
+  void openExport();
+  void openRender();
+  void leaveEditor();
+  // Inserts a library item at a time (the playhead when none) on a track
+  // (the model's choice when none) and selects it.
+  void addLibraryItem(const LibraryDropItem& item, std::optional<int64_t> timeMs = std::nullopt,
+                      std::optional<std::string> trackId = std::nullopt);
+  // Stops playback when something covers the screen.
+  void stopPlaybackWhenCovered();
+
+ private:
+  Task<void> loadReel();
+  Task<void> togglePlayTask();
+  Task<void> runSkimSeeks();
+  void controllerLoaded(std::unique_ptr<TimelineController> controller, MediaAssets assets,
+                        Transcripts transcripts);
+  void onControllerChanged();
+  void applySettings();
+  void saveThen(std::function<void()> next);
+  void fail(const std::string& message);
+  std::weak_ptr<bool> token() const { return life_; }
+
+  Container& container_;
+  std::string projectId_;
+  std::string reelId_;
+  EditorRoutes routes_;
+  EditorUi ui_;
+  std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+  bool started_ = false;
+  bool closed_ = false;
+
+  std::shared_ptr<ProjectRepository> projectRepository_;
+  std::shared_ptr<ReelStore> store_;
+  std::shared_ptr<PreviewPlayer> previewPlayer_;
+  std::unique_ptr<VideoLayerPlayers> videoLayers_;
+  std::unique_ptr<AudioClipPlayers> audioClips_;
+  std::unique_ptr<TimelineController> controller_;
+  uint64_t controllerListener_ = 0;
+  std::shared_ptr<ColorStudioController> colorStudio_;
+  Subscription colorStudioListener_;
+  EditorPlaybackState playback_;
+
+  bool reelNotFound_ = false;
+  std::string loadError_;
+  Transcripts transcripts_;
+  std::map<std::string, DateTime> transcriptDates_;
+  std::set<std::string> awaitingCaptions_;
+  std::shared_ptr<const TimelineLayout> captionCuesLayout_;
+  std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> captionCues_;
+  TimelineHandle timelineHandle_;
+  std::vector<SelectedItem> clipboardItems_;
+  std::optional<SegmentSettings> copiedSettings_;
+  bool fullPreview_ = false;
+  bool colorMode_ = false;
+  bool mixerVisible_ = false;
+  std::optional<int64_t> skimMs_;
+  std::optional<int64_t> pendingSkimMs_;
+  bool skimSeekRunning_ = false;
+
+  std::vector<Subscription> playerListeners_;
+  Subscription transcriptDatesSubscription_;
+  Subscription assetsSubscription_;
+  Subscription settingsSubscription_;
+  Subscription saveStateSubscription_;
+
+  ListenerList page_;
+  ListenerList playhead_;
+  ListenerList controllerChanged_;
+  ListenerList mode_;
+  ListenerList assets_;
+  ListenerList transcriptsChanged_;
+  ListenerList transport_;
+  ListenerList clipboard_;
+  ListenerList saveState_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,202 @@
+#include "editor/ui/editor_preview_column.h"
+
+#include <gtkmm/overlay.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "controls/ui/material_icon.h"
+#include "controls/ui/transport_bar.h"
+#include "controls/ui/zoomable_preview.h"
+#include "core/formatting.h"
+#include "core/reel_summary.h"
+#include "editor/editor_screen_state.h"
+#include "editor/ui/editor_panes.h"
+#include "l10n/current_texts.h"
+#include "preview/preview_compositor.h"
+#include "preview/preview_player.h"
+#include "preview/ui/preview_badge.h"
+#include "preview/ui/preview_canvas_area.h"
+#include "preview/ui/preview_compositor_view.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr int kFrameMargin = 12;
+constexpr int kBadgeMargin = 8;
+constexpr int kMixerStripWidth = 46;
+
+std::string shuttleText(int rate) {
+  return std::string(rate < 0 ? "◀◀" : "▶▶") + " " + std::to_string(std::abs(rate)) + "×";
+}
+
+}  // namespace
+
+EditorPreviewColumn::EditorPreviewColumn(EditorScreenState& state, Gtk::Widget* renderJobs)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      state_(state),
+      view_(std::make_unique<PreviewCompositorView>()) {
+  set_name("editor-preview-column");
+  // The preview reads left to right in every language.
+  set_direction(Gtk::TEXT_DIR_LTR);
+  const auto& texts = currentTexts();
+
+  // 1. The preview frame and the mixer strip.
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  row->set_direction(Gtk::TEXT_DIR_LTR);
+  frame_ = Gtk::make_managed<Gtk::Stack>();
+  frame_->set_margin_start(kFrameMargin);
+  frame_->set_margin_end(kFrameMargin);
+  frame_->set_margin_top(kFrameMargin);
+  frame_->set_margin_bottom(kFrameMargin);
+  frame_->set_hexpand(true);
+  frame_->set_vexpand(true);
+  const Reel& reel = state_.controller()->reel();
+  zoomable_ =
+      Gtk::make_managed<ZoomablePreview>(&view_->overlay(),
+                                         ZoomSize{double(reelAspectWidth(reel.aspectRatio)),
+                                                  double(reelAspectHeight(reel.aspectRatio))},
+                                         &view_->canvasArea());
+  zoomable_->signalTransformChanged().connect([this] { view_->setZoom(zoomable_->transform()); });
+  auto* stack = Gtk::make_managed<Gtk::Overlay>();
+  stack->set_name("editor-preview-stack");
+  stack->add(*zoomable_);
+  shuttleBadge_ = Gtk::make_managed<PreviewBadge>();
+  shuttleBadge_->set_name("shuttle-rate");
+  shuttleBadge_->set_halign(Gtk::ALIGN_END);
+  shuttleBadge_->set_valign(Gtk::ALIGN_START);
+  shuttleBadge_->set_margin_top(kBadgeMargin);
+  shuttleBadge_->set_margin_end(kBadgeMargin);
+  stack->add_overlay(*shuttleBadge_);
+  stack->set_overlay_pass_through(*shuttleBadge_, true);
+  rangeBadge_ = Gtk::make_managed<PreviewBadge>(texts.previewingRange());
+  rangeBadge_->set_name("range-preview");
+  rangeBadge_->set_halign(Gtk::ALIGN_CENTER);
+  rangeBadge_->set_valign(Gtk::ALIGN_START);
+  rangeBadge_->set_margin_top(kBadgeMargin);
+  stack->add_overlay(*rangeBadge_);
+  stack->set_overlay_pass_through(*rangeBadge_, true);
+  frame_->add(*stack, "preview");
+  dropCard_ = buildEmptyReelDropCard(state_);
+  frame_->add(*dropCard_, "drop-card");
+  row->pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
+
+  auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  strip->set_name("editor-mixer-strip");
+  strip->set_size_request(kMixerStripWidth, -1);
+  strip->set_margin_top(kFrameMargin);
+  strip->set_margin_bottom(kFrameMargin);
+  mixerToggle_ = Gtk::make_managed<Gtk::ToggleButton>();
+  mixerToggle_->set_name("mixer-toggle");
+  mixerToggle_->get_style_context()->add_class("flat");
+  mixerToggle_->add(*Gtk::make_managed<MaterialIcon>("tune", 18));
+  mixerToggle_->set_tooltip_text(texts.mixerButtonTooltip());
+  mixerToggle_->set_halign(Gtk::ALIGN_CENTER);
+  mixerToggle_->signal_toggled().connect([this] {
+    if (mixerToggle_->get_active() != state_.mixerVisible()) {
+      state_.setMixerVisible(mixerToggle_->get_active());
+    }
+  });
+  strip->pack_start(*mixerToggle_, Gtk::PACK_SHRINK);
+  if (auto* meter = buildLevelMeter(state_)) strip->pack_start(*meter, Gtk::PACK_EXPAND_WIDGET);
+  mixerStrip_ = strip;
+  row->pack_start(*strip, Gtk::PACK_SHRINK);
+  pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
+
+  // 2. The mixer panel.
+  mixerPanel_ = buildMixerPanel(state_);
+  if (mixerPanel_) pack_start(*mixerPanel_, Gtk::PACK_SHRINK);
+
+  // 3. The transport bar.
+  TransportBarFields fields;
+  fields.onSkipToStart = [this] { state_.seekPreview(0); };
+  fields.onPlayPause = [this] { state_.togglePlay(); };
+  fields.onFullScreen = [this] { state_.setFullPreview(!state_.fullPreview()); };
+  fields.middleContent = [this](bool compact) { return buildReframePanel(state_, compact); };
+  transport_ = Gtk::make_managed<TransportBar>(std::move(fields));
+  pack_start(*transport_, Gtk::PACK_SHRINK);
+
+  // 4. The reel's render jobs.
+  if (renderJobs) pack_start(*renderJobs, Gtk::PACK_SHRINK);
+
+  show_all();
+  // Shown by the state alone, whatever shows the page.
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(shuttleBadge_),
+                            static_cast<Gtk::Widget*>(rangeBadge_), mixerStrip_, mixerPanel_}) {
+    if (part) part->set_no_show_all(true);
+  }
+  subscriptions_.push_back(state_.onPlayhead([this] {
+    showTimes();
+    showCompositor();
+  }));
+  subscriptions_.push_back(state_.onController([this] {
+    showEmptiness();
+    showTimes();
+    showCompositor();
+  }));
+  subscriptions_.push_back(state_.onTransport([this] { showTransport(); }));
+  subscriptions_.push_back(state_.onMode([this] {
+    showModes();
+    showCompositor();
+  }));
+  subscriptions_.push_back(state_.onAssets([this] { showCompositor(); }));
+  subscriptions_.push_back(state_.onTranscripts([this] { showCompositor(); }));
+  showEmptiness();
+  showModes();
+  showTransport();
+  showTimes();
+  showCompositor();
+}
+
+EditorPreviewColumn::~EditorPreviewColumn() { subscriptions_.clear(); }
+
+void EditorPreviewColumn::showCompositor() {
+  TimelineController* controller = state_.controller();
+  if (!controller || state_.closed()) return;
+  PreviewCompositor compositor;
+  compositor.controller = controller;
+  compositor.mainVideoOutput = &state_.previewPlayer().currentVideoOutput();
+  compositor.assets = &state_.assetsById();
+  compositor.timeMs = state_.shownTimeMs();
+  compositor.layerPlayers = layerOutputsOf(state_.videoLayerPlayers());
+  compositor.colorStudio = state_.colorMode() ? state_.colorStudioOf() : nullptr;
+  compositor.onPickColor = state_.ui().pickColorFromPreview;
+  view_->setCompositor(std::move(compositor));
+}
+
+void EditorPreviewColumn::showTimes() {
+  const int64_t length = state_.timelineLength();
+  transport_->setTimes(formatFrameTimecode(state_.playheadMs()), formatFrameTimecode(length));
+}
+
+void EditorPreviewColumn::showTransport() {
+  transport_->setPlayState(state_.previewPlayer().isPlaying().state(), state_.fullPreview());
+  const int rate = state_.shuttleRate();
+  shuttleBadge_->set_visible(rate != 0);
+  if (rate != 0) shuttleBadge_->setText(shuttleText(rate));
+  const auto* controller = state_.controller();
+  rangeBadge_->set_visible(controller && controller->previewOverride() != nullptr);
+}
+
+void EditorPreviewColumn::showModes() {
+  transport_->setPlayState(state_.previewPlayer().isPlaying().state(), state_.fullPreview());
+  if (mixerToggle_->get_active() != state_.mixerVisible()) {
+    mixerToggle_->set_active(state_.mixerVisible());
+  }
+  if (mixerPanel_) mixerPanel_->set_visible(state_.mixerVisible() && !state_.fullPreview());
+}
+
+void EditorPreviewColumn::showEmptiness() {
+  const auto* controller = state_.controller();
+  const bool empty = !controller || state_.timelineLength() <= 0;
+  frame_->set_visible_child(empty ? "drop-card" : "preview");
+  mixerStrip_->set_visible(controller && !controller->layout().placements.empty());
+  showTransport();
+}
+
+}  // namespace tandrel

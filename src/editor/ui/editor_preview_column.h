@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/subscription.h"
+
+namespace Gtk {
+class Stack;
+class ToggleButton;
+}  // namespace Gtk
+
+namespace tandrel {
+
+class EditorScreenState;
+class PreviewBadge;
+class PreviewCompositorView;
+class TransportBar;
+class ZoomablePreview;
+
+// The middle column of the editor: the reel's preview (the drop card while
+// the reel is empty) with its badges and the mixer strip, the mixer panel,
+// the transport bar and the reel's render jobs. Each part updates in place
+// on the state's signal that concerns it. Main thread only.
+class EditorPreviewColumn : public Gtk::Box {
+ public:
+  // renderJobs: the compact list of the reel's render jobs (managed), or
+  // none.
+  EditorPreviewColumn(EditorScreenState& state, Gtk::Widget* renderJobs);
+  ~EditorPreviewColumn() override;
+
+  PreviewCompositorView& compositorView() { return *view_; }
+  ZoomablePreview& zoomablePreview() { return *zoomable_; }
+  TransportBar& transportBar() { return *transport_; }
+  PreviewBadge& shuttleBadge() { return *shuttleBadge_; }
+  PreviewBadge& rangeBadge() { return *rangeBadge_; }
+  Gtk::Widget& mixerStrip() { return *mixerStrip_; }
+  Gtk::ToggleButton& mixerToggle() { return *mixerToggle_; }
+  // The drop card while the reel is empty, else the preview.
+  Gtk::Stack& frame() { return *frame_; }
+
+ private:
+  void showCompositor();
+  void showTimes();
+  void showTransport();
+  void showModes();
+  void showEmptiness();
+
+  EditorScreenState& state_;
+  std::unique_ptr<PreviewCompositorView> view_;
+  ZoomablePreview* zoomable_ = nullptr;
+  Gtk::Stack* frame_ = nullptr;
+  Gtk::Widget* dropCard_ = nullptr;
+  PreviewBadge* shuttleBadge_ = nullptr;
+  PreviewBadge* rangeBadge_ = nullptr;
+  Gtk::Widget* mixerStrip_ = nullptr;
+  Gtk::ToggleButton* mixerToggle_ = nullptr;
+  Gtk::Widget* mixerPanel_ = nullptr;
+  TransportBar* transport_ = nullptr;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,332 @@
+#include "editor/ui/reel_editor_screen.h"
+
+#include <gtkmm.h>
+
+#include <map>
+#include <utility>
+
+#include "controls/pane_layout.h"
+#include "controls/shortcut_commands.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/resizable_pane.h"
+#include "controls/ui/shortcuts_button.h"
+#include "core/container.h"
+#include "editor/ui/editor_panes.h"
+#include "editor/ui/editor_preview_column.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+#include "render/render_options.h"
+#include "render/ui/export_dialog.h"
+#include "render/ui/render_options_dialog.h"
+#include "timeline/color_studio_controller.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+
+namespace {
+
+Gtk::Button* iconTextButton(const char* icon, const std::string& label, const char* name) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_name(name);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  box->pack_start(*Gtk::make_managed<MaterialIcon>(icon, 18), Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+  button->add(*box);
+  return button;
+}
+
+Gtk::RadioButton* modeSegment(const char* icon, const std::string& label, const char* name) {
+  auto* button = Gtk::make_managed<Gtk::RadioButton>();
+  button->set_name(name);
+  button->set_mode(false);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  box->pack_start(*Gtk::make_managed<MaterialIcon>(icon, 18), Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+  button->add(*box);
+  return button;
+}
+
+Gtk::Widget* gap(int width) {
+  auto* space = Gtk::make_managed<Gtk::Box>();
+  space->set_size_request(width, -1);
+  return space;
+}
+
+}  // namespace
+
+ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string projectId,
+                                   std::string reelId, EditorChrome chrome,
+                                   EditorPlayerOptions players)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), chrome_(std::move(chrome)) {
+  set_name("reel-editor-screen");
+  EditorUi ui;
+  ui.showMessage = [this](const std::string& text, bool error) {
+    if (host_ && hostAlive_ && hostAlive_->get()) host_->showMessage({text, error});
+  };
+  ui.showExportDialog = [this](const Reel& reel) { showExportDialog(*this, container_, {reel}); };
+  ui.askRenderOptions = [this](const Reel& reel,
+                               std::function<void(std::optional<RenderOptions>)> done) {
+    editRenderOptions(*this, container_, reel, std::move(done));
+  };
+  // The page goes away with the navigation: never inside a handler of its
+  // own widgets.
+  ui.navigate = [navigate = chrome_.navigate](const std::string& location) {
+    if (!navigate) return;
+    Glib::signal_idle().connect_once([navigate, location] { navigate(location); });
+  };
+  state_ = std::make_unique<EditorScreenState>(container, std::move(projectId), std::move(reelId),
+                                               chrome_.routes, std::move(ui), std::move(players));
+
+  host_ = Gtk::make_managed<MessageBarHost>();
+  pages_ = Gtk::make_managed<Gtk::Stack>();
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->set_name("editor-loading");
+  spinner->set_size_request(32, 32);
+  spinner->set_halign(Gtk::ALIGN_CENTER);
+  spinner->set_valign(Gtk::ALIGN_CENTER);
+  spinner->start();
+  pages_->add(*spinner, "loading");
+  host_->add(*pages_);
+  hostAlive_.emplace(*host_);
+  pack_start(*host_, Gtk::PACK_EXPAND_WIDGET);
+  show_all();
+  subscriptions_.push_back(state_->onPage([this] { showPage(); }));
+  state_->start();
+}
+
+ReelEditorScreen::~ReelEditorScreen() {
+  subscriptions_.clear();
+  // The panels read the state and the controller: they go first.
+  if (hostAlive_ && hostAlive_->get()) delete host_;
+  host_ = nullptr;
+  state_->close();
+}
+
+void ReelEditorScreen::showPage() {
+  const auto texts = AppLocalizations::of(*this);
+  switch (state_->page()) {
+    case EditorPage::loading:
+      pages_->set_visible_child("loading");
+      return;
+    case EditorPage::notFound: {
+      auto* page = Gtk::make_managed<EmptyStateView>("movie_edit", texts.reelNotFound(), "");
+      page->set_name("editor-not-found");
+      pages_->add(*page, "not-found");
+      page->show_all();
+      pages_->set_visible_child("not-found");
+      return;
+    }
+    case EditorPage::loadError: {
+      auto* page = Gtk::make_managed<EmptyStateView>("error_outline", texts.reelLoadFailed(),
+                                                     state_->loadErrorMessage());
+      page->set_name("editor-load-error");
+      pages_->add(*page, "error");
+      page->show_all();
+      pages_->set_visible_child("error");
+      return;
+    }
+    case EditorPage::editor:
+      if (scope_) return;
+      auto* page = buildEditorPage();
+      pages_->add(*page, "editor");
+      page->show_all();
+      showModes();
+      pages_->set_visible_child("editor");
+      return;
+  }
+}
+
+Gtk::Widget* ReelEditorScreen::buildEditorPage() {
+  std::map<std::string, AppShortcutsScope::Action> actions{
+      {"play.playPause", [this] { state_->togglePlay(); }},
+      {"view.fullPreview", [this] { state_->setFullPreview(!state_->fullPreview()); }},
+      {"app.export", [this] { state_->openExport(); }},
+      {"app.render", [this] { state_->openRender(); }},
+  };
+  auto hasLength = [this] { return state_->timelineLength() > 0; };
+  std::map<std::string, AppShortcutsScope::Predicate> enabled{{"app.export", hasLength},
+                                                              {"app.render", hasLength}};
+  scope_ = Gtk::make_managed<AppShortcutsScope>(ShortcutScope::editor, std::move(actions),
+                                                std::move(enabled));
+  scope_->set_name("editor-scope");
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  page->pack_start(*buildTopBar(), Gtk::PACK_SHRINK);
+  page->pack_start(*buildBody(), Gtk::PACK_EXPAND_WIDGET);
+  scope_->add(*page);
+
+  subscriptions_.push_back(state_->onMode([this] { showModes(); }));
+  subscriptions_.push_back(state_->onController([this] {
+    showEnabled();
+    showSaveState();
+  }));
+  subscriptions_.push_back(state_->onSaveState([this] { showSaveState(); }));
+  showEnabled();
+  showSaveState();
+  return scope_;
+}
+
+Gtk::Widget* ReelEditorScreen::buildTopBar() {
+  const auto texts = AppLocalizations::of(*this);
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  bar->set_name("editor-top-bar");
+  bar->get_style_context()->add_class("editor-top-bar");
+  bar->set_border_width(6);
+
+  back_ = Gtk::make_managed<Gtk::Button>();
+  back_->set_name("editor-back");
+  back_->get_style_context()->add_class("flat");
+  back_->add(*Gtk::make_managed<MaterialIcon>("arrow_back", 22));
+  nameIconButton(*back_, texts.onboardingBack());
+  back_->signal_clicked().connect([this] { state_->leaveEditor(); });
+  bar->pack_start(*back_, Gtk::PACK_SHRINK);
+
+  auto* title =
+      Gtk::make_managed<Gtk::Label>(texts.editorTitle(state_->controller()->reel().title));
+  title->set_name("editor-title");
+  title->get_style_context()->add_class("title-medium");
+  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  title->set_xalign(0);
+  title->set_margin_start(8);
+  bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+
+  auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  modes->get_style_context()->add_class("linked");
+  editMode_ = modeSegment("movie_edit", texts.editPageButton(), "editor-mode-edit");
+  colorMode_ = modeSegment("palette", texts.colorPageButton(), "editor-mode-color");
+  colorMode_->join_group(*editMode_);
+  editMode_->set_active(true);
+  editMode_->signal_toggled().connect([this] {
+    if (editMode_->get_active()) state_->setColorMode(false);
+  });
+  colorMode_->signal_toggled().connect([this] {
+    if (colorMode_->get_active()) state_->setColorMode(true);
+  });
+  modes->pack_start(*editMode_, Gtk::PACK_SHRINK);
+  modes->pack_start(*colorMode_, Gtk::PACK_SHRINK);
+  bar->pack_start(*modes, Gtk::PACK_SHRINK);
+  bar->pack_start(*gap(8), Gtk::PACK_SHRINK);
+  bar->pack_start(*Gtk::make_managed<ShortcutsButton>(), Gtk::PACK_SHRINK);
+
+  auto* templates = Gtk::make_managed<Gtk::MenuButton>();
+  templates->set_name("editor-templates");
+  templates->get_style_context()->add_class("flat");
+  templates->add(*Gtk::make_managed<MaterialIcon>("style", 20));
+  if (state_->ui().templatesMenuChoice) {
+    templates->set_tooltip_text(texts.reelTemplatesMenu());
+  } else {
+    templates->set_sensitive(false);
+    templates->set_tooltip_text(texts.featureNotAvailableYet());
+  }
+  bar->pack_start(*templates, Gtk::PACK_SHRINK);
+
+  saveState_ = Gtk::make_managed<Gtk::Label>();
+  saveState_->set_name("editor-save-state");
+  saveState_->get_style_context()->add_class("editor-save-state");
+  saveState_->set_margin_start(8);
+  saveState_->set_margin_end(8);
+  bar->pack_start(*saveState_, Gtk::PACK_SHRINK);
+
+  export_ = iconTextButton("share", texts.exportAction(), "editor-export");
+  export_->signal_clicked().connect([this] { state_->openExport(); });
+  bar->pack_start(*export_, Gtk::PACK_SHRINK);
+  bar->pack_start(*gap(8), Gtk::PACK_SHRINK);
+  render_ = iconTextButton("movie_creation", texts.render(), "editor-render");
+  render_->get_style_context()->add_class("suggested-action");
+  render_->signal_clicked().connect([this] { state_->openRender(); });
+  bar->pack_start(*render_, Gtk::PACK_SHRINK);
+  bar->pack_start(*gap(16), Gtk::PACK_SHRINK);
+  return bar;
+}
+
+ResizablePane* ReelEditorScreen::makePane(const PaneDefinition& definition, Gtk::Widget* child) {
+  auto* pane = Gtk::make_managed<ResizablePane>(container_, definition, *child);
+  pane->set_name(definition.id);
+  panes_.emplace_back(definition.id, pane);
+  return pane;
+}
+
+ResizablePane* ReelEditorScreen::pane(const std::string& id) const {
+  for (const auto& [paneId, pane] : panes_) {
+    if (paneId == id) return pane;
+  }
+  return nullptr;
+}
+
+Gtk::Widget* ReelEditorScreen::buildBody() {
+  auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  leftSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  rightSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  leftSlot_->pack_start(*makePane(panes::editorLibrary, buildLibraryPane(*state_)),
+                        Gtk::PACK_SHRINK);
+  rightSlot_->pack_start(*makePane(panes::editorProperties, buildInspectorPane(*state_)),
+                         Gtk::PACK_SHRINK);
+  Gtk::Widget* jobs = chrome_.renderJobs ? chrome_.renderJobs(state_->reelId()) : nullptr;
+  column_ = Gtk::make_managed<EditorPreviewColumn>(*state_, jobs);
+  row->pack_start(*leftSlot_, Gtk::PACK_SHRINK);
+  row->pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+  row->pack_start(*rightSlot_, Gtk::PACK_SHRINK);
+  body->pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
+  auto* timeline = makePane(panes::editorTimeline, buildTimelinePane(*state_));
+  // The timeline reads left to right in every language.
+  timeline->set_direction(Gtk::TEXT_DIR_LTR);
+  body->pack_start(*timeline, Gtk::PACK_SHRINK);
+  return body;
+}
+
+void ReelEditorScreen::showModes() {
+  if (!scope_) return;
+  const bool color = state_->colorMode();
+  const bool full = state_->fullPreview();
+  if (color && !pane(panes::editorColorNodes.id)) {
+    // The colour panels are made on first use and then kept.
+    auto* nodes = makePane(panes::editorColorNodes, buildColorNodesPane(*state_));
+    auto* side = makePane(panes::editorColorSide, buildColorSidePane(*state_));
+    leftSlot_->pack_start(*nodes, Gtk::PACK_SHRINK);
+    rightSlot_->pack_start(*side, Gtk::PACK_SHRINK);
+    nodes->show_all();
+    side->show_all();
+  }
+  const std::pair<const PaneDefinition*, bool> shown[] = {
+      {&panes::editorLibrary, !color && !full},
+      {&panes::editorProperties, !color && !full},
+      {&panes::editorColorNodes, color && !full},
+      {&panes::editorColorSide, color && !full},
+      {&panes::editorTimeline, !full},
+  };
+  for (const auto& [definition, visible] : shown) {
+    if (auto* p = pane(definition->id)) p->set_visible(visible);
+  }
+  if (editMode_->get_active() == color) (color ? colorMode_ : editMode_)->set_active(true);
+}
+
+void ReelEditorScreen::showEnabled() {
+  if (!export_) return;
+  const bool hasLength = state_->timelineLength() > 0;
+  export_->set_sensitive(hasLength);
+  render_->set_sensitive(hasLength);
+}
+
+void ReelEditorScreen::showSaveState() {
+  if (!saveState_ || !state_->controller()) return;
+  const auto texts = AppLocalizations::of(*this);
+  saveState_->set_text(state_->controller()->isSaveScheduled() ? texts.editorChangesPending()
+                                                               : texts.allChangesSaved());
+}
+
+void ReelEditorScreen::on_grab_notify(bool wasGrabbed) {
+  Gtk::Box::on_grab_notify(wasGrabbed);
+  if (wasGrabbed) return;
+  // Shadowed by a grab: a modal window over the screen stops playback, a
+  // menu does not.
+  GtkWidget* grab = gtk_grab_get_current();
+  GtkWidget* top = grab ? gtk_widget_get_toplevel(grab) : nullptr;
+  if (top && GTK_IS_WINDOW(top) && gtk_window_get_modal(GTK_WINDOW(top))) {
+    state_->stopPlaybackWhenCovered();
+  }
+}
+
+}  // namespace tandrel

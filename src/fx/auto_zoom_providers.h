@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "core/provider.h"
+
+namespace tandrel {
+
+class LastAutoZoomOptions;
+
+// The auto-zoom options confirmed last, held for the application's run.
+extern const Provider<std::shared_ptr<LastAutoZoomOptions>> autoZoomOptionsProvider;
+
+}  // namespace tandrel

@@ -1,0 +1,188 @@
+#include "preview/editor_preview_sync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "preview/editor_playback.h"
+#include "preview/editor_playback_state.h"
+#include "preview/media_player.h"
+#include "preview/preview_layers.h"
+#include "preview/preview_player.h"
+#include "preview/preview_playlist.h"
+#include "timeline/ops/markers.h"
+#include "timeline/placed_segment.h"
+#include "timeline/speed_curve.h"
+#include "timeline/time_math.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+
+namespace tandrel {
+
+namespace {
+
+// A stopped override within this distance of its range end counts as ended.
+constexpr int64_t kOverrideEndSlackMs = 120;
+// The player's rate follows a speed curve only past this relative change.
+constexpr double kRateTolerance = 0.05;
+
+int64_t timelineLength(const EditorPlaybackState& state) {
+  const TimelineLayout& layout = state.timeline->effectiveLayout();
+  return std::max<int64_t>(layout.layerEndMs(), 0);
+}
+
+int64_t clampToTimeline(const EditorPlaybackState& state, int64_t ms) {
+  return std::clamp<int64_t>(ms, 0, timelineLength(state));
+}
+
+bool playing(const EditorPlaybackState& state) {
+  return state.preview && state.preview->isPlaying().state();
+}
+
+// Runs a seek nobody waits for; `then` runs after it ended (also when it
+// failed) while `alive` still holds.
+Task<void> seekThen(EditorPlaybackState& state, int64_t timeMs, bool autoplay,
+                    std::weak_ptr<int> alive, std::function<void()> then) {
+  try {
+    co_await seekPreview(state, timeMs, autoplay);
+  } catch (...) {
+    if (!alive.expired() && then) then();
+    throw;
+  }
+  if (!alive.expired() && then) then();
+}
+
+}  // namespace
+
+bool playlistsEqual(const std::vector<PlaybackEntry>& a, const std::vector<PlaybackEntry>* b) {
+  return b && a == *b;
+}
+
+int64_t timelineOffsetAt(const PlacedSegment& placement, double sourceOffsetMs) {
+  const double offset =
+      std::clamp<double>(sourceOffsetMs, 0, static_cast<double>(placement.sourceSpanMs()));
+  return roundMs(placement.sourceOffsetToTimeline(offset));
+}
+
+void onTimelineChanged(EditorPlaybackState& state) {
+  if (!state.timeline) return;
+  if (state.rebuild) state.rebuild();
+  const auto& tried = state.timeline->previewOverride();
+  if (tried == state.activeOverride) {
+    reloadIfLayoutChanged(state);
+  } else {
+    applyPreviewOverride(state, tried);
+  }
+  syncPreviewLayers(state);
+}
+
+void reloadIfLayoutChanged(EditorPlaybackState& state) {
+  if (!state.timeline) return;
+  auto layout = state.timeline->effectiveLayoutShared();
+  if (layout == state.lastCheckedLayout) return;
+  if (!state.preview || !state.preview->playlist() || state.seekPending()) return;
+  state.lastCheckedLayout = layout;
+  const auto playlist = buildPreviewPlaylist(state);
+  if (playlistsEqual(playlist, &state.lastPlaylist)) return;
+  detach(seekPreview(state, clampToTimeline(state, state.playheadMs), playing(state)));
+}
+
+void applyPreviewOverride(EditorPlaybackState& state,
+                          std::shared_ptr<const PreviewOverride> tried) {
+  if (!state.timeline) return;
+  if (!state.activeOverride) state.playheadBeforeOverrideMs = state.playheadMs;
+  const bool wasActive = state.activeOverride != nullptr;
+  state.activeOverride = tried;
+  std::weak_ptr<int> alive = state.seeksInFlight;
+  if (tried) {
+    auto* self = &state;
+    detach(seekThen(state, tried->startMs, true, alive, [self] {
+      if (!self->activeOverride && self->preview) detach(self->preview->stop());
+    }));
+    return;
+  }
+  if (!wasActive) return;
+  if (state.preview) detach(state.preview->stop());
+  detach(seekPreview(state, clampToTimeline(state, state.playheadBeforeOverrideMs), false));
+}
+
+void loopPreviewOverride(EditorPlaybackState& state) {
+  const auto tried = state.activeOverride;
+  if (!state.timeline || !tried || state.overrideLoopBusy) return;
+  if (tried->endMs <= tried->startMs) return;
+  const bool ended = playing(state) ? state.playheadMs >= tried->endMs
+                                    : state.playheadMs >= tried->endMs - kOverrideEndSlackMs;
+  if (!ended) return;
+  state.overrideLoopBusy = true;
+  auto* self = &state;
+  detach(seekThen(state, tried->startMs, true, state.seeksInFlight, [self] {
+    self->overrideLoopBusy = false;
+    if (!self->activeOverride && self->preview) detach(self->preview->stop());
+  }));
+}
+
+void loopMarkedRange(EditorPlaybackState& state) {
+  if (!state.timeline || !state.loopMarkedRange || state.markedLoopBusy || state.activeOverride) {
+    return;
+  }
+  const auto range = markedRange(*state.timeline);
+  if (!range || state.playheadMs < range->second) return;
+  state.markedLoopBusy = true;
+  auto* self = &state;
+  detach(seekThen(state, range->first, true, state.seeksInFlight,
+                  [self] { self->markedLoopBusy = false; }));
+}
+
+void onPreviewPosition(EditorPlaybackState& state) {
+  if (!state.timeline || !state.preview || state.seekPending()) return;
+  const auto entry = state.preview->currentEntry().state();
+  if (!entry) return;
+  const TimelineLayout& layout = state.timeline->effectiveLayout();
+  const auto index =
+      static_cast<int64_t>(*entry) - (layout.startsUncovered() ? int64_t{1} : int64_t{0});
+  if (index >= static_cast<int64_t>(layout.placements.size())) return;
+  const auto hold = state.preview->stillPositionMs().state();
+  int64_t playhead = 0;
+  if (index < 0) {
+    playhead = hold.value_or(0);
+  } else {
+    const PlacedSegment& placement = layout.placements[static_cast<std::size_t>(index)];
+    const int64_t position = state.preview->positionMs().state();
+    if (hold) {
+      playhead = placement.endMs() - placement.settings.holdMs + *hold;
+    } else {
+      const double sourceOffset = placement.reversedSourcePath()
+                                      ? static_cast<double>(position)
+                                      : static_cast<double>(position - placement.segment.startMs);
+      playhead = placement.startMs + timelineOffsetAt(placement, sourceOffset);
+      if (placement.settings.speedCurve != SpeedCurve::none && playing(state)) {
+        const double span = std::max<double>(static_cast<double>(placement.sourceSpanMs()), 1);
+        const double speed =
+            placement.settings.speed * speedCurveValueAt(placement.settings.speedCurve,
+                                                         std::clamp(sourceOffset / span, 0.0, 1.0));
+        if (std::abs(speed - state.currentRate) > kRateTolerance * state.currentRate) {
+          state.currentRate = speed;
+          detach(state.preview->currentPlayer().setRate(std::clamp(speed, 0.1, 8.0)));
+        }
+      }
+    }
+  }
+  playhead = clampToTimeline(state, playhead);
+  if (playhead != state.playheadMs) {
+    state.playheadMs = playhead;
+    if (state.onPlayhead) state.onPlayhead();
+    syncPreviewLayers(state);
+  }
+  if (playing(state)) {
+    loopPreviewOverride(state);
+    loopMarkedRange(state);
+  }
+}
+
+void onPlaylistEntryChanged(EditorPlaybackState& state) {
+  if (!state.shown) return;
+  if (state.rebuild) state.rebuild();
+  syncPreviewLayers(state);
+}
+
+}  // namespace tandrel

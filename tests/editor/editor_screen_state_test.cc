@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/job_queue.h"
+#include "core/project_repository.h"
+#include "core/settings_notifier.h"
+#include "core/shell_providers.h"
+#include "core/transcript_repository.h"
+#include "editor/editor_screen_state.h"
+#include "editor_screen_fixture.h"
+#include "l10n/current_texts.h"
+#include "preview/preview_player.h"
+#include "render/render_options.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_controller.h"
+#include "transcribe/transcript.h"
+#include "transcribe/transcript_store.h"
+#include "transcribe/transcription_providers.h"
+
+namespace tandrel {
+namespace {
+
+using Segments = std::vector<std::tuple<std::string, int64_t, int64_t>>;
+
+class EditorState : public testing::EditorScreenFixture {
+ protected:
+  void transcribe(const std::string& assetId, const std::string& text = "hello there friends") {
+    Transcript transcript;
+    transcript.segments = {TranscriptSegment::fromText(0, 1500, text)};
+    saveTranscript(*container().read(transcriptRepositoryProvider), assetId, transcript).get();
+  }
+
+  bool assetExists(const std::string& id) {
+    return container().read(projectRepositoryProvider)->findAsset(id).get().has_value();
+  }
+
+  ReelComposition storedComposition(const std::string& reelId) {
+    return decodeReelComposition(storedCompositionText(reelId));
+  }
+
+  // An edit that shows in the stored composition: a gap before the second
+  // segment.
+  static void commitGap(TimelineController& controller, const std::string& segmentId) {
+    ReelComposition next = controller.composition();
+    next.gaps = SharedMap<std::string, int64_t>(std::map<std::string, int64_t>{{segmentId, 700}});
+    controller.commit(std::move(next));
+  }
+
+  AppSettings settings() { return container().read(settingsProvider); }
+};
+
+// ---- loading
+
+TEST_F(EditorState, AMissingReelShowsNotFoundAndStartsNothing) {
+  auto state = open("nope");
+  EXPECT_EQ(state->page(), EditorPage::notFound);
+  EXPECT_EQ(state->controller(), nullptr);
+  pump(100);
+  EXPECT_TRUE(media_.journal.empty()) << media_.journal.front();
+  EXPECT_TRUE(recorded_.messages.empty());
+}
+
+TEST_F(EditorState, ACompositionThatDoesNotReadShowsTheErrorAndIsNeverSavedOver) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  storeCompositionText("r1", "{\"v\":3,\"gaps\":\"none\"}");
+  auto state = open("r1");
+  EXPECT_EQ(state->page(), EditorPage::loadError);
+  EXPECT_FALSE(state->loadErrorMessage().empty());
+  EXPECT_EQ(state->controller(), nullptr);
+  state.reset();
+  pump(100);
+  EXPECT_EQ(storedCompositionText("r1"), "{\"v\":3,\"gaps\":\"none\"}");
+}
+
+TEST_F(EditorState, AnUnreadableTranscriptIsLeftOutAndTheReelOpens) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  transcribe("a1");
+  container()
+      .read(transcriptRepositoryProvider)
+      ->saveTranscript("a2", StoredTranscript{"whisper", std::nullopt, "{not a document"})
+      .get();
+  auto state = open("r1");
+  ASSERT_EQ(state->page(), EditorPage::editor);
+  EXPECT_TRUE(state->transcriptsByAsset().contains("a1"));
+  EXPECT_FALSE(state->transcriptsByAsset().contains("a2"));
+  EXPECT_EQ(state->assetsById().size(), 2u);
+}
+
+TEST_F(EditorState, ClosedWhileTheDatabaseIsBusyCreatesNothing) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = std::make_unique<EditorScreenState>(container(), "p1", "r1",
+                                                   EditorRoutes{"/p", "/r"}, ui(), fakePlayers());
+  state->start();
+  EXPECT_EQ(state->page(), EditorPage::loading);
+  state->close();
+  pump(300);
+  EXPECT_EQ(state->controller(), nullptr);
+  EXPECT_EQ(state->page(), EditorPage::loading);
+  for (const auto& line : media_.journal) EXPECT_EQ(line.find("open"), std::string::npos) << line;
+}
+
+// ---- transcripts
+
+TEST_F(EditorState, TranscriptDatesFollowTheProject) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  transcribe("a1");
+  auto state = open("r1");
+  int told = 0;
+  auto sub = state->onTranscripts([&] { ++told; });
+  // The first delivery finds every transcript loaded.
+  pump(200);
+  EXPECT_EQ(told, 0);
+  // A transcript deleted from the project goes.
+  container().read(transcriptRepositoryProvider)->deleteTranscript("a1").get();
+  EXPECT_TRUE(waitFor([&] { return !state->transcriptsByAsset().contains("a1"); }));
+  // A new one arrives.
+  transcribe("a2");
+  EXPECT_TRUE(waitFor([&] { return state->transcriptsByAsset().contains("a2"); }));
+  EXPECT_TRUE(recorded_.messages.empty());
+}
+
+TEST_F(EditorState, AnAwaitedTranscriptBuildsCaptionsAndSaysHowMany) {
+  ReelComposition composition;
+  composition.captions.enabled = true;
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}}, composition);
+  addAsset("a3");
+  auto state = open("r1");
+  ASSERT_EQ(state->page(), EditorPage::editor);
+  // a3 is not in the reel: its transcript adds no line and says nothing.
+  state->awaitCaptionsFor("a3");
+  transcribe("a3");
+  EXPECT_TRUE(waitFor([&] { return state->transcriptsByAsset().contains("a3"); }));
+  EXPECT_TRUE(state->assetsAwaitingCaptions().empty());
+  EXPECT_TRUE(recorded_.messages.empty());
+
+  state->awaitCaptionsFor("a2");
+  transcribe("a2", "one two three four five six");
+  ASSERT_TRUE(waitFor([&] { return !recorded_.messages.empty(); }));
+  const auto lines = state->controller()->composition().captions.lines;
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_GT(lines->size(), 0u);
+  EXPECT_EQ(recorded_.messages.front().first,
+            currentTexts().captionLinesAdded(static_cast<int>(lines->size())));
+}
+
+// ---- the four switches
+
+TEST_F(EditorState, SwitchesAreStoredAndReachTheController) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = open("r1");
+  struct Case {
+    const char* key;
+    bool on;
+    std::function<bool()> shown;
+  };
+  TimelineController& controller = *state->controller();
+  const std::vector<Case> cases{
+      {"editor_snapping", false, [&] { return settings().editorSnapping; }},
+      {"editor_skimming", true, [&] { return settings().editorSkimming; }},
+      {"editor_linkage", false, [&] { return controller.linkage(); }},
+      {"editor_main_magnet", false, [&] { return controller.mainMagnet(); }},
+      {"editor_linkage", true, [&] { return controller.linkage() && settings().editorLinkage; }},
+  };
+  for (const auto& c : cases) {
+    state->setEditorToggle(c.key, c.on);
+    EXPECT_TRUE(waitFor([&] { return c.shown() == c.on; })) << c.key << " " << c.on;
+  }
+  EXPECT_EQ(controller.undoCount(), 0u);
+}
+
+TEST_F(EditorState, MagnetOnClosesEveryGapInOneUndoableStep) {
+  ReelComposition composition;
+  composition.gaps =
+      SharedMap<std::string, int64_t>(std::map<std::string, int64_t>{{"r1-s1", 800}});
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}}, composition);
+  auto state = open("r1");
+  TimelineController& controller = *state->controller();
+  state->setEditorToggle("editor_main_magnet", false);
+  ASSERT_TRUE(waitFor([&] { return !controller.mainMagnet(); }));
+  state->setEditorToggle("editor_main_magnet", true);
+  ASSERT_TRUE(waitFor([&] { return controller.composition().gaps.empty(); }));
+  EXPECT_EQ(controller.undoCount(), 1u);
+  controller.undo();
+  EXPECT_EQ(controller.composition().gaps.size(), 1u);
+  // Without gaps switching it on commits nothing.
+  state->setEditorToggle("editor_main_magnet", false);
+  ASSERT_TRUE(waitFor([&] { return !controller.mainMagnet(); }));
+  controller.redo();
+  state->setEditorToggle("editor_main_magnet", true);
+  ASSERT_TRUE(waitFor([&] { return controller.mainMagnet(); }));
+  EXPECT_EQ(controller.undoCount(), 1u);
+}
+
+TEST_F(EditorState, SkimmingOffReturnsThePreviewToThePlayhead) {
+  addReel("r1", "reel", {{"a1", 0, 4000}});
+  auto state = open("r1");
+  state->seekPreview(1000, false);
+  state->skimTo(2500);
+  EXPECT_EQ(state->shownTimeMs(), 2500);
+  EXPECT_EQ(state->playheadMs(), 1000);
+  state->setEditorToggle("editor_skimming", false);
+  EXPECT_EQ(state->skimMs(), std::nullopt);
+  EXPECT_EQ(state->shownTimeMs(), 1000);
+  EXPECT_TRUE(waitFor([&] {
+    return state->previewPlayer().positionMs().state() == 1000 && !state->playback().seekPending();
+  }));
+}
+
+// ---- closing
+
+TEST_F(EditorState, MediaRemovedWhileEditingGoesOnlyWhenUnusedAndSaved) {
+  struct Case {
+    const char* name;
+    bool undo;
+    bool failSave;
+    bool deleted;
+  };
+  const std::vector<Case> cases{
+      {"undone: the clip uses it again", true, false, false},
+      {"removed and saved", false, false, true},
+      {"the save fails", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reelId = std::string("r-") + (c.undo ? "u" : "") + (c.failSave ? "f" : "");
+    const std::string assetId = "m-" + reelId;
+    addAsset(assetId);
+    ReelComposition composition;
+    AudioClip clip;
+    clip.id = "music";
+    clip.path = testing::assetPath(assetId);
+    clip.duration = 1000;
+    composition.audioClips = {clip};
+    addReel(reelId, "reel", {{"a1", 0, 2000}}, composition);
+    auto state = open(reelId);
+    TimelineController& controller = *state->controller();
+    // What the library does when media in use is deleted: the clips go at
+    // once, the media when the editor closes.
+    controller.pendingMediaRemovals()[assetId] = clip.path;
+    ReelComposition without = controller.composition();
+    without.audioClips = {};
+    controller.commit(std::move(without));
+    if (c.undo) controller.undo();
+    if (c.failSave) failReelWrites();
+    state.reset();
+    if (c.deleted) {
+      EXPECT_TRUE(waitFor([&] { return !assetExists(assetId); }));
+      EXPECT_TRUE(storedComposition(reelId).audioClips.empty());
+    } else {
+      pump(300);
+      EXPECT_TRUE(assetExists(assetId));
+    }
+  }
+}
+
+TEST_F(EditorState, AnEditLeftUnsavedAtCloseIsInTheReopenedDatabase) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  auto state = open("r1");
+  commitGap(*state->controller(), "r1-s1");
+  ASSERT_TRUE(state->controller()->isSaveScheduled());
+  state.reset();
+  container_->read(jobQueueProvider)->dispose();
+  container_.reset();
+  db_.reset();
+  db_ = AppDatabase::open(dir_ / "t.sqlite");
+  EXPECT_EQ(storedComposition("r1").gaps.entries(),
+            (std::map<std::string, int64_t>{{"r1-s1", 700}}));
+}
+
+// ---- the screen's buttons
+
+TEST_F(EditorState, BackSavesThenGoesToThePageOfTheReelsKind) {
+  const std::vector<std::pair<const char*, const char*>> cases{{"video", "/projects/p1"},
+                                                               {"reel", "/reel/r-reel"}};
+  for (const auto& [kind, page] : cases) {
+    const std::string reelId = std::string("r-") + kind;
+    addReel(reelId, kind, {{"a1", 0, 2000}, {"a2", 0, 2000}});
+    auto state = open(reelId);
+    recorded_.navigations.clear();
+    commitGap(*state->controller(), reelId + "-s1");
+    state->leaveEditor();
+    ASSERT_TRUE(waitFor([&] { return !recorded_.navigations.empty(); })) << kind;
+    EXPECT_EQ(recorded_.navigations, std::vector<std::string>{page});
+    EXPECT_EQ(storedComposition(reelId).gaps.size(), 1u) << kind;
+  }
+}
+
+TEST_F(EditorState, ExportAndRenderWorkOnTheSavedReel) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  auto state = open("r1");
+  commitGap(*state->controller(), "r1-s1");
+  state->openExport();
+  ASSERT_TRUE(waitFor([&] { return !recorded_.exports.empty(); }));
+  EXPECT_EQ(recorded_.exports.front().id, "r1");
+  EXPECT_EQ(storedComposition("r1").gaps.size(), 1u);
+
+  recorded_.renderAnswer = RenderOptions{};
+  state->openRender();
+  ASSERT_TRUE(waitFor([&] { return !recorded_.renderAsks.empty(); }));
+  const auto jobs = container().read(jobQueueProvider)->jobsOf("r1");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs.front().kind, JobKind::render);
+}
+
+TEST_F(EditorState, AFailedSaveShowsItsMessageAndGoesNowhere) {
+  addReel("r1", "video", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  auto state = open("r1");
+  failReelWrites();
+  recorded_.renderAnswer = RenderOptions{};
+  const std::vector<std::pair<const char*, std::function<void()>>> actions{
+      {"back", [&] { state->leaveEditor(); }},
+      {"export", [&] { state->openExport(); }},
+      {"render", [&] { state->openRender(); }},
+  };
+  for (const auto& [name, act] : actions) {
+    recorded_.messages.clear();
+    commitGap(*state->controller(), "r1-s1");
+    act();
+    ASSERT_TRUE(waitFor([&] { return !recorded_.messages.empty(); })) << name;
+    EXPECT_TRUE(recorded_.messages.front().second) << name;
+    pump(50);
+  }
+  EXPECT_TRUE(recorded_.navigations.empty());
+  EXPECT_TRUE(recorded_.exports.empty());
+  EXPECT_TRUE(recorded_.renderAsks.empty());
+}
+
+// ---- playback and insertion
+
+TEST_F(EditorState, PlayFromTheEndStartsAgainAtTheStart) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = open("r1");
+  state->seekPreview(1980, false);
+  ASSERT_TRUE(waitFor([&] { return !state->playback().seekPending(); }));
+  state->togglePlay();
+  ASSERT_TRUE(waitFor([&] { return state->previewPlayer().isPlaying().state(); }));
+  EXPECT_LT(state->playheadMs(), 1000);
+  state->togglePlay();
+  EXPECT_TRUE(waitFor([&] { return !state->previewPlayer().isPlaying().state(); }));
+}
+
+TEST_F(EditorState, ATransitionWithoutTwoClipsIsRefusedWithItsNotice) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = open("r1");
+  state->addLibraryItem(TransitionDropItem{TransitionType::fadeBlack});
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+  EXPECT_EQ(recorded_.messages.front().first, currentTexts().transitionNeedsTwoClips());
+  EXPECT_EQ(state->controller()->undoCount(), 0u);
+
+  // An item inserted becomes the selection; an empty reel takes a drop at 0.
+  addReel("empty", "reel", {});
+  auto empty = open("empty");
+  AssetDropItem asset{"a2", "Source a2", testing::assetPath("a2"), 10'000, 1080, true};
+  empty->seekPreview(0, false);
+  empty->dropOnEmptyReel(asset);
+  TimelineController& controller = *empty->controller();
+  ASSERT_EQ(controller.reel().segments.size(), 1u);
+  EXPECT_EQ(controller.reel().segments.front().assetId, "a2");
+  ASSERT_TRUE(controller.primarySelection().has_value());
+  EXPECT_EQ(controller.primarySelection()->id, controller.reel().segments.front().id);
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/inspector_providers.h"
+#include "controls/pane_layout.h"
+#include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/resizable_pane.h"
+#include "controls/ui/transport_bar.h"
+#include "editor/ui/editor_preview_column.h"
+#include "editor/ui/reel_editor_screen.h"
+#include "editor_screen_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui/texts_scope.h"
+#include "preview/audio_clip_players.h"
+#include "preview/preview_player.h"
+#include "preview/ui/preview_badge.h"
+#include "support/ui/widgets.h"
+#include "timeline/color_studio_controller.h"
+#include "timeline/editor_snapshot.h"
+#include "timeline/timeline_controller.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+using Segments = std::vector<std::tuple<std::string, int64_t, int64_t>>;
+
+class EditorScreen : public testing::EditorScreenFixture {
+ protected:
+  EditorScreen() { testing::ensureThemedGtk(); }
+  ~EditorScreen() override {
+    Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
+    window_.reset();
+  }
+
+  ReelEditorScreen& show(const std::string& reelId, int width = 1600, int height = 1000) {
+    window_.emplace(width, height);
+    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
+    EditorChrome chrome;
+    chrome.routes = {"/projects/p1", "/reel/" + reelId};
+    chrome.navigate = [this](const std::string& to) { recorded_.navigations.push_back(to); };
+    auto* screen =
+        Gtk::make_managed<ReelEditorScreen>(container(), "p1", reelId, chrome, fakePlayers());
+    window_->show(*screen);
+    EXPECT_TRUE(waitFor([&] { return screen->state().page() != EditorPage::loading; }));
+    testing::settle();
+    return *screen;
+  }
+
+  static bool shown(ReelEditorScreen& screen, const PaneDefinition& pane) {
+    auto* widget = screen.pane(pane.id);
+    return widget && widget->is_visible();
+  }
+
+  std::optional<testing::TestWindow> window_;
+};
+
+TEST_F(EditorScreen, PanesFollowTheModeAndFullPreviewAndKeepTheirSizes) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  container().read(paneSizesProvider)->set(panes::editorLibrary.id, 700);
+  auto& screen = show("r1", 1000, 900);
+  EditorScreenState& state = screen.state();
+  auto* library = screen.pane(panes::editorLibrary.id);
+  ASSERT_NE(library, nullptr);
+  // The remembered size, limited to 60 % of the window.
+  EXPECT_EQ(library->shownSize(), 600);
+  struct Case {
+    bool color;
+    bool full;
+    bool library, properties, nodes, side, timeline;
+  };
+  const std::vector<Case> cases{
+      {false, false, true, true, false, false, true},
+      {true, false, false, false, true, true, true},
+      {true, true, false, false, false, false, false},
+      {false, true, false, false, false, false, false},
+      {false, false, true, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    state.setColorMode(c.color);
+    state.setFullPreview(c.full);
+    testing::settle();
+    SCOPED_TRACE(std::to_string(c.color) + std::to_string(c.full));
+    EXPECT_EQ(shown(screen, panes::editorLibrary), c.library);
+    EXPECT_EQ(shown(screen, panes::editorProperties), c.properties);
+    EXPECT_EQ(shown(screen, panes::editorColorNodes), c.nodes);
+    EXPECT_EQ(shown(screen, panes::editorColorSide), c.side);
+    EXPECT_EQ(shown(screen, panes::editorTimeline), c.timeline);
+    EXPECT_EQ(screen.colorModeButton()->get_active(), c.color);
+  }
+  // Switching modes and full preview kept the size.
+  EXPECT_EQ(screen.pane(panes::editorLibrary.id), library);
+  EXPECT_EQ(library->layout().shown(1000, 900), 600);
+  EXPECT_EQ(*container().read(paneSizesProvider)->find(panes::editorLibrary.id), 700);
+}
+
+TEST_F(EditorScreen, EditDisarmsAnArmedPick) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("r1");
+  screen.colorModeButton()->clicked();
+  ASSERT_TRUE(screen.state().colorMode());
+  ColorStudioController* studio = screen.state().colorStudioOf();
+  ASSERT_NE(studio, nullptr);
+  studio->setPickingColor(true);
+  screen.editModeButton()->clicked();
+  EXPECT_FALSE(screen.state().colorMode());
+  EXPECT_FALSE(studio->pickingColor());
+}
+
+TEST_F(EditorScreen, AnEmptyReelShowsTheDropCardAndNoExport) {
+  addReel("empty", "reel", {});
+  addReel("full", "reel", {{"a1", 0, 2000}});
+  struct Case {
+    const char* reel;
+    bool hasLength;
+  };
+  for (const Case c : {Case{"empty", false}, Case{"full", true}}) {
+    SCOPED_TRACE(c.reel);
+    auto& screen = show(c.reel);
+    EXPECT_EQ(screen.exportButton()->get_sensitive(), c.hasLength);
+    EXPECT_EQ(screen.renderButton()->get_sensitive(), c.hasLength);
+    ASSERT_NE(screen.shortcutsScope(), nullptr);
+    EXPECT_EQ(screen.shortcutsScope()->isEnabled("app.export"), c.hasLength);
+    EXPECT_EQ(screen.shortcutsScope()->isEnabled("app.render"), c.hasLength);
+    EditorPreviewColumn& column = *screen.previewColumn();
+    EXPECT_EQ(column.frame().get_visible_child_name(), c.hasLength ? "preview" : "drop-card");
+    EXPECT_EQ(column.mixerStrip().is_visible(), c.hasLength);
+  }
+}
+
+TEST_F(EditorScreen, RightToLeftSwapsTheSidesButNotThePreview) {
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("r1");
+  int libraryX = 0, propertiesX = 0, columnX = 0, y = 0;
+  auto& root = window_->window();
+  ASSERT_TRUE(screen.pane(panes::editorLibrary.id)->translate_coordinates(root, 0, 0, libraryX, y));
+  ASSERT_TRUE(
+      screen.pane(panes::editorProperties.id)->translate_coordinates(root, 0, 0, propertiesX, y));
+  ASSERT_TRUE(screen.previewColumn()->translate_coordinates(root, 0, 0, columnX, y));
+  EXPECT_GT(libraryX, columnX);
+  EXPECT_LT(propertiesX, columnX);
+  EXPECT_EQ(screen.previewColumn()->get_direction(), Gtk::TEXT_DIR_LTR);
+  EXPECT_EQ(screen.pane(panes::editorTimeline.id)->get_direction(), Gtk::TEXT_DIR_LTR);
+}
+
+TEST_F(EditorScreen, BadgesShowTheShuttleAndATriedOutRange) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("r1");
+  EditorPreviewColumn& column = *screen.previewColumn();
+  EditorPlaybackState& playback = screen.state().playback();
+  EXPECT_FALSE(column.shuttleBadge().is_visible());
+  EXPECT_FALSE(column.rangeBadge().is_visible());
+  for (const auto& [rate, text] :
+       std::vector<std::pair<int, const char*>>{{-2, "◀◀ 2×"}, {8, "▶▶ 8×"}}) {
+    playback.shuttleRate = rate;
+    playback.rebuild();
+    EXPECT_TRUE(column.shuttleBadge().is_visible());
+    EXPECT_EQ(column.shuttleBadge().label().get_text(), text);
+  }
+  playback.shuttleRate = 0;
+  playback.rebuild();
+  EXPECT_FALSE(column.shuttleBadge().is_visible());
+
+  TimelineController& controller = *screen.state().controller();
+  auto tried = std::make_shared<PreviewOverride>();
+  tried->composition = controller.composition();
+  tried->startMs = 200;
+  tried->endMs = 900;
+  controller.setPreviewOverride(tried);
+  EXPECT_TRUE(column.rangeBadge().is_visible());
+  controller.clearPreviewOverride();
+  EXPECT_FALSE(column.rangeBadge().is_visible());
+}
+
+TEST_F(EditorScreen, APlayheadChangeSetsOnlyTheTimeText) {
+  addReel("r1", "reel", {{"a1", 0, 4000}});
+  auto& screen = show("r1");
+  TransportBar& bar = screen.previewColumn()->transportBar();
+  Gtk::Widget* middle = bar.middleContent();
+  screen.state().seekPreview(1000, false);
+  EXPECT_EQ(bar.timeLabel().get_text(), "00:00:01:00 / 00:00:04:00");
+  EXPECT_EQ(bar.middleContent(), middle);
+}
+
+TEST_F(EditorScreen, OnlySixAudioClipsGetPlayers) {
+  ReelComposition composition;
+  std::vector<AudioClip> clips;
+  for (int i = 0; i < 7; ++i) {
+    AudioClip clip;
+    clip.id = "c" + std::to_string(i);
+    clip.path = testing::assetPath("a2");
+    clip.start = int64_t{100} * i;
+    clip.duration = 3000;
+    clip.role = AudioRole::sfx;
+    clips.push_back(clip);
+  }
+  composition.audioClips = SharedList<AudioClip>(clips);
+  addReel("r1", "reel", {{"a1", 0, 4000}}, composition);
+  auto& screen = show("r1");
+  auto players = [&] {
+    int count = 0;
+    for (const auto& clip : clips) {
+      count += screen.state().audioClipPlayers().slotFor(clip.id) != nullptr ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_TRUE(waitFor([&] { return players() == 6; })) << players();
+  pump(100);
+  EXPECT_EQ(players(), 6);
+}
+
+TEST_F(EditorScreen, AModalDialogOverTheEditorStopsPlayback) {
+  addReel("r1", "reel", {{"a1", 0, 4000}});
+  auto& screen = show("r1");
+  PreviewPlayer& player = screen.state().previewPlayer();
+  ASSERT_TRUE(waitFor([&] { return !screen.state().playback().seekPending(); }));
+  screen.state().togglePlay();
+  ASSERT_TRUE(waitFor([&] { return player.isPlaying().state(); }));
+  Gtk::Dialog dialog("covering", window_->window(), true);
+  dialog.show();
+  EXPECT_TRUE(waitFor([&] { return !player.isPlaying().state(); }));
+  dialog.hide();
+}
+
+}  // namespace
+}  // namespace tandrel
