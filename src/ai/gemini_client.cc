@@ -559,7 +559,7 @@ void GeminiClient::downloadVideo(const std::string& address, const std::filesyst
   };
   const auto part = downloadPartPath(target);
   // Redirects are followed here, not by the HTTP client, which would repeat
-  // the key to whatever host the chain leads to. The video goes to the part
+  // the key to whatever host the chain leads to. The video goes to the .part
   // file as it arrives; other answers keep a little of their body.
   auto fetch = [&] {
     std::string current = address;

@@ -142,7 +142,7 @@ class GeminiClient {
   std::string pollVideo(const std::string& operation, const CancelToken& cancel,
                         const std::function<void(std::chrono::milliseconds)>& onElapsed) const;
   // Streams the video at the address to target through its ".part" file
-  // (replacing target on success; the part file is deleted on any failure).
+  // (replacing target on success; the .part file is deleted on any failure).
   // A video over 512 MiB fails at once with the too-large text and is not
   // fetched again; disk errors are FileSystemFailure.
   void downloadVideo(const std::string& address, const std::filesystem::path& target,

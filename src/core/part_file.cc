@@ -48,7 +48,7 @@ void moveIntoPlace(const std::filesystem::path& part, const std::filesystem::pat
 void writeThroughPartFile(const std::filesystem::path& target, const std::filesystem::path& part,
                           const std::function<void(const std::filesystem::path&)>& write,
                           ExistingTarget existing) {
-  // A run that ends here leaves the part file to the next start-up.
+  // A run that ends here leaves the .part file to the next start-up.
   const WorkingFileJournal::Entry entry(part);
   try {
     write(part);
