@@ -34,6 +34,10 @@ struct VoiceEffect {
   bool operator==(const VoiceEffect&) const = default;
 };
 
+// "VoiceEffect(deep, 0.5)": the preset's name and the stored intensity
+// (unclamped).
+std::string textOf(const VoiceEffect& effect);
+
 // {"p", "k" only for presets that use it and when not 0.5}. The owner leaves
 // its key out for the normal preset.
 Json toJson(const VoiceEffect& effect);

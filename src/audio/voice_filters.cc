@@ -5,6 +5,7 @@
 
 #include "audio/filter_numbers.h"
 #include "audio/mix_filters.h"
+#include "core/formatting.h"
 
 namespace tandrel {
 namespace {
@@ -102,6 +103,18 @@ std::vector<std::string> atempoChainPrecise(double factor) {
   }
   stages.push_back("atempo=" + formatFixed(factor, 6));
   return stages;
+}
+
+std::string textOf(const VoiceEffect& effect) {
+  return "VoiceEffect(" + std::string(nameOf(effect.preset)) + ", " +
+         formatFilterNumber(effect.intensity) + ")";
+}
+
+std::string voiceEffectFilter(const VoiceEffect& effect, int64_t durationMs) {
+  if (!effect.isActive()) return {};
+  std::string text;
+  for (const auto& filter : effect.filterChain()) text += "," + filter;
+  return text + ",atrim=0:" + formatSecondsArg(std::max<int64_t>(durationMs, 1));
 }
 
 std::string voiceEffectPlayerFilter(const VoiceEffect& effect) {

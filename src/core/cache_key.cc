@@ -6,10 +6,12 @@
 
 namespace tandrel {
 
-std::string sha256Hex(std::string_view bytes) {
+namespace {
+
+std::string digestHex(std::string_view bytes, const EVP_MD* kind) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < length; ++i) {
@@ -18,6 +20,12 @@ std::string sha256Hex(std::string_view bytes) {
   }
   return text;
 }
+
+}  // namespace
+
+std::string sha256Hex(std::string_view bytes) { return digestHex(bytes, EVP_sha256()); }
+
+std::string sha1Hex(std::string_view bytes) { return digestHex(bytes, EVP_sha1()); }
 
 std::string cacheKeyOf(const Json& values) {
   // Invalid UTF-8 in a prompt must not fail the key: it is replaced.

@@ -13,5 +13,7 @@ namespace tandrel {
 std::string cacheKeyOf(const Json& values);
 // Lower-case hex SHA-256 of bytes.
 std::string sha256Hex(std::string_view bytes);
+// Lower-case hex SHA-1 of bytes (names of cache files, not security).
+std::string sha1Hex(std::string_view bytes);
 
 }  // namespace tandrel

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "audio/voice_effect_controller.h"
 #include "core/app_failure.h"
+#include "core/app_paths.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
@@ -24,6 +27,7 @@
 #include "preview/editor_preview_sync.h"
 #include "preview/mpv_media_player.h"
 #include "preview/preview_layers.h"
+#include "preview/preview_sources.h"
 #include "preview/video_layer_players.h"
 #include "render/render_command.h"
 #include "timeline/caption_cues.h"
@@ -124,6 +128,7 @@ EditorScreenState::EditorScreenState(Container& container, std::string projectId
     transport_.notify();
   };
   playback_.onPlayhead = [this] { playhead_.notify(); };
+  voiceCache_ = std::make_shared<VoiceEffectController>(clock);
 }
 
 EditorScreenState::~EditorScreenState() { close(); }
@@ -143,19 +148,41 @@ void EditorScreenState::start() {
   projectRepository_ = container_.read(projectRepositoryProvider);
   store_ = std::make_shared<RepositoryReelStore>(container_.read(reelRepositoryProvider));
   detach(loadReel());
-  PreviewPlayer& player = *previewPlayer_;
-  auto position = [this] { onPreviewPosition(playback_); };
-  playerListeners_.push_back(player.positionMs().listen(position));
-  playerListeners_.push_back(player.stillPositionMs().listen(position));
-  playerListeners_.push_back(player.isPlaying().listen([this] {
-    syncPreviewLayers(playback_);
-    loopPreviewOverride(playback_);
-    transport_.notify();
-  }));
-  playerListeners_.push_back(
-      player.currentEntry().listen([this] { onPlaylistEntryChanged(playback_); }));
-  playerListeners_.push_back(
-      player.playerSwitches().listen([this] { onPlaylistEntryChanged(playback_); }));
+  playerListeners_ = listenToPreviewPlayer(playback_, *previewPlayer_);
+  playerListeners_.push_back(previewPlayer_->isPlaying().listen([this] { transport_.notify(); }));
+  startVoiceCache();
+}
+
+void EditorScreenState::toggleLoopMarkedRange() {
+  setLoopMarkedRange(playback_, !playback_.loopMarkedRange);
+  transport_.notify();
+}
+
+void EditorScreenState::startVoiceCache() {
+  // Both sources answer none once the screen has closed or when the value
+  // cannot be found; the effects then play live as filters.
+  const auto alive = token();
+  voiceCache_->init(
+      [this, alive]() -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        try {
+          return container_.read(toolLocatorProvider).find(Tool::ffmpeg);
+        } catch (const std::exception& error) {
+          log().warning(std::string("ffmpeg for voice files: ") + error.what());
+          return std::nullopt;
+        }
+      },
+      [this, alive]() -> std::optional<std::string> {
+        if (alive.expired()) return std::nullopt;
+        try {
+          return (container_.read(appPathsProvider).dataDir() / "cache" / "voice").string();
+        } catch (const std::exception& error) {
+          log().warning(std::string("folder of voice files: ") + error.what());
+          return std::nullopt;
+        }
+      });
+  playback_.voiceCache = voiceCacheResolver(voiceCache_);
+  voiceCacheListener_ = voiceCache_->addListener([this] { syncPreviewLayers(playback_); });
 }
 
 Task<void> EditorScreenState::loadReel() {
@@ -609,8 +636,11 @@ void EditorScreenState::close() {
   transcriptDatesSubscription_ = {};
   assetsSubscription_ = {};
   settingsSubscription_ = {};
-  // 3. The preview player's listeners.
+  // 3. The preview player's listeners and the voice files (a running
+  // extraction still finishes its file).
   playerListeners_.clear();
+  voiceCacheListener_ = {};
+  voiceCache_->dispose();
   // 4. The layer players.
   videoLayers_->dispose();
   audioClips_->dispose();

@@ -28,6 +28,7 @@ class ProjectRepository;
 class ReelStore;
 class TimelineController;
 class VideoLayerPlayers;
+class VoiceEffectController;
 struct RenderOptions;
 struct Reel;
 struct Transcript;
@@ -204,6 +205,8 @@ class EditorScreenState {
   // ---- playback and the screen's buttons
   void seekPreview(int64_t timeMs, std::optional<bool> autoplay = std::nullopt);
   void togglePlay();
+  // The loop of the marked in/out range ("play.loopRange").
+  void toggleLoopMarkedRange();
   // The timeline's hover while skimming: the preview shows the time without
   // moving the playhead (one seek at a time, ending on the latest time);
   // none returns to the playhead. Nothing while playing.
@@ -228,6 +231,7 @@ class EditorScreenState {
   Task<void> loadReel();
   Task<void> togglePlayTask();
   Task<void> runSkimSeeks();
+  void startVoiceCache();
   void controllerLoaded(std::unique_ptr<TimelineController> controller, MediaAssets assets,
                         Transcripts transcripts);
   void onControllerChanged();
@@ -274,6 +278,8 @@ class EditorScreenState {
   bool skimSeekRunning_ = false;
 
   std::vector<Subscription> playerListeners_;
+  std::shared_ptr<VoiceEffectController> voiceCache_;
+  Subscription voiceCacheListener_;
   Subscription transcriptDatesSubscription_;
   Subscription assetsSubscription_;
   Subscription settingsSubscription_;

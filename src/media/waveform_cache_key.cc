@@ -1,6 +1,5 @@
 #include "media/waveform_cache_key.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "core/cache_key.h"
 
 namespace tandrel {
 namespace {
@@ -26,19 +27,6 @@ std::string localTimeText(const struct timespec& time) {
     result += text;
   }
   return result;
-}
-
-std::string sha1Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
 }
 
 }  // namespace

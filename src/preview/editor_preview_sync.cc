@@ -58,12 +58,6 @@ bool playlistsEqual(const std::vector<PlaybackEntry>& a, const std::vector<Playb
   return b && a == *b;
 }
 
-int64_t timelineOffsetAt(const PlacedSegment& placement, double sourceOffsetMs) {
-  const double offset =
-      std::clamp<double>(sourceOffsetMs, 0, static_cast<double>(placement.sourceSpanMs()));
-  return roundMs(placement.sourceOffsetToTimeline(offset));
-}
-
 void onTimelineChanged(EditorPlaybackState& state) {
   if (!state.timeline) return;
   if (state.rebuild) state.rebuild();
@@ -133,41 +127,50 @@ void loopMarkedRange(EditorPlaybackState& state) {
                   [self] { self->markedLoopBusy = false; }));
 }
 
+std::optional<PlayerPlace> playerPlace(const TimelineLayout& layout, std::size_t entry,
+                                       int64_t positionMs, std::optional<int64_t> holdMs) {
+  const auto index =
+      static_cast<int64_t>(entry) - (layout.startsUncovered() ? int64_t{1} : int64_t{0});
+  if (index >= static_cast<int64_t>(layout.placements.size())) return std::nullopt;
+  PlayerPlace place;
+  if (index < 0) {
+    place.playheadMs = holdMs.value_or(0);
+    return place;
+  }
+  const PlacedSegment& placement = layout.placements[static_cast<std::size_t>(index)];
+  if (holdMs) {
+    place.playheadMs = placement.endMs() - placement.settings.holdMs + *holdMs;
+    return place;
+  }
+  place.placement = &placement;
+  place.sourceOffsetMs = placement.reversedSourcePath()
+                             ? static_cast<double>(positionMs)
+                             : static_cast<double>(positionMs - placement.segment.startMs);
+  place.playheadMs = placement.startMs + placement.timelineOffsetAt(place.sourceOffsetMs);
+  return place;
+}
+
 void onPreviewPosition(EditorPlaybackState& state) {
   if (!state.timeline || !state.preview || state.seekPending()) return;
   const auto entry = state.preview->currentEntry().state();
   if (!entry) return;
-  const TimelineLayout& layout = state.timeline->effectiveLayout();
-  const auto index =
-      static_cast<int64_t>(*entry) - (layout.startsUncovered() ? int64_t{1} : int64_t{0});
-  if (index >= static_cast<int64_t>(layout.placements.size())) return;
-  const auto hold = state.preview->stillPositionMs().state();
-  int64_t playhead = 0;
-  if (index < 0) {
-    playhead = hold.value_or(0);
-  } else {
-    const PlacedSegment& placement = layout.placements[static_cast<std::size_t>(index)];
-    const int64_t position = state.preview->positionMs().state();
-    if (hold) {
-      playhead = placement.endMs() - placement.settings.holdMs + *hold;
-    } else {
-      const double sourceOffset = placement.reversedSourcePath()
-                                      ? static_cast<double>(position)
-                                      : static_cast<double>(position - placement.segment.startMs);
-      playhead = placement.startMs + timelineOffsetAt(placement, sourceOffset);
-      if (placement.settings.speedCurve != SpeedCurve::none && playing(state)) {
-        const double span = std::max<double>(static_cast<double>(placement.sourceSpanMs()), 1);
-        const double speed =
-            placement.settings.speed * speedCurveValueAt(placement.settings.speedCurve,
-                                                         std::clamp(sourceOffset / span, 0.0, 1.0));
-        if (std::abs(speed - state.currentRate) > kRateTolerance * state.currentRate) {
-          state.currentRate = speed;
-          detach(state.preview->currentPlayer().setRate(std::clamp(speed, 0.1, 8.0)));
-        }
-      }
+  const auto place =
+      playerPlace(state.timeline->effectiveLayout(), *entry, state.preview->positionMs().state(),
+                  state.preview->stillPositionMs().state());
+  if (!place) return;
+  const PlacedSegment* placement = place->placement;
+  if (placement && placement->settings.speedCurve != SpeedCurve::none && playing(state)) {
+    const double span = std::max<double>(static_cast<double>(placement->sourceSpanMs()), 1);
+    const double speed =
+        placement->settings.speed *
+        speedCurveValueAt(placement->settings.speedCurve,
+                          std::clamp(place->sourceOffsetMs / span, 0.0, 1.0));
+    if (std::abs(speed - state.currentRate) > kRateTolerance * state.currentRate) {
+      state.currentRate = speed;
+      detach(state.preview->currentPlayer().setRate(std::clamp(speed, 0.1, 8.0)));
     }
   }
-  playhead = clampToTimeline(state, playhead);
+  const int64_t playhead = clampToTimeline(state, place->playheadMs);
   if (playhead != state.playheadMs) {
     state.playheadMs = playhead;
     if (state.onPlayhead) state.onPlayhead();
@@ -183,6 +186,31 @@ void onPlaylistEntryChanged(EditorPlaybackState& state) {
   if (!state.shown) return;
   if (state.rebuild) state.rebuild();
   syncPreviewLayers(state);
+}
+
+void setLoopMarkedRange(EditorPlaybackState& state, bool on) {
+  state.loopMarkedRange = on;
+  if (!on || !state.timeline) return;
+  const auto range = markedRange(*state.timeline);
+  if (range && (state.playheadMs < range->first || state.playheadMs >= range->second)) {
+    detach(seekPreview(state, range->first));
+  }
+}
+
+std::vector<Subscription> listenToPreviewPlayer(EditorPlaybackState& state,
+                                                PreviewPlayer& player) {
+  auto* self = &state;
+  auto position = [self] { onPreviewPosition(*self); };
+  std::vector<Subscription> subscriptions;
+  subscriptions.push_back(player.positionMs().listen(position));
+  subscriptions.push_back(player.stillPositionMs().listen(position));
+  subscriptions.push_back(player.isPlaying().listen([self] {
+    loopPreviewOverride(*self);
+    syncPreviewLayers(*self);
+  }));
+  subscriptions.push_back(player.currentEntry().listen([self] { onPlaylistEntryChanged(*self); }));
+  subscriptions.push_back(player.playerSwitches().listen([self] { syncPreviewLayers(*self); }));
+  return subscriptions;
 }
 
 }  // namespace tandrel

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/subscription.h"
 #include "preview/playback_entry.h"
 
 namespace tandrel {
 
+class PreviewPlayer;
 struct EditorPlaybackState;
 struct PlacedSegment;
 struct PreviewOverride;
+struct TimelineLayout;
 
 // How the editor keeps its preview player and the timeline in step: edits
 // reload the playlist only when it changes, a tried-out composition plays
@@ -20,10 +25,6 @@ struct PreviewOverride;
 
 // Same entries in the same order.
 bool playlistsEqual(const std::vector<PlaybackEntry>& a, const std::vector<PlaybackEntry>* b);
-
-// A source offset (clamped to the source span) as a whole-ms offset into
-// the placement.
-int64_t timelineOffsetAt(const PlacedSegment& placement, double sourceOffsetMs);
 
 // The controller's listener: a changed preview override is applied, else
 // the playlist is reloaded when the layout changed; then the layers follow.
@@ -37,6 +38,19 @@ void reloadIfLayoutChanged(EditorPlaybackState& state);
 // A new override plays from its range start (the playhead is kept to
 // return to); none stops and returns, paused, to the kept playhead.
 void applyPreviewOverride(EditorPlaybackState& state, std::shared_ptr<const PreviewOverride> tried);
+
+// Where a player's place in the playlist (entry index, position in its
+// file, the still's position when one shows) is on the timeline. None past
+// the last placement.
+struct PlayerPlace {
+  int64_t playheadMs = 0;
+  // The placement whose source plays (sourceOffsetMs into its span), else
+  // null: the leading still or the placement's hold.
+  const PlacedSegment* placement = nullptr;
+  double sourceOffsetMs = 0;
+};
+std::optional<PlayerPlace> playerPlace(const TimelineLayout& layout, std::size_t entry,
+                                       int64_t positionMs, std::optional<int64_t> holdMs);
 
 // The player's position, still position and playing listeners: maps the
 // player's place in the playlist to the playhead.
@@ -52,5 +66,17 @@ void loopMarkedRange(EditorPlaybackState& state);
 
 // The player moved to another entry or media player.
 void onPlaylistEntryChanged(EditorPlaybackState& state);
+
+// The loop option of the marked range ("play.loopRange"); turning it on
+// with the playhead outside the marked range seeks to the range's start.
+void setLoopMarkedRange(EditorPlaybackState& state, bool on);
+
+// The editor's listeners on its preview player: positions map to the
+// playhead, playing loops a tried-out range and brings the layers along, a
+// new entry refreshes, and a swap of the media player brings the layers
+// (the main player's filter and volume) to the new one. Listening ends
+// with the subscriptions, which the state's owner keeps.
+[[nodiscard]] std::vector<Subscription> listenToPreviewPlayer(EditorPlaybackState& state,
+                                                              PreviewPlayer& player);
 
 }  // namespace tandrel

@@ -1,13 +1,12 @@
 #include "preview/preview_layers.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
 #include "preview/preview_player.h"
+#include "preview/preview_sources.h"
 #include "timeline/audio_levels.h"
 #include "timeline/multicam.h"
 #include "timeline/reel_composition.h"
@@ -40,17 +39,6 @@ MediaLookup mediaFactsOf(const MediaAssets& assets) {
                       .height = a.height,
                       .hasAudio = a.hasAudio};
   };
-}
-
-std::optional<std::string> localPathOf(const MediaAssets& assets, const std::string& assetId) {
-  const auto found = assets.find(assetId);
-  if (found == assets.end()) return std::nullopt;
-  return found->second.localPath;
-}
-
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
 }
 
 // The main angle's sound under every segment cut from another angle.
@@ -169,7 +157,7 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     const auto track = comp.trackById(clip.trackId);
     if (track && (track->muted || track->hidden)) audio.silencedIds.insert(clip.id);
     audio.pans[clip.id] = track ? track->pan : 0.0;
-    hasMusic = hasMusic || clip.role == AudioRole::music;
+    hasMusic = hasMusic || isMusicClip(clip);
     audio.items.push_back(clip);
   }
   for (auto* list : {&multicamClips, &segmentVoices}) {
@@ -187,18 +175,17 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
   audio.playing = playing;
   if (mix.ducking && hasMusic) {
     const AssetPathLookup pathOf = [&assets](const std::string& id) {
-      return localPathOf(assets, id);
+      return lookupAssetPath(assets, id);
     };
-    const WaveformLookup waveformOf = [&state](const std::string& path) -> const WaveformData* {
-      const auto found = state.waveforms.find(path);
-      return found == state.waveforms.end() ? nullptr : found->second.get();
+    const WaveformLookup waveformOf = [&state](const std::string& path) {
+      return waveformFor(state, path);
     };
     audio.ducking = isVoiceActiveAt(comp, pathOf, t, layout, waveformOf);
   }
   audio.resolveSource = state.voiceCache;
 
   std::vector<VideoClip> layers = layout.transitionLayers(
-      [&assets](const std::string& id) { return localPathOf(assets, id).value_or(""); });
+      [&assets](const std::string& id) { return transitionLayerPath(assets, id); });
   for (const VideoClip& v : comp.videos) {
     if (v.backgroundMatte && coversSourceRange(*v.backgroundMatte, v)) {
       layers.push_back(matteLayerOf(v, *v.backgroundMatte));
@@ -221,14 +208,7 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
   video.timeMs = t;
   video.playing = playing;
   video.resolvePath = [assets = state.assets](const VideoClip& item) {
-    if (item.assetId) {
-      const auto found = assets->find(*item.assetId);
-      if (found != assets->end()) {
-        const auto& proxy = found->second.proxyPath;
-        if (proxy && !proxy->empty() && fileExists(*proxy)) return *proxy;
-      }
-    }
-    return item.path;
+    return overlayPlayPath(*assets, item);
   };
   return plan;
 }

@@ -3,8 +3,8 @@
 #include "audio/filter_numbers.h"
 #include "audio/mix_filters.h"
 #include "audio/remix_plan.h"
+#include "audio/voice_filters.h"
 #include "core/formatting.h"
-#include "core/logging.h"
 #include "render/keyframe_expression.h"
 #include "render/reel_graph.h"
 #include "timeline/multicam.h"
@@ -28,11 +28,11 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
   to.insert(to.end(), more.begin(), more.end());
 }
 
-std::vector<std::string> voiceEffectFilters(const ReelRenderRequest& r, const VoiceEffect& v) {
-  if (r.voiceEffectChain) return r.voiceEffectChain(v);
-  logger("Render").info("voice effect " + std::string(nameOf(v.preset)) +
-                        " has no filters here; the sound stays as recorded");
-  return {};
+// The voice effect and its trim back to the played length.
+void appendVoiceEffect(std::vector<std::string>& chain, const VoiceEffect& effect,
+                       int64_t durationMs) {
+  const std::string text = voiceEffectFilter(effect, durationMs);
+  if (!text.empty()) chain.push_back(text.substr(1));  // without its leading ","
 }
 
 std::vector<std::string> cleanup(const ReelRenderRequest& r, double strength) {
@@ -78,10 +78,7 @@ void emitSegmentSound(ReelGraph& g, size_t j, int input) {
   append(chain, {"apad", "atrim=0:" + sec(p.segment.lengthMs()), "asetpts=PTS-STARTPTS"});
   if (s.reversed && !p.reversedSourcePath()) chain.push_back("areverse");
   append(chain, atempoChain(s.speed));
-  if (s.voiceEffect.isActive()) {
-    append(chain, voiceEffectFilters(r, s.voiceEffect));
-    chain.push_back("atrim=0:" + sec(played));
-  }
+  appendVoiceEffect(chain, s.voiceEffect, played);
   if (mix.cutFades) {
     // The fade-out ends where the played sound ends, before any hold.
     chain.push_back("afade=t=in:d=0.015,afade=t=out:st=" + sec(std::max<int64_t>(0, played - 15)) +
@@ -102,10 +99,7 @@ void emitOverlayVideoSound(ReelGraph& g, const VideoClip& clip, const Track& tra
   if (r.fileHasAudio && !r.fileHasAudio(clip.path)) return;
   std::vector<std::string> chain = {"aresample=48000", kStereo, "asetpts=PTS-STARTPTS"};
   append(chain, atempoChain(clip.speed));
-  if (clip.voiceEffect.isActive()) {
-    append(chain, voiceEffectFilters(r, clip.voiceEffect));
-    chain.push_back("atrim=0:" + sec(clip.duration));
-  }
+  appendVoiceEffect(chain, clip.voiceEffect, clip.duration);
   if (clip.volume != 1) chain.push_back("volume=" + num(clip.volume));
   const std::string start = std::to_string(std::max<int64_t>(0, clip.start));
   const std::string label = "oa" + std::to_string(k);
@@ -162,10 +156,7 @@ std::string emitAudioClipsAndMix(ReelGraph& g, const std::string& mainSound) {
     std::vector<std::string> chain = {"aresample=48000", kStereo, "asetpts=PTS-STARTPTS"};
     if (clip.role == AudioRole::voiceOver && mix.speechEnhance > 0)
       append(chain, cleanup(r, mix.speechEnhance));
-    if (clip.voiceEffect.isActive()) {
-      append(chain, voiceEffectFilters(r, clip.voiceEffect));
-      chain.push_back("atrim=0:" + sec(clip.duration));
-    }
+    appendVoiceEffect(chain, clip.voiceEffect, clip.duration);
     if (clip.volume != 1) chain.push_back("volume=" + num(clip.volume));
     if (!clip.volumeKeyframes.empty()) {
       ExpressionPoints points;

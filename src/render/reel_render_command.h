@@ -56,8 +56,6 @@ struct ReelRenderRequest {
   // Whether an audio clip's or overlay video's file has a sound stream (from
   // the probe); unset: every file has one.
   std::function<bool(const std::string& path)> fileHasAudio;
-  // The filters of a voice effect; unset: no filters (logged).
-  std::function<std::vector<std::string>(const VoiceEffect&)> voiceEffectChain;
   std::vector<std::string> videoEncoderArgs;
   std::vector<std::string> audioEncoderArgs = {"-c:a", "aac", "-b:a", "192k", "-ar", "48000"};
 };

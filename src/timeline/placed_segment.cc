@@ -25,6 +25,10 @@ double PlacedSegment::sourceOffsetToTimeline(double offsetMs) const {
   return table[a] + (table[a + 1] - table[a]) * (x - a);
 }
 
+int64_t PlacedSegment::timelineOffsetAt(double sourceOffsetMs) const {
+  return roundMs(sourceOffsetToTimeline(std::clamp<double>(sourceOffsetMs, 0, double(sourceSpanMs()))));
+}
+
 int64_t PlacedSegment::sourceToTimeline(int64_t sourceMs) const {
   const int64_t offset = settings.reversed ? segment.endMs - sourceMs : sourceMs - segment.startMs;
   const double clamped = double(clampTo<int64_t>(offset, 0, sourceSpanMs()));

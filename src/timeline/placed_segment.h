@@ -37,6 +37,9 @@ struct PlacedSegment {
   int64_t sourceToTimeline(int64_t sourceMs) const;
   // An offset into the source span to an offset into the placement.
   double sourceOffsetToTimeline(double offsetMs) const;
+  // A source offset (clamped to the source span) as a whole-ms offset into
+  // the placement (halves away from zero).
+  int64_t timelineOffsetAt(double sourceOffsetMs) const;
   // Source time of a timeline time; the hold shows the last frame.
   int64_t timelineToSource(int64_t timelineMs) const;
   // An offset into the placement to an offset into the source span.

@@ -2,10 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include "core/logging.h"
+#include "preview/preview_player.h"
+#include "task_outcome.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
 
 namespace tandrel::testing {
+
+FakePreview::FakePreview() {
+  media.durationsMs = {{"/m/a.mp4", 10000}, {"/m/b.mp4", 10000}};
+  player = std::make_unique<PreviewPlayer>(
+      PreviewPlayerOptions{.preload = true, .clock = clock, .makePlayer = fakeMediaPlayers(clock, media)});
+}
+
+FakePreview::~FakePreview() = default;
+
+void FakePreview::finish(Task<void> task) {
+  auto outcome = watch(std::move(task));
+  for (int i = 0; i < 500 && !outcome->done; ++i) clock->advance(10);
+  ASSERT_TRUE(outcome->done);
+  if (outcome->failure) ADD_FAILURE() << describeException(outcome->failure);
+}
+
+void FakePreview::run(int64_t ms) {
+  for (int64_t t = 0; t < ms; t += 10) clock->advance(10);
+}
 
 MediaAsset assetOf(std::string id, std::string path, bool hasAudio) {
   MediaAsset asset;

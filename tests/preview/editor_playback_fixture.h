@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_media_player.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_layers.h"
 #include "timeline/reel_composition.h"
@@ -37,6 +38,21 @@ class EditorPlaybackFixture {
   std::vector<VideoLayerRequest> videoRuns;
   std::vector<AudioLayerRequest> audioRuns;
   int rebuilds = 0;
+};
+
+// A preview player (preloading) on fake media players that know the
+// fixture's two files, each 10 s long.
+struct FakePreview {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  FakeMedia media;
+  std::unique_ptr<PreviewPlayer> player;
+
+  FakePreview();
+  ~FakePreview();
+  // Advances the clock until the task ended; fails the test when it failed.
+  void finish(Task<void> task);
+  // Advances the clock by steps of 10 ms.
+  void run(int64_t ms);
 };
 
 MediaAsset assetOf(std::string id, std::string path, bool hasAudio = true);

@@ -22,6 +22,7 @@ namespace tandrel {
 namespace {
 
 using testing::EditorPlaybackFixture;
+using testing::FakePreview;
 using testing::seg;
 using testing::withSettings;
 
@@ -164,24 +165,6 @@ TEST(PreviewPlaylist, ASpeedCurveSetsTheRateTheEditorFollows) {
   EXPECT_EQ(f.state.currentRate, expected);
 }
 
-// A preview player on fake media players that know both files.
-struct FakePreview {
-  std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
-  testing::FakeMedia media;
-  std::unique_ptr<PreviewPlayer> player;
-
-  FakePreview() {
-    media.durationsMs = {{kA, 10000}, {kB, 10000}};
-    player = std::make_unique<PreviewPlayer>(PreviewPlayerOptions{
-        .preload = true, .clock = clock, .makePlayer = testing::fakeMediaPlayers(clock, media)});
-  }
-  void finish(Task<void> task) {
-    auto outcome = testing::watch(std::move(task));
-    for (int i = 0; i < 500 && !outcome->done; ++i) clock->advance(10);
-    ASSERT_TRUE(outcome->done);
-    if (outcome->failure) ADD_FAILURE() << describeException(outcome->failure);
-  }
-};
 
 TEST(EditorPlayback, ASeekMovesThePlayheadSyncsTheLayersAndLoadsThePreview) {
   EditorPlaybackFixture f(

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/remix_plan.h"
+#include "audio/voice_effect_controller.h"
 #include "audio/voice_filters.h"
 #include "fake_media_player.h"
 #include "preview/audio_clip_players.h"
+#include "preview/preview_sources.h"
 #include "preview/video_layer_players.h"
+#include "support/test_support.h"
 #include "task_outcome.h"
 #include "timeline/overlay_items.h"
 #include "timeline/timed_clips.h"
@@ -223,6 +227,37 @@ TEST(AudioClipPlayers, AProcessedFilePlaysFromItsOwnStartWithoutALiveFilter) {
   EXPECT_TRUE(has(f.media.journal, "1: open a.mp4 paused"));
   EXPECT_TRUE(has(f.media.journal, "1: seek 4500000"));
   EXPECT_TRUE(has(f.media.journal, "1: command af set " + live));
+}
+
+// A remixed clip plays source times through its pieces, so its processed
+// voice covers the pieces' whole span and plays from the piece's time.
+TEST(AudioClipPlayers, ARemixedClipPlaysItsProcessedVoiceThroughItsPieces) {
+  Fixture f;
+  testing::TempDir dir;
+  const auto clock = std::make_shared<ManualClock>();
+  auto cache = std::make_shared<VoiceEffectController>(clock);
+  cache->init([] { return std::optional<std::string>("/usr/bin/ffmpeg"); },
+              [&dir] { return std::optional<std::string>(dir.path().string()); });
+  const VoiceEffect deep{VoicePreset::deep, 0.5};
+  AudioClip clip = sound("r", deep);
+  clip.start = 0;
+  clip.duration = 45000 - kRemixCrossfadeMs;
+  clip.sourceOffset = 0;
+  clip.remixPieces = {{0, 30000}, {45000, 60000}};
+  EXPECT_EQ(voiceSourceRange(clip), (std::pair<int64_t, int64_t>{0, 60000}));
+  // The file of the window 0..61000 ms is ready.
+  const auto window = voiceWindowFor(0, 60000);
+  const auto key = voiceCacheKey(clip.path, deep, window.startMs, window.lengthMs);
+  testing::writeFile(dir / (key + ".flac"), "flac");
+  f.media.durationsMs[(dir / (key + ".flac")).string()] = 61000;
+
+  AudioClipPlayers players(f.players());
+  f.finish(syncAudio(players, {clip}, 40000, voiceCacheResolver(cache)));
+  EXPECT_TRUE(has(f.media.journal, "0: open " + key + ".flac paused")) << f.media.journal.at(0);
+  // 40 s into the clip is 10 s (plus the crossfade) into the second piece.
+  const int64_t source = 45000 + 40000 - (30000 - kRemixCrossfadeMs);
+  EXPECT_TRUE(has(f.media.journal, "0: seek " + std::to_string(source * 1000)));
+  EXPECT_EQ(cache->pendingJobs(), 0u);
 }
 
 TEST(AudioClipPlayers, ARefusedFilterIsNeverSentAgain) {

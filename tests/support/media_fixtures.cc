@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -130,6 +134,43 @@ std::vector<std::pair<int64_t, int64_t>> probePacketTimes(const std::filesystem:
     times.emplace_back(std::llround(pts * 1000), std::llround((pts + duration) * 1000));
   }
   return times;
+}
+
+std::vector<float> decodeMonoSamples(const std::filesystem::path& file, int rate,
+                                     double fromSeconds, double toSeconds) {
+  const auto raw = std::filesystem::path(file.string() + ".f32");
+  std::vector<std::string> args{"-i", file.string()};
+  if (toSeconds > fromSeconds) {
+    args.insert(args.end(), {"-af", "atrim=" + std::to_string(fromSeconds) + ":" +
+                                        std::to_string(toSeconds)});
+  }
+  args.insert(args.end(), {"-vn", "-f", "f32le", "-ac", "1", "-ar", std::to_string(rate),
+                           raw.string()});
+  runTestFfmpeg(args);
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(raw);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+double zeroCrossingFrequency(const std::vector<float>& samples, int rate) {
+  std::optional<std::size_t> first;
+  std::size_t last = 0;
+  int periods = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      if (first) {
+        ++periods;
+        last = i;
+      } else {
+        first = i;
+      }
+    }
+  }
+  if (!first || periods == 0) return 0;
+  return periods * double(rate) / double(last - *first);
 }
 
 }  // namespace tandrel::testing

@@ -35,4 +35,12 @@ void makeMedia(const std::vector<std::string>& arguments, const std::filesystem:
 // order; throws when ffprobe fails.
 std::vector<std::pair<int64_t, int64_t>> probePacketTimes(const std::filesystem::path& file);
 
+// The sound of a file (or of its stretch from..to seconds) as mono float
+// samples at the rate, decoded by ffmpeg.
+std::vector<float> decodeMonoSamples(const std::filesystem::path& file, int rate,
+                                     double fromSeconds = 0, double toSeconds = 0);
+
+// The frequency of a tone from its rising zero crossings; 0 without two.
+double zeroCrossingFrequency(const std::vector<float>& samples, int rate);
+
 }  // namespace tandrel::testing

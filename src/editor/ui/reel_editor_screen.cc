@@ -142,6 +142,7 @@ void ReelEditorScreen::showPage() {
 Gtk::Widget* ReelEditorScreen::buildEditorPage() {
   std::map<std::string, AppShortcutsScope::Action> actions{
       {"play.playPause", [this] { state_->togglePlay(); }},
+      {"play.loopRange", [this] { state_->toggleLoopMarkedRange(); }},
       {"view.fullPreview", [this] { state_->setFullPreview(!state_->fullPreview()); }},
       {"app.export", [this] { state_->openExport(); }},
       {"app.render", [this] { state_->openRender(); }},

@@ -1,0 +1,1 @@
+tandrel_bench(editor_transport LIBS tandrel_preview)

@@ -1,0 +1,1 @@
+tandrel_bench(voice_cache LIBS tandrel_audio)
