@@ -52,8 +52,8 @@ void BM_ExtractionByHand(benchmark::State& state) {
   const auto out = benchFolder("voice_cache") / "by-hand.flac";
   const auto window = voiceWindowFor(2500, 3000);
   for (auto _ : state) {
-    ProcessRunner().run("ffmpeg", voiceExtractArgs(file, kDeep, out.string(), window.startMs,
-                                                   window.lengthMs));
+    ProcessRunner().run(
+        "ffmpeg", voiceExtractArgs(file, kDeep, out.string(), window.startMs, window.lengthMs));
   }
 }
 BENCHMARK(BM_ExtractionByHand)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -105,25 +105,23 @@ struct VoiceEffectController::State : std::enable_shared_from_this<State> {
     Job job = std::move(pending.front());
     pending.erase(pending.begin());
     const std::string key = job.key;
-    runInBackground(
-        [ffmpeg = *ffmpeg, job = std::move(job), folder = fs::path(*folder)] {
-          return runJob(ffmpeg, job, folder);
-        },
-        [self = shared_from_this(), key](Result<std::string> result) {
-          self->busy = false;
-          if (result.ok()) {
-            self->processed[key] = std::move(result).value();
-            if (!self->disposed) self->listeners.notify();
-          } else {
-            self->failed.insert(key);
-            try {
-              std::rethrow_exception(result.error());
-            } catch (const std::exception& error) {
-              log().warning("voice file " + key + " failed: " + error.what());
-            }
-          }
-          self->processNext();
-        });
+    runInBackground([ffmpeg = *ffmpeg, job = std::move(job),
+                     folder = fs::path(*folder)] { return runJob(ffmpeg, job, folder); },
+                    [self = shared_from_this(), key](Result<std::string> result) {
+                      self->busy = false;
+                      if (result.ok()) {
+                        self->processed[key] = std::move(result).value();
+                        if (!self->disposed) self->listeners.notify();
+                      } else {
+                        self->failed.insert(key);
+                        try {
+                          std::rethrow_exception(result.error());
+                        } catch (const std::exception& error) {
+                          log().warning("voice file " + key + " failed: " + error.what());
+                        }
+                      }
+                      self->processNext();
+                    });
   }
 };
 

@@ -161,10 +161,9 @@ void onPreviewPosition(EditorPlaybackState& state) {
   const PlacedSegment* placement = place->placement;
   if (placement && placement->settings.speedCurve != SpeedCurve::none && playing(state)) {
     const double span = std::max<double>(static_cast<double>(placement->sourceSpanMs()), 1);
-    const double speed =
-        placement->settings.speed *
-        speedCurveValueAt(placement->settings.speedCurve,
-                          std::clamp(place->sourceOffsetMs / span, 0.0, 1.0));
+    const double speed = placement->settings.speed *
+                         speedCurveValueAt(placement->settings.speedCurve,
+                                           std::clamp(place->sourceOffsetMs / span, 0.0, 1.0));
     if (std::abs(speed - state.currentRate) > kRateTolerance * state.currentRate) {
       state.currentRate = speed;
       detach(state.preview->currentPlayer().setRate(std::clamp(speed, 0.1, 8.0)));
@@ -197,8 +196,7 @@ void setLoopMarkedRange(EditorPlaybackState& state, bool on) {
   }
 }
 
-std::vector<Subscription> listenToPreviewPlayer(EditorPlaybackState& state,
-                                                PreviewPlayer& player) {
+std::vector<Subscription> listenToPreviewPlayer(EditorPlaybackState& state, PreviewPlayer& player) {
   auto* self = &state;
   auto position = [self] { onPreviewPosition(*self); };
   std::vector<Subscription> subscriptions;

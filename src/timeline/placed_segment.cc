@@ -26,7 +26,8 @@ double PlacedSegment::sourceOffsetToTimeline(double offsetMs) const {
 }
 
 int64_t PlacedSegment::timelineOffsetAt(double sourceOffsetMs) const {
-  return roundMs(sourceOffsetToTimeline(std::clamp<double>(sourceOffsetMs, 0, double(sourceSpanMs()))));
+  return roundMs(
+      sourceOffsetToTimeline(std::clamp<double>(sourceOffsetMs, 0, double(sourceSpanMs()))));
 }
 
 int64_t PlacedSegment::sourceToTimeline(int64_t sourceMs) const {

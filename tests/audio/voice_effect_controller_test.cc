@@ -12,6 +12,7 @@
 #include "audio_fixtures.h"
 #include "core/main_loop.h"
 #include "support/manual_clock.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "tool_test_support.h"
 
@@ -26,30 +27,27 @@ TEST(VoiceCache, WindowsAreWholeSecondsWithAMargin) {
     int64_t offset, duration;
     VoiceWindow window;
   };
-  for (const auto& c : {Case{2500, 3000, {1000, 6000}}, Case{300, 1000, {0, 3000}},
-                        Case{0, 0, {0, 1000}}, Case{1000, 1000, {0, 3000}},
-                        Case{1999, 1, {0, 3000}}, Case{2000, 999, {1000, 3000}},
-                        Case{0, 60000, {0, 61000}}}) {
+  for (const auto& c :
+       {Case{2500, 3000, {1000, 6000}}, Case{300, 1000, {0, 3000}}, Case{0, 0, {0, 1000}},
+        Case{1000, 1000, {0, 3000}}, Case{1999, 1, {0, 3000}}, Case{2000, 999, {1000, 3000}},
+        Case{0, 60000, {0, 61000}}}) {
     EXPECT_EQ(voiceWindowFor(c.offset, c.duration), c.window) << c.offset << "+" << c.duration;
   }
 }
 
 TEST(VoiceCache, ExtractArguments) {
-  const VoiceEffect deep{V::deep, 0.5};
-  EXPECT_EQ(voiceExtractArgs("/m/a.mp4", deep, "/c/k.part.flac", 1000, 6000),
-            (std::vector<std::string>{
-                "-y", "-loglevel", "error", "-ss", "1.000", "-i", "/m/a.mp4", "-t", "6.000", "-vn",
-                "-af",
-                "aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,asetrate=37013,"
-                "aresample=48000,atempo=1.296840,equalizer=f=150:t=q:w=1:g=3",
-                "-c:a", "flac", "/c/k.part.flac"}));
+  const std::string stereo = "aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo";
+  const std::string deepChain =
+      stereo + ",asetrate=37013,aresample=48000,atempo=1.296840,equalizer=f=150:t=q:w=1:g=3";
+  EXPECT_EQ(voiceExtractArgs("/m/a.mp4", {V::deep, 0.5}, "/c/k.part.flac", 1000, 6000),
+            (std::vector<std::string>{"-y", "-loglevel", "error", "-ss", "1.000", "-i", "/m/a.mp4",
+                                      "-t", "6.000", "-vn", "-af", deepChain, "-c:a", "flac",
+                                      "/c/k.part.flac"}));
   // No start, no length.
-  EXPECT_EQ(voiceExtractArgs("/m/a.mp4", VoiceEffect{V::cave, 1}, "/o.flac", 0, std::nullopt),
-            (std::vector<std::string>{
-                "-y", "-loglevel", "error", "-i", "/m/a.mp4", "-vn", "-af",
-                "aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,"
-                "aecho=0.8:0.7:300|600:0.6|0.45",
-                "-c:a", "flac", "/o.flac"}));
+  const std::string caveChain = stereo + ",aecho=0.8:0.7:300|600:0.6|0.45";
+  EXPECT_EQ(voiceExtractArgs("/m/a.mp4", {V::cave, 1}, "/o.flac", 0, std::nullopt),
+            (std::vector<std::string>{"-y", "-loglevel", "error", "-i", "/m/a.mp4", "-vn", "-af",
+                                      caveChain, "-c:a", "flac", "/o.flac"}));
 }
 
 TEST(VoiceCache, KeysFollowTheFileTheFiltersAndTheWindow) {
@@ -93,8 +91,8 @@ struct CacheFixture {
 
   // Waits (on the main loop) until no job runs or is queued.
   void settle() {
-    ASSERT_TRUE(runMainLoopUntil([this] { return !cache->busy() && cache->pendingJobs() == 0; },
-                                 20000));
+    ASSERT_TRUE(
+        runMainLoopUntil([this] { return !cache->busy() && cache->pendingJobs() == 0; }, 20000));
   }
 };
 
@@ -125,7 +123,7 @@ TEST(VoiceCache, ABurstStartsOnceQuietAndRunsOneJobAtATimeOldestFirst) {
   std::vector<std::string> keys;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) f.clock->advance(200);
-    const int64_t offset = 10000 * i;
+    const int64_t offset = int64_t{10000} * i;
     EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, offset + 2500, 3000), std::nullopt);
     const auto window = voiceWindowFor(offset + 2500, 3000);
     keys.push_back(voiceCacheKey("/m/a.mp4", deep, window.startMs, window.lengthMs));
@@ -158,8 +156,7 @@ TEST(VoiceCache, ABurstStartsOnceQuietAndRunsOneJobAtATimeOldestFirst) {
   // Answered from memory, even with the folder unavailable now.
   const auto first = (fs::path(*f.folder) / (keys[0] + ".flac")).string();
   f.folder.reset();
-  EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, 2500, 3000),
-            (ProcessedVoice{first, 1000}));
+  EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, 2500, 3000), (ProcessedVoice{first, 1000}));
 }
 
 TEST(VoiceCache, ARealExtractionIsFoundAgainByTheNextController) {

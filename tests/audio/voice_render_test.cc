@@ -70,8 +70,8 @@ TEST(VoiceRender, TextFormShowsTheStoredIntensity) {
 // move a tone by their semitones.
 TEST(VoiceRender, EveryPresetRunsInFfmpegAndKeepsTheLength) {
   testing::TempDir dir;
-  for (const V preset : {V::chipmunk, V::deep, V::robot, V::telephone, V::radio, V::cave,
-                         V::megaphone}) {
+  for (const V preset :
+       {V::chipmunk, V::deep, V::robot, V::telephone, V::radio, V::cave, V::megaphone}) {
     for (const double a : {0.0, 0.5, 1.0, 1.5, -0.2}) {
       const VoiceEffect effect{preset, a};
       SCOPED_TRACE(textOf(effect));

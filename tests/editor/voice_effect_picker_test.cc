@@ -100,8 +100,8 @@ TEST_F(VoiceEffectPickerTest, ATileReportsItsPresetWithTheCurrentIntensity) {
 
 TEST_F(VoiceEffectPickerTest, TheSliderOnlyForPresetsThatUseIntensityAndTheNoteForAllButNormal) {
   auto& picker = open({});
-  for (const V preset : {V::normal, V::chipmunk, V::deep, V::robot, V::telephone, V::radio,
-                         V::cave, V::megaphone}) {
+  for (const V preset :
+       {V::normal, V::chipmunk, V::deep, V::robot, V::telephone, V::radio, V::cave, V::megaphone}) {
     picker.setValue({preset, 0.25});
     testing::settle();
     SCOPED_TRACE(std::string(nameOf(preset)));

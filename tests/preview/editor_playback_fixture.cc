@@ -12,8 +12,8 @@ namespace tandrel::testing {
 
 FakePreview::FakePreview() {
   media.durationsMs = {{"/m/a.mp4", 10000}, {"/m/b.mp4", 10000}};
-  player = std::make_unique<PreviewPlayer>(
-      PreviewPlayerOptions{.preload = true, .clock = clock, .makePlayer = fakeMediaPlayers(clock, media)});
+  player = std::make_unique<PreviewPlayer>(PreviewPlayerOptions{
+      .preload = true, .clock = clock, .makePlayer = fakeMediaPlayers(clock, media)});
 }
 
 FakePreview::~FakePreview() = default;

@@ -165,7 +165,6 @@ TEST(PreviewPlaylist, ASpeedCurveSetsTheRateTheEditorFollows) {
   EXPECT_EQ(f.state.currentRate, expected);
 }
 
-
 TEST(EditorPlayback, ASeekMovesThePlayheadSyncsTheLayersAndLoadsThePreview) {
   EditorPlaybackFixture f(
       {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 1000, 2000, SegmentType::clip, "b")},

@@ -103,10 +103,12 @@ TEST(EditorPreviewSync, SpeedCurvesSetThePlayersRateBeyondFivePercent) {
   for (const auto& c : {Case{1.04, SpeedCurve::hero, std::nullopt},
                         Case{1.06, SpeedCurve::hero, 1.06}, Case{3, SpeedCurve::flashIn, 8.0}}) {
     SCOPED_TRACE(c.speed);
-    OneSegment r(0, withSettings({}, "s", [&c](SegmentSettings& s) {
-                   s.speed = c.speed;
-                   s.speedCurve = c.curve;
-                 }),
+    OneSegment r(0,
+                 withSettings({}, "s",
+                              [&c](SegmentSettings& s) {
+                                s.speed = c.speed;
+                                s.speedCurve = c.curve;
+                              }),
                  true);
     ASSERT_TRUE(playing(r.preview));
     r.f.state.currentRate = 1;
@@ -141,11 +143,12 @@ TEST(EditorPreviewSync, PlayerPositionsMapBackToTheTimeSought) {
       {"leading still", gap, 500},
       {"after the leading still", gap, 3300},
       {"hold", withSettings({}, "s", [](SegmentSettings& s) { s.holdMs = 1000; }), 8500},
-      {"reversed", withSettings({}, "s",
-                                [&](SegmentSettings& s) {
-                                  s.reversed = true;
-                                  s.reversedPath = reversedFile;
-                                }),
+      {"reversed",
+       withSettings({}, "s",
+                    [&](SegmentSettings& s) {
+                      s.reversed = true;
+                      s.reversedPath = reversedFile;
+                    }),
        1200},
       {"speed 2", withSettings({}, "s", [](SegmentSettings& s) { s.speed = 2; }), 1500},
   };
@@ -170,8 +173,8 @@ TEST(EditorPreviewSync, APendingSeekHoldsMappingAndReload) {
   onPreviewPosition(r.f.state);
   EXPECT_EQ(r.f.state.playheadMs, 42);
 
-  r.f.controller->commit(withSettings(r.f.controller->composition(), "s",
-                                      [](SegmentSettings& s) { s.speed = 2; }));
+  r.f.controller->commit(
+      withSettings(r.f.controller->composition(), "s", [](SegmentSettings& s) { s.speed = 2; }));
   const auto checked = r.f.state.lastCheckedLayout;
   reloadIfLayoutChanged(r.f.state);
   EXPECT_EQ(r.f.state.lastCheckedLayout, checked) << "the check waits for the seek";
@@ -232,8 +235,8 @@ TEST(EditorPreviewSync, TheMarkedRangeLoopsOnlyWithTheOption) {
 }
 
 TEST(EditorPreviewSync, PlaylistsAreEqualEntryByEntry) {
-  EditorPlaybackFixture f({seg("s1", 0, 3000, SegmentType::clip, "a"),
-                           seg("s2", 0, 2000, SegmentType::clip, "b")});
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 0, 2000, SegmentType::clip, "b")});
   const auto list = buildPreviewPlaylist(f.state);
   EXPECT_TRUE(playlistsEqual(list, &list));
   EXPECT_FALSE(playlistsEqual(list, nullptr));

@@ -141,11 +141,11 @@ std::vector<float> decodeMonoSamples(const std::filesystem::path& file, int rate
   const auto raw = std::filesystem::path(file.string() + ".f32");
   std::vector<std::string> args{"-i", file.string()};
   if (toSeconds > fromSeconds) {
-    args.insert(args.end(), {"-af", "atrim=" + std::to_string(fromSeconds) + ":" +
-                                        std::to_string(toSeconds)});
+    args.insert(args.end(),
+                {"-af", "atrim=" + std::to_string(fromSeconds) + ":" + std::to_string(toSeconds)});
   }
-  args.insert(args.end(), {"-vn", "-f", "f32le", "-ac", "1", "-ar", std::to_string(rate),
-                           raw.string()});
+  args.insert(args.end(),
+              {"-vn", "-f", "f32le", "-ac", "1", "-ar", std::to_string(rate), raw.string()});
   runTestFfmpeg(args);
   std::ifstream in(raw, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -23,8 +23,8 @@ using V = VoicePreset;
 constexpr int kColumns = 4;
 constexpr int kGap = 6;
 constexpr int kHighlightMs = 200;
-constexpr std::array<V, 8> kPresets = {V::normal, V::chipmunk, V::deep,  V::robot,
-                                       V::telephone, V::radio, V::cave, V::megaphone};
+constexpr std::array<V, 8> kPresets = {V::normal,    V::chipmunk, V::deep, V::robot,
+                                       V::telephone, V::radio,    V::cave, V::megaphone};
 
 const char* iconOf(V preset) {
   switch (preset) {
@@ -139,9 +139,7 @@ bool VoicePresetTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 VoiceEffectPicker::VoiceEffectPicker(VoiceEffect value, OnChanged onChanged)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      value_(value),
-      onChanged_(std::move(onChanged)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), value_(value), onChanged_(std::move(onChanged)) {
   set_name("voice-effect-picker");
   const auto& texts = currentTexts();
   auto* grid = Gtk::make_managed<Gtk::Grid>();
@@ -229,7 +227,8 @@ bool VoiceEffectPicker::onTileKey(size_t index, GdkEventKey* event) {
       return false;
   }
   const int next = static_cast<int>(index) + step;
-  if (next >= 0 && next < static_cast<int>(tiles_.size())) tiles_[static_cast<size_t>(next)]->grab_focus();
+  if (next >= 0 && next < static_cast<int>(tiles_.size()))
+    tiles_[static_cast<size_t>(next)]->grab_focus();
   return true;
 }
 
