@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "l10n/current_texts.h"
 #include "preview/preview_player.h"
 #include "render/render_options.h"
+#include "support/media_fixtures.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 #include "transcribe/transcript.h"
@@ -341,6 +343,34 @@ TEST_F(EditorState, PlayFromTheEndStartsAgainAtTheStart) {
   EXPECT_LT(state->playheadMs(), 1000);
   state->togglePlay();
   EXPECT_TRUE(waitFor([&] { return !state->previewPlayer().isPlaying().state(); }));
+}
+
+// A segment with a voice effect is heard through the file the voice cache
+// makes for it: the cache's news brings the layers to that file.
+TEST_F(EditorState, AVoiceEffectedSegmentPlaysItsProcessedFileOnceReady) {
+  const auto source = testing::makeTestClip(dir_.path());
+  addAsset("v", 600, source.string());
+  SegmentSettings deep;
+  deep.voiceEffect = {VoicePreset::deep, 0.5};
+  ReelComposition comp;
+  comp.settingsBySegment = std::map<std::string, SegmentSettings>{{"r1-s0", deep}};
+  addReel("r1", "reel", {{"v", 0, 600}}, comp);
+  auto state = open("r1");
+  const auto opensProcessedFile = [this] {
+    for (const auto& line : media_.journal) {
+      if (line.find(": open ") != std::string::npos && line.find(".flac") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor(opensProcessedFile, 20000));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "cache" / "voice")) {
+    EXPECT_EQ(entry.path().extension(), ".flac");
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
 }
 
 TEST_F(EditorState, ATransitionWithoutTwoClipsIsRefusedWithItsNotice) {
