@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/cache_key.h"
+#include "core/ffmpeg_input.h"
 #include "core/formatting.h"
 #include "core/listener_list.h"
 #include "core/logging.h"
@@ -44,7 +45,8 @@ struct Job {
 };
 
 // Runs FFmpeg for one job on a worker and moves the finished file into
-// place; throws when FFmpeg fails or leaves no file.
+// place; throws when the source is not a local file, FFmpeg fails or leaves
+// no file.
 std::string runJob(const std::string& ffmpeg, const Job& job, const fs::path& folder) {
   fs::create_directories(folder);
   const fs::path part = folder / (job.key + ".part.flac");
@@ -52,11 +54,13 @@ std::string runJob(const std::string& ffmpeg, const Job& job, const fs::path& fo
   ProcessRunOptions options;
   options.captureStdout = false;
   options.throwOnError = false;
-  const auto output =
-      ProcessRunner().run(ffmpeg,
-                          voiceExtractArgs(job.sourcePath, job.effect, part.string(),
-                                           job.window.startMs, job.window.lengthMs),
-                          options);
+  // As every FFmpeg input of the program: an existing local file, read as
+  // "file:" so a path from a composition never names a protocol.
+  const std::string input = inputFile(job.sourcePath, job.sourcePath);
+  const auto output = ProcessRunner().run(
+      ffmpeg,
+      voiceExtractArgs(input, job.effect, part.string(), job.window.startMs, job.window.lengthMs),
+      options);
   if (output.exitCode != 0) {
     throw std::runtime_error("ffmpeg exited with " + std::to_string(output.exitCode) + ": " +
                              output.stderr);

@@ -89,6 +89,13 @@ struct CacheFixture {
     cache->init([this] { return ffmpeg; }, [this] { return folder; });
   }
 
+  // An (empty) source file in the fixture's folder.
+  std::string file(const std::string& name) {
+    const auto path = (dir / name).string();
+    testing::writeFile(path, "");
+    return path;
+  }
+
   // Waits (on the main loop) until no job runs or is queued.
   void settle() {
     ASSERT_TRUE(
@@ -119,17 +126,18 @@ std::vector<std::string> runLog(const testing::TempDir& dir) {
 TEST(VoiceCache, ABurstStartsOnceQuietAndRunsOneJobAtATimeOldestFirst) {
   testing::TempDir bin;
   CacheFixture f(recordingFfmpeg(bin));
+  const auto a = f.file("a.mp4");
   const VoiceEffect deep{V::deep, 0.5};
   std::vector<std::string> keys;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) f.clock->advance(200);
     const int64_t offset = int64_t{10000} * i;
-    EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, offset + 2500, 3000), std::nullopt);
+    EXPECT_EQ(f.cache->processedFileFor(a, deep, offset + 2500, 3000), std::nullopt);
     const auto window = voiceWindowFor(offset + 2500, 3000);
-    keys.push_back(voiceCacheKey("/m/a.mp4", deep, window.startMs, window.lengthMs));
+    keys.push_back(voiceCacheKey(a, deep, window.startMs, window.lengthMs));
   }
   // The same request again changes nothing (the timer keeps running).
-  EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, 22500, 3000), std::nullopt);
+  EXPECT_EQ(f.cache->processedFileFor(a, deep, 22500, 3000), std::nullopt);
   EXPECT_EQ(f.cache->pendingJobs(), 3u);
 
   f.clock->advance(599);
@@ -156,7 +164,7 @@ TEST(VoiceCache, ABurstStartsOnceQuietAndRunsOneJobAtATimeOldestFirst) {
   // Answered from memory, even with the folder unavailable now.
   const auto first = (fs::path(*f.folder) / (keys[0] + ".flac")).string();
   f.folder.reset();
-  EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", deep, 2500, 3000), (ProcessedVoice{first, 1000}));
+  EXPECT_EQ(f.cache->processedFileFor(a, deep, 2500, 3000), (ProcessedVoice{first, 1000}));
 }
 
 TEST(VoiceCache, ARealExtractionIsFoundAgainByTheNextController) {
@@ -213,16 +221,18 @@ TEST(VoiceCache, AFailedKeyIsNotTriedAgain) {
 TEST(VoiceCache, DisposalDuringARunStillKeepsTheFileButTellsNobody) {
   testing::TempDir bin;
   CacheFixture f(recordingFfmpeg(bin));
+  const auto a = f.file("a.mp4");
+  const auto b = f.file("b.mp4");
   const VoiceEffect robot{V::robot, 0.5};
-  EXPECT_EQ(f.cache->processedFileFor("/m/a.mp4", robot, 0, 1000), std::nullopt);
-  EXPECT_EQ(f.cache->processedFileFor("/m/b.mp4", robot, 0, 1000), std::nullopt);
+  EXPECT_EQ(f.cache->processedFileFor(a, robot, 0, 1000), std::nullopt);
+  EXPECT_EQ(f.cache->processedFileFor(b, robot, 0, 1000), std::nullopt);
   f.clock->advance(600);
   ASSERT_TRUE(f.cache->busy());
   f.cache->dispose();
   EXPECT_EQ(f.cache->pendingJobs(), 0u) << "queued jobs are dropped";
   ASSERT_TRUE(runMainLoopUntil([&] { return !f.cache->busy(); }, 20000));
   EXPECT_EQ(f.notified, 0);
-  const auto key = voiceCacheKey("/m/a.mp4", robot, 0, 2000);
+  const auto key = voiceCacheKey(a, robot, 0, 2000);
   EXPECT_TRUE(fs::exists(fs::path(*f.folder) / (key + ".flac")));
   EXPECT_EQ(runLog(bin).size(), 2u) << "the second job never started";
   // Nothing new is queued once disposed.
