@@ -4,8 +4,10 @@
 
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
-// A non-unique GTK application "com.osterlin.tandrel" whose activation
-// builds the hidden main window with the view and the ten plug-ins.
+// The GTK application "com.osterlin.tandrel" whose activation builds the
+// hidden main window with the view and the ten plug-ins. One copy runs per
+// data folder: a later start on the same folder shows the running copy's
+// window and ends.
 MyApplication* my_application_new();
 
 // The exit status the application asked for (0 unless it ended a failed

@@ -62,6 +62,9 @@ std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input) {
   if (steps.firstReady) {
     steps.step = 2;
     steps.action = FirstSteps::Action::makeClips;
+    steps.transcribeSkipped = std::none_of(
+        steps.considered.begin(), steps.considered.end(),
+        [&](const MediaAsset& source) { return input.transcribedAssetIds.contains(source.id); });
     return steps;
   }
   steps.step = 1;

@@ -42,6 +42,9 @@ struct FirstSteps {
   std::vector<MediaAsset> considered;
   // With Action::makeClips, the source the clipping workflow opens with.
   std::optional<MediaAsset> firstReady;
+  // Past the transcribe step without any transcript (the ready sources have
+  // no sound): that step is not done, only not needed.
+  bool transcribeSkipped = false;
 };
 
 // None while loading or once the project has a reel: the banner is hidden.

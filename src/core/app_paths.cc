@@ -64,6 +64,13 @@ AppPaths AppPaths::resolve() { return resolve(processEnvironment(), currentAppli
 
 AppPaths AppPaths::resolve(const std::map<std::string, std::string>& env,
                            const std::string& applicationId) {
+  const fs::path dataDir = locateDataDir(env, applicationId);
+  fs::create_directories(dataDir);
+  return AppPaths(dataDir, defaultWorkFolder(env));
+}
+
+fs::path AppPaths::locateDataDir(const std::map<std::string, std::string>& env,
+                                 const std::string& applicationId) {
   fs::path dataHome;
   if (const auto* xdg = lookup(env, "XDG_DATA_HOME"); xdg && !xdg->empty()) {
     dataHome = *xdg;
@@ -77,10 +84,8 @@ AppPaths AppPaths::resolve(const std::map<std::string, std::string>& env,
   std::error_code ec;
   if (!fs::exists(dataDir, ec) && legacy != dataDir && fs::is_directory(legacy, ec)) {
     dataDir = legacy;
-  } else {
-    fs::create_directories(dataDir);
   }
-  return AppPaths(dataDir, defaultWorkFolder(env));
+  return dataDir;
 }
 
 fs::path AppPaths::defaultWorkFolder() { return defaultWorkFolder(processEnvironment()); }

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // The application's folders. Derived names are computed when asked for;
@@ -20,6 +22,10 @@ class AppPaths {
   // Same, from an explicit environment (tests).
   static AppPaths resolve(const std::map<std::string, std::string>& env,
                           const std::string& applicationId);
+  // The data folder resolve() would use, without creating anything. Throws
+  // as resolve() does.
+  TANDREL_EXPORT static std::filesystem::path locateDataDir(
+      const std::map<std::string, std::string>& env, const std::string& applicationId);
 
   // The folder "Quorvel" inside the user's videos folder (user-dirs.dirs), or
   // "Videos" in HOME; "/tmp" stands for a missing HOME.
@@ -55,6 +61,6 @@ class AppPaths {
 std::string currentApplicationName();
 
 // The process environment as a map (for the resolve functions).
-std::map<std::string, std::string> processEnvironment();
+TANDREL_EXPORT std::map<std::string, std::string> processEnvironment();
 
 }  // namespace tandrel

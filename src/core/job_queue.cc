@@ -120,6 +120,14 @@ void JobQueue::bodyEnded(const EntryPtr& entry, std::exception_ptr error,
 void JobQueue::finish(JobEntry& entry, JobStatus status) {
   entry.queue.status = status;
   entry.queue.userPaused = false;
+  {
+    // What the body said on the way ("Copying file…", a speed and time
+    // left) is stale once the job has ended: only a status given with the
+    // whole progress, the body's last word, stays; rows then show the end
+    // state.
+    const auto report = entry.reported();
+    if (status != JobStatus::done || report->progress != 1.0) report->statusText.reset();
+  }
   if (status == JobStatus::done) {
     entry.reported()->progress = 1.0;
     // A done job is never run again: what its body holds (often a service

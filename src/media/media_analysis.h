@@ -12,6 +12,7 @@
 
 namespace tandrel {
 
+class AnalysisJobIndex;
 class FfmpegService;
 class JobProgress;
 class ProjectRepository;
@@ -33,6 +34,8 @@ struct MediaAnalysisContext {
   // Starts the automatic transcription of an imported source; called on the
   // main thread, not waited for. May be empty.
   std::function<void(const MediaAsset&)> autoTranscribe;
+  // Where each queued analysis is recorded under its source; may be null.
+  std::shared_ptr<AnalysisJobIndex> jobIndex;
 };
 
 // The analysis job's body: probes the source and writes its facts, then the

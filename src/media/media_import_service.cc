@@ -1,5 +1,7 @@
 #include "media/media_import_service.h"
 
+#include "media/analysis_job_index.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -122,13 +124,13 @@ void copySource(const fs::path& source, const fs::path& destination,
 std::shared_future<void> enqueueMediaAnalysis(
     const std::shared_ptr<const MediaAnalysisContext>& context, JobQueue& queue,
     const MediaAsset& asset, bool autoTranscribe) {
-  return queue
-      .enqueue(
-          [context, asset, autoTranscribe](JobProgress& progress) {
-            analyzeMediaAsset(*context, asset, autoTranscribe, progress);
-          },
-          asset.projectId, JobKind::analyze, currentTexts().analyzeJobTitle(asset.title))
-      .finished;
+  const EnqueuedJob job = queue.enqueue(
+      [context, asset, autoTranscribe](JobProgress& progress) {
+        analyzeMediaAsset(*context, asset, autoTranscribe, progress);
+      },
+      asset.projectId, JobKind::analyze, currentTexts().analyzeJobTitle(asset.title));
+  if (context->jobIndex) context->jobIndex->record(asset.id, job.id);
+  return job.finished;
 }
 
 MediaImportService::MediaImportService(MediaAnalysisContext context, YtDlpDownloader linkDownloader,

@@ -14,6 +14,7 @@
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
 #include "core/tool_probes.h"
+#include "media/analysis_job_index.h"
 #include "media/media_import_service.h"
 #include "media/transcription_triggers.h"
 #include "media/waveform_cache_key.h"
@@ -75,9 +76,13 @@ const Provider<std::shared_ptr<MediaImportService>> mediaImportServiceProvider{
            transcription = ref.read(transcriptionServiceProvider)](const MediaAsset& asset) {
             autoTranscribeWithInstalledModel(*models, settings->state(), *transcription, asset);
           };
+      context.jobIndex = ref.read(analysisJobIndexProvider);
       return std::make_shared<MediaImportService>(
           std::move(context), ref.watch(ytDlpDownloaderProvider), ref.read(jobQueueProvider));
     }};
+
+const Provider<std::shared_ptr<AnalysisJobIndex>> analysisJobIndexProvider{
+    "analysisJobIndexProvider", [](ProviderRef&) { return std::make_shared<AnalysisJobIndex>(); }};
 
 const ProviderFamily<MediaWaveformKey, FutureProvider<std::optional<WaveformData>>>
     mediaWaveformProvider{"mediaWaveformProvider",

@@ -15,10 +15,13 @@ namespace tandrel {
 
 class FfmpegService;
 class MediaImportService;
+class AnalysisJobIndex;
 
 // Re-created when a repository, FFmpeg, the link downloader, the encoder
 // list or the "auto_proxy" setting changes; reads the job queue once.
 extern const Provider<std::shared_ptr<MediaImportService>> mediaImportServiceProvider;
+// Which job last analysed each source (for the sources' failed state).
+extern const Provider<std::shared_ptr<AnalysisJobIndex>> analysisJobIndexProvider;
 
 // (waveform path of a source or none, media path) -> the envelope, or none
 // when the media file is missing or has no readable sound. A given waveform

@@ -19,6 +19,11 @@ const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::vect
                             return ref.watch(projectRepositoryProvider)->watchProjectAssets(id);
                           }};
 
+const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::optional<MediaAsset>>>>>
+    assetProvider{"assetProvider", [](ProviderRef& ref, const std::string& id) {
+                    return ref.watch(projectRepositoryProvider)->watchAsset(id);
+                  }};
+
 const ProviderFamily<std::string, Provider<std::shared_ptr<QueryStream<std::set<std::string>>>>>
     transcribedAssetIdsProvider{
         "transcribedAssetIdsProvider", [](ProviderRef& ref, const std::string& id) {

@@ -33,6 +33,10 @@ extern const ProviderFamily<std::string,
 extern const ProviderFamily<std::string,
                             Provider<std::shared_ptr<QueryStream<std::vector<MediaAsset>>>>>
     projectAssetsProvider;
+// One source by id; none while no row has the id (also after its delete).
+extern const ProviderFamily<std::string,
+                            Provider<std::shared_ptr<QueryStream<std::optional<MediaAsset>>>>>
+    assetProvider;
 // Ids of the project's sources that have a transcript.
 extern const ProviderFamily<std::string,
                             Provider<std::shared_ptr<QueryStream<std::set<std::string>>>>>

@@ -40,6 +40,10 @@ namespace {
 constexpr int64_t kCoverAtMs = 500;
 constexpr int kCoverHeight = 1920;
 
+// Where the cover is taken: always inside the reel, its middle when the
+// reel is not longer than the usual time.
+int64_t coverTimeMs(int64_t reelMs) { return reelMs > kCoverAtMs ? kCoverAtMs : reelMs / 2; }
+
 void replaceAll(std::string& text, std::string_view token, std::string_view value) {
   size_t at = 0;
   while ((at = text.find(token, at)) != std::string::npos) {
@@ -194,6 +198,91 @@ std::shared_future<void> ExportService::enqueueExports(const std::vector<Reel>& 
   return answer;
 }
 
+namespace {
+
+// The export's steps after its video: side files, the row and the reel's
+// mark, the upload and the notice.
+void finishExport(const ExportService& service, const Reel& reel, const ReelRow& reelRow,
+                  const Project& project, const ReelComposition& composition,
+                  const ExportRequest& request, const std::filesystem::path& videoPath,
+                  ExportFiles& files, JobProgress& progress) {
+  const auto& texts = currentTexts();
+  const ExportServiceSetup& setup = service.setup();
+  const std::optional<std::string> video = videoPath.string();
+  const std::filesystem::path sideBase = videoPath.parent_path() / videoPath.stem();
+  progress.report(texts.stageMakingCompanionFiles());
+  if (request.writeCover) {
+    const std::filesystem::path cover = sideBase.string() + ".jpg";
+    files.made(cover, videoPath);
+    const int64_t reelMs =
+        TimelineLayout::compute(reel, composition.withoutDisabledItems()).layerEndMs();
+    setup.ffmpeg->extractFrame(*video, cover.string(), coverTimeMs(reelMs), kCoverHeight,
+                               ExistingTarget::keep);
+  }
+  if (request.writeSubtitles) {
+    if (auto srt = service.buildExportSrt(reel)) {
+      const std::filesystem::path subtitles = sideBase.string() + ".srt";
+      files.made(subtitles, videoPath);
+      writeUserTextFile(subtitles, *srt);
+    }
+  }
+  if (request.writePostText) {
+    const std::string post =
+        buildPostCaptionText(reelRow.postCaption, reelRow.hashtags, reelRow.postTitle);
+    if (!post.empty()) {
+      const std::filesystem::path postFile = sideBase.string() + ".caption.txt";
+      files.made(postFile, videoPath);
+      writeUserTextFile(postFile, post);
+    }
+  }
+
+  const ExportRow row = setup.exports->insertExport(*video, request.preset.name, reel.id);
+  const std::vector<std::filesystem::path> written = files.keepAll();
+  setup.reels->markRendered(reel.id, *video).get();
+  progress.setResultPath(*video);
+
+  if (request.uploadToDrive) {
+    const std::string folderId = setup.drive->ensureFolderPath({"Quorvel", project.name});
+    std::optional<DriveUploadedFile> first;
+    const double count = static_cast<double>(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+      const std::string path = written[i].string();
+      const double start = 0.7 + 0.3 * static_cast<double>(i) / count;
+      progress.report(texts.uploadingFile(written[i].filename().string()), start);
+      const DriveUploadedFile uploaded = setup.drive->uploadFile(
+          path, folderId, setup.drive->mimeTypeOf(path), progress.cancelToken(),
+          [&progress, i, count](const TransferProgress& transfer) {
+            progress.report(
+                std::nullopt,
+                0.7 + 0.3 * (static_cast<double>(i) + transfer.fraction().value_or(0.0)) / count);
+          });
+      if (!first) first = uploaded;
+    }
+    setup.exports->updateExport(
+        row.id, {.status = "uploaded", .driveFileId = first->id, .driveLink = first->webLink});
+    if (request.deleteLocalAfterUpload || !request.saveLocally) {
+      for (const auto& file : written) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error) {
+          logger("ExportService")
+              .warning("cannot delete " + file.string() + ": " + error.message());
+        }
+      }
+      setup.exports->updateExport(row.id, {.clearLocalPath = true});
+    }
+  }
+
+  progress.report(request.uploadToDrive ? texts.stageUploadedToDrive() : texts.done(), 1.0);
+  if (setup.notifications) {
+    setup.notifications->show(
+        texts.exportDoneWithName(reel.title),
+        request.uploadToDrive ? texts.exportSavedToDriveFolder(project.name) : *video);
+  }
+}
+
+}  // namespace
+
 void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
                                JobProgress& progress) const {
   const auto& texts = currentTexts();
@@ -226,85 +315,31 @@ void ExportService::exportReel(const Reel& reel, const ExportRequest& request,
   ExportFiles files;
   files.expect(folder / *options.fileName);
   const double renderShare = request.uploadToDrive ? 0.7 : 0.95;
+  // Rendering the stored composition given here leaves the reel's "rendered"
+  // mark to this export, which sets it with the row once every file is made.
+  const ReelComposition composition =
+      decodeReelComposition(setup_.reels->loadComposition(reel.id).get());
   // The job's pause signal suspends FFmpeg, as for every pausable render.
   const auto video = setup_.render->renderReel(
       reel, progress.cancelToken(),
       [&progress, renderShare](double fraction, const std::string& status) {
         progress.report(status, fraction * renderShare);
       },
-      options, std::nullopt, progress.pauseSignal());
+      options, composition, progress.pauseSignal());
   if (!video) return;
 
   // The render may have added " (2)" when another render claimed the name.
   const std::filesystem::path videoPath(*video);
   files.rendered(videoPath);
-  const std::filesystem::path sideBase = videoPath.parent_path() / videoPath.stem();
-  progress.report(texts.stageMakingCompanionFiles());
-  if (request.writeCover) {
-    const std::filesystem::path cover = sideBase.string() + ".jpg";
-    files.made(cover, videoPath);
-    setup_.ffmpeg->extractFrame(*video, cover.string(), kCoverAtMs, kCoverHeight,
-                                ExistingTarget::keep);
-  }
-  if (request.writeSubtitles) {
-    if (auto srt = buildExportSrt(reel)) {
-      const std::filesystem::path subtitles = sideBase.string() + ".srt";
-      files.made(subtitles, videoPath);
-      writeUserTextFile(subtitles, *srt);
-    }
-  }
-  if (request.writePostText) {
-    const std::string post =
-        buildPostCaptionText(reelRow->postCaption, reelRow->hashtags, reelRow->postTitle);
-    if (!post.empty()) {
-      const std::filesystem::path postFile = sideBase.string() + ".caption.txt";
-      files.made(postFile, videoPath);
-      writeUserTextFile(postFile, post);
-    }
-  }
-
-  const ExportRow row = setup_.exports->insertExport(*video, request.preset.name, reel.id);
-  const std::vector<std::filesystem::path> written = files.keepAll();
-  progress.setResultPath(*video);
-
-  if (request.uploadToDrive) {
-    const std::string folderId = setup_.drive->ensureFolderPath({"Quorvel", project->name});
-    std::optional<DriveUploadedFile> first;
-    const double count = static_cast<double>(written.size());
-    for (size_t i = 0; i < written.size(); ++i) {
-      const std::string path = written[i].string();
-      const double start = 0.7 + 0.3 * static_cast<double>(i) / count;
-      progress.report(texts.uploadingFile(written[i].filename().string()), start);
-      const DriveUploadedFile uploaded = setup_.drive->uploadFile(
-          path, folderId, setup_.drive->mimeTypeOf(path), progress.cancelToken(),
-          [&progress, i, count](const TransferProgress& transfer) {
-            progress.report(
-                std::nullopt,
-                0.7 + 0.3 * (static_cast<double>(i) + transfer.fraction().value_or(0.0)) / count);
-          });
-      if (!first) first = uploaded;
-    }
-    setup_.exports->updateExport(
-        row.id, {.status = "uploaded", .driveFileId = first->id, .driveLink = first->webLink});
-    if (request.deleteLocalAfterUpload || !request.saveLocally) {
-      for (const auto& file : written) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error) {
-          logger("ExportService")
-              .warning("cannot delete " + file.string() + ": " + error.message());
-        }
-      }
-      setup_.exports->updateExport(row.id, {.clearLocalPath = true});
-    }
-  }
-
-  progress.report(request.uploadToDrive ? texts.stageUploadedToDrive() : texts.done(), 1.0);
-  if (setup_.notifications) {
-    setup_.notifications->show(texts.exportDoneWithName(reel.title),
-                               request.uploadToDrive
-                                   ? "Tersimpan di Google Drive (Quorvel/" + project->name + ")"
-                                   : *video);
+  // From here a failure leaves nothing behind: the files made so far go
+  // (ExportFiles), the reel keeps its mark, no row is written, and an error
+  // of the file system reads as the export's own message, not its paths.
+  try {
+    finishExport(*this, reel, *reelRow, *project, composition, request, videoPath, files, progress);
+  } catch (const AppFailure&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw FileSystemFailure(texts.exportCouldNotFinish(), error.what());
   }
 }
 

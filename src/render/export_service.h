@@ -97,7 +97,8 @@ class ExportService : public std::enable_shared_from_this<ExportService> {
 
   // The export job of one reel; blocks its job thread. Throws
   // ValidationFailure (upload without Drive, and the render's refusals),
-  // CancelledFailure, ProcessFailure and file-system errors.
+  // CancelledFailure, ProcessFailure and FileSystemFailure. The reel is
+  // marked rendered only with the export's row, once every file is made.
   void exportReel(const Reel& reel, const ExportRequest& request, JobProgress& progress) const;
 
   // SRT text of the reel's main caption track; none when its sources have no

@@ -31,10 +31,11 @@
 #include "core/reel_repository.h"
 #include "l10n/current_texts.h"
 #include "render/reel_render_command.h"
+#include "render/render_check.h"
+#include "render/reverse_cache_step.h"
 #include "timeline/ass_subtitle_writer.h"
 #include "timeline/caption_cues.h"
 #include "timeline/reel.h"
-#include "timeline/reel_check.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_grade.h"
 #include "timeline/timeline_layout.h"
@@ -270,6 +271,36 @@ RenderAssets RenderService::prepareRenderAssets(const Reel& reel,
   return assets;
 }
 
+namespace {
+
+// The reversed-cache step of a render (reverse_cache_step.h) with the
+// service's encoders, limit and priority.
+ReelComposition reversedCopiesFor(const RenderServiceSetup& setup, const Reel& reel,
+                                  const ReelComposition& composition,
+                                  const std::map<std::string, MediaAsset>& assets,
+                                  const RenderOptions& options, const RenderTools& tools,
+                                  const std::filesystem::path& cacheDir,
+                                  const std::optional<CancelToken>& cancel,
+                                  const std::optional<PauseSignal>& pause,
+                                  const std::function<void(double, const std::string&)>& report) {
+  ReverseCacheSetup reverse;
+  reverse.ffmpeg = setup.ffmpeg.get();
+  reverse.cacheDir = cacheDir;
+  std::tie(reverse.outputWidth, reverse.outputHeight) =
+      outputSize(options.resolution, reel.aspectRatio);
+  reverse.maxBytes = setup.maxReverseBytes;
+  // The copies are an intermediate: encoded well with the first working
+  // encoder, whatever the render's own quality.
+  reverse.encoderArgs = encoderArgs(tools.encoders.front(), RenderQuality::high, options.fps);
+  reverse.cancel = cancel;
+  reverse.pause = pause;
+  reverse.priority = setup.priority;
+  reverse.logTag = "render " + reel.id;
+  return withReversedCopies(reel, composition, assets, reverse, report);
+}
+
+}  // namespace
+
 std::optional<std::string> RenderService::renderReel(
     const Reel& reel, const std::optional<CancelToken>& cancel, const RenderProgress& onProgress,
     const RenderOptions& options, const std::optional<ReelComposition>& composition,
@@ -296,11 +327,7 @@ std::optional<std::string> RenderService::renderReel(
 
   std::map<std::string, int64_t> durations;
   for (const auto& [id, asset] : assetsById) durations.emplace(id, asset.durationMs);
-  const auto issues = checkForPlatform(
-      reel, durations, {.otherContentEndMs = overlayEnd(used.withoutDisabledItems())});
-  for (const ReelIssue& issue : issues) {
-    if (isErrorIssue(issue)) throw ValidationFailure(issue.message);
-  }
+  if (auto refusal = renderRefusal(reel, durations, used)) throw ValidationFailure(*refusal);
 
   const ProjectFolders folders(project->rootPath);
   const std::filesystem::path cacheDir = folders.cache();
@@ -331,7 +358,8 @@ std::optional<std::string> RenderService::renderReel(
 
   ReelRenderRequest request;
   request.reel = reel;
-  request.composition = used;
+  request.composition = reversedCopiesFor(setup_, reel, used, assetsById, options, tools, cacheDir,
+                                          cancel, pause, report);
   std::vector<std::string> sourceIds = distinctSegmentAssets(reel);
   if (used.multicam &&
       std::find(sourceIds.begin(), sourceIds.end(), used.multicam->masterId) == sourceIds.end()) {

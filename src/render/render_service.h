@@ -18,6 +18,7 @@
 #include "core/video_encoder.h"
 #include "render/command_passes.h"
 #include "render/render_options.h"
+#include "render/reverse_cache.h"
 #include "timeline/reel_composition.h"
 
 namespace tandrel {
@@ -81,6 +82,9 @@ struct RenderServiceSetup {
   // Free bytes where the output goes; none when unknown.
   std::function<std::optional<int64_t>(const std::string& folder)> freeSpace{};
   std::function<std::chrono::system_clock::time_point()> now{};
+  // A reversed segment whose frames at the output size exceed this many
+  // bytes plays from a reversed copy made before the render.
+  int64_t maxReverseBytes = kMaxReverseBytes;
 };
 
 // Renders reels into MP4 files with FFmpeg, walking down the encoders (and,

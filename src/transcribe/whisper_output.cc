@@ -139,9 +139,8 @@ std::string decodableJson(std::string_view bytes) {
   return out;
 }
 
-// Decoded text with its stray bytes put back; what is then not UTF-8
-// becomes U+FFFD, byte by byte.
-std::string restoredText(std::string_view text) {
+// Decoded text with its stray bytes put back, not yet checked.
+std::string rawBytesOf(std::string_view text) {
   if (text.find('\xF4') == std::string_view::npos) return std::string(text);
   std::string bytes;
   bytes.reserve(text.size());
@@ -154,6 +153,11 @@ std::string restoredText(std::string_view text) {
       bytes += text[i++];
     }
   }
+  return bytes;
+}
+
+// The bytes with what is not UTF-8 turned into U+FFFD, byte by byte.
+std::string validUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -168,6 +172,58 @@ std::string restoredText(std::string_view text) {
     }
   }
   return out;
+}
+
+// Decoded text with its stray bytes put back; what is then not UTF-8
+// becomes U+FFFD, byte by byte.
+std::string restoredText(std::string_view text) { return validUtf8(rawBytesOf(text)); }
+
+// How many bytes the text's last character lacks: above 0 only when the
+// text ends in the first bytes of a character.
+std::size_t missingTailBytes(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(bytes[n - back]);
+    if (c >= 0x80 && c <= 0xBF) continue;
+    std::size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+    }
+    return length > back ? length - back : 0;
+  }
+  return 0;
+}
+
+// How many continuation bytes (10xxxxxx) the text starts with.
+std::size_t leadingContinuationBytes(std::string_view bytes) {
+  std::size_t count = 0;
+  while (count < bytes.size() && static_cast<unsigned char>(bytes[count]) >= 0x80 &&
+         static_cast<unsigned char>(bytes[count]) <= 0xBF) {
+    ++count;
+  }
+  return count;
+}
+
+// Joins a character that a boundary split: when tail ends in the first
+// bytes of a character and head starts with the rest, the rest moves to
+// tail, where the character starts. Both hold raw bytes.
+void joinSplitCharacter(std::string& tail, std::string& head) {
+  const std::size_t missing = missingTailBytes(tail);
+  if (missing == 0 || leadingContinuationBytes(head) < missing) return;
+  std::string joined = tail + head.substr(0, missing);
+  // Only a whole, valid character moves; anything else stays as it came.
+  std::size_t lead = joined.size();
+  while (lead > 0 && static_cast<unsigned char>(joined[lead - 1]) >= 0x80 &&
+         static_cast<unsigned char>(joined[lead - 1]) <= 0xBF) {
+    --lead;
+  }
+  if (lead == 0 || utf8Length(joined, lead - 1) != joined.size() - (lead - 1)) return;
+  tail = std::move(joined);
+  head.erase(0, missing);
 }
 
 const json* member(const json& object, const char* key) {
@@ -243,9 +299,8 @@ struct WordInProgress {
   int probabilityCount = 0;
 };
 
-}  // namespace
-
-std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t itemEndMs) {
+// The words of one item's tokens, their texts still in decoded form.
+std::vector<WordInProgress> collectWords(const json& tokens) {
   std::vector<WordInProgress> building;
   for (const auto& token : tokens) {
     if (!token.is_object()) continue;
@@ -273,6 +328,11 @@ std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t i
           {dtw >= 0 ? dtw * 10 : from, to, std::move(text), counted ? *p : 0.0, counted ? 1 : 0});
     }
   }
+  return building;
+}
+
+// The finished words, each ending by the next one's start or the item's end.
+std::vector<TranscriptWord> finishWords(std::vector<WordInProgress>& building, int64_t itemEndMs) {
   std::vector<TranscriptWord> words;
   words.reserve(building.size());
   for (std::size_t i = 0; i < building.size(); ++i) {
@@ -289,6 +349,43 @@ std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t i
     words.push_back(std::move(finished));
   }
   return words;
+}
+
+// One transcription item while the output is read.
+struct ItemInProgress {
+  int64_t from = 0;
+  int64_t to = 0;
+  std::vector<WordInProgress> words;
+  std::string text;
+};
+
+// whisper-cli may end a segment inside a character: its first bytes end
+// one item and the rest starts the next. The bytes are joined across each
+// boundary, so the character comes out whole in the item where it starts.
+void joinCharactersAcrossItems(std::vector<ItemInProgress>& items) {
+  for (auto& item : items) {
+    for (auto& word : item.words) word.text = rawBytesOf(word.text);
+    item.text = rawBytesOf(item.text);
+  }
+  const auto lastPiece = [](ItemInProgress& item) -> std::string& {
+    return item.words.empty() ? item.text : item.words.back().text;
+  };
+  const auto firstPiece = [](ItemInProgress& item) -> std::string& {
+    return item.words.empty() ? item.text : item.words.front().text;
+  };
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    auto& next = items[i];
+    joinSplitCharacter(lastPiece(items[i - 1]), firstPiece(next));
+    if (!next.words.empty() && next.words.front().text.empty())
+      next.words.erase(next.words.begin());
+  }
+}
+
+}  // namespace
+
+std::vector<TranscriptWord> wordsFromWhisperTokens(const json& tokens, int64_t itemEndMs) {
+  auto building = collectWords(tokens);
+  return finishWords(building, itemEndMs);
 }
 
 Transcript parseWhisperOutput(std::string_view bytes) {
@@ -316,26 +413,33 @@ Transcript parseWhisperOutput(std::string_view bytes) {
       transcript.language = restoredText(*language);
     }
   }
-  std::vector<TranscriptSegment> segments;
-  static const json kNoTokens = json::array();
+  std::vector<ItemInProgress> read;
   if (const json* items = arrayMember(document, "transcription")) {
-    segments.reserve(items->size());
+    read.reserve(items->size());
     for (const auto& item : *items) {
       if (!item.is_object()) continue;
       const json* offsets = objectMember(item, "offsets");
-      const int64_t from = msOr(offsets, "from", 0);
-      const int64_t to = msOr(offsets, "to", from);
-      const json* tokens = arrayMember(item, "tokens");
-      auto words = wordsFromWhisperTokens(tokens ? *tokens : kNoTokens, to);
-      if (!words.empty()) {
-        const int64_t start = std::min(words.front().start, from);
-        segments.push_back({start, to, std::move(words)});
-        continue;
-      }
-      const auto text = trimWhiteSpace(restoredText(stringMember(item, "text").value_or("")));
-      if (text.empty()) continue;
-      segments.push_back({from, to, spreadWordsOverSpan(text, from, to)});
+      ItemInProgress next;
+      next.from = msOr(offsets, "from", 0);
+      next.to = msOr(offsets, "to", next.from);
+      if (const json* tokens = arrayMember(item, "tokens")) next.words = collectWords(*tokens);
+      if (next.words.empty()) next.text = stringMember(item, "text").value_or("");
+      read.push_back(std::move(next));
     }
+  }
+  joinCharactersAcrossItems(read);
+  std::vector<TranscriptSegment> segments;
+  segments.reserve(read.size());
+  for (auto& item : read) {
+    auto words = finishWords(item.words, item.to);
+    if (!words.empty()) {
+      const int64_t start = std::min(words.front().start, item.from);
+      segments.push_back({start, item.to, std::move(words)});
+      continue;
+    }
+    const auto text = trimWhiteSpace(restoredText(item.text));
+    if (text.empty()) continue;
+    segments.push_back({item.from, item.to, spreadWordsOverSpan(text, item.from, item.to)});
   }
   transcript.segments = std::move(segments);
   return transcript;

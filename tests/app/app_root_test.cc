@@ -13,6 +13,7 @@
 #include "controls/ui/message_bar.h"
 #include "core/job_progress.h"
 #include "l10n/current_texts.h"
+#include "support/ui/pointer_events.h"
 
 namespace tandrel {
 namespace {
@@ -215,6 +216,22 @@ TEST_F(AppRootTest, AsksNothingForARouteThatNoLongerExists) {
   start("/gone/42");
   testing::pumpFor(150);
   EXPECT_TRUE(openConfirmDialogs().empty());
+}
+
+// The rail leads away from a page still to be built, such as the clipping
+// screen's stand-in, with a real click on its Projects entry.
+TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingStandIn) {
+  auto& root = start();
+  root.go("/projects/p1/reels/r1");
+  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") != nullptr; }));
+  auto* projects = findWidgetByName(root, "rail/projects");
+  ASSERT_NE(projects, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return projects->get_mapped(); }));
+  testing::settle();
+  testing::PointerEvents(*projects).click(projects->get_allocated_width() / 2.0,
+                                          projects->get_allocated_height() / 2.0, 1000);
+  EXPECT_TRUE(waitUntil([&] { return root.location() == "/projects"; }));
+  EXPECT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") == nullptr; }));
 }
 
 }  // namespace

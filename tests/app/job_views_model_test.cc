@@ -77,12 +77,16 @@ TEST(FirstSteps, StepAndActionFollowTheSourcesTranscriptsAndJobs) {
     FirstStepsInput in;
     int step;
     A action;
+    bool transcribeSkipped = false;
   } cases[] = {
       {"no source", input({}), 0, A::importVideo},
       {"not analysed yet", input({source("a", 0)}), 1, A::none},
       {"untranscribed", input({source("a", 0), source("busy", 5000)}), 1, A::transcribeNow},
       {"transcribed", input({source("a", 5000), source("b", 5000)}, {"b"}), 2, A::makeClips},
-      {"only source silent", input({source("mute", 5000, false)}), 2, A::makeClips},
+      // Nothing was transcribed: the transcribe step is passed, not done.
+      {"only source silent", input({source("mute", 5000, false)}), 2, A::makeClips, true},
+      {"silent and transcribed", input({source("mute", 5000, false), source("b", 5000)}, {"b"}), 2,
+       A::makeClips},
       {"transcribed but not analysed", input({source("a", 0)}, {"a"}), 1, A::none},
   };
   for (const auto& c : cases) {
@@ -91,6 +95,7 @@ TEST(FirstSteps, StepAndActionFollowTheSourcesTranscriptsAndJobs) {
     ASSERT_TRUE(steps);
     EXPECT_EQ(steps->step, c.step);
     EXPECT_EQ(steps->action, c.action);
+    EXPECT_EQ(steps->transcribeSkipped, c.transcribeSkipped);
   }
   auto ready = firstStepsOf(input({source("a", 5000), source("b", 5000)}, {"b"}));
   EXPECT_EQ(ready->firstReady->id, "b");

@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "app/ui/job_row.h"
+#include "app/ui/job_screens.h"
 #include "core/container.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
+#include "core/open_link_provider.h"
 #include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 #include "ui_harness.h"
@@ -124,6 +126,20 @@ TEST_F(JobViewsTest, BannerShowsOnlyWhileTheProjectHasNoReelAndOffersTheStepsAct
   static_cast<Gtk::Button*>(findWidgetByName(*banner, "first-steps-action"))->clicked();
   EXPECT_EQ(calls, (std::vector<std::string>{"transcribe 1", "clips talk"}));
 
+  EXPECT_NE(findWidgetByName(*banner, "step-1-done"), nullptr);
+
+  // A source without sound needs no transcript: the step is passed without
+  // its tick.
+  MediaAsset silent = talk;
+  silent.id = "silent";
+  silent.hasAudio = false;
+  project.sources = {silent};
+  project.transcribedAssetIds = {};
+  banner->setProject(project);
+  EXPECT_NE(findWidgetByName(*banner, "step-1-skipped"), nullptr);
+  EXPECT_EQ(findWidgetByName(*banner, "step-1-done"), nullptr);
+  EXPECT_NE(findWidgetByName(*banner, "step-2-current"), nullptr);
+
   project.hasReel = true;
   banner->setProject(project);
   EXPECT_TRUE(banner->get_children().empty());
@@ -167,6 +183,37 @@ TEST_F(JobViewsTest, SourceRowReportsTogglesAndTagsOnlyNumberedSources) {
   enqueueRunning("a", JobKind::transcribe, "Transcribe");
   ASSERT_TRUE(waitUntil([&] { return findWidgetByName(*plain, "source-progress") != nullptr; }));
   EXPECT_EQ(findWidgetByName(*plain, "source-start-transcription"), nullptr);
+}
+
+// The exports screen lists running renders under "In progress" and failed
+// ones under their own "Failed" heading, never among the running ones.
+TEST_F(JobViewsTest, ExportsScreenShowsFailedRendersApartFromRunningOnes) {
+  // One render runs at a time: the failing one goes first.
+  enqueueFailing("r2", JobKind::render, "Render broken");
+  ASSERT_TRUE(waitUntil([&] { return failedCount() == 1; }));
+  enqueueRunning("r1", JobKind::render, "Render running");
+  // The screen over the same queue; no link opens from a test.
+  Container screenContainer({jobQueueProvider.overrideWithValue(queue()),
+                             openLinkProvider.overrideWithValue(
+                                 [](const std::string&) { return false; })});
+  auto* screen = Gtk::make_managed<ExportsScreen>(screenContainer);
+  window_.show(*screen);
+  std::vector<std::string> texts;
+  for (auto* label : findWidgets<Gtk::Label>(*screen)) {
+    if (label->get_visible()) texts.push_back(label->get_text());
+  }
+  const auto at = [&](const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) - texts.begin();
+  };
+  const auto& catalogue = currentTexts();
+  ASSERT_LT(at(catalogue.queueInProgress()), static_cast<long>(texts.size()));
+  ASSERT_LT(at(catalogue.jobStatusFailed()), static_cast<long>(texts.size()));
+  EXPECT_LT(at(catalogue.queueInProgress()), at("Render running"));
+  EXPECT_LT(at("Render running"), at(catalogue.jobStatusFailed()));
+  EXPECT_LT(at(catalogue.jobStatusFailed()), at("Render broken"));
+  // The screen goes before the container it listens to.
+  window_.window().remove();
+  delete screen;
 }
 
 }  // namespace

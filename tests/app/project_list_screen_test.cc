@@ -173,10 +173,20 @@ TEST_F(ProjectListScreenTest, WelcomeUntilTheFirstProjectThenGridAndNoMatch) {
       testing::waitUntil([&] { return screen.grid() && screen.grid()->shownCards().size() == 1; }));
   EXPECT_EQ(screen.grid()->shownCards().at(trip.id)->nameLabel().get_text(), "Summer");
 
-  // A click anywhere on the card but its menu opens the project.
+  // The menu button opens the menu and nothing else; Escape closes it.
   auto* shown = screen.grid()->shownCards().at(trip.id);
   ASSERT_TRUE(testing::waitUntil([&] { return shown->get_mapped(); }));
   testing::settle();
+  auto& menuButton = shown->menuButton();
+  testing::PointerEvents(menuButton)
+      .click(menuButton.get_allocated_width() / 2.0, menuButton.get_allocated_height() / 2.0, 500);
+  EXPECT_TRUE(testing::waitUntil([&] { return shown->menu().get_visible(); }));
+  testing::pumpFor(50);
+  EXPECT_TRUE(visited_.empty());
+  testing::tapKey(window_.window(), GDK_KEY_Escape);
+  EXPECT_TRUE(testing::waitUntil([&] { return !shown->menu().get_visible(); }));
+
+  // A click anywhere on the card but its menu opens the project.
   testing::PointerEvents(*shown).click(shown->get_allocated_width() / 2.0,
                                        shown->get_allocated_height() - 10, 1000);
   ASSERT_TRUE(testing::waitUntil([&] { return !visited_.empty(); }));

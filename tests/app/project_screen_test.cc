@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
 #include <filesystem>
 
 #include "../core/db_test_support.h"
 #include "ai/ai_access.h"
 #include "ai/ai_providers.h"
+#include "app/ui/asset_transcription_status.h"
 #include "app/ui/cut_mode_dialog.h"
 #include "app/ui/project_reels_tab.h"
 #include "app/ui/project_screen.h"
@@ -32,10 +34,14 @@
 #include "core/transcript_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
+#include "media/media_import_service.h"
+#include "media/media_providers.h"
 #include "media/project_providers.h"
 #include "render/ui/export_dialog.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
+#include "support/ui/pointer_events.h"
+#include "support/ui/widgets.h"
 #include "timeline/reel.h"
 #include "timeline/reel_records.h"
 #include "transcribe/transcript_store.h"
@@ -167,6 +173,40 @@ class ProjectScreens : public ::testing::Test {
     return count;
   }
 
+  // A primary click through the window's event handling near the card's
+  // top-left corner, on its own surface.
+  void clickCardSurface(Gtk::Widget& card) {
+    ASSERT_TRUE(testing::waitUntil([&] { return card.get_mapped(); }));
+    testing::settle();
+    testing::PointerEvents(card).click(4, 4, testing::serverTime(card));
+  }
+
+  void clickCentre(Gtk::Widget& widget) {
+    ASSERT_TRUE(testing::waitUntil([&] { return widget.get_mapped(); }));
+    testing::settle();
+    testing::PointerEvents(widget).click(widget.get_allocated_width() / 2.0,
+                                         widget.get_allocated_height() / 2.0,
+                                         testing::serverTime(widget));
+  }
+
+  // Opens the card's menu with a click on its menu button: the menu shows,
+  // the screen stays, Escape closes the menu, and the card still opens on a
+  // click of its own.
+  void checkCardMenu(Gtk::Widget& card, const std::string& openedRoute) {
+    auto buttons = testing::findWidgets<Gtk::MenuButton>(card);
+    ASSERT_EQ(buttons.size(), 1u);
+    Gtk::Menu* menu = buttons[0]->get_popup();
+    clickCentre(*buttons[0]);
+    EXPECT_TRUE(testing::waitUntil([&] { return menu->get_visible(); }));
+    testing::pumpFor(50);
+    EXPECT_TRUE(routes_.empty()) << routes_.front();
+    testing::tapKey(window_->window(), GDK_KEY_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return !menu->get_visible(); }));
+    clickCardSurface(card);
+    EXPECT_EQ(routes_, std::vector<std::string>{openedRoute});
+    routes_.clear();
+  }
+
   testing::TempDir dir_;
   fs::path clip_;
   std::shared_ptr<AppDatabase> db_;
@@ -235,12 +275,7 @@ TEST_F(ProjectScreens, RenderedBadgeOnlyWhileTheRenderFileExistsAndRowsOpenByKin
     EXPECT_EQ(*row->renderedShown(), exists) << row->summary().id;
     EXPECT_EQ(row->revealButton() != nullptr, exists) << row->summary().id;
   }
-  for (auto* row : tab.rows()) {
-    GdkEventButton release{};
-    release.type = GDK_BUTTON_RELEASE;
-    release.button = 1;
-    row->event(reinterpret_cast<GdkEvent*>(&release));
-  }
+  for (auto* row : tab.rows()) clickCardSurface(*row);
   std::sort(routes_.begin(), routes_.end());
   EXPECT_EQ(routes_,
             (std::vector<std::string>{"/projects/p1/reels/r1", "/projects/p1/reels/v1/edit"}));
@@ -520,10 +555,7 @@ TEST_F(ProjectScreens, SourceCardStates) {
   EXPECT_FALSE(card("a3")->clickable());
   EXPECT_FALSE(card("a4")->showsThumbnail());
   EXPECT_TRUE(card("a4")->clickable());
-  GdkEventButton release{};
-  release.type = GDK_BUTTON_RELEASE;
-  release.button = 1;
-  for (const char* id : {"a1", "a3", "a4"}) card(id)->event(reinterpret_cast<GdkEvent*>(&release));
+  for (const char* id : {"a1", "a3", "a4"}) clickCardSurface(*card(id));
   EXPECT_EQ(routes_, std::vector<std::string>{"/projects/p1/assets/a4"});
 }
 
@@ -543,6 +575,129 @@ TEST_F(ProjectScreens, TheSourceMenuReachesTheSourceActions) {
   ASSERT_NE(reanalyze, nullptr);
   reanalyze->activate();
   EXPECT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 1; }));
+}
+
+TEST_F(ProjectScreens, MenusAndButtonsInsideCardsKeepTheScreen) {
+  addSource("a1", 1);
+  transcribe("a1");
+  addReel("r1");
+  auto& screen = showScreen();
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.reelsTab()->rows().size() == 1; }));
+  checkCardMenu(*screen.reelsTab()->rows()[0], "/projects/p1/reels/r1");
+
+  screen.selectTab(0);
+  auto card = [&] {
+    auto* grid = screen.sourcesPanel()->grid();
+    return grid ? grid->cardOf("a1") : nullptr;
+  };
+  ASSERT_TRUE(testing::waitUntil([&] { return card() && card()->footer(); }));
+  checkCardMenu(*card(), "/projects/p1/assets/a1");
+
+  // The footer's start-cutting button opens its dialog and nothing else.
+  ASSERT_TRUE(testing::waitUntil([&] { return card()->footer()->button() != nullptr; }));
+  clickCentre(*card()->footer()->button());
+  EXPECT_TRUE(testing::waitUntil([] { return !openDialogs<SharedDialog>().empty(); }));
+  testing::pumpFor(50);
+  EXPECT_TRUE(routes_.empty());
+}
+
+// Six sources with thumbnails on disk (one portrait) shown by a grid made
+// anew, as after a restart: at 1100 and 1920 pixels every card has the
+// grid's one width, lies inside the grid, overlaps no other, and shows its
+// thumbnail fitted inside the picture box.
+TEST_F(ProjectScreens, TheSourceGridPlacesEveryCardAndDrawsItsThumbnail) {
+  for (int i = 0; i < 6; ++i) {
+    const bool portrait = i == 2;
+    const auto thumb = dir_ / ("thumb" + std::to_string(i) + ".jpg");
+    auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, portrait ? 360 : 640,
+                                       portrait ? 640 : 360);
+    picture->fill(0xff0000ff);
+    picture->save(thumb.string(), "jpeg");
+    auto asset = addSource("a" + std::to_string(i), i + 1);
+    asset.thumbnailPath = thumb.string();
+    db_->run([&](DbSession& s) { s.upsert(asset); });
+  }
+  for (const int width : {1100, 1920}) {
+    SCOPED_TRACE(width);
+    window_.emplace(width, 800);
+    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
+    auto& panel = *Gtk::make_managed<SourcesPanel>(container(), "p1", nullptr);
+    showInWindow(&panel);
+    std::vector<ProjectSourceCard*> cards;
+    ASSERT_TRUE(testing::waitUntil([&] {
+      cards.clear();
+      for (int i = 0; i < 6 && panel.grid(); ++i) {
+        auto* card = panel.grid()->cardOf("a" + std::to_string(i));
+        if (card == nullptr || !card->showsThumbnail() || !card->get_mapped()) return false;
+        cards.push_back(card);
+      }
+      return cards.size() == 6;
+    }));
+    testing::settle();
+    window_->screenshot("source_grid_" + std::to_string(width));
+    const auto pixels = testing::drawnPixels(window_->window());
+    const auto pixelAt = [&](int x, int y) {
+      const guint8* p =
+          pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto& grid = *panel.grid();
+    std::vector<Gdk::Rectangle> boxes;
+    for (auto* card : cards) {
+      int x = 0;
+      int y = 0;
+      ASSERT_TRUE(card->translate_coordinates(grid, 0, 0, x, y));
+      const Gdk::Rectangle box(x, y, card->get_allocated_width(), card->get_allocated_height());
+      EXPECT_EQ(box.get_width(), cards[0]->get_allocated_width()) << card->asset().id;
+      EXPECT_LE(box.get_width(), 300) << card->asset().id;
+      EXPECT_EQ(box.get_height(), 318) << card->asset().id;
+      EXPECT_GE(x, 0);
+      EXPECT_LE(x + box.get_width(), grid.get_allocated_width()) << card->asset().id;
+      for (const auto& other : boxes) {
+        EXPECT_FALSE(box.intersects(other)) << card->asset().id;
+      }
+      boxes.push_back(box);
+      // The picture's centre shows the red thumbnail; the title below the
+      // picture box does not.
+      int wx = 0;
+      int wy = 0;
+      ASSERT_TRUE(card->translate_coordinates(window_->window(), box.get_width() / 2, 84, wx, wy));
+      const auto centre = pixelAt(wx, wy);
+      EXPECT_GT(centre[0], 200) << card->asset().id;
+      EXPECT_LT(centre[1], 80) << card->asset().id;
+      const auto title = pixelAt(wx, wy + 110);
+      EXPECT_FALSE(title[0] > 200 && title[1] < 80) << card->asset().id;
+    }
+  }
+}
+
+// A source whose analysis failed shows the failure and a retry on its card
+// instead of a progress indicator that never ends; the retry analyses it
+// again and does not open the source.
+TEST_F(ProjectScreens, AFailedAnalysisShowsOnTheCardWithARetry) {
+  auto broken = addSource("a1", 1, 0);
+  broken.localPath = (dir_ / "broken.mp4").string();
+  testing::writeFile(broken.localPath, "not a video");
+  db_->run([&](DbSession& s) { s.upsert(broken); });
+  auto& panel = showInWindow(Gtk::make_managed<SourcesPanel>(
+      container(), "p1", [this](const std::string& to) { routes_.push_back(to); }));
+  auto card = [&] { return panel.grid() ? panel.grid()->cardOf("a1") : nullptr; };
+  ASSERT_TRUE(testing::waitUntil([&] { return card() && card()->showsProgress(); }));
+  (void)container().read(mediaImportServiceProvider)->analyzeAsset(broken);
+  ASSERT_TRUE(testing::waitUntil([&] { return card()->retryButton() != nullptr; }));
+  EXPECT_FALSE(card()->showsProgress());
+  ASSERT_TRUE(card()->analysisFailure());
+  EXPECT_FALSE(card()->analysisFailure()->empty());
+  bool headingShown = false;
+  for (auto* label : testing::findWidgets<Gtk::Label>(*card())) {
+    headingShown |= label->get_text() == AppLocalizations::forLocale("en").sourceAnalysisFailed();
+  }
+  EXPECT_TRUE(headingShown);
+  window_->screenshot("source_card_analysis_failed");
+  clickCentre(*card()->retryButton());
+  EXPECT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 2; }));
+  testing::pumpFor(50);
+  EXPECT_TRUE(routes_.empty());
 }
 
 }  // namespace

@@ -179,6 +179,47 @@ TEST_F(JobQueueTest, FailuresBecomeFailedJobsAndAreLogged) {
   queue.retry("unknown");
 }
 
+// A status a body reported on the way does not outlive the job: only one
+// given with the whole progress stays once it is done.
+TEST_F(JobQueueTest, TheStatusFollowsTheEndState) {
+  const struct {
+    const char* name;
+    double progress;
+    int ending;  // 0 returns, 1 fails, 2 is cancelled
+    JobStatus status;
+    std::optional<std::string> statusText;
+  } cases[] = {
+      {"done on the way", 0.4, 0, JobStatus::done, std::nullopt},
+      {"done with a last word", 1.0, 0, JobStatus::done, "Uploaded"},
+      {"failed", 0.4, 1, JobStatus::failed, std::nullopt},
+      {"cancelled", 0.4, 2, JobStatus::cancelled, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto id =
+        queue
+            .enqueue(
+                [c](JobProgress& progress) {
+                  progress.report(c.progress == 1.0 ? "Uploaded" : "Copying file…", c.progress);
+                  if (c.ending == 1) throw ValidationFailure("broken");
+                  if (c.ending == 2) {
+                    while (!progress.cancelToken().isCancelled()) {
+                      std::this_thread::sleep_for(2ms);
+                    }
+                    throw CancelledFailure("stopped");
+                  }
+                },
+                "o", JobKind::analyze, c.name)
+            .id;
+    if (c.ending == 2) {
+      ASSERT_TRUE(runMainLoopUntil([&] { return job(id).statusText.has_value(); }, 10000));
+      queue.cancel(id);
+    }
+    waitStatus(id, c.status);
+    EXPECT_EQ(job(id).statusText, c.statusText);
+  }
+}
+
 TEST_F(JobQueueTest, KeepsTheFiftyNewestFinishedJobs) {
   std::vector<std::string> ids;
   for (int i = 0; i < 60; ++i) {

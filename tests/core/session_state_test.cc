@@ -1,6 +1,11 @@
 #include "core/session_state.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "core/instance_lock.h"
 
 #include "support/test_support.h"
 
@@ -63,6 +68,26 @@ TEST(SessionState, BeginFailsWhenTheLockCannotBeWritten) {
   testing::TempDir dir;
   SessionState session(dir.path() / "missing");
   EXPECT_THROW(session.begin(), std::runtime_error);
+}
+
+// One holder at a time; a child program started while the lock is held
+// does not keep it after the holder lets go.
+TEST(InstanceLock, OneHolderAtATimeAndChildrenDoNotInheritIt) {
+  testing::TempDir dir;
+  const auto file = dir / "instance.lock";
+  auto first = InstanceLock::tryAcquire(file);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(InstanceLock::tryAcquire(file));
+
+  pid_t child = 0;
+  const char* argv[] = {"/bin/sleep", "30", nullptr};
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  first.reset();
+  EXPECT_TRUE(InstanceLock::tryAcquire(file));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  EXPECT_THROW(InstanceLock::tryAcquire(dir / "missing" / "instance.lock"), std::system_error);
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ TEST(TextsOfView, RegisteredTextsReachEveryWidgetOfTheView) {
     EXPECT_EQ(AppLocalizations::of(*w).localeName(), "fr");
   }
   EXPECT_EQ(AppLocalizations::of(elsewhere).localeName(), "id");
+  // The strict form has no fallback: the view's texts, or a failure.
+  EXPECT_EQ(AppLocalizations::ofStrict(inPopover).localeName(), "fr");
+  EXPECT_THROW(AppLocalizations::ofStrict(elsewhere), std::logic_error);
 
   // The root registers again after a language change.
   setScopeTexts(window, AppLocalizations::forLocale("ar"));

@@ -242,6 +242,14 @@ TEST_F(ImportDialogs, ToggleWritesTheSettingAndTellsTheModelState) {
             "Text is made offline with the Small model as soon as the video is in.");
 }
 
+// A label with the text is shown: it and every widget above it visible.
+bool labelShown(Gtk::Widget& root, const std::string& text) {
+  for (auto* label : testing::findWidgets<Gtk::Label>(root)) {
+    if (label->get_text() == text && label->is_visible()) return true;
+  }
+  return false;
+}
+
 TEST_F(ImportDialogs, UrlDialogProbesOneLinkOnceAfterTheWait) {
   auto& dialog = openUrlDialog();
   EXPECT_FALSE(dialog.downloadButton().get_sensitive());
@@ -260,16 +268,27 @@ TEST_F(ImportDialogs, UrlDialogProbesOneLinkOnceAfterTheWait) {
 
   timers_.fireLast();
   EXPECT_TRUE(dialog.probing());
+  EXPECT_TRUE(labelShown(dialog, AppLocalizations::of(dialog).fetchingVideoInfo()));
   ASSERT_TRUE(testing::waitUntil([&] { return !dialog.probing(); }, 15000));
+  EXPECT_FALSE(labelShown(dialog, AppLocalizations::of(dialog).fetchingVideoInfo()));
   ASSERT_TRUE(dialog.info().has_value());
   EXPECT_EQ(dialog.info()->title, "T");
   EXPECT_EQ(ytDlpRuns(), 1);
 
-  // Editing around the probed link neither probes again nor brings the info
-  // back.
+  // Editing around the probed link does not probe again; the text coming
+  // back to the link brings its info back, also after another link was
+  // typed for less than the wait.
   dialog.setText("https://www.youtube.com/watch/video\n");
   EXPECT_EQ(timers_.live(), 0);
+  ASSERT_TRUE(dialog.info().has_value());
+  EXPECT_EQ(dialog.info()->title, "T");
+  dialog.setText("https://www.youtube.com/watch/videos");
   EXPECT_FALSE(dialog.info().has_value());
+  dialog.setText("https://www.youtube.com/watch/video");
+  EXPECT_EQ(timers_.live(), 0);
+  ASSERT_TRUE(dialog.info().has_value());
+  EXPECT_EQ(dialog.info()->title, "T");
+  EXPECT_EQ(ytDlpRuns(), 1);
 
   // An answer for a link that is no longer the text's is dropped.
   dialog.submit();
@@ -290,6 +309,8 @@ TEST_F(ImportDialogs, UrlDialogShowsAFailureAndStillDownloads) {
   ASSERT_TRUE(testing::waitUntil([&] { return !dialog.probing(); }, 15000));
   ASSERT_TRUE(dialog.error().has_value());
   EXPECT_NE(dialog.error()->find("private"), std::string::npos) << *dialog.error();
+  // The notice shows its text, not an empty strip.
+  EXPECT_TRUE(labelShown(dialog, *dialog.error()));
   EXPECT_TRUE(dialog.downloadButton().get_sensitive());
 }
 
@@ -303,6 +324,7 @@ TEST_F(ImportDialogs, UrlDialogCountsLinksAndQueuesOneDownloadEach) {
   EXPECT_EQ(dialog.platformChipText(SocialPlatform::youtube), "YouTube ×2");
   EXPECT_EQ(dialog.platformChipText(SocialPlatform::other), "Other links");
   EXPECT_TRUE(dialog.platformChipActive(SocialPlatform::other));
+  EXPECT_TRUE(labelShown(dialog, AppLocalizations::of(dialog).linksDownloadedInTurn(3)));
   dialog.qualityChip(DownloadQuality::audioOnly).clicked();
   EXPECT_EQ(dialog.quality(), DownloadQuality::audioOnly);
   dialog.downloadButton().clicked();

@@ -16,8 +16,10 @@
 #include "core/shell_providers.h"
 #include "dialog_context_test.h"
 #include "render/export_providers.h"
+#include "render/render_check.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"
+#include "timeline/reel_composition.h"
 
 namespace tandrel {
 namespace {
@@ -50,14 +52,25 @@ class ExportDialogTest : public testing::DialogContextTest {
     setup.projects = std::make_shared<ProjectRepository>(db);
     setup.reels = std::make_shared<ReelRepository>(db);
     setup.jobQueue = queue_;
+    // The dialog checks the reel against the program's own database, where
+    // its project and source exist.
+    auto shown = AppDatabase::open(dir_ / "t.sqlite");
+    shown->run([](DbSession& s) {
+      s.insert(testing::sampleProject("p1"));
+      MediaAsset source = testing::sampleAsset("a1", "p1");
+      source.durationMs = 10000;
+      s.insert(source);
+    });
     container_.emplace(std::vector<ProviderOverride>{
         appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
-        databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "t.sqlite")),
+        databaseProvider.overrideWithValue(shown),
         googleDriveAccountProvider.overrideWithValue(std::move(account)),
         exportServiceProvider.overrideWithValue(std::make_shared<ExportService>(setup))});
     reel_.id = "r1";
-    reel_.projectId = "gone";
+    reel_.projectId = "p1";
     reel_.title = "Day 1";
+    reel_ =
+        reel_.withSegments({ReelSegment{.id = "s1", .assetId = "a1", .startMs = 0, .endMs = 3000}});
   }
   ExportDialog* show() {
     showExportDialog(*context_, *container_, {reel_});
@@ -173,8 +186,6 @@ TEST_F(ExportDialogTest, NewPresetsGetDistinctIdsAndTheNewestIsListedLastAndSele
 TEST_F(ExportDialogTest, ExportingAProjectsReelsKeepsTheStoredReelsWithSegments) {
   open(std::nullopt);
   container_->read(databaseProvider)->run([](DbSession& s) {
-    s.insert(testing::sampleProject("p1"));
-    s.insert(testing::sampleAsset("a1", "p1"));
     ReelRow full = testing::sampleReel("r1", "p1");
     full.title = "Full";
     s.insert(full);
@@ -188,6 +199,23 @@ TEST_F(ExportDialogTest, ExportingAProjectsReelsKeepsTheStoredReelsWithSegments)
   EXPECT_EQ(testing::findWidgets<Gtk::Label>(*dialog).front()->get_text(),
             AppLocalizations::forLocale("en").exportReelTitled("Full"));
   dialog->cancelButton().clicked();
+}
+
+// A reel the render would refuse is refused by the dialog with the render
+// check's message, and no job is queued.
+TEST_F(ExportDialogTest, AReelTheRenderRefusesIsRefusedBeforeQueueing) {
+  open(std::nullopt);
+  reel_ = reel_.withSegments({});
+  auto* dialog = show();
+  ASSERT_NE(dialog, nullptr);
+  dialog->confirmButton().clicked();
+  ASSERT_TRUE(testing::waitUntil([&] { return host_->shownMessage().has_value(); }));
+  const auto refusal = renderRefusal(reel_, {}, ReelComposition{});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(host_->shownMessage()->text, *refusal);
+  EXPECT_TRUE(host_->shownMessage()->error);
+  testing::pumpFor(100);
+  EXPECT_TRUE(queue_->snapshots().empty());
 }
 
 }  // namespace

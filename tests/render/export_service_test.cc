@@ -413,6 +413,51 @@ TEST(ExportJob, TheCoverIs1920PixelsHighAndTheSrtFollowsTheTranscripts) {
   EXPECT_NE(text.find("-->"), std::string::npos) << text;
 }
 
+// A reel shorter than the usual cover time gets its cover from its middle;
+// when a step after the video fails, the export leaves nothing half done:
+// no files, no row, the reel not marked rendered, and a message without
+// the files' paths.
+TEST(ExportJob, AShortReelExportsWholeAndAFailedLaterStepLeavesNoHalfState) {
+  const ExportRequest request{
+      .preset = smallPreset(), .writeCover = true, .writePostText = false, .namePattern = "clip"};
+  {
+    ExportFixture f(nullptr, testing::renderMedia().clip, 300);
+    ExportRequest shortReel = request;
+    shortReel.exportDir = f.out.string();
+    ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, shortReel), 90000));
+    const Job job = f.queue->snapshots().front();
+    EXPECT_EQ(job.status, JobStatus::done) << job.error.value_or("");
+    EXPECT_EQ(filesIn(f.out), (std::vector<std::string>{"clip.jpg", "clip.mp4"}));
+    EXPECT_EQ(f.rows().size(), 1u);
+    const auto row = ReelRepository(f.t.db).loadReelRow("r1").get();
+    EXPECT_EQ(row->status, "rendered");
+    EXPECT_EQ(row->lastRenderPath, (f.out / "clip.mp4").string());
+  }
+  testing::TempDir tools;
+  const auto program = tools / "ffmpeg";
+  // FFmpeg that renders, but whose frame grabs fail.
+  testing::writeFile(program,
+                     "#!/bin/sh\n"
+                     "for a in \"$@\"; do [ \"$a\" = -frames:v ] && "
+                     "{ echo \"$PWD/cover: Input/output error\" >&2; exit 1; }; done\n"
+                     "exec /usr/bin/ffmpeg \"$@\"\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ToolLocator failingGrab = testing::systemTools();
+  failingGrab.overrides[Tool::ffmpeg] = program.string();
+  ExportFixture f(nullptr, testing::renderMedia().clip, 1000, failingGrab);
+  ExportRequest failing = request;
+  failing.exportDir = f.out.string();
+  ASSERT_TRUE(ready(f.service->enqueueExports({f.reel}, failing), 90000));
+  const Job job = f.queue->snapshots().front();
+  EXPECT_EQ(job.status, JobStatus::failed);
+  ASSERT_TRUE(job.error);
+  EXPECT_EQ(job.error->find(f.t.dir.path().string()), std::string::npos) << *job.error;
+  EXPECT_EQ(job.error->find(tools.path().string()), std::string::npos) << *job.error;
+  EXPECT_EQ(filesIn(f.out), std::vector<std::string>{});
+  EXPECT_TRUE(f.rows().empty());
+  EXPECT_EQ(ReelRepository(f.t.db).loadReelRow("r1").get()->status, "draft");
+}
+
 TEST(ExportJob, UploadWithoutDriveFailsBeforeAnyRender) {
   ExportFixture f;
   const ExportRequest request{

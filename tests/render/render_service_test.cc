@@ -27,6 +27,8 @@
 #include "support/test_support.h"
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
+#include "timeline/reel_composition.h"
+#include "timeline/segment_settings.h"
 
 namespace tandrel {
 namespace {
@@ -639,6 +641,52 @@ TEST(RenderService, LutFailuresAndCancelsStopBeforeFfmpeg) {
                CancelledFailure);
   EXPECT_TRUE(f.runs().empty());
   EXPECT_TRUE(f.rendersFolder().empty());
+}
+
+// A reversed segment whose frames exceed the limit (lowered here to keep
+// the render small) plays from a reversed copy the render makes first in
+// the project's cache through a part file; a second render reuses it.
+TEST(RenderService, LongReversalsRenderFromAReversedCopyMadeOnceThenReused) {
+  RenderFixture f;
+  RenderServiceSetup setup = f.setup(false);
+  setup.maxReverseBytes = 4LL << 20;
+  RenderService service(setup);
+  SegmentSettings reversed;
+  reversed.reversed = true;
+  const ReelComposition composition = ReelComposition().withSegmentSettings("s0", reversed);
+  RenderOptions options;
+  options.resolution = OutputResolution::r720;
+  options.quality = RenderQuality::draft;
+  const auto copies = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(f.root / "cache")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+      if (name.starts_with("reversed_")) found.push_back(entry.path());
+    }
+    return found;
+  };
+  const std::string reversing = currentTexts().reverseNamed("a1");
+
+  Reported first;
+  const auto rendered =
+      service.renderReel(f.reel, std::nullopt, first.callback(), options, composition);
+  ASSERT_TRUE(rendered);
+  const auto made = copies();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NEAR(service.setup().ffmpeg->probe(made[0].string()).durationMs, 1000, 100);
+  EXPECT_NEAR(service.setup().ffmpeg->probe(*rendered).durationMs, 1000, 100);
+  const auto statuses = first.statuses();
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), reversing);
+  const auto madeAt = std::filesystem::last_write_time(made[0]);
+
+  Reported second;
+  ASSERT_TRUE(service.renderReel(f.reel, std::nullopt, second.callback(), options, composition));
+  EXPECT_EQ(copies(), made);
+  EXPECT_EQ(std::filesystem::last_write_time(made[0]), madeAt);
+  const auto again = second.statuses();
+  EXPECT_EQ(std::find(again.begin(), again.end(), reversing), again.end());
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <signal.h>
+
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <thread>
 
 #include "core/logging.h"
+#include "support/private_bus.h"
 #include "support/test_support.h"
 #include "support/ui/x11_process.h"
 
@@ -141,15 +145,64 @@ TEST_F(RunnerProcessTest, AHiddenStartWithoutATrayShowsTheWindowAndClosingQuits)
   EXPECT_NE(log().find(" WARNING Desktop: tray unavailable"), std::string::npos) << log();
 }
 
-TEST_F(RunnerProcessTest, TwoStartsAreTwoProcessesWithTheirOwnWindows) {
+// Starts on two data folders are two processes with their own windows.
+TEST_F(RunnerProcessTest, StartsOnTwoDataFoldersAreTwoProcessesWithTheirOwnWindows) {
   auto first = start({});
-  auto second = start({});
+  testing::TempDir otherHome;
+  auto second = std::make_unique<TestProcess>(
+      std::vector<std::string>{kRunner},
+      std::map<std::string, std::string>{{"HOME", otherHome.path().string()},
+                                         {"XDG_DATA_HOME", (otherHome / "data").string()}});
   const auto firstWindow = testing::waitForVisibleWindow(first->pid());
   const auto secondWindow = testing::waitForVisibleWindow(second->pid());
   ASSERT_TRUE(firstWindow && secondWindow);
   EXPECT_NE(*firstWindow, *secondWindow);
   EXPECT_FALSE(first->waitForExit(0)) << "the first process ended";
   EXPECT_FALSE(second->waitForExit(0)) << "the second process ended";
+}
+
+// A second start on the same data folder never runs beside the first: over
+// a session bus it hands over to the running copy (which shows its window)
+// and ends; without one, the folder's lock refuses it.
+TEST_F(RunnerProcessTest, ASecondStartOnTheSameDataFolderEndsAndTheFirstKeepsRunning) {
+  testing::PrivateBus bus;
+  for (const bool withBus : {true, false}) {
+    SCOPED_TRACE(withBus ? "session bus" : "no session bus");
+    const std::string address = withBus ? bus.address() : "unix:path=/nonexistent/bus";
+    auto first = start({}, kRunner, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    const auto window = testing::waitForVisibleWindow(first->pid());
+    ASSERT_TRUE(window) << log();
+    auto second = start({}, kRunner, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    EXPECT_EQ(second->waitForExit(10000), withBus ? 0 : 1);
+    EXPECT_TRUE(testing::visibleWindowsOf(second->pid()).empty());
+    EXPECT_FALSE(first->waitForExit(0)) << "the first process ended";
+    EXPECT_EQ(testing::visibleWindowsOf(first->pid()), std::vector<std::string>{*window});
+    EXPECT_EQ(first->terminate(), 0);
+  }
+}
+
+// A termination signal ends the run as closing the window does: the
+// session is marked closed, so the next start sees no crash. SIGKILL stays
+// a crash.
+TEST_F(RunnerProcessTest, TerminationSignalsQuitNormallyAndOnlyAKillLeavesACrash) {
+  const auto lock = home.path() / "data" / "com.osterlin.tandrel" / "session.lock";
+  const auto environment = passStartupGate();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto runner = start({}, kRunner, environment);
+    ASSERT_TRUE(testing::waitForVisibleWindow(runner->pid())) << log();
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    ::kill(runner->pid(), signal);
+    const auto status = runner->waitForExit(10000);
+    ASSERT_TRUE(status);
+    if (signal == SIGKILL) {
+      EXPECT_EQ(*status, 128 + SIGKILL);
+      EXPECT_TRUE(std::filesystem::exists(lock));
+    } else {
+      EXPECT_EQ(*status, 0);
+      EXPECT_FALSE(std::filesystem::exists(lock)) << "the session was left open";
+    }
+  }
 }
 
 TEST_F(RunnerProcessTest, StartsNormallyWithoutAnIconFile) {

@@ -171,7 +171,6 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   const std::vector<TranscriptWord> halo = {whisperWord(0, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3),
                                             whisperWord(500, 900, "semua")};
   const std::string nihao = "\xE4\xBD\xA0\xE5\xA5\xBD";
-  const std::string replacement = "\xEF\xBF\xBD";
 
   const auto merged =
       parseWhisperOutput(testing::readFile(testing::fixturePath("whisper/merged.json")));
@@ -179,10 +178,13 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   ASSERT_EQ(merged.segments.size(), 4u);
   expectWords(merged.segments[0].words.toVector(), halo);
   expectWords(merged.segments[1].words.toVector(), {whisperWord(1000, 1500, nihao + "ok", 0.75)});
-  expectWords(merged.segments[2].words.toVector(),
-              {whisperWord(1600, 1700, replacement + replacement, 0.8)});
-  expectWords(merged.segments[3].words.toVector(),
-              {whisperWord(1700, 1750, replacement, 0.8), whisperWord(1750, 1900, "end", 0.8)});
+  // The program ended a segment inside a character: its first two bytes end
+  // one segment and its last byte starts the next. The character comes out
+  // whole in the segment where it starts.
+  const std::string wo = "\xE6\x88\x91";
+  expectWords(merged.segments[2].words.toVector(), {whisperWord(1600, 1700, wo, 0.8)});
+  expectWords(merged.segments[3].words.toVector(), {whisperWord(1750, 1900, "end", 0.8)});
+  EXPECT_EQ(merged.segments[3].start, 1700);
 
   // The older form with DTW on: starts come from t_dtw (from / 10 + 3).
   const auto split =
@@ -193,6 +195,44 @@ TEST(WhisperOutput, ReadsWhatTheProgramWritesInBothTokenForms) {
   expectWords(
       split.segments[0].words.toVector(),
       {whisperWord(30, 420, "Halo,", (0.9 + 0.7 + 4.8e-05) / 3), whisperWord(530, 900, "semua")});
+}
+
+// Bytes are joined across a segment boundary only where they complete the
+// character that ends the first segment; everything else stays as it came.
+TEST(WhisperOutput, JoinsACharacterSplitAcrossSegmentsOnlyWhenItCompletesIt) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::string first;
+    std::string second;
+    std::string expectedFirst;
+    std::string expectedSecond;
+  } cases[] = {
+      {"3 bytes split 1+2", "a\xE4",
+       "\xBD\xA0"
+       "b",
+       "a\xE4\xBD\xA0", "b"},
+      {"4 bytes split 3+1", "\xF0\x9F\x98", "\x80 x", "\xF0\x9F\x98\x80", "x"},
+      {"nothing missing", "ok", "\xBD z", "ok", replacement + " z"},
+      {"too few bytes follow", "\xE4", "\xBD", replacement, replacement},
+      {"not a character", "\xE0\x80", "\x80", replacement + replacement, replacement},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        "{\"transcription\": [{\"offsets\": {\"from\": 0, \"to\": 10}, "
+        "\"text\": \"" +
+        c.first + "\"}, {\"offsets\": {\"from\": 10, \"to\": 20}, \"text\": \"" + c.second +
+        "\"}]}";
+    const auto transcript = parseWhisperOutput(text);
+    std::vector<std::string> texts;
+    for (const auto& segment : transcript.segments) texts.push_back(segment.text());
+    std::vector<std::string> expected;
+    for (const auto& e : {c.expectedFirst, c.expectedSecond}) {
+      if (!e.empty()) expected.push_back(e);
+    }
+    EXPECT_EQ(texts, expected);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/project_repository.h"
 #include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/project_providers.h"
 #include "preview/preview_player.h"
 #include "preview/ui/player_video_view.h"
 
@@ -36,8 +37,7 @@ AssetScreen::AssetScreen(tandrel::Container& container, std::string projectId, s
   frame_ = Gtk::make_managed<AsyncValueFrame>();
   pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
   frame_->showLoading();
-  asset_ = container_.read(projectRepositoryProvider)
-               ->watchAsset(assetId_)
+  asset_ = container_.read(assetProvider(assetId_))
                ->listen([this](const Result<std::optional<MediaAsset>>& asset) {
                  if (!asset.ok()) {
                    panel_ = nullptr;

@@ -143,24 +143,31 @@ ExportsScreen::ExportsScreen(tandrel::Container& container)
 void ExportsScreen::rebuildJobs() {
   clearBox(jobs_);
   auto queue = container_.read(jobQueueProvider);
-  std::vector<Job> renders;
+  std::vector<Job> running;
+  std::vector<Job> failed;
   for (auto& job : queue->snapshots()) {
-    if (job.kind == JobKind::render && (isJobActive(job) || job.status == JobStatus::failed)) {
-      renders.push_back(std::move(job));
+    if (job.kind != JobKind::render) continue;
+    if (isJobActive(job)) {
+      running.push_back(std::move(job));
+    } else if (job.status == JobStatus::failed) {
+      failed.push_back(std::move(job));
     }
   }
-  if (renders.empty()) return;
-  jobs_.pack_start(*Gtk::make_managed<SettingsSectionTitle>(currentTexts().queueInProgress()),
-                   Gtk::PACK_SHRINK);
-  auto* card = Gtk::make_managed<Gtk::Frame>();
-  card->get_style_context()->add_class("action-card");
-  auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  rows->set_border_width(8);
-  for (const auto& job : renders) {
-    rows->pack_start(*Gtk::make_managed<JobRow>(job, false, queue), Gtk::PACK_SHRINK);
-  }
-  card->add(*rows);
-  jobs_.pack_start(*card, Gtk::PACK_SHRINK);
+  const auto section = [&](const std::string& title, const std::vector<Job>& jobs) {
+    if (jobs.empty()) return;
+    jobs_.pack_start(*Gtk::make_managed<SettingsSectionTitle>(title), Gtk::PACK_SHRINK);
+    auto* card = Gtk::make_managed<Gtk::Frame>();
+    card->get_style_context()->add_class("action-card");
+    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    rows->set_border_width(8);
+    for (const auto& job : jobs) {
+      rows->pack_start(*Gtk::make_managed<JobRow>(job, false, queue), Gtk::PACK_SHRINK);
+    }
+    card->add(*rows);
+    jobs_.pack_start(*card, Gtk::PACK_SHRINK);
+  };
+  section(currentTexts().queueInProgress(), running);
+  section(currentTexts().jobStatusFailed(), failed);
   jobs_.show_all();
 }
 

@@ -34,14 +34,19 @@ Gtk::Label* wrappedLabel(const std::string& text, int lines) {
   return label;
 }
 
-// The four step names joined by connectors, each coloured by its state.
-Gtk::Box* stepRow(int step) {
+// The four step names joined by connectors, each coloured by its state; a
+// skipped transcribe step is passed without its tick.
+Gtk::Box* stepRow(int step, bool transcribeSkipped) {
   const auto& texts = currentTexts();
   const std::string names[] = {texts.importVideo(), texts.newProjectStepTranscribe(),
                                texts.makeClips(), texts.startPageStepEditExport()};
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   for (int i = 0; i < 4; ++i) {
-    const char* state = i < step ? "done" : i == step ? "current" : "upcoming";
+    const bool skipped = i == 1 && i < step && transcribeSkipped;
+    const char* state = skipped     ? "skipped"
+                        : i < step  ? "done"
+                        : i == step ? "current"
+                                    : "upcoming";
     if (i > 0) {
       auto* connector = Gtk::make_managed<Gtk::Label>("—");
       connector->get_style_context()->add_class(i <= step ? "step-done" : "step-upcoming");
@@ -49,12 +54,12 @@ Gtk::Box* stepRow(int step) {
     }
     auto* name = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     name->set_name(std::string("step-") + std::to_string(i) + "-" + state);
-    if (i < step)
+    if (i < step && !skipped)
       name->pack_start(*Gtk::make_managed<MaterialIcon>("check_circle", 14, kBrandAccent));
     auto* label = Gtk::make_managed<Gtk::Label>(names[i]);
-    styleLabel(*label,
-               {12, i == step ? 700 : 500,
-                i <= step ? std::optional<Rgba>(kWhite) : std::optional<Rgba>(kSecondaryColor)});
+    styleLabel(*label, {12, i == step ? 700 : 500,
+                        i <= step && !skipped ? std::optional<Rgba>(kWhite)
+                                              : std::optional<Rgba>(kSecondaryColor)});
     name->pack_start(*label, Gtk::PACK_SHRINK);
     row->pack_start(*name, Gtk::PACK_SHRINK);
   }
@@ -107,7 +112,7 @@ void ProjectFirstStepsBanner::rebuild() {
   title->set_xalign(0);
   styleLabel(*title, {15, 700, std::nullopt});
   pack_start(*title, Gtk::PACK_SHRINK);
-  pack_start(*stepRow(steps->step), Gtk::PACK_SHRINK);
+  pack_start(*stepRow(steps->step, steps->transcribeSkipped), Gtk::PACK_SHRINK);
 
   Gtk::Widget* action = nullptr;
   switch (steps->action) {

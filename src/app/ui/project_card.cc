@@ -18,7 +18,6 @@ ProjectCard::ProjectCard(Actions actions) : actions_(std::move(actions)) {
   set_name("project-card");
   get_style_context()->add_class("project-card");
   set_visible_window(true);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
@@ -44,6 +43,7 @@ ProjectCard::ProjectCard(Actions actions) : actions_(std::move(actions)) {
 
   menu_ = Gtk::make_managed<Gtk::Menu>();
   menu_->attach_to_widget(*menuButton_);
+  trackMenu(*menu_);
   const std::pair<const char*, std::string> items[] = {{"rename", texts.rename()},
                                                        {"reveal", texts.showInFileManager()},
                                                        {"delete", texts.deleteAction()}};
@@ -91,12 +91,10 @@ void ProjectCard::chooseMenuItem(const std::string& item) {
   if (actions_.menu) actions_.menu(item, project_);
 }
 
-bool ProjectCard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1 && actions_.open) {
-    actions_.open(project_);
-    return true;
-  }
-  return Gtk::EventBox::on_button_release_event(event);
+bool ProjectCard::onCardClicked() {
+  if (!actions_.open) return false;
+  actions_.open(project_);
+  return true;
 }
 
 }  // namespace tandrel

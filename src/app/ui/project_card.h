@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gtkmm/eventbox.h>
+#include "controls/ui/clickable_card.h"
 
 #include <functional>
 #include <string>
@@ -21,7 +21,7 @@ class ProjectAvatar;
 // with the avatar, the name, a menu ("rename", "reveal", "delete"), the
 // root folder and the last-updated age. The list reuses cards: setProject
 // shows another project (or the same one changed) in place. Main thread.
-class ProjectCard : public Gtk::EventBox {
+class ProjectCard : public ClickableCard {
  public:
   struct Actions {
     std::function<void(const Project&)> open;
@@ -43,7 +43,7 @@ class ProjectCard : public Gtk::EventBox {
   const Gtk::Label& ageLabel() const { return *age_; }
 
  protected:
-  bool on_button_release_event(GdkEventButton* event) override;
+  bool onCardClicked() override;
 
  private:
   Actions actions_;

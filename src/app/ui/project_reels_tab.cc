@@ -199,12 +199,13 @@ void ReelListRow::rebuild() {
   }
   menu->show_all();
   menuButton->set_popup(*menu);
+  trackMenu(*menu);
   row_->pack_start(*menuButton, Gtk::PACK_SHRINK);
   row_->show_all();
 }
 
-bool ReelListRow::on_button_release_event(GdkEventButton* event) {
-  if (event->button != 1 || !navigate_) return false;
+bool ReelListRow::onCardClicked() {
+  if (!navigate_) return false;
   navigate_(summary_.kind == ReelKind::video ? reelEditRoute(projectId_, summary_.id)
                                              : reelRoute(projectId_, summary_.id));
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
+#include "controls/ui/clickable_card.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ using Navigate = std::function<void(const std::string&)>;
 // One reel of the reels tab: kind icon, title, summary line, render state
 // (the rendered badge only while the render file exists, checked off the
 // main loop) and the reel's menu. A click opens the reel.
-class ReelListRow : public Gtk::EventBox {
+class ReelListRow : public ClickableCard {
  public:
   ReelListRow(tandrel::Container& container, std::string projectId, ReelSummary summary,
               Navigate navigate);
@@ -40,7 +40,7 @@ class ReelListRow : public Gtk::EventBox {
   Gtk::Button* revealButton() { return reveal_; }
 
  protected:
-  bool on_button_release_event(GdkEventButton* event) override;
+  bool onCardClicked() override;
 
  private:
   void rebuild();

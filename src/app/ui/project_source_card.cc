@@ -3,7 +3,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
@@ -13,6 +12,7 @@
 
 #include "app/ui/asset_transcription_status.h"
 #include "controls/brand_colors.h"
+#include "controls/ui/covering_picture.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/status_badge.h"
 #include "core/formatting.h"
@@ -99,12 +99,24 @@ void ProjectSourceCard::setThumbnail(Glib::RefPtr<Gdk::Pixbuf> thumbnail) {
   rebuildPicture();
 }
 
+void ProjectSourceCard::setAnalysisFailure(std::optional<std::string> message) {
+  if (message == analysisFailure_) return;
+  analysisFailure_ = std::move(message);
+  rebuildPicture();
+}
+
 void ProjectSourceCard::rebuildPicture() {
   clearBox(*picture_);
   showsProgress_ = false;
+  retry_ = nullptr;
   Gtk::Widget* base = nullptr;
   if (showsThumbnail()) {
-    base = Gtk::make_managed<Gtk::Image>(thumbnail_);
+    // Covers the picture's box whatever its shape, so a portrait or large
+    // thumbnail never widens, lengthens or overdraws the card.
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    box->get_style_context()->add_class("container-fill");
+    box->pack_start(*Gtk::make_managed<CoveringPicture>(thumbnail_), Gtk::PACK_EXPAND_WIDGET);
+    base = box;
   } else {
     auto* box = Gtk::make_managed<Gtk::Box>();
     box->get_style_context()->add_class("container-fill");
@@ -124,6 +136,9 @@ void ProjectSourceCard::rebuildPicture() {
     duration->set_margin_end(6);
     duration->set_margin_bottom(6);
     picture_->add_overlay(*duration);
+  } else if (facts_ && facts_->fileExists && mediaKindOf(asset_) != MediaKind::image &&
+             analysisFailure_) {
+    picture_->add_overlay(*failureView());
   } else if (facts_ && facts_->fileExists && mediaKindOf(asset_) != MediaKind::image) {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_halign(Gtk::ALIGN_CENTER);
@@ -133,6 +148,34 @@ void ProjectSourceCard::rebuildPicture() {
     showsProgress_ = true;
   }
   picture_->show_all();
+}
+
+Gtk::Widget* ProjectSourceCard::failureView() {
+  const auto texts = AppLocalizations::of(*this);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  column->set_name("source-analysis-failed");
+  column->set_halign(Gtk::ALIGN_CENTER);
+  column->set_valign(Gtk::ALIGN_CENTER);
+  column->set_margin_start(12);
+  column->set_margin_end(12);
+  column->pack_start(*Gtk::make_managed<MaterialIcon>("error", 28, kErrorColor), Gtk::PACK_SHRINK);
+  auto* heading = Gtk::make_managed<Gtk::Label>(texts.sourceAnalysisFailed());
+  heading->get_style_context()->add_class("title-small");
+  column->pack_start(*heading, Gtk::PACK_SHRINK);
+  if (!analysisFailure_->empty()) {
+    auto* reason = Gtk::make_managed<Gtk::Label>(*analysisFailure_);
+    reason->get_style_context()->add_class("body-small");
+    reason->set_ellipsize(Pango::ELLIPSIZE_END);
+    reason->set_tooltip_text(*analysisFailure_);
+    column->pack_start(*reason, Gtk::PACK_SHRINK);
+  }
+  retry_ = Gtk::make_managed<Gtk::Button>(texts.tryAgain());
+  retry_->set_halign(Gtk::ALIGN_CENTER);
+  retry_->signal_clicked().connect([this] {
+    if (actions_.menu) actions_.menu(asset_, "reanalyze");
+  });
+  column->pack_start(*retry_, Gtk::PACK_SHRINK);
+  return column;
 }
 
 void ProjectSourceCard::rebuildDetails() {
@@ -163,6 +206,7 @@ void ProjectSourceCard::rebuildDetails() {
   }
   menu->show_all();
   menuButton->set_popup(*menu);
+  trackMenu(*menu);
   titleRow->pack_start(*menuButton, Gtk::PACK_SHRINK);
   details_->pack_start(*titleRow, Gtk::PACK_SHRINK);
 
@@ -195,8 +239,8 @@ void ProjectSourceCard::rebuildDetails() {
   details_->show_all();
 }
 
-bool ProjectSourceCard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1 && clickable() && actions_.open) {
+bool ProjectSourceCard::onCardClicked() {
+  if (clickable() && actions_.open) {
     actions_.open(asset_);
     return true;
   }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <gdkmm/pixbuf.h>
-#include <gtkmm/eventbox.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "controls/ui/clickable_card.h"
 #include "core/db/row_records.h"
 
 namespace Gtk {
 class Box;
+class Button;
 class Label;
 class Overlay;
 }  // namespace Gtk
@@ -30,7 +31,7 @@ struct SourceFileFacts {
 // One source of the sources panel: picture with duration or analysis
 // progress, title with the source menu, badges, and the transcription line.
 // Clicking opens the source only while it has a duration and its file.
-class ProjectSourceCard : public Gtk::EventBox {
+class ProjectSourceCard : public ClickableCard {
  public:
   struct Actions {
     std::function<void(const MediaAsset&)> open;
@@ -43,6 +44,13 @@ class ProjectSourceCard : public Gtk::EventBox {
   // changed is rebuilt.
   void show(const MediaAsset& asset, bool hasTranscript, std::optional<SourceFileFacts> facts);
   void setThumbnail(Glib::RefPtr<Gdk::Pixbuf> thumbnail);
+  // The message of the source's failed analysis, or none: while it has one
+  // and no duration, the picture shows the failure and a retry in place of
+  // the progress indicator.
+  void setAnalysisFailure(std::optional<std::string> message);
+  const std::optional<std::string>& analysisFailure() const { return analysisFailure_; }
+  // The failure's retry button; null while no failure is shown.
+  Gtk::Button* retryButton() { return retry_; }
 
   const MediaAsset& asset() const { return asset_; }
   bool clickable() const;
@@ -55,10 +63,11 @@ class ProjectSourceCard : public Gtk::EventBox {
   AssetTranscriptionStatus* footer() { return footer_; }
 
  protected:
-  bool on_button_release_event(GdkEventButton* event) override;
+  bool onCardClicked() override;
 
  private:
   void rebuildPicture();
+  Gtk::Widget* failureView();
   void rebuildDetails();
 
   tandrel::Container& container_;
@@ -70,6 +79,8 @@ class ProjectSourceCard : public Gtk::EventBox {
   Gtk::Overlay* picture_;
   Gtk::Box* details_;
   Gtk::Label* title_ = nullptr;
+  Gtk::Button* retry_ = nullptr;
+  std::optional<std::string> analysisFailure_;
   AssetTranscriptionStatus* footer_ = nullptr;
   std::vector<std::string> badges_;
   bool showsProgress_ = false;

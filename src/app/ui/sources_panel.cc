@@ -1,5 +1,6 @@
 #include "app/ui/sources_panel.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
@@ -28,6 +29,7 @@
 #include "core/media_kind.h"
 #include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
+#include "media/analysis_job_index.h"
 #include "media/import_providers.h"
 #include "media/media_import_service.h"
 #include "media/media_providers.h"
@@ -43,6 +45,9 @@ namespace {
 constexpr int kMaxColumnWidth = 300;
 constexpr int kGap = 12;
 constexpr int kCardHeight = 318;
+// The width thumbnails are decoded at: twice the widest card, so the decode
+// never depends on the width cards have at the moment.
+constexpr int kThumbnailWidth = 2 * kMaxColumnWidth;
 
 bool isRegularFile(const std::string& path) {
   struct stat info {};
@@ -57,7 +62,20 @@ SourcesGrid::SourcesGrid(tandrel::Container& container, ProjectSourceCard::Actio
   layout_ = Gtk::make_managed<Gtk::Layout>();
   add(*layout_);
   get_vadjustment()->signal_value_changed().connect([this] { layoutCards(); });
-  layout_->signal_size_allocate().connect([this](Gtk::Allocation&) { layoutCards(); });
+  // Cards put or resized while the grid is being allocated would not be
+  // allocated in that pass (GTK drops a resize queued from inside an
+  // allocation): the layout follows an allocation from the next idle.
+  layout_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    if (allocation.get_width() == laidOutSize_.first &&
+        allocation.get_height() == laidOutSize_.second) {
+      return;
+    }
+    laidOutSize_ = {allocation.get_width(), allocation.get_height()};
+    scheduleLayout();
+  });
+  queueChanged_ = container_.listen(jobQueueProvider, [this] {
+    for (auto& [id, card] : cards_) card->setAnalysisFailure(analysisFailureFor(card->asset()));
+  });
 }
 
 SourcesGrid::~SourcesGrid() { *alive_ = false; }
@@ -121,22 +139,28 @@ void SourcesGrid::requestThumbnail(const MediaAsset& asset) {
   const std::string& path = *asset.thumbnailPath;
   if (thumbnails_.count(path) || thumbnailsPending_.count(path)) return;
   thumbnailsPending_.insert(path);
-  runInBackground(
-      [path, width = cardWidth_] { return Gdk::Pixbuf::create_from_file(path, width, -1, true); },
-      [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
-        if (!*alive) return;
-        thumbnailsPending_.erase(path);
-        if (!pixbuf.ok()) return;
-        thumbnails_[path] = pixbuf.value();
-        for (const auto& [id, card] : cards_) {
-          if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
-        }
-      });
+  runInBackground([path] { return Gdk::Pixbuf::create_from_file(path, kThumbnailWidth, -1, true); },
+                  [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
+                    if (!*alive) return;
+                    thumbnailsPending_.erase(path);
+                    if (!pixbuf.ok()) return;
+                    thumbnails_[path] = pixbuf.value();
+                    for (const auto& [id, card] : cards_) {
+                      if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
+                    }
+                  });
+}
+
+std::optional<std::string> SourcesGrid::analysisFailureFor(const MediaAsset& asset) {
+  if (asset.durationMs > 0) return std::nullopt;
+  return analysisFailureOf(*container_.read(analysisJobIndexProvider),
+                           *container_.read(jobQueueProvider), asset.id);
 }
 
 void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
   const auto facts = factsFor(asset);
   card.show(asset, transcribed_.count(asset.id) > 0, facts);
+  card.setAnalysisFailure(analysisFailureFor(asset));
   if (facts && facts->thumbnailExists && asset.thumbnailPath) {
     const auto it = thumbnails_.find(*asset.thumbnailPath);
     if (it == thumbnails_.end()) {
@@ -147,13 +171,34 @@ void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
   }
 }
 
+void SourcesGrid::scheduleLayout() {
+  if (layoutScheduled_) return;
+  layoutScheduled_ = true;
+  Glib::signal_idle().connect_once(
+      [this, alive = alive_] {
+        if (!*alive) return;
+        layoutScheduled_ = false;
+        layoutCards();
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
 void SourcesGrid::layoutCards() {
-  const int width = std::max(1, layout_->get_allocated_width());
+  // Before the grid has its width every card would get a column of its own
+  // and the width of nothing: cards wait for the first allocation.
+  const int width = layout_->get_allocated_width();
+  if (width <= 1) return;
   const int columns = std::max(1, (width + kGap + kMaxColumnWidth - 1) / (kMaxColumnWidth + kGap));
   cardWidth_ = std::max(1, (width - kGap * (columns - 1)) / columns);
   const int count = static_cast<int>(assets_.size());
   const int rows = (count + columns - 1) / columns;
-  layout_->set_size(width, std::max(0, rows * (kCardHeight + kGap) - kGap));
+  const guint contentHeight = std::max(0, rows * (kCardHeight + kGap) - kGap);
+  guint shownWidth = 0;
+  guint shownHeight = 0;
+  layout_->get_size(shownWidth, shownHeight);
+  if (shownWidth != guint(width) || shownHeight != contentHeight) {
+    layout_->set_size(width, contentHeight);
+  }
   const auto adjustment = get_vadjustment();
   const double top = adjustment->get_value();
   const double page =
@@ -191,9 +236,18 @@ void SourcesGrid::layoutCards() {
       layout_->put(*card, x, y);
       card->show_all();
     } else {
-      layout_->move(*card, x, y);
+      int shownX = 0;
+      int shownY = 0;
+      gtk_container_child_get(GTK_CONTAINER(layout_->gobj()), GTK_WIDGET(card->gobj()), "x",
+                              &shownX, "y", &shownY, nullptr);
+      if (shownX != x || shownY != y) layout_->move(*card, x, y);
     }
-    if (card->get_width() != cardWidth_) card->set_size_request(cardWidth_, kCardHeight);
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    card->get_size_request(requestedWidth, requestedHeight);
+    if (requestedWidth != cardWidth_ || requestedHeight != kCardHeight) {
+      card->set_size_request(cardWidth_, kCardHeight);
+    }
     updateCard(*card, *asset);
   }
 }

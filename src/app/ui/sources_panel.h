@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/project_source_card.h"
@@ -47,8 +48,11 @@ class SourcesGrid : public Gtk::ScrolledWindow {
     std::optional<SourceFileFacts> facts;  // none while checking
   };
   void layoutCards();
+  void scheduleLayout();
   void updateCard(ProjectSourceCard& card, const MediaAsset& asset);
   std::optional<SourceFileFacts> factsFor(const MediaAsset& asset);
+  // The message of the source's failed analysis while it has no duration.
+  std::optional<std::string> analysisFailureFor(const MediaAsset& asset);
   void requestThumbnail(const MediaAsset& asset);
 
   tandrel::Container& container_;
@@ -60,6 +64,10 @@ class SourcesGrid : public Gtk::ScrolledWindow {
   std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> thumbnails_;
   std::set<std::string> thumbnailsPending_;
   std::map<std::string, ProjectSourceCard*> cards_;
+  Subscription queueChanged_;
+  bool layoutScheduled_ = false;
+  // The grid's allocation the cards were last laid out for.
+  std::pair<int, int> laidOutSize_{0, 0};
   int cardWidth_ = 300;
   int cardsCreated_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -197,6 +197,9 @@ void startApplication(TandrelView& view, const Startup& startup) {
   run->controller = std::make_unique<WindowTrayController>(
       view.messenger(), assetPath("tray/tray_icon.png").string(), std::move(actions));
   run->controller->setUp();
+  view.setQuitHandler([weakRun] {
+    if (auto live = weakRun.lock(); live && live->controller) live->controller->quit();
+  });
 
   // A hidden start needs a tray icon to bring the window back.
   if (startup.hidden() && !run->controller->trayAvailable()) {

@@ -60,7 +60,8 @@ ShortcutsDialog::ShortcutsDialog(Gtk::Widget& context, std::optional<ShortcutSco
   }
   property_destroy_with_parent() = true;
   set_resizable(false);
-  const auto texts = AppLocalizations::of(context);
+  // Opened only from inside the program's views, which carry their texts.
+  const auto texts = AppLocalizations::ofStrict(context);
   heading_ = texts.keyboardShortcuts();
   if (scope) heading_ += " · " + shortcutScopeLabel(*scope, texts);
   set_title(heading_);

@@ -3,6 +3,9 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "l10n/app_localizations.h"
 
@@ -24,6 +27,18 @@ GtkWidget* ownerOf(GtkWidget* widget) {
   return nullptr;
 }
 
+// The language code registered for the view the widget belongs to.
+std::optional<std::string_view> scopeCodeOf(const Gtk::Widget& context) {
+  // At most a few hundred steps, and a cycle of transient windows cannot
+  // hold the walk.
+  GtkWidget* widget = const_cast<GtkWidget*>(context.gobj());
+  for (int steps = 0; widget && steps < 1000; ++steps, widget = ownerOf(widget)) {
+    const int stored = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kTextsKey));
+    if (stored > 0 && stored <= int(kCodes.size())) return kCodes[stored - 1];
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void setScopeTexts(Gtk::Widget& scope, const AppLocalizations& texts) {
@@ -31,14 +46,13 @@ void setScopeTexts(Gtk::Widget& scope, const AppLocalizations& texts) {
 }
 
 AppLocalizations AppLocalizations::of(const Gtk::Widget& context) {
-  // At most a few hundred steps, and a cycle of transient windows cannot
-  // hold the walk.
-  GtkWidget* widget = const_cast<GtkWidget*>(context.gobj());
-  for (int steps = 0; widget && steps < 1000; ++steps, widget = ownerOf(widget)) {
-    const int stored = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kTextsKey));
-    if (stored > 0 && stored <= int(kCodes.size())) return forLocale(kCodes[stored - 1]);
-  }
-  return forLocale("id");
+  return forLocale(scopeCodeOf(context).value_or("id"));
+}
+
+AppLocalizations AppLocalizations::ofStrict(const Gtk::Widget& context) {
+  const auto code = scopeCodeOf(context);
+  if (!code) throw std::logic_error("no texts are registered above the widget");
+  return forLocale(*code);
 }
 
 }  // namespace tandrel

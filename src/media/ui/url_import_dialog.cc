@@ -103,6 +103,11 @@ Gtk::Box* notice(const std::string& cssClass) {
   return box;
 }
 
+void showNotice(Gtk::Box& notice, bool shown) {
+  notice.set_visible(shown);
+  if (shown) notice.show_all_children();
+}
+
 Gtk::Label* smallChip(Gtk::Box& row, const std::string& text, std::optional<Rgba> color = {}) {
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->get_style_context()->add_class("url-info-chip");
@@ -376,7 +381,11 @@ void UrlImportDialog::onTextChanged() {
   error_.reset();
   ++infoGeneration_;
   cancelTimer();
-  if (links_.size() == 1 && links_.front() != lastProbed_) {
+  if (links_.size() == 1 && links_.front() == lastProbed_ && !probing_) {
+    // The link already probed: its answer comes back without a new probe.
+    info_ = probedInfo_;
+    error_ = probedError_;
+  } else if (links_.size() == 1 && links_.front() != lastProbed_) {
     cancelPendingProbe_ = timer_(kProbeDelayMs, [this] {
       cancelPendingProbe_ = nullptr;
       probe();
@@ -400,18 +409,24 @@ void UrlImportDialog::probe() {
   info_.reset();
   ++infoGeneration_;
   lastProbed_ = link;
+  probedInfo_.reset();
+  probedError_.reset();
   refresh();
   const auto service = container_.read(mediaImportServiceProvider);
   const auto cookies = container_.read(settingsProvider).ytdlpCookiesBrowser;
   runInBackground([service, link, cookies] { return service->fetchLinkInfo(link, cookies); },
                   [this, alive = alive_, link](Result<VideoLinkInfo> result) {
                     if (!*alive || !open_) return;
-                    if (result.ok()) {
-                      if (linksInText(text()) == std::vector<std::string>{link}) {
-                        info_ = result.value();
+                    if (link == lastProbed_) {
+                      if (result.ok()) {
+                        probedInfo_ = result.value();
+                      } else {
+                        probedError_ = userMessageOf(result.error());
                       }
-                    } else {
-                      error_ = userMessageOf(result.error());
+                    }
+                    if (linksInText(text()) == std::vector<std::string>{link}) {
+                      info_ = probedInfo_;
+                      error_ = probedError_;
                     }
                     probing_ = false;
                     refresh();
@@ -462,15 +477,15 @@ void UrlImportDialog::refresh() {
       style->remove_class("active");
     }
   }
-  probingNotice_->set_visible(probing_);
-  if (probing_) probingNotice_->show_all();
+  // The notices are kept out of the dialog's show_all (no_show_all), which
+  // also keeps show_all from reaching their icon and text: those are shown
+  // with the notice.
+  showNotice(*probingNotice_, probing_);
   errorText_->set_text(error_.value_or(""));
-  errorNotice_->set_visible(error_.has_value());
-  if (error_) errorNotice_->show_all();
+  showNotice(*errorNotice_, error_.has_value());
   showInfoCard();
   linksText_->set_text(texts.linksDownloadedInTurn(static_cast<int>(links_.size())));
-  linksNotice_->set_visible(links_.size() > 1);
-  if (links_.size() > 1) linksNotice_->show_all();
+  showNotice(*linksNotice_, links_.size() > 1);
   download_->set_label(links_.size() >= 2
                            ? texts.downloadLinksCount(static_cast<int>(links_.size()))
                            : texts.download());

@@ -99,6 +99,10 @@ class UrlImportDialog : public Gtk::Dialog {
   bool probing_ = false;
   std::function<void()> cancelPendingProbe_;
   std::optional<std::string> lastProbed_;
+  // The answer for lastProbed_ once it came, shown again when the text
+  // returns to that link.
+  std::optional<VideoLinkInfo> probedInfo_;
+  std::optional<std::string> probedError_;
   std::vector<std::string> links_;
   std::map<SocialPlatform, int> counts_;
   // Counts info cards shown, so a late thumbnail lands only on its own.

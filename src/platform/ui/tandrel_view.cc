@@ -45,6 +45,14 @@ void TandrelView::requestExit(int status) {
   if (exitHandler_) exitHandler_(status);
 }
 
+bool TandrelView::requestQuit() {
+  if (!quitHandler_) return false;
+  // The handler may destroy this view; it runs from a copy.
+  const auto handler = quitHandler_;
+  handler();
+  return true;
+}
+
 void TandrelView::on_realize() {
   Gtk::EventBox::on_realize();
   if (entryScheduled_) return;

@@ -48,6 +48,11 @@ class TANDREL_EXPORT TandrelView : public Gtk::EventBox {
     exitHandler_ = std::move(handler);
   }
   void requestExit(int status);
+  // How the application ends the run as its window's close path does (a
+  // termination signal asks for it); requestQuit answers false while none
+  // is set.
+  void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+  bool requestQuit();
 
   // Expires when the view is destroyed; for completions that come later.
   std::weak_ptr<const void> lifeToken() const { return alive_; }
@@ -65,6 +70,7 @@ class TANDREL_EXPORT TandrelView : public Gtk::EventBox {
   PluginRegistry registry_{messenger_};
   Gdk::RGBA background_;
   std::function<void(int)> exitHandler_;
+  std::function<void()> quitHandler_;
   std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
   sigc::connection entryStart_;
   bool entryScheduled_ = false;

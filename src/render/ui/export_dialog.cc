@@ -25,6 +25,7 @@
 #include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
 #include "render/export_providers.h"
+#include "render/render_check.h"
 #include "timeline/reel_records.h"
 
 namespace tandrel {
@@ -432,15 +433,46 @@ void ExportDialog::answered(bool confirmed) {
       .setValue("export_name_pattern",
                 std::string(trimWhiteSpace(std::string(pattern_->get_text()))));
   const WeakWidget weak = context_;
-  withExportService(weak, container_,
-                    [weak, reels = reels_, chosen](const std::shared_ptr<ExportService>& service) {
-                      service->enqueueExports(reels, chosen);
-                      Gtk::Widget* widget = weak.get();
-                      if (widget && weak.mounted()) {
-                        showMessageSnackBar(*widget, AppLocalizations::of(*widget).exportsQueued(
-                                                         static_cast<int>(reels.size())));
-                      }
-                    });
+  tandrel::Container& container = container_;
+  // Reels the render would refuse (no segments, a missing source, ...) are
+  // refused here with the render's own message, before any job is queued.
+  runInBackground(
+      [projects = container.read(projectRepositoryProvider),
+       reels = container.read(reelRepositoryProvider), candidates = reels_] {
+        std::pair<std::vector<Reel>, std::optional<std::string>> checked;
+        for (const Reel& reel : candidates) {
+          auto refusal = storedRenderRefusal(*projects, *reels, reel);
+          if (!refusal) {
+            checked.first.push_back(reel);
+          } else if (!checked.second) {
+            checked.second = std::move(refusal);
+          }
+        }
+        return checked;
+      },
+      [weak, &container,
+       chosen](Result<std::pair<std::vector<Reel>, std::optional<std::string>>> checked) {
+        Gtk::Widget* widget = weak.get();
+        const bool shown = widget != nullptr && weak.mounted();
+        if (!checked.ok()) {
+          if (shown) showMessageSnackBar(*widget, userMessageOf(checked.error()), true);
+          return;
+        }
+        auto [accepted, refusal] = std::move(checked.value());
+        if (refusal && shown) showMessageSnackBar(*widget, *refusal, true);
+        if (accepted.empty()) return;
+        withExportService(
+            weak, container,
+            [weak, accepted, chosen,
+             refused = refusal.has_value()](const std::shared_ptr<ExportService>& service) {
+              service->enqueueExports(accepted, chosen);
+              Gtk::Widget* widget = weak.get();
+              if (!refused && widget && weak.mounted()) {
+                showMessageSnackBar(*widget, AppLocalizations::of(*widget).exportsQueued(
+                                                 static_cast<int>(accepted.size())));
+              }
+            });
+      });
 }
 
 void showExportDialog(Gtk::Widget& context, Container& container, std::vector<Reel> reels) {

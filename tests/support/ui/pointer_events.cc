@@ -1,5 +1,6 @@
 #include "support/ui/pointer_events.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <stdexcept>
@@ -167,6 +168,10 @@ void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state) {
       event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);
+}
+
+guint32 serverTime(Gtk::Widget& realized) {
+  return gdk_x11_get_server_time(realized.get_toplevel()->get_window()->gobj());
 }
 
 void activateWindow(Gtk::Window& window) {

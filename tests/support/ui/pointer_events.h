@@ -41,6 +41,10 @@ class PointerEvents {
 // Sends a key press to the window's focus widget.
 void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
 
+// The X server's time now: events stamped with it may start pointer grabs
+// (a menu popped up from a click), which the server refuses for older times.
+guint32 serverTime(Gtk::Widget& realized);
+
 // Makes the window the active toplevel (no window manager runs under Xvfb),
 // so its focus widget has the keyboard focus and loses it again.
 void activateWindow(Gtk::Window& window);
