@@ -21,8 +21,11 @@
 
 #include "bench_files.h"
 #include "core/ffmpeg_service.h"
+#include "core/formatting.h"
+#include "core/media_probe.h"
 #include "core/process_runner.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 
 namespace tandrel {
 namespace {
@@ -63,7 +66,8 @@ class ChildWatch {
         int threads = 0;
         bool child = false;
         while (std::getline(status, line)) {
-          if (line.rfind("PPid:", 0) == 0) child = line.substr(line.find_last_of(" \t") + 1) == parent;
+          if (line.rfind("PPid:", 0) == 0)
+            child = line.substr(line.find_last_of(" \t") + 1) == parent;
           if (line.rfind("VmHWM:", 0) == 0) hwm = std::stoll(line.substr(6));
           if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
         }
@@ -109,7 +113,7 @@ RunReport runFfmpeg(std::vector<std::string> args, int64_t totalMs) {
           options);
   report.seconds = since();
   report.firstPacketSeconds = first.value_or(report.seconds);
-  report.peakMb = watch.peakKb() / 1024.0;
+  report.peakMb = static_cast<double>(watch.peakKb()) / 1024;
   report.threads = watch.threads();
   return report;
 }
@@ -117,22 +121,15 @@ RunReport runFfmpeg(std::vector<std::string> args, int64_t totalMs) {
 // A 1920x1080 source with sound; tagged BT.709, or untagged as many
 // cameras and screen recorders write it.
 std::string source(int seconds, bool tagged) {
-  std::vector<std::string> args = {"-f",
-                                   "lavfi",
-                                   "-i",
-                                   "testsrc2=size=1920x1080:rate=30:duration=" +
-                                       std::to_string(seconds),
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=f=330:duration=" + std::to_string(seconds),
-                                   "-c:v",
-                                   "libx264",
-                                   "-preset",
-                                   "ultrafast",
-                                   "-c:a",
-                                   "aac",
-                                   "-shortest"};
+  std::vector<std::string> args = {
+      "-f",       "lavfi",
+      "-i",       "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds),
+      "-f",       "lavfi",
+      "-i",       "sine=f=330:duration=" + std::to_string(seconds),
+      "-c:v",     "libx264",
+      "-preset",  "ultrafast",
+      "-c:a",     "aac",
+      "-shortest"};
   if (tagged)
     args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                              "bt709", "-color_range", "tv"});
@@ -155,7 +152,8 @@ ReelRenderRequest request(const std::string& file,
   r.height = 1920;
   r.fps = 30;
   r.assets = {{"src", {file}}};
-  r.assets["src"].height = 1080;
+  // As the render service does: the source's colours from its probe.
+  setSourceColour(r.assets["src"], FfmpegService(systemTools()).probe(file));
   r.videoEncoderArgs = kEncoder;
   std::vector<ReelSegment> list;
   for (size_t i = 0; i < cuts.size(); ++i) {
@@ -272,8 +270,8 @@ void BM_Render200Segments(benchmark::State& state) {
   for (int64_t j = 0; j < 200; ++j) cuts.emplace_back(j * 550, j * 550 + 500);
   ReelRenderRequest r = request(file, cuts);
   r.composition.audioMix.normalize = false;
-  r.videoEncoderArgs = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt",
-                        "yuv420p"};
+  r.videoEncoderArgs = {"-c:v", "libx264", "-preset",  "veryfast",
+                        "-crf", "20",      "-pix_fmt", "yuv420p"};
   if (fades)
     for (size_t j = 3; j < cuts.size(); j += 4) withFade(r, "s" + std::to_string(j), 200);
   const ReelRenderCommand command = buildReelRenderCommand(r);
@@ -283,11 +281,11 @@ void BM_Render200Segments(benchmark::State& state) {
     std::ofstream out(list);
     out << "ffconcat version 1.0\n";
     for (const auto& [in, end] : cuts)
-      out << "file '" << file << "'\ninpoint " << in / 1000.0 << "\noutpoint " << end / 1000.0
-          << "\n";
+      out << "file '" << file << "'\ninpoint " << formatSecondsArg(in) << "\noutpoint "
+          << formatSecondsArg(end) << "\n";
   }
-  std::vector<std::string> concat = {"-f", "concat", "-safe", "0", "-i", list.string(), "-vf", kCrop,
-                                     "-af", "aresample=48000"};
+  std::vector<std::string> concat = {"-f",          "concat", "-safe", "0",   "-i",
+                                     list.string(), "-vf",    kCrop,   "-af", "aresample=48000"};
   concat.insert(concat.end(), r.videoEncoderArgs.begin(), r.videoEncoderArgs.end());
   concat.insert(concat.end(), kAudioEncoder.begin(), kAudioEncoder.end());
   concat.push_back((workFolder() / "concat.mp4").string());

@@ -11,9 +11,9 @@
 #include "render/reel_graph.h"
 #include "render/reverse_cache.h"
 #include "render/segment_framing.h"
-#include "render/source_colour.h"
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"
+#include "render/source_colour.h"
 #include "timeline/timeline_enums.h"
 #include "timeline/timeline_grade.h"
 
@@ -250,7 +250,7 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
                      g.sources.picture(g, j));
     emitSegmentSound(g, j);
   }
-  g.sources.emitSplits(g);
+  g.sources.emitCuts(g);
 
   std::vector<JoinEntry> join;
   const auto gap = [&](const std::string& name, int64_t ms) {
@@ -285,9 +285,11 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
         g.emit(bracket(a) + bracket(e.sound) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
         const std::string overlap = sec(e.placement->overlapMs);
-        // xfade repeats a frame when its first input ends inside the fade,
-        // which it always does here: one cloned frame more keeps it going.
-        g.emit(bracket(v) + "tpad=stop_mode=clone:stop=1[xo" + n + "]");
+        // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
+        // the fade, which it always does here: one cloned frame more keeps
+        // it going. The clone takes the time its input ends at, which an
+        // earlier xfade reports wrong; fps ends its stream at its last frame.
+        g.emit(bracket(v) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
         v = "xo" + n;
         g.emit(bracket(v) + bracket(e.picture) +
                "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +

@@ -25,13 +25,13 @@
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/media_probe.h"
-#include "render/source_colour.h"
 #include "core/part_file.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "l10n/current_texts.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 #include "timeline/ass_subtitle_writer.h"
 #include "timeline/caption_cues.h"
 #include "timeline/reel.h"
@@ -124,7 +124,7 @@ std::optional<MediaProbe> RenderService::probeSource(const std::string& path) co
   try {
     return setup_.ffmpeg->probe(path);
   } catch (...) {
-    renderLog().log(log_level::kFine, "cannot probe " + path + " for its colours",
+    renderLog().log(log_level::kFine, "cannot probe " + path + " for HDR",
                     std::current_exception());
     return std::nullopt;
   }

@@ -149,14 +149,14 @@ std::string fitWithCanvasFilter(const CanvasBackground& canvas, const std::strin
   const std::string& s = output;
   switch (effectiveFill(canvas)) {
     case CanvasFill::color:
-      return "[" + input + "]" + fit(width, height, colour) + ",pad=" + std::to_string(width) + ":" +
-             std::to_string(height) + ":(ow-iw)/2:(oh-ih)/2:color=0x" + fillHex(backgroundColor) +
-             "[" + s + "]";
+      return "[" + input + "]" + fit(width, height, colour) + ",pad=" + std::to_string(width) +
+             ":" + std::to_string(height) + ":(ow-iw)/2:(oh-ih)/2:color=0x" +
+             fillHex(backgroundColor) + "[" + s + "]";
     case CanvasFill::blur:
       return "[" + input + "]split=2[bg" + s + "][fg" + s + "];[bg" + s + "]" +
              coverScale(width, height, colour) + canvasBlurSuffix(canvas, height) + "[bgb" + s +
-             "];[fg" + s + "]" + fit(width, height, colour) + "[fgs" + s + "];[bgb" + s + "][fgs" + s +
-             "]overlay=(W-w)/2:(H-h)/2[" + s + "]";
+             "];[fg" + s + "]" + fit(width, height, colour) + "[fgs" + s + "];[bgb" + s + "][fgs" +
+             s + "]overlay=(W-w)/2:(H-h)/2[" + s + "]";
     case CanvasFill::image:
       return "[" + imageLabel + "]" + coverScale(width, height) + canvasBlurSuffix(canvas, height) +
              ",format=yuv420p,setsar=1[bgb" + s + "];[" + input + "]" + fit(width, height, colour) +

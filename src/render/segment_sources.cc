@@ -55,8 +55,8 @@ void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
   plan_ = planSourceRuns(spans);
   spans_ = std::move(spans);
   input_.assign(plan_.runs.size(), -1);
-  pictureLabels_.assign(plan_.runs.size(), {});
-  soundLabels_.assign(plan_.runs.size(), {});
+  pictureLabel_.assign(spans_.size(), "");
+  soundLabel_.assign(spans_.size(), "");
 }
 
 StreamRead SegmentSources::picture(ReelGraph& g, size_t j) {
@@ -73,34 +73,57 @@ StreamRead SegmentSources::read(ReelGraph& g, size_t span, size_t j, bool pictur
   int& input = input_[k];
   if (input < 0) {
     std::vector<std::string> options = run.options;
-    options.insert(options.end(),
-                   {"-ss", formatSecondsArg(run.startMs), "-t",
-                    formatSecondsArg(run.endMs - run.startMs)});
+    options.insert(options.end(), {"-ss", formatSecondsArg(run.startMs), "-t",
+                                   formatSecondsArg(run.endMs - run.startMs)});
     input = g.addInput(options, run.file);
   }
   const std::string stream = std::to_string(input) + (picture ? ":v" : ":a");
   if (run.spans.size() == 1) return {stream, ""};
   const std::string label = (picture ? "iv" : "ia") + std::to_string(j);
-  (picture ? pictureLabels_ : soundLabels_)[k].push_back(label);
-  const SourceSpan& s = spans_[span];
-  const std::string bounds = "start=" + formatSecondsArg(s.startMs - run.startMs) +
-                             ":end=" + formatSecondsArg(s.endMs - run.startMs);
-  if (picture) return {label, "trim=" + bounds + ",setpts=PTS-STARTPTS,"};
-  return {label, "atrim=" + bounds + ",asetpts=PTS-STARTPTS,"};
+  (picture ? pictureLabel_ : soundLabel_)[span] = label;
+  return {label, picture ? "setpts=PTS-STARTPTS," : "asetpts=PTS-STARTPTS,"};
 }
 
-void SegmentSources::emitSplits(ReelGraph& g) const {
+void SegmentSources::emitCuts(ReelGraph& g) const {
   for (size_t k = 0; k < plan_.runs.size(); ++k) {
+    const SourceRun& run = plan_.runs[k];
     for (const bool picture : {true, false}) {
-      const auto& labels = (picture ? pictureLabels_ : soundLabels_)[k];
-      if (labels.empty()) continue;
-      std::string text = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
-      if (labels.size() == 1)
-        text += picture ? "null" : "anull";
-      else
-        text += (picture ? "split=" : "asplit=") + std::to_string(labels.size());
-      for (const auto& label : labels) text += "[" + label + "]";
-      g.emit(text);
+      const auto& labels = picture ? pictureLabel_ : soundLabel_;
+      if (std::all_of(run.spans.begin(), run.spans.end(),
+                      [&](size_t span) { return labels[span].empty(); }))
+        continue;
+      // Outputs in time order: each span's, and a null sink for every
+      // stretch between spans and for a span nobody reads.
+      std::string points;
+      std::string outputs;
+      std::string sinks;
+      int skips = 0;
+      const auto skip = [&] {
+        const std::string label =
+            (picture ? "skv" : "ska") + std::to_string(k) + "_" + std::to_string(skips++);
+        outputs += "[" + label + "]";
+        sinks += ";[" + label + "]" + (picture ? "nullsink" : "anullsink");
+      };
+      const auto point = [&](int64_t ms) {
+        points += (points.empty() ? "" : "|") + formatSecondsArg(ms - run.startMs);
+      };
+      for (size_t n = 0; n < run.spans.size(); ++n) {
+        const SourceSpan& s = spans_[run.spans[n]];
+        if (n > 0) {
+          const SourceSpan& before = spans_[run.spans[n - 1]];
+          point(before.endMs);
+          if (s.startMs > before.endMs) {
+            skip();
+            point(s.startMs);
+          }
+        }
+        if (labels[run.spans[n]].empty())
+          skip();
+        else
+          outputs += "[" + labels[run.spans[n]] + "]";
+      }
+      g.emit("[" + std::to_string(input_[k]) + (picture ? ":v]segment" : ":a]asegment") +
+             "=timestamps=" + points + outputs + sinks);
     }
   }
 }

@@ -13,9 +13,9 @@ namespace tandrel {
 struct ReelGraph;
 struct PlacedSegment;
 
-// Where a segment reads one stream: the label, and the filters that take
-// its span out of an input it shares with other segments (empty, or ending
-// in ",", to stand before the segment's own filters).
+// Where a segment reads one stream: the label, and the filters that start
+// its span at time 0 when it shares its input with other segments (empty,
+// or ending in ",", to stand before the segment's own filters).
 struct StreamRead {
   std::string label;
   std::string trim;
@@ -34,19 +34,22 @@ std::optional<MasterSound> masterSoundOf(const ReelGraph& graph, const PlacedSeg
 
 // The inputs of the main sequence's sources. Segments that read one file
 // forwards share one input (planSourceRuns), so a reel cut into hundreds of
-// segments opens a handful of decoders; each segment trims its span out of
-// its input's split. An input is added when the first segment reads it, so
-// the inputs stand in the order the segments first need them. With loudness
-// levelling the sound is read through inputs of its own: the levelling's
-// look-ahead then never makes the pictures decode ahead and wait.
+// segments opens a handful of decoders. A shared input is cut at the spans'
+// edges by "segment" ("asegment" for sound): every frame goes to the one
+// output of its span (or to a null sink between spans), so the cost per
+// frame does not grow with the number of segments as a split's does. An
+// input is added when the first segment reads it, so the inputs stand in
+// the order the segments first need them. With loudness levelling the sound
+// is read through inputs of its own: the levelling's look-ahead then never
+// makes the pictures decode ahead and wait.
 class SegmentSources {
  public:
   // Plans the runs of every placement; throws "Missing source for <id>".
   void plan(const ReelGraph& graph, bool separateSound);
   StreamRead picture(ReelGraph& graph, size_t placement);
   StreamRead sound(ReelGraph& graph, size_t placement);
-  // The split statements of the shared inputs.
-  void emitSplits(ReelGraph& graph) const;
+  // The statements that cut the shared inputs.
+  void emitCuts(ReelGraph& graph) const;
 
  private:
   StreamRead read(ReelGraph& graph, size_t span, size_t placement, bool picture);
@@ -56,8 +59,9 @@ class SegmentSources {
   std::vector<size_t> pictureSpan_;  // by placement
   std::vector<size_t> soundSpan_;
   std::vector<int> input_;  // by run; -1 until a segment reads it
-  std::vector<std::vector<std::string>> pictureLabels_;  // by run, the readers' labels
-  std::vector<std::vector<std::string>> soundLabels_;
+  // By span: the label its reader reads, empty while none does.
+  std::vector<std::string> pictureLabel_;
+  std::vector<std::string> soundLabel_;
 };
 
 }  // namespace tandrel

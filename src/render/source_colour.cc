@@ -20,7 +20,7 @@ std::string_view matrixName(std::string_view tag) {
 }
 
 bool isRgbFormat(std::string_view format) {
-  constexpr std::array<std::string_view, 9> prefixes = {"rgb", "bgr",  "gbr",  "argb", "abgr",
+  constexpr std::array<std::string_view, 9> prefixes = {"rgb",  "bgr",  "gbr",  "argb", "abgr",
                                                         "0rgb", "0bgr", "pal8", "x2rgb"};
   for (const auto prefix : prefixes)
     if (format.substr(0, prefix.size()) == prefix) return true;
@@ -34,8 +34,9 @@ std::string sourceColourScale(const RenderAsset& asset) {
   const std::string flags = "+accurate_rnd+full_chroma_int";
   const std::string out = ":out_color_matrix=bt709:out_range=tv";
   if (asset.hdr) return "";
-  if (asset.rgb) return flags + out;
-  std::string_view matrix = matrixName(asset.colorSpace);
+  // Not probed: convert from what the frames say they are.
+  if (asset.rgb || !asset.colorSpace) return flags + out;
+  std::string_view matrix = matrixName(*asset.colorSpace);
   if (matrix.empty()) matrix = asset.height > 0 && asset.height < 720 ? "bt601" : "bt709";
   if (matrix == "bt709" && !asset.fullRange) return "";
   return flags + ":in_color_matrix=" + std::string(matrix) +
@@ -45,7 +46,7 @@ std::string sourceColourScale(const RenderAsset& asset) {
 void setSourceColour(RenderAsset& asset, const MediaProbe& probe) {
   const std::string format = probe.pixelFormat.value_or("");
   asset.colorSpace = probe.colorSpace.value_or("");
-  if (asset.colorSpace == "unknown") asset.colorSpace.clear();
+  if (asset.colorSpace == "unknown") asset.colorSpace = "";
   asset.rgb = isRgbFormat(format) || asset.colorSpace == "gbr";
   asset.fullRange = probe.colorRange == "pc" || format.substr(0, 4) == "yuvj";
   asset.height = probe.height.value_or(0);

@@ -11,7 +11,9 @@ struct RenderAsset;
 // by the first scale of its segment's chain, which resizes it anyway: this
 // is the text that follows that scale's "flags=<name>" (more flags, then
 // the matrices and ranges), empty for a BT.709 limited source and for HDR
-// sources, which their tone mapping converts.
+// sources, which their tone mapping converts. A source that was not probed
+// is converted from the frames' own tags (FFmpeg reads untagged YUV as
+// BT.601).
 std::string sourceColourScale(const RenderAsset& asset);
 // The filter that tags a converted picture as BT.709 limited, so that later
 // conversions (to RGBA for a transform, and back) read it as what it now

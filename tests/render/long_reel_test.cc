@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ffmpeg_service.h"
+#include "core/tool_probes.h"
+#include "render/command_passes.h"
 #include "render/reel_render_command.h"
 #include "render/source_runs.h"
 #include "render_test_support.h"
@@ -32,8 +34,8 @@ TEST(SourceRuns, SpansThatReadForwardsShareARun) {
        {{0, 8000}}},
       {"a skip beyond the limit, an overlap, a step back",
        {span("a", 0, 1000), span("a", 6001, 7000), span("a", 6500, 7500), span("a", 500, 900)},
-       {0, 1, 2, 0},
-       {{0, 900}, {6001, 7000}, {6500, 7500}}},
+       {0, 1, 2, 3},
+       {{0, 1000}, {6001, 7000}, {6500, 7500}, {500, 900}}},
       {"the run that ends last before the span",
        {span("a", 5000, 6000), span("a", 0, 1000), span("a", 6000, 6500)},
        {0, 1, 0},
@@ -53,15 +55,16 @@ TEST(SourceRuns, SpansThatReadForwardsShareARun) {
   }
 }
 
-// However many spans go backwards, a file gets at most kMaxRunsPerFile
-// runs once spans can join one (far ahead of it).
-TEST(SourceRuns, RunsOfOneFileStayBounded) {
+// Spans that jump far ahead open runs of their own (each seeks instead of
+// decoding through the jump) only up to kMaxRunsPerFile; later ones join
+// the run that ends last.
+TEST(SourceRuns, FarJumpsOpenABoundedNumberOfRuns) {
   std::vector<SourceSpan> spans;
-  for (int64_t i = 0; i < 40; ++i) {
-    const int64_t start = (i % 2 == 0 ? 100000 : 0) + (40 - i) * 1000;
-    spans.push_back({"a", {}, false, start, start + 500});
-  }
-  EXPECT_LE(planSourceRuns(spans).runs.size(), kMaxRunsPerFile + 1);
+  for (int64_t i = 0; i < 40; ++i) spans.push_back({"a", {}, false, i * 10000, i * 10000 + 500});
+  const SourcePlan plan = planSourceRuns(spans);
+  EXPECT_EQ(plan.runs.size(), kMaxRunsPerFile);
+  EXPECT_EQ(plan.runOf.back(), kMaxRunsPerFile - 1);
+  EXPECT_EQ(plan.runs.back().endMs, 390500);
 }
 
 // The frames every placement shows outside the fades, by the layout:
@@ -139,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Render, CrossFadeFrames, ::testing::ValuesIn(fadeChains
 TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   testing::TempDir dir;
   std::vector<std::tuple<std::string, int64_t, int64_t>> spans;
-  for (int j = 0; j < 200; ++j) {
-    const int64_t in = ((j + 150) % 200) * 600;
+  for (int64_t j = 0; j < 200; ++j) {
+    const int64_t in = (j + 150) % 200 * 600;
     spans.emplace_back("n", in, in + 500);
   }
   ReelRenderRequest request = requestFor(spans);
@@ -154,10 +157,14 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   }
   request.outputPath = (dir.path() / "out.mp4").string();
   const ReelRenderCommand command = buildReelRenderCommand(request);
+  const auto script = dir.path() / "reel.filtergraph";
+  testing::writeFile(script, testing::graphOf(command));
+  const auto tools = testing::memoryWatchTools(dir.path());
   FfmpegRunOptions options;
   options.workingDirectory = dir.path().string();
-  FfmpegService(testing::memoryWatchTools(dir.path()))
-      .run(command.arguments, std::nullopt, command.totalMs, nullptr, options);
+  FfmpegService(tools).run(
+      useFilterGraphScript(command.arguments, script.string(), probeFfmpeg(tools).majorVersion),
+      std::nullopt, command.totalMs, nullptr, options);
 
   EXPECT_GT(testing::peakMemoryKb(dir.path()), 0);
   EXPECT_LT(testing::peakMemoryKb(dir.path()), 1500 * 1024);

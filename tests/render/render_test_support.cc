@@ -48,12 +48,12 @@ ToolLocator nativeRateTools(const std::filesystem::path& folder) {
 ToolLocator memoryWatchTools(const std::filesystem::path& folder) {
   const auto program = folder / "ffmpeg";
   const auto record = folder / "ffmpeg.peak";
-  writeFile(program, "#!/bin/sh\n/usr/bin/ffmpeg \"$@\" &\npid=$!\n"
-                     "while kill -0 $pid 2>/dev/null; do\n"
-                     "  hwm=$(sed -n 's/^VmHWM: *\\([0-9]*\\) kB/\\1/p' /proc/$pid/status 2>/dev/null)\n"
-                     "  [ -n \"$hwm\" ] && echo $hwm > '" +
-                         record.string() +
-                         "'\n  sleep 0.02\ndone\nwait $pid\n");
+  writeFile(program,
+            "#!/bin/sh\n/usr/bin/ffmpeg \"$@\" &\npid=$!\n"
+            "while kill -0 $pid 2>/dev/null; do\n"
+            "  hwm=$(awk '/^VmHWM:/ {print $2}' /proc/$pid/status 2>/dev/null)\n"
+            "  [ -n \"$hwm\" ] && echo $hwm > '" +
+                record.string() + "'\n  sleep 0.02\ndone\nwait $pid\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   ToolLocator locator = systemTools();
   locator.overrides[Tool::ffmpeg] = program.string();
@@ -83,8 +83,8 @@ std::string numberedSource(int seconds) {
 
 std::vector<int> frameNumbers(const std::filesystem::path& file) {
   const auto raw = file.parent_path() / "column.gray";
-  runTestFfmpeg({"-i", file.string(), "-vf", "crop=1:192:54:0", "-f", "rawvideo", "-pix_fmt",
-                 "gray", raw.string()});
+  runTestFfmpeg({"-i", file.string(), "-vf", "format=gray,crop=1:192:54:0", "-f", "rawvideo",
+                 "-pix_fmt", "gray", raw.string()});
   std::ifstream in(raw, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
@@ -92,8 +92,8 @@ std::vector<int> frameNumbers(const std::filesystem::path& file) {
   for (size_t at = 0; at + 192 <= bytes.size(); at += 192) {
     int number = 0;
     for (int band = 2; band >= 0; --band) {
-      const int grey = bytes[at + band * 64 + 32];
-      const int digit = (grey - 8 + 8) / 16;
+      const int grey = bytes[at + static_cast<size_t>(band) * 64 + 32];
+      const int digit = grey / 16;
       if (std::abs(grey - (digit * 16 + 8)) > 5 || digit > 15) {
         number = -1;
         break;

@@ -18,6 +18,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The output is encoded without loss, so only the render's conversion counts.
+const std::vector<std::string> kLossless = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+
 // Eight colour bars as horizontal stripes, so that the reel's 9:16 crop
 // keeps them all.
 constexpr unsigned kBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
@@ -40,14 +43,13 @@ std::string makeBars(const BarsCase& c, const std::filesystem::path& folder) {
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06x", kBars[i]);
     graph += "color=c=" + std::string(colour) + ":s=" + std::to_string(c.width) + "x" +
-             std::to_string(c.height / 8) + ":r=30:d=0.3,format=rgb24[c" + std::to_string(i) +
-             "];";
+             std::to_string(c.height / 8) + ":r=30:d=0.3,format=rgb24[c" + std::to_string(i) + "];";
     stripes += "[c" + std::to_string(i) + "]";
   }
   graph += stripes + "vstack=inputs=8,scale=out_color_matrix=" + c.matrix +
            ":out_range=" + c.range + ":flags=accurate_rnd+full_chroma_int,format=yuv420p[out]";
-  std::vector<std::string> args = {"-filter_complex", graph, "-map", "[out]", "-c:v", "libx264",
-                                   "-qp", "0"};
+  std::vector<std::string> args = {"-filter_complex", graph, "-map", "[out]", "-c:v",
+                                   "libx264",         "-qp", "0"};
   const std::string tag = std::string(c.matrix) == "bt709" ? "bt709" : "smpte170m";
   if (c.tagged) args.insert(args.end(), {"-colorspace", tag});
   if (c.tagged || std::string(c.range) == "pc") args.insert(args.end(), {"-color_range", c.range});
@@ -78,6 +80,7 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   setSourceColour(asset, FfmpegService(testing::systemTools()).probe(source));
   ReelRenderRequest request = testing::requestFor({{"bars", 0, 300}});
   request.assets["bars"] = asset;
+  request.videoEncoderArgs = kLossless;
   ReelRenderCommand command;
   const auto file = testing::render(request, dir.path(), &command);
   if (c.converted)
@@ -92,12 +95,13 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   const std::vector<unsigned char> frame((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
   ASSERT_EQ(frame.size(), 108u * 192 * 3 / 2);
-  const size_t chroma = 54 * 96;
-  for (int i = 0; i < 8; ++i) {
-    const int row = 12 + 24 * i;
+  const size_t luma = size_t{108} * 192;
+  const size_t chroma = size_t{54} * 96;
+  for (size_t i = 0; i < 8; ++i) {
+    const size_t row = 12 + 24 * i;
     const auto want = bt709Limited(kBars[i]);
-    const int got[3] = {frame[row * 108 + 54], frame[108 * 192 + row / 2 * 54 + 27],
-                        frame[108 * 192 + chroma + row / 2 * 54 + 27]};
+    const int got[3] = {frame[row * 108 + 54], frame[luma + row / 2 * 54 + 27],
+                        frame[luma + chroma + row / 2 * 54 + 27]};
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(got[k], want[k], 2.0) << "bar " << i << ", component " << k;
   }
@@ -131,6 +135,7 @@ TEST(Render, FillsShowTheBackgroundColour) {
   request.reel.reframe = ReframeMode::fitBlack;
   request.composition.backgroundColor = 0xFFFF4D6D;
   request.composition.gaps = std::map<std::string, int64_t>{{"s1", 500}};
+  request.videoEncoderArgs = kLossless;
   const auto file = testing::render(request, dir.path());
   for (const auto& [seconds, y] : {std::pair{0.2, 5}, std::pair{0.7, 96}}) {
     const auto rgb = testing::pixelAt(file, seconds, 54, y);
