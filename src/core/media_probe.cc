@@ -170,6 +170,9 @@ MediaProbe parseMediaProbe(std::string_view text) {
     if (!probe.fps) probe.fps = rateOf(member(*video, "r_frame_rate"));
     probe.videoCodec = textAt(*video, "codec_name");
     probe.colorTransfer = textAt(*video, "color_transfer");
+    probe.colorSpace = textAt(*video, "color_space");
+    probe.colorRange = textAt(*video, "color_range");
+    probe.pixelFormat = textAt(*video, "pix_fmt");
     probe.rotation = rotationOf(*video);
   }
   if (!audio.empty()) probe.audioCodec = textAt(*audio.front(), "codec_name");

@@ -24,6 +24,11 @@ struct MediaProbe {
   // Display rotation in degrees, 0..359.
   int rotation = 0;
   std::optional<std::string> colorTransfer;
+  // The matrix tag ("bt709", "smpte170m", ...), "tv" or "pc", and the pixel
+  // format, as ffprobe names them.
+  std::optional<std::string> colorSpace;
+  std::optional<std::string> colorRange;
+  std::optional<std::string> pixelFormat;
 
   // HLG ("arib-std-b67") or PQ ("smpte2084").
   bool isHdr() const;

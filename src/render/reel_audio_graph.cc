@@ -7,7 +7,6 @@
 #include "core/formatting.h"
 #include "render/keyframe_expression.h"
 #include "render/reel_graph.h"
-#include "timeline/multicam.h"
 
 namespace tandrel {
 namespace {
@@ -41,28 +40,22 @@ std::vector<std::string> cleanup(const ReelRenderRequest& r, double strength) {
 
 }  // namespace
 
-void emitSegmentSound(ReelGraph& g, size_t j, int input) {
+bool levelsLoudness(const ReelGraph& g) {
+  return g.composition.audioMix.normalize && g.layout.layerEndMs() >= 3000;
+}
+
+void emitSegmentSound(ReelGraph& g, size_t j) {
   const ReelRenderRequest& r = g.request;
   const PlacedSegment& p = g.layout.placements[j];
   const SegmentSettings& s = p.settings;
   const AudioMixSettings& mix = g.composition.audioMix;
   const std::string out = "[a" + std::to_string(j) + "]";
 
-  std::string source = std::to_string(input) + ":a";
   const RenderAsset* asset = &r.assets.at(p.segment.assetId);
   int64_t delayMs = 0;
-  if (const auto& setup = g.composition.multicam;
-      setup && multicamContains(*setup, p.segment.assetId) &&
-      p.segment.assetId != setup->masterId && r.assets.count(setup->masterId) > 0) {
-    // The master's sound at the same moment of the take; an in-point before
-    // the master started is silence until then.
-    const int64_t masterIn = p.segment.startMs - multicamOffsetOf(*setup, p.segment.assetId);
-    delayMs = std::max<int64_t>(0, -masterIn);
-    asset = &r.assets.at(setup->masterId);
-    const int master =
-        g.addInput({"-ss", sec(std::max<int64_t>(0, masterIn)), "-t", sec(p.segment.lengthMs())},
-                   inputFile(asset->path, setup->masterId));
-    source = std::to_string(master) + ":a";
+  if (const auto master = masterSoundOf(g, p)) {
+    delayMs = master->delayMs;
+    asset = &r.assets.at(master->assetId);
   }
 
   const bool silent = !asset->hasAudio || mix.muteMain || g.composition.mainTrack.muted ||
@@ -71,6 +64,7 @@ void emitSegmentSound(ReelGraph& g, size_t j, int input) {
     g.emit("anullsrc=r=48000:cl=stereo,atrim=0:" + sec(p.durationMs) + "," + kStereo + out);
     return;
   }
+  const StreamRead source = g.sources.sound(g, j);
   const int64_t played = std::max<int64_t>(1, p.playingMs());
   std::vector<std::string> chain = {"aresample=48000", kStereo};
   if (delayMs > 0)
@@ -89,7 +83,7 @@ void emitSegmentSound(ReelGraph& g, size_t j, int input) {
   if (mix.speechEnhance > 0) append(chain, cleanup(r, mix.speechEnhance));
   if (s.volume != 1) chain.push_back("volume=" + num(s.volume));
   if (mix.mainVolume != 1) chain.push_back("volume=" + num(mix.mainVolume));
-  g.emit(bracket(source) + joined(chain) + out);
+  g.emit(bracket(source.label) + source.trim + joined(chain) + out);
 }
 
 void emitOverlayVideoSound(ReelGraph& g, const VideoClip& clip, const Track& track, int input,
@@ -228,7 +222,7 @@ std::string emitAudioClipsAndMix(ReelGraph& g, const std::string& mainSound) {
            ":duration=first:normalize=0[am]");
     a = "am";
   }
-  if (mix.normalize && g.layout.layerEndMs() >= 3000) {
+  if (levelsLoudness(g)) {
     // loudnorm leaves its channel layout open; the outputs need stereo.
     g.emit(bracket(a) + "loudnorm=I=-14:TP=-1.5:LRA=11,aresample=48000," + kStereo + "[an]");
     a = "an";

@@ -8,6 +8,7 @@
 #include "core/ffmpeg_input.h"
 #include "core/formatting.h"
 #include "render/reel_render_command.h"
+#include "render/segment_sources.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
@@ -23,14 +24,17 @@ struct ReelGraph {
   int inputCount = 0;
   // Sound labels of overlay videos, mixed with the other non-music sounds.
   std::vector<std::string> overlaySounds;
+  SegmentSources sources;
 
   // Appends the options and "-i" with the file; returns the input's index.
   int addInput(const std::vector<std::string>& options, const std::string& file);
   void emit(std::string statement) { statements.push_back(std::move(statement)); }
 };
 
-// The sound statement of placement j whose source is input n.
-void emitSegmentSound(ReelGraph& graph, size_t j, int input);
+// The sound statement of placement j (its source read through `sources`).
+void emitSegmentSound(ReelGraph& graph, size_t j);
+// Whether the mix ends in loudness levelling.
+bool levelsLoudness(const ReelGraph& graph);
 // The overlay tracks laid over picture `v`; returns the label of the result.
 std::string emitOverlayTracks(ReelGraph& graph, std::string v);
 // The sound of overlay video k whose source is input n, when the file has a

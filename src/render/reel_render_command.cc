@@ -13,6 +13,7 @@
 #include "render/segment_framing.h"
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"
+#include "render/source_colour.h"
 #include "timeline/timeline_enums.h"
 #include "timeline/timeline_grade.h"
 
@@ -54,7 +55,7 @@ std::string zoomFactor(const SegmentSettings& s, int64_t lengthMs) {
 }
 
 void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const RenderAsset& asset,
-                      const std::optional<std::string>& reversedFile, int input) {
+                      const std::optional<std::string>& reversedFile, const StreamRead& source) {
   const ReelRenderRequest& r = g.request;
   const SegmentSettings& s = p.settings;
   const ReelSegment& seg = p.segment;
@@ -62,7 +63,11 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   const int W = r.width;
   const int H = r.height;
   const int64_t L = p.durationMs;
-  std::string x = std::to_string(input) + ":v";
+  std::string x = source.label;
+  if (!source.trim.empty()) {
+    g.emit(bracket(x) + source.trim.substr(0, source.trim.size() - 1) + "[tv" + idx + "]");
+    x = "tv" + idx;
+  }
 
   if (asset.hdr && !reversedFile) {
     g.emit(bracket(x) + hdrConversion(r, asset) + "[sdr" + idx + "]");
@@ -93,6 +98,7 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     }
   }
 
+  const std::string conversion = sourceColourScale(asset);
   const ReframeMode mode = s.reframe ? renderReframeMode(*s.reframe) : r.reel.reframe;
   const CanvasBackground canvas = backgroundFillFor(g.composition, seg.id, mode);
   if (isFitMode(mode)) {
@@ -102,7 +108,8 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
                                              sec(seg.lengthMs()));
       image = std::to_string(g.addInput({args.begin(), args.end() - 2}, args.back())) + ":v";
     }
-    g.emit(fitWithCanvasFilter(canvas, image, x, "r" + idx, g.composition.backgroundColor, W, H));
+    g.emit(fitWithCanvasFilter(canvas, image, x, "r" + idx, g.composition.backgroundColor, W, H,
+                               conversion));
   } else {
     std::vector<CropKeyframe> keys;
     std::optional<SplitScreenLayout> plan;
@@ -116,10 +123,11 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
       plan = splitScreenPlanBetween(*s.reframe, seg.startMs, seg.endMs);
     }
     const double vertical = s.reframe ? s.reframe->y : seg.cropY;
-    g.emit(reframeFilter(x, "r" + idx, mode, keys, seg.cropX, vertical, plan, W, H));
+    g.emit(reframeFilter(x, "r" + idx, mode, keys, seg.cropX, vertical, plan, W, H, conversion));
   }
 
   std::vector<std::string> post = {"format=yuv420p", "setsar=1"};
+  if (!conversion.empty()) post.insert(post.begin(), kBt709Tags);
   if (s.reversed && !reversedFile) {
     // Reversal holds every frame of the segment; longer ones play from a
     // reversed cache file (reversedFileArgs) instead.
@@ -161,7 +169,7 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     const std::string z = zoomFactor(s, L);
     g.emit("[r" + idx + "]" + chain + ",scale=w='trunc(" + std::to_string(W) + "*" + z +
            "/2)*2':h='trunc(" + std::to_string(H) + "*" + z + "/2)*2':eval=frame[zs" + idx + "]");
-    g.emit("color=c=0x" + rgbHex(g.composition.backgroundColor) + ":s=" + std::to_string(W) + "x" +
+    g.emit("color=c=0x" + fillHex(g.composition.backgroundColor) + ":s=" + std::to_string(W) + "x" +
            std::to_string(H) + ":r=" + std::to_string(r.fps) + ":d=" + sec(L) + "[zc" + idx + "]");
     g.emit("[zc" + idx + "][zs" + idx + "]overlay=x='max(W-w,min(0,W/2-w*" + num(s.zoomX) +
            "))':y='max(H-h,min(0,H/2-h*" + num(s.zoomY) +
@@ -227,30 +235,22 @@ int ReelGraph::addInput(const std::vector<std::string>& options, const std::stri
 }
 
 ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
-  ReelGraph g{r, r.composition.withDefaultTracks().withoutDisabledItems(), {}, {}, {}, 0, {}};
+  ReelGraph g{r, r.composition.withDefaultTracks().withoutDisabledItems(), {}, {}, {}, 0, {}, {}};
   g.layout = TimelineLayout::compute(r.reel, g.composition);
   const int64_t total = g.layout.layerEndMs();
   if (total < 1) throw std::invalid_argument("Reel has no segments");
-  const std::string bg = rgbHex(g.composition.backgroundColor);
+  const std::string bg = fillHex(g.composition.backgroundColor);
   const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
   const std::string fps = std::to_string(r.fps);
 
+  g.sources.plan(g, levelsLoudness(g));
   for (size_t j = 0; j < g.layout.placements.size(); ++j) {
     const PlacedSegment& p = g.layout.placements[j];
-    const auto asset = r.assets.find(p.segment.assetId);
-    if (asset == r.assets.end())
-      throw std::invalid_argument("Missing source for " + p.segment.assetId);
-    const auto reversedFile = p.reversedSourcePath();
-    std::vector<std::string> options;
-    if (asset->second.hdr && !reversedFile && r.decodeWithVideotoolbox)
-      options = {"-hwaccel", "videotoolbox", "-hwaccel_output_format", "videotoolbox_vld"};
-    options.insert(options.end(), {"-ss", sec(reversedFile ? 0 : p.segment.startMs), "-t",
-                                   sec(p.segment.lengthMs())});
-    const int input = g.addInput(
-        options, inputFile(reversedFile.value_or(asset->second.path), p.segment.assetId));
-    emitSegmentVideo(g, j, p, asset->second, reversedFile, input);
-    emitSegmentSound(g, j, input);
+    emitSegmentVideo(g, j, p, r.assets.at(p.segment.assetId), p.reversedSourcePath(),
+                     g.sources.picture(g, j));
+    emitSegmentSound(g, j);
   }
+  g.sources.emitCuts(g);
 
   std::vector<JoinEntry> join;
   const auto gap = [&](const std::string& name, int64_t ms) {
@@ -285,6 +285,12 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
         g.emit(bracket(a) + bracket(e.sound) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
         const std::string overlap = sec(e.placement->overlapMs);
+        // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
+        // the fade, which it always does here: one cloned frame more keeps
+        // it going. The clone takes the time its input ends at, which an
+        // earlier xfade reports wrong; fps ends its stream at its last frame.
+        g.emit(bracket(v) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
+        v = "xo" + n;
         g.emit(bracket(v) + bracket(e.picture) +
                "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +
                ":duration=" + overlap + ":offset=" + sec(e.placement->startMs) + "[xv" + n + "]");
@@ -319,9 +325,9 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
     v = "vs";
   }
   a = emitAudioClipsAndMix(g, a);
-  // Tags alone would shift RGB and full-range sources: convert to BT.709
-  // limited range, then tag the stream as such.
-  g.emit(bracket(v) + "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[vout]");
+  // Each segment is converted to BT.709 limited range in its own chain
+  // (sourceColourScale); the stream is tagged so by the output options.
+  g.emit(bracket(v) + "format=yuv420p[vout]");
   g.emit(bracket(a) + "anull[aout]");
 
   std::string graph;

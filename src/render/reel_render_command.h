@@ -24,6 +24,15 @@ struct RenderAsset {
   // (HLG); empty counts as PQ.
   std::string transfer{};
   int frameRate = 30;  // the source's, for the memory a reversal holds
+  // The colour coding of an SDR source (setSourceColour): its matrix tag
+  // ("bt709", "smpte170m", ...; empty when untagged, none when not probed:
+  // then the picture's own tags are read, untagged as BT.601), full range,
+  // RGB pixels, and its height (untagged pictures of 720 lines or more
+  // count as BT.709, smaller ones as BT.601).
+  std::optional<std::string> colorSpace{};
+  bool fullRange = false;
+  bool rgb = false;
+  int height = 0;
 };
 
 // Everything one render attempt's command is built from.

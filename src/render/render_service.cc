@@ -33,6 +33,7 @@
 #include "render/reel_render_command.h"
 #include "render/render_check.h"
 #include "render/reverse_cache_step.h"
+#include "render/source_colour.h"
 #include "timeline/ass_subtitle_writer.h"
 #include "timeline/caption_cues.h"
 #include "timeline/reel.h"
@@ -120,16 +121,20 @@ RenderService::RenderService(RenderServiceSetup setup) : setup_(std::move(setup)
   if (!setup_.now) setup_.now = [] { return std::chrono::system_clock::now(); };
 }
 
-std::optional<std::string> RenderService::hdrTransferOf(const std::string& path) const {
+std::optional<MediaProbe> RenderService::probeSource(const std::string& path) const {
   try {
-    const MediaProbe probe = setup_.ffmpeg->probe(path);
-    if (!probe.isHdr()) return std::nullopt;
-    return probe.colorTransfer.value_or("");
+    return setup_.ffmpeg->probe(path);
   } catch (...) {
     renderLog().log(log_level::kFine, "cannot probe " + path + " for HDR",
                     std::current_exception());
     return std::nullopt;
   }
+}
+
+std::optional<std::string> RenderService::hdrTransferOf(const std::string& path) const {
+  const auto probe = probeSource(path);
+  if (!probe || !probe->isHdr()) return std::nullopt;
+  return probe->colorTransfer.value_or("");
 }
 
 bool RenderService::graphNeedsScript(const std::vector<std::string>& arguments) {
@@ -371,9 +376,11 @@ std::optional<std::string> RenderService::renderReel(
     const MediaAsset& asset = it->second;
     RenderAsset source{.path = asset.localPath, .hasAudio = asset.hasAudio};
     if (asset.width && *asset.width >= 1) {
-      if (auto transfer = hdrTransferOf(asset.localPath)) {
-        source.hdr = true;
-        source.transfer = *transfer;
+      source.height = static_cast<int>(asset.height.value_or(0));
+      if (const auto probe = probeSource(asset.localPath)) {
+        source.hdr = probe->isHdr();
+        if (source.hdr) source.transfer = probe->colorTransfer.value_or("");
+        setSourceColour(source, *probe);
       }
     }
     if (asset.fps && *asset.fps >= 1) source.frameRate = static_cast<int>(std::lround(*asset.fps));

@@ -25,6 +25,7 @@ namespace tandrel {
 
 class FfmpegService;
 class JobQueue;
+struct MediaProbe;
 class ProjectRepository;
 class ReelRepository;
 class TranscriptRepository;
@@ -130,6 +131,8 @@ class RenderService {
 
  private:
   std::optional<std::string> hdrTransferOf(const std::string& path) const;
+  // The probe of a source; none (logged) when it cannot be read.
+  std::optional<MediaProbe> probeSource(const std::string& path) const;
   std::vector<RenderDecodeOptions> attemptsFor(VideoEncoder encoder) const;
 
   RenderServiceSetup setup_;

@@ -1,6 +1,7 @@
 #include "render/segment_framing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "audio/filter_numbers.h"
@@ -18,9 +19,9 @@ std::string pathExpression(const std::vector<CropKeyframe>& keys) {
   return panExpression(points);
 }
 
-std::string fit(int width, int height) {
+std::string fit(int width, int height, const std::string& colour) {
   return "scale=" + std::to_string(width) + ":" + std::to_string(height) +
-         ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos";
+         ":force_original_aspect_ratio=decrease:force_divisible_by=2:flags=lanczos" + colour;
 }
 
 }  // namespace
@@ -63,9 +64,24 @@ std::string rgbHex(int64_t argb) {
   return buffer;
 }
 
-std::string coverScale(int width, int height) {
+std::string fillHex(int64_t argb) {
+  const double r = static_cast<double>(argb >> 16 & 0xFF) / 255;
+  const double g = static_cast<double>(argb >> 8 & 0xFF) / 255;
+  const double b = static_cast<double>(argb & 0xFF) / 255;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double pb = (b - y) / 1.8556;
+  const double pr = (r - y) / 1.5748;
+  const auto byte = [](double v) {
+    return static_cast<int64_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
+  return rgbHex(byte(y + 1.402 * pr) << 16 | byte(y - 0.344136 * pb - 0.714136 * pr) << 8 |
+                byte(y + 1.772 * pb));
+}
+
+std::string coverScale(int width, int height, const std::string& colour) {
   const std::string size = std::to_string(width) + ":" + std::to_string(height);
-  return "scale=" + size + ":force_original_aspect_ratio=increase:flags=bicubic,crop=" + size;
+  return "scale=" + size + ":force_original_aspect_ratio=increase:flags=bicubic" + colour +
+         ",crop=" + size;
 }
 
 std::string canvasBlurSuffix(const CanvasBackground& canvas, int height) {
@@ -76,7 +92,8 @@ std::string canvasBlurSuffix(const CanvasBackground& canvas, int height) {
 
 std::string reframeFilter(const std::string& input, const std::string& output, ReframeMode mode,
                           const std::vector<CropKeyframe>& panKeys, double cropX, double vertical,
-                          const std::optional<SplitScreenLayout>& plan, int width, int height) {
+                          const std::optional<SplitScreenLayout>& plan, int width, int height,
+                          const std::string& colour) {
   const std::string ratio = formatFixed(static_cast<double>(width) / height, 6);
   const bool automatic = mode == ReframeMode::autoFace || mode == ReframeMode::autoFaceMulti;
   std::string x;
@@ -91,16 +108,17 @@ std::string reframeFilter(const std::string& input, const std::string& output, R
   const auto crop = [&](const std::string& label) {
     return "[" + label + "]crop=w='trunc(min(iw,ih*" + ratio + ")/2)*2':h='trunc(min(ih,iw/" +
            ratio + ")/2)*2':x='(iw-ow)*" + x + "':y='(ih-oh)*" + y +
-           "',scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=lanczos";
+           "',scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=lanczos" +
+           colour;
   };
   if (mode != ReframeMode::autoFaceMulti || !plan || plan->ranges.empty())
     return crop(input) + "[" + output + "]";
-  return splitScreenFilter(input, output, crop("sa" + output), *plan, width, height);
+  return splitScreenFilter(input, output, crop("sa" + output), *plan, width, height, colour);
 }
 
 std::string splitScreenFilter(const std::string& input, const std::string& output,
                               const std::string& cropText, const SplitScreenLayout& plan, int width,
-                              int height) {
+                              int height, const std::string& colour) {
   const int topH = height / 2 / 2 * 2;
   const int bottomH = height - topH;
   const auto panel = [&](const std::string& label, const SplitPanel& p, int panelHeight) {
@@ -110,7 +128,7 @@ std::string splitScreenFilter(const std::string& input, const std::string& outpu
     return "[" + label + "]crop=w='trunc(min(iw,ih*" + h + "*" + pr + ")/2)*2':h='trunc(ih*" + h +
            "/2)*2':x='(iw-ow)*" + pathExpression({p.keyframes.begin(), p.keyframes.end()}) +
            "':y='(ih-oh)*" + y + "',scale=" + std::to_string(width) + ":" +
-           std::to_string(panelHeight) + ":flags=lanczos";
+           std::to_string(panelHeight) + ":flags=lanczos" + colour;
   };
   std::string ranges;
   for (const auto& [start, end] : plan.ranges)
@@ -126,21 +144,22 @@ std::string splitScreenFilter(const std::string& input, const std::string& outpu
 
 std::string fitWithCanvasFilter(const CanvasBackground& canvas, const std::string& imageLabel,
                                 const std::string& input, const std::string& output,
-                                int64_t backgroundColor, int width, int height) {
+                                int64_t backgroundColor, int width, int height,
+                                const std::string& colour) {
   const std::string& s = output;
   switch (effectiveFill(canvas)) {
     case CanvasFill::color:
-      return "[" + input + "]" + fit(width, height) + ",pad=" + std::to_string(width) + ":" +
-             std::to_string(height) + ":(ow-iw)/2:(oh-ih)/2:color=0x" + rgbHex(backgroundColor) +
-             "[" + s + "]";
+      return "[" + input + "]" + fit(width, height, colour) + ",pad=" + std::to_string(width) +
+             ":" + std::to_string(height) + ":(ow-iw)/2:(oh-ih)/2:color=0x" +
+             fillHex(backgroundColor) + "[" + s + "]";
     case CanvasFill::blur:
       return "[" + input + "]split=2[bg" + s + "][fg" + s + "];[bg" + s + "]" +
-             coverScale(width, height) + canvasBlurSuffix(canvas, height) + "[bgb" + s + "];[fg" +
-             s + "]" + fit(width, height) + "[fgs" + s + "];[bgb" + s + "][fgs" + s +
-             "]overlay=(W-w)/2:(H-h)/2[" + s + "]";
+             coverScale(width, height, colour) + canvasBlurSuffix(canvas, height) + "[bgb" + s +
+             "];[fg" + s + "]" + fit(width, height, colour) + "[fgs" + s + "];[bgb" + s + "][fgs" +
+             s + "]overlay=(W-w)/2:(H-h)/2[" + s + "]";
     case CanvasFill::image:
       return "[" + imageLabel + "]" + coverScale(width, height) + canvasBlurSuffix(canvas, height) +
-             ",format=yuv420p,setsar=1[bgb" + s + "];[" + input + "]" + fit(width, height) +
+             ",format=yuv420p,setsar=1[bgb" + s + "];[" + input + "]" + fit(width, height, colour) +
              "[fgs" + s + "];[bgb" + s + "][fgs" + s + "]overlay=(W-w)/2:(H-h)/2:shortest=1[" + s +
              "]";
   }

@@ -30,8 +30,14 @@ double blurSigma(const CanvasBackground& canvas, double height);
 
 // The six lower-case hexadecimal digits of an ARGB colour's RGB part.
 std::string rgbHex(int64_t argb);
-// Scales to cover W×H and crops the overflow.
-std::string coverScale(int width, int height);
+// The digits of a colour for FFmpeg to fill with (colour sources, pad,
+// drawbox). FFmpeg 5.1 codes fill colours with BT.601 while the reel is
+// BT.709: this is the colour whose BT.601 code is the BT.709 code of argb
+// (as near as 8-bit RGB holds it), so that the fill shows argb.
+std::string fillHex(int64_t argb);
+// Scales to cover W×H and crops the overflow. `colour` follows the scale's
+// flags (sourceColourScale), here and in the framing filters below.
+std::string coverScale(int width, int height, const std::string& colour = "");
 // ",gblur=sigma=<s>:steps=2", empty when the sigma is below 0.05.
 std::string canvasBlurSuffix(const CanvasBackground& canvas, int height);
 
@@ -39,15 +45,17 @@ std::string canvasBlurSuffix(const CanvasBackground& canvas, int height);
 // the two-face split screen within the plan's ranges (autoFaceMulti).
 std::string reframeFilter(const std::string& input, const std::string& output, ReframeMode mode,
                           const std::vector<CropKeyframe>& panKeys, double cropX, double vertical,
-                          const std::optional<SplitScreenLayout>& plan, int width, int height);
+                          const std::optional<SplitScreenLayout>& plan, int width, int height,
+                          const std::string& colour = "");
 std::string splitScreenFilter(const std::string& input, const std::string& output,
                               const std::string& cropText, const SplitScreenLayout& plan, int width,
-                              int height);
+                              int height, const std::string& colour = "");
 // The picture fitted inside the frame over its canvas (colour, blurred copy
 // or image; the image's label is read when the fill is image).
 std::string fitWithCanvasFilter(const CanvasBackground& canvas, const std::string& imageLabel,
                                 const std::string& input, const std::string& output,
-                                int64_t backgroundColor, int width, int height);
+                                int64_t backgroundColor, int width, int height,
+                                const std::string& colour = "");
 // "-loop 1 -framerate <fps> -t <seconds> -i <image>".
 std::vector<std::string> canvasImageInputArgs(const std::string& imageInput, int fps,
                                               const std::string& seconds);

@@ -43,7 +43,7 @@ Backdrop transformBackdrop(const CanvasBackground& canvas, const std::string& se
   const std::string& f = segmentLabel;
   switch (effectiveFill(canvas)) {
     case CanvasFill::color:
-      return {"color=c=0x" + rgbHex(backgroundColor) + ":s=" + std::to_string(width) + "x" +
+      return {"color=c=0x" + fillHex(backgroundColor) + ":s=" + std::to_string(width) + "x" +
                   std::to_string(height) + ":r=" + std::to_string(fps) + ":d=" + seconds + "[" +
                   backdropLabel + "]",
               f};

@@ -27,7 +27,8 @@ TEST(MediaProbe, ReadsFfprobeJson) {
       {"full video and two audio streams",
        R"({"format":{"duration":"12.3456","size":"10894"},"streams":[
            {"codec_type":"video","codec_name":"h264","width":1080,"height":1920,
-            "avg_frame_rate":"25/1","r_frame_rate":"50/1","color_transfer":"bt709"},
+            "avg_frame_rate":"25/1","r_frame_rate":"50/1","color_transfer":"bt709",
+            "color_space":"smpte170m","color_range":"pc","pix_fmt":"yuvj420p"},
            {"codec_type":"audio","codec_name":"aac"},{"codec_type":"audio","codec_name":"opus"}]})",
        probeWith([](MediaProbe& p) {
          p.durationMs = 12346;
@@ -39,6 +40,9 @@ TEST(MediaProbe, ReadsFfprobeJson) {
          p.audioCodec = "aac";
          p.audioStreams = 2;
          p.colorTransfer = "bt709";
+         p.colorSpace = "smpte170m";
+         p.colorRange = "pc";
+         p.pixelFormat = "yuvj420p";
        })},
       {"cover art only: duration from the first audio stream",
        R"({"streams":[{"codec_type":"audio","codec_name":"mp3","duration":"2.25"},

@@ -54,7 +54,7 @@ TEST(ReelGraph, Statements) {
        {{"clip", 0, 1000}},
        nullptr,
        {"[v0][a0]concat=n=1:v=1:a=1[vc][aj];[vc]settb=1/30[vj]", "[aj]anull[aout]",
-        "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[vout]"},
+        "[vj]format=yuv420p[vout]"},
        {"amix", "loudnorm"}},
       {"gap before the second segment",
        {{"clip", 0, 1000}, {"clip", 0, 1000}},
@@ -74,7 +74,8 @@ TEST(ReelGraph, Statements) {
            s.transitionMs = 400;
          });
        },
-       {"[v0][v1]xfade=transition=fade:duration=0.400:offset=0.600[xv1]",
+       {"[v0]fps=30,tpad=stop_mode=clone:stop=1[xo1];[xo1][v1]xfade=transition=fade:duration=0.400:"
+        "offset=0.600[xv1]",
         "[a0][a1]acrossfade=d=0.400:c1=tri:c2=tri[xa1]",
         "[xv1][v2]concat=n=2:v=1:a=0,settb=1/30[xv2]", "[xa1][a2]concat=n=2:v=0:a=1[xa2]"},
        {}},
@@ -212,6 +213,41 @@ TEST(ReelGraph, InputsAndArguments) {
                                                           "file:" + renderMedia().master}));
   EXPECT_THAT(graphOf(multicam), HasSubstr("[1:a]aresample=48000,aformat=sample_fmts=fltp:"
                                            "channel_layouts=stereo,adelay=300|300,apad"));
+}
+
+// Segments that read a file forwards share one input, cut at their edges;
+// with loudness levelling the sound reads inputs of its own.
+TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
+  const auto inputArgs = [](const ReelRenderCommand& command) {
+    const auto& a = command.arguments;
+    const auto end = std::find(a.begin(), a.end(), "-filter_complex");
+    return std::vector<std::string>(a.begin(), end);
+  };
+  const std::string clip = "file:" + renderMedia().clip;
+  ReelRenderRequest cuts = requestFor({{"clip", 0, 600}, {"clip", 900, 1200}, {"clip", 0, 500}});
+  cuts.outputPath = "out.mp4";
+  const auto shared = buildReelRenderCommand(cuts);
+  EXPECT_EQ(inputArgs(shared),
+            (std::vector<std::string>{"-ss", "0.000", "-t", "1.200", "-i", clip, "-ss", "0.000",
+                                      "-t", "0.500", "-i", clip}));
+  const std::string graph = graphOf(shared);
+  for (const char* text :
+       {"[0:v]segment=timestamps=0.600|0.900[iv0][skv0_0][iv1];[skv0_0]nullsink",
+        "[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1];[ska0_0]anullsink",
+        "[iv1]setpts=PTS-STARTPTS[tv1];[tv1]crop=", "[ia1]asetpts=PTS-STARTPTS,aresample=48000",
+        "[1:v]crop=", "[1:a]aresample=48000"})
+    EXPECT_THAT(graph, HasSubstr(text));
+
+  ReelRenderRequest levelled =
+      requestFor({{"clip", 0, 1000}, {"clip", 1000, 2000}, {"clip", 0, 1500}});
+  levelled.outputPath = "out.mp4";
+  setSettings(levelled, 1, [](SegmentSettings& s) { s.volume = 0; });
+  const auto separate = buildReelRenderCommand(levelled);
+  EXPECT_EQ(inputsOf(separate), std::vector<std::string>(4, clip));
+  for (const char* text :
+       {"[0:v]segment=timestamps=1.000[iv0][iv1]", "[1:a]asegment=timestamps=1.000[ia0][ska1_0]",
+        "[2:v]crop=", "[3:a]aresample=48000", "loudnorm"})
+    EXPECT_THAT(graphOf(separate), HasSubstr(text));
 }
 
 // Argument texts only: this machine has no VideoToolbox.

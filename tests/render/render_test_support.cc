@@ -45,6 +45,66 @@ ToolLocator nativeRateTools(const std::filesystem::path& folder) {
   return locator;
 }
 
+ToolLocator memoryWatchTools(const std::filesystem::path& folder) {
+  const auto program = folder / "ffmpeg";
+  const auto record = folder / "ffmpeg.peak";
+  writeFile(program,
+            "#!/bin/sh\n/usr/bin/ffmpeg \"$@\" &\npid=$!\n"
+            "while kill -0 $pid 2>/dev/null; do\n"
+            "  hwm=$(awk '/^VmHWM:/ {print $2}' /proc/$pid/status 2>/dev/null)\n"
+            "  [ -n \"$hwm\" ] && echo $hwm > '" +
+                record.string() + "'\n  sleep 0.02\ndone\nwait $pid\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  ToolLocator locator = systemTools();
+  locator.overrides[Tool::ffmpeg] = program.string();
+  return locator;
+}
+
+int64_t peakMemoryKb(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "ffmpeg.peak");
+  int64_t kb = 0;
+  in >> kb;
+  return kb;
+}
+
+std::string numberedSource(int seconds) {
+  static TempDir dir;
+  const auto file = dir.path() / ("numbered" + std::to_string(seconds) + ".mp4");
+  if (!std::filesystem::exists(file)) {
+    const std::string digit = "floor(N/pow(16,floor(Y/H*3)))-16*floor(N/pow(16,floor(Y/H*3)+1))";
+    makeMedia({"-f", "lavfi", "-i",
+               "nullsrc=s=36x64:r=30:d=" + std::to_string(seconds) + ",format=gray,geq=lum='(" +
+                   digit + ")*16+8',scale=360:640:flags=neighbor,format=yuv420p",
+               "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "30"},
+              file);
+  }
+  return file.string();
+}
+
+std::vector<int> frameNumbers(const std::filesystem::path& file) {
+  const auto raw = file.parent_path() / "column.gray";
+  runTestFfmpeg({"-i", file.string(), "-vf", "format=gray,crop=1:192:54:0", "-f", "rawvideo",
+                 "-pix_fmt", "gray", raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  std::vector<int> numbers;
+  for (size_t at = 0; at + 192 <= bytes.size(); at += 192) {
+    int number = 0;
+    for (int band = 2; band >= 0; --band) {
+      const int grey = bytes[at + static_cast<size_t>(band) * 64 + 32];
+      const int digit = grey / 16;
+      if (std::abs(grey - (digit * 16 + 8)) > 5 || digit > 15) {
+        number = -1;
+        break;
+      }
+      number = number * 16 + digit;
+    }
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
 const RenderMedia& renderMedia() {
   static const RenderMedia media = [] {
     static TempDir dir;

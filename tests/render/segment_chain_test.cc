@@ -84,7 +84,9 @@ TEST(Framing, Texts) {
   EXPECT_EQ(effectiveFill({CanvasFill::image, 45, std::string()}), CanvasFill::color);
   EXPECT_EQ(fitWithCanvasFilter({}, "", "x", "r0", 0xFF102030, 108, 192),
             "[x]scale=108:192:force_original_aspect_ratio=decrease:force_divisible_by=2:flags="
-            "lanczos,pad=108:192:(ow-iw)/2:(oh-ih)/2:color=0x102030[r0]");
+            "lanczos,pad=108:192:(ow-iw)/2:(oh-ih)/2:color=0x12212f[r0]");
+  EXPECT_EQ(fillHex(0xFF000000), "000000");
+  EXPECT_EQ(fillHex(0xFFFFFFFF), "ffffff");
 
   ReelComposition composition;
   EXPECT_EQ(backgroundFillFor(composition, "s", ReframeMode::fitBlur).fill, CanvasFill::blur);

@@ -1,0 +1,131 @@
+#include "render/segment_sources.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/ffmpeg_input.h"
+#include "core/formatting.h"
+#include "render/reel_graph.h"
+#include "timeline/multicam.h"
+
+namespace tandrel {
+
+std::optional<MasterSound> masterSoundOf(const ReelGraph& g, const PlacedSegment& p) {
+  const auto& setup = g.composition.multicam;
+  const std::string& id = p.segment.assetId;
+  if (!setup || !multicamContains(*setup, id) || id == setup->masterId ||
+      g.request.assets.count(setup->masterId) == 0)
+    return std::nullopt;
+  // The master's sound at the same moment of the take; an in-point before
+  // the master started is silence until then.
+  const int64_t masterIn = p.segment.startMs - multicamOffsetOf(*setup, id);
+  const int64_t start = std::max<int64_t>(0, masterIn);
+  return MasterSound{setup->masterId, start, start + p.segment.lengthMs(),
+                     std::max<int64_t>(0, -masterIn)};
+}
+
+void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
+  const ReelRenderRequest& r = g.request;
+  std::vector<SourceSpan> spans;
+  for (const PlacedSegment& p : g.layout.placements) {
+    const auto asset = r.assets.find(p.segment.assetId);
+    if (asset == r.assets.end())
+      throw std::invalid_argument("Missing source for " + p.segment.assetId);
+    const auto reversedFile = p.reversedSourcePath();
+    SourceSpan picture;
+    if (asset->second.hdr && !reversedFile && r.decodeWithVideotoolbox)
+      picture.options = {"-hwaccel", "videotoolbox", "-hwaccel_output_format", "videotoolbox_vld"};
+    picture.file = inputFile(reversedFile.value_or(asset->second.path), p.segment.assetId);
+    picture.startMs = reversedFile ? 0 : p.segment.startMs;
+    picture.endMs = picture.startMs + p.segment.lengthMs();
+    pictureSpan_.push_back(spans.size());
+    spans.push_back(picture);
+    if (const auto master = masterSoundOf(g, p)) {
+      const std::string file = inputFile(r.assets.at(master->assetId).path, master->assetId);
+      soundSpan_.push_back(spans.size());
+      spans.push_back({file, {}, true, master->startMs, master->endMs});
+    } else if (separateSound) {
+      soundSpan_.push_back(spans.size());
+      spans.push_back({picture.file, {}, true, picture.startMs, picture.endMs});
+    } else {
+      soundSpan_.push_back(pictureSpan_.back());
+    }
+  }
+  // The plan needs the spans as they stand; the runs keep their indices.
+  plan_ = planSourceRuns(spans);
+  spans_ = std::move(spans);
+  input_.assign(plan_.runs.size(), -1);
+  pictureLabel_.assign(spans_.size(), "");
+  soundLabel_.assign(spans_.size(), "");
+}
+
+StreamRead SegmentSources::picture(ReelGraph& g, size_t j) {
+  return read(g, pictureSpan_.at(j), j, true);
+}
+
+StreamRead SegmentSources::sound(ReelGraph& g, size_t j) {
+  return read(g, soundSpan_.at(j), j, false);
+}
+
+StreamRead SegmentSources::read(ReelGraph& g, size_t span, size_t j, bool picture) {
+  const size_t k = plan_.runOf[span];
+  const SourceRun& run = plan_.runs[k];
+  int& input = input_[k];
+  if (input < 0) {
+    std::vector<std::string> options = run.options;
+    options.insert(options.end(), {"-ss", formatSecondsArg(run.startMs), "-t",
+                                   formatSecondsArg(run.endMs - run.startMs)});
+    input = g.addInput(options, run.file);
+  }
+  const std::string stream = std::to_string(input) + (picture ? ":v" : ":a");
+  if (run.spans.size() == 1) return {stream, ""};
+  const std::string label = (picture ? "iv" : "ia") + std::to_string(j);
+  (picture ? pictureLabel_ : soundLabel_)[span] = label;
+  return {label, picture ? "setpts=PTS-STARTPTS," : "asetpts=PTS-STARTPTS,"};
+}
+
+void SegmentSources::emitCuts(ReelGraph& g) const {
+  for (size_t k = 0; k < plan_.runs.size(); ++k) {
+    const SourceRun& run = plan_.runs[k];
+    for (const bool picture : {true, false}) {
+      const auto& labels = picture ? pictureLabel_ : soundLabel_;
+      if (std::all_of(run.spans.begin(), run.spans.end(),
+                      [&](size_t span) { return labels[span].empty(); }))
+        continue;
+      // Outputs in time order: each span's, and a null sink for every
+      // stretch between spans and for a span nobody reads.
+      std::string points;
+      std::string outputs;
+      std::string sinks;
+      int skips = 0;
+      const auto skip = [&] {
+        const std::string label =
+            (picture ? "skv" : "ska") + std::to_string(k) + "_" + std::to_string(skips++);
+        outputs += "[" + label + "]";
+        sinks += ";[" + label + "]" + (picture ? "nullsink" : "anullsink");
+      };
+      const auto point = [&](int64_t ms) {
+        points += (points.empty() ? "" : "|") + formatSecondsArg(ms - run.startMs);
+      };
+      for (size_t n = 0; n < run.spans.size(); ++n) {
+        const SourceSpan& s = spans_[run.spans[n]];
+        if (n > 0) {
+          const SourceSpan& before = spans_[run.spans[n - 1]];
+          point(before.endMs);
+          if (s.startMs > before.endMs) {
+            skip();
+            point(s.startMs);
+          }
+        }
+        if (labels[run.spans[n]].empty())
+          skip();
+        else
+          outputs += "[" + labels[run.spans[n]] + "]";
+      }
+      g.emit("[" + std::to_string(input_[k]) + (picture ? ":v]segment" : ":a]asegment") +
+             "=timestamps=" + points + outputs + sinks);
+    }
+  }
+}
+
+}  // namespace tandrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/source_runs.h"
+
+namespace tandrel {
+
+struct ReelGraph;
+struct PlacedSegment;
+
+// Where a segment reads one stream: the label, and the filters that start
+// its span at time 0 when it shares its input with other segments (empty,
+// or ending in ",", to stand before the segment's own filters).
+struct StreamRead {
+  std::string label;
+  std::string trim;
+};
+
+// The multicam master's sound for a placement of an angle: its asset, its
+// span in the master, and the silence before it when the in-point lies
+// before the master started.
+struct MasterSound {
+  std::string assetId;
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  int64_t delayMs = 0;
+};
+std::optional<MasterSound> masterSoundOf(const ReelGraph& graph, const PlacedSegment& placement);
+
+// The inputs of the main sequence's sources. Segments that read one file
+// forwards share one input (planSourceRuns), so a reel cut into hundreds of
+// segments opens a handful of decoders. A shared input is cut at the spans'
+// edges by "segment" ("asegment" for sound): every frame goes to the one
+// output of its span (or to a null sink between spans), so the cost per
+// frame does not grow with the number of segments as a split's does. An
+// input is added when the first segment reads it, so the inputs stand in
+// the order the segments first need them. With loudness levelling the sound
+// is read through inputs of its own: the levelling's look-ahead then never
+// makes the pictures decode ahead and wait.
+class SegmentSources {
+ public:
+  // Plans the runs of every placement; throws "Missing source for <id>".
+  void plan(const ReelGraph& graph, bool separateSound);
+  StreamRead picture(ReelGraph& graph, size_t placement);
+  StreamRead sound(ReelGraph& graph, size_t placement);
+  // The statements that cut the shared inputs.
+  void emitCuts(ReelGraph& graph) const;
+
+ private:
+  StreamRead read(ReelGraph& graph, size_t span, size_t placement, bool picture);
+
+  std::vector<SourceSpan> spans_;
+  SourcePlan plan_;
+  std::vector<size_t> pictureSpan_;  // by placement
+  std::vector<size_t> soundSpan_;
+  std::vector<int> input_;  // by run; -1 until a segment reads it
+  // By span: the label its reader reads, empty while none does.
+  std::vector<std::string> pictureLabel_;
+  std::vector<std::string> soundLabel_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,191 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/ffmpeg_service.h"
+#include "core/media_probe.h"
+#include "render/reel_render_command.h"
+#include "render/source_colour.h"
+#include "render_test_support.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
+
+namespace tandrel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The output is encoded without loss, so only the render's conversion counts.
+const std::vector<std::string> kLossless = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+
+// Eight colour bars as horizontal stripes, so that the reel's 9:16 crop
+// keeps them all.
+constexpr unsigned kBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
+                               0x20d0d0, 0xd020d0, 0x808080, 0xffffff};
+
+struct BarsCase {
+  const char* name;
+  const char* matrix;  // swscale's name of the matrix the bars are coded in
+  const char* range;
+  bool tagged;  // the matrix is tagged (the range is tagged when full)
+  int width;    // of the source; untagged pictures below 720 lines are BT.601
+  int height;
+  bool converted;  // the render converts the source's colours
+};
+
+std::string makeBars(const BarsCase& c, const std::filesystem::path& folder) {
+  std::string graph;
+  std::string stripes;
+  for (int i = 0; i < 8; ++i) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0x%06x", kBars[i]);
+    graph += "color=c=" + std::string(colour) + ":s=" + std::to_string(c.width) + "x" +
+             std::to_string(c.height / 8) + ":r=30:d=0.3,format=rgb24[c" + std::to_string(i) + "];";
+    stripes += "[c" + std::to_string(i) + "]";
+  }
+  graph += stripes + "vstack=inputs=8,scale=out_color_matrix=" + c.matrix +
+           ":out_range=" + c.range + ":flags=accurate_rnd+full_chroma_int,format=yuv420p[out]";
+  std::vector<std::string> args = {"-filter_complex", graph, "-map", "[out]", "-c:v",
+                                   "libx264",         "-qp", "0"};
+  const std::string tag = std::string(c.matrix) == "bt709" ? "bt709" : "smpte170m";
+  if (c.tagged) args.insert(args.end(), {"-colorspace", tag});
+  if (c.tagged || std::string(c.range) == "pc") args.insert(args.end(), {"-color_range", c.range});
+  const auto file = folder / (std::string(c.name) + ".mp4");
+  testing::makeMedia(args, file);
+  return file.string();
+}
+
+// The exact BT.709 limited-range code of an 8-bit RGB colour.
+std::array<double, 3> bt709Limited(unsigned rgb) {
+  const double r = (rgb >> 16 & 0xff) / 255.0;
+  const double g = (rgb >> 8 & 0xff) / 255.0;
+  const double b = (rgb & 0xff) / 255.0;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return {16 + 219 * y, 128 + 224 * (b - y) / 1.8556, 128 + 224 * (r - y) / 1.5748};
+}
+
+class ColourBars : public ::testing::TestWithParam<BarsCase> {};
+
+// Sources in BT.601 or BT.709, tagged or not, limited or full range, come
+// out as BT.709 limited range within 2 levels of the exact conversion, and
+// only the sources that need it are converted.
+TEST_P(ColourBars, ComeOutAsBt709Limited) {
+  const BarsCase& c = GetParam();
+  testing::TempDir dir;
+  const std::string source = makeBars(c, dir.path());
+  RenderAsset asset{source, false};
+  setSourceColour(asset, FfmpegService(testing::systemTools()).probe(source));
+  ReelRenderRequest request = testing::requestFor({{"bars", 0, 300}});
+  request.assets["bars"] = asset;
+  request.videoEncoderArgs = kLossless;
+  ReelRenderCommand command;
+  const auto file = testing::render(request, dir.path(), &command);
+  if (c.converted)
+    EXPECT_THAT(testing::graphOf(command), HasSubstr("out_color_matrix=bt709"));
+  else
+    EXPECT_THAT(testing::graphOf(command), Not(HasSubstr("color_matrix")));
+
+  const auto raw = dir.path() / "frame.yuv";
+  testing::runTestFfmpeg({"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                          "yuv420p", raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<unsigned char> frame((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  ASSERT_EQ(frame.size(), 108u * 192 * 3 / 2);
+  const size_t luma = size_t{108} * 192;
+  const size_t chroma = size_t{54} * 96;
+  for (size_t i = 0; i < 8; ++i) {
+    const size_t row = 12 + 24 * i;
+    const auto want = bt709Limited(kBars[i]);
+    const int got[3] = {frame[row * 108 + 54], frame[luma + row / 2 * 54 + 27],
+                        frame[luma + chroma + row / 2 * 54 + 27]};
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(got[k], want[k], 2.0) << "bar " << i << ", component " << k;
+  }
+}
+
+std::vector<BarsCase> barsCases() {
+  return {
+      {"Bt601Untagged", "bt601", "tv", false, 320, 240, true},
+      {"Bt601UntaggedFull", "bt601", "pc", false, 320, 240, true},
+      {"Bt601Tagged", "bt601", "tv", true, 1280, 720, true},
+      {"Bt601TaggedFull", "bt601", "pc", true, 320, 240, true},
+      {"Bt709Untagged", "bt709", "tv", false, 1280, 720, false},
+      {"Bt709UntaggedFull", "bt709", "pc", false, 1280, 720, true},
+      {"Bt709Tagged", "bt709", "tv", true, 320, 240, false},
+      {"Bt709TaggedFull", "bt709", "pc", true, 1280, 720, true},
+  };
+}
+
+void PrintTo(const BarsCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Render, ColourBars, ::testing::ValuesIn(barsCases()),
+                         [](const ::testing::TestParamInfo<BarsCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Fills (the fit's pad, a gap) show the reel's background colour in the
+// BT.709 output although FFmpeg 5.1 codes fill colours with BT.601.
+TEST(Render, FillsShowTheBackgroundColour) {
+  testing::TempDir dir;
+  ReelRenderRequest request = testing::requestFor({{"clip", 0, 500}, {"clip", 0, 500}});
+  request.reel.reframe = ReframeMode::fitBlack;
+  request.composition.backgroundColor = 0xFFFF4D6D;
+  request.composition.gaps = std::map<std::string, int64_t>{{"s1", 500}};
+  request.videoEncoderArgs = kLossless;
+  const auto file = testing::render(request, dir.path());
+  for (const auto& [seconds, y] : {std::pair{0.2, 5}, std::pair{0.7, 96}}) {
+    const auto rgb = testing::pixelAt(file, seconds, 54, y);
+    ASSERT_EQ(rgb.size(), 3u);
+    EXPECT_NEAR(rgb[0], 255, 3) << seconds;
+    EXPECT_NEAR(rgb[1], 77, 3) << seconds;
+    EXPECT_NEAR(rgb[2], 109, 3) << seconds;
+  }
+}
+
+TEST(SourceColour, ReadsTheProbe) {
+  struct Case {
+    const char* space;
+    const char* range;
+    const char* format;
+    int height;
+    bool rgb;
+    bool full;
+    std::string scale;
+  } cases[] = {
+      {"bt709", "tv", "yuv420p", 1080, false, false, ""},
+      {"unknown", "unknown", "yuvj420p", 1080, false, true,
+       "+accurate_rnd+full_chroma_int:in_color_matrix=bt709:in_range=pc:out_color_matrix=bt709:"
+       "out_range=tv"},
+      {"bt470bg", "tv", "yuv420p", 1080, false, false,
+       "+accurate_rnd+full_chroma_int:in_color_matrix=bt601:in_range=tv:out_color_matrix=bt709:"
+       "out_range=tv"},
+      {"gbr", "pc", "gbrp", 480, true, true,
+       "+accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv"},
+      {"", "", "rgb24", 480, true, false,
+       "+accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    MediaProbe probe;
+    if (*c.space) probe.colorSpace = c.space;
+    if (*c.range) probe.colorRange = c.range;
+    probe.pixelFormat = c.format;
+    probe.height = c.height;
+    RenderAsset asset;
+    setSourceColour(asset, probe);
+    EXPECT_EQ(asset.rgb, c.rgb);
+    EXPECT_EQ(asset.fullRange, c.full);
+    EXPECT_EQ(sourceColourScale(asset), c.scale);
+  }
+  RenderAsset hdr;
+  hdr.hdr = true;
+  hdr.height = 480;
+  EXPECT_EQ(sourceColourScale(hdr), "");
+}
+
+}  // namespace
+}  // namespace tandrel
