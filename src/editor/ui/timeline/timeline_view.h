@@ -77,6 +77,7 @@ class TimelineView : public Gtk::Box {
   Gtk::Box& toolbarSlot() { return toolbar_; }
   Gtk::Box& headerColumn() { return headers_; }
   TimelineCanvas& canvas() { return canvas_; }
+  const TimelineCanvasScene& scene() const { return scene_; }
   Gtk::ScrolledWindow& lanesScroller() { return scroller_; }
   const Glib::RefPtr<Gtk::Adjustment>& horizontalAdjustment() const { return hadjustment_; }
   // How often the header column was rebuilt (tests and benchmarks).
