@@ -6,8 +6,8 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <glib.h>
-#include <unistd.h>
 #include <gtkmm/window.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -158,7 +158,8 @@ struct BenchReel {
       CaptionCue cue;
       const int64_t start = i * (kHourMs / 2000);
       for (int w = 0; w < 4; ++w) {
-        cue.words.push_back({.start = start + w * 400, .end = start + w * 400 + 350,
+        cue.words.push_back({.start = start + w * 400,
+                             .end = start + w * 400 + 350,
                              .text = "word" + std::to_string((i + w) % 97)});
       }
       cue.lineId = "line" + std::to_string(i);
@@ -171,9 +172,8 @@ struct BenchReel {
     stored[1].trackKey = "cap-2";
     c.captions.lines = SharedList<CaptionLine>(stored);
     cues = std::make_shared<const CaptionCueList>(std::move(lines));
-    controller =
-        std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
-                                             EditorSnapshot{std::move(reel), std::move(c)});
+    controller = std::make_unique<TimelineController>(
+        std::make_shared<NullReelStore>(), EditorSnapshot{std::move(reel), std::move(c)});
 
     view = Gtk::make_managed<TimelineView>();
     window.add(*view);

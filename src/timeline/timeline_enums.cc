@@ -149,10 +149,9 @@ std::string_view builtInLabel(TransitionType type) {
 
 std::string_view builtInLabel(EffectType type) {
   static constexpr std::array<std::string_view, 20> labels{
-      "Goncang",    "Zoom denyut", "Kilat",      "Blur",   "Glitch",      "RGB split", "Vignette",
-      "Film grain", "Hitam putih", "Cermin",     "Sepia",  "Negatif",     "Posterisasi",
-      "Piksel",     "VHS",         "Strobo",     "Zoom masuk", "Mata ikan", "Sketsa",
-      "Bar sinema"};
+      "Goncang",    "Zoom denyut", "Kilat",      "Blur",      "Glitch",  "RGB split",   "Vignette",
+      "Film grain", "Hitam putih", "Cermin",     "Sepia",     "Negatif", "Posterisasi", "Piksel",
+      "VHS",        "Strobo",      "Zoom masuk", "Mata ikan", "Sketsa",  "Bar sinema"};
   return byValue(labels, type);
 }
 

@@ -36,7 +36,8 @@ class TimelineLanesTest : public ::testing::Test {
 
   std::vector<TimelineLane> lanesOf(const TimelineController& controller,
                                     std::shared_ptr<const CaptionCueList> cues = nullptr) {
-    return timelineLanes(controller, assets, cues, cache);
+    return timelineLanes(controller, assets, cues, cache,
+                         {controller.mainMagnet(), controller.linkage()});
   }
 
   std::map<std::string, MediaAsset> assets;
@@ -87,17 +88,17 @@ TEST_F(TimelineLanesTest, LanesComeInTrackCaptionMainAudioOrder) {
   c.tracks = SharedList<Track>({track("a", TrackKind::video, "A"), track("b", TrackKind::text, "B"),
                                 track("c", TrackKind::audio, "C"), track("d", TrackKind::sticker)});
   c.captions.enabled = true;
-  c.captions.lines = SharedList<CaptionLine>(
-      {line("l1", ""), line("l2", "cap-10"), line("l3", "cap-x"), line("l4", "cap-2"),
-       line("l5", "cap-7")});
+  c.captions.lines =
+      SharedList<CaptionLine>({line("l1", ""), line("l2", "cap-10"), line("l3", "cap-x"),
+                               line("l4", "cap-2"), line("l5", "cap-7")});
   const auto controller = makeController({seg("s", 0, 2000)}, c);
   // cap-7 has a stored line but no cue on the timeline: no lane.
   const auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{
       cue("l2", "cap-10", 0, 500), cue("l3", "cap-x", 0, 500), cue("l4", "cap-2", 0, 500)});
   const auto lanes = lanesOf(*controller, cues);
-  EXPECT_EQ(labels(lanes), (std::vector<std::string>{"Sticker", "B", "A", "Captions", "Caption 2",
-                                                     "Caption 10", "Caption 1048576",
-                                                     "Main video", "C"}));
+  EXPECT_EQ(labels(lanes),
+            (std::vector<std::string>{"Sticker", "B", "A", "Captions", "Caption 2", "Caption 10",
+                                      "Caption 1048576", "Main video", "C"}));
   ASSERT_EQ(lanes.size(), 9U);
   EXPECT_EQ(lanes[0].icon, "emoji_emotions");
   // The first caption lane stays without cues of its own.
@@ -177,10 +178,9 @@ TEST_F(TimelineLanesTest, TilesFollowTheTable) {
   c.audioClips = SharedList<AudioClip>({music});
   auto compound = seg("compound", 0, 1000);
   compound.label = "Intro";
-  const auto controller =
-      makeController({seg("hook", 0, 1000, SegmentType::hook), seg("plain", 0, 1000),
-                      seg("fx", 1000, 3000), compound},
-                     c);
+  const auto controller = makeController({seg("hook", 0, 1000, SegmentType::hook),
+                                          seg("plain", 0, 1000), seg("fx", 1000, 3000), compound},
+                                         c);
 
   auto lanes = lanesOf(*controller);
   ASSERT_EQ(lanes.size(), 3U);

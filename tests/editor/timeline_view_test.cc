@@ -105,13 +105,12 @@ class TimelineViewTest : public ::testing::Test {
     view->setConfig(std::move(config));
   }
 
-  std::vector<Gtk::Widget*> headerRows() {
-    return view->headerColumn().get_children();
-  }
+  TimelineView* view = nullptr;
+
+  std::vector<Gtk::Widget*> headerRows() { return view->headerColumn().get_children(); }
 
   AppLocalizations before_ = currentTexts();
   testing::GtkReady gtk;
-  testing::TestWindow window{900, 260};
   std::unique_ptr<TimelineController> controller;
   std::shared_ptr<const std::map<std::string, MediaAsset>> assets =
       std::make_shared<const std::map<std::string, MediaAsset>>();
@@ -119,9 +118,10 @@ class TimelineViewTest : public ::testing::Test {
   TimelineHandle* handle = &first;
   const WaveformsByPath* waveforms = nullptr;
   bool skimming = false;
-  TimelineView* view = nullptr;
   std::vector<int64_t> seeks;
   std::vector<std::optional<int64_t>> skims;
+  // Last: the view goes before what its configuration points at.
+  testing::TestWindow window{900, 260};
 };
 
 TEST_F(TimelineViewTest, WheelPinchAndSliderZoom) {
@@ -179,8 +179,8 @@ TEST_F(TimelineViewTest, WheelPinchAndSliderZoom) {
 TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   // A one-hour reel: 300 clips of 12 s and 600 titles on three tracks.
   ReelComposition c;
-  c.tracks = SharedList<Track>({track("a", TrackKind::text), track("b", TrackKind::text),
-                                track("c", TrackKind::text)});
+  c.tracks = SharedList<Track>(
+      {track("a", TrackKind::text), track("b", TrackKind::text), track("c", TrackKind::text)});
   std::vector<TextOverlay> texts;
   for (int i = 0; i < 600; ++i) {
     texts.push_back(text("x" + std::to_string(i), std::string(1, char('a' + i % 3)), i * 6000,
@@ -215,7 +215,8 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   // Playhead moves over the kept layers paint no tile; a new selection
   // repaints only the tiles whose selection changed (and what they touch).
   canvas.resetPaintedTiles();
-  for (int64_t ms : {1800000, 1801000, 1802500}) {
+  // In view: the offset is 108,200 px, 1,803,333 ms.
+  for (int64_t ms : {1808000, 1809000, 1810500}) {
     view->setPlayhead(ms);
     testing::settle();
   }
@@ -274,28 +275,25 @@ TEST_F(TimelineViewTest, HandleCallbacksAreClearedOnlyWhenTheirOwn) {
   configure();
   EXPECT_FALSE(first.zoomBy || first.zoomToFit);
   ASSERT_TRUE(second.zoomBy && second.zoomToFit);
+  second.zoomBy(2, 0.0);
+  EXPECT_DOUBLE_EQ(view->pixelsPerSecond(), 120);
 
-  // Another view installed itself on the first handle meanwhile: kept.
+  // Another view put its fit on the second handle meanwhile: it stays.
   bool foreignCalled = false;
-  first.zoomToFit = [&] { foreignCalled = true; };
+  second.zoomToFit = [&] { foreignCalled = true; };
   handle = &first;
   configure();
-  handle = &second;
-  configure();
-  ASSERT_TRUE(first.zoomToFit);
-  EXPECT_TRUE(first.zoomBy == nullptr);
-  first.zoomToFit();
-  EXPECT_FALSE(foreignCalled) << "the view took the first handle over again";
+  EXPECT_TRUE(second.zoomBy == nullptr);
+  ASSERT_TRUE(second.zoomToFit);
+  second.zoomToFit();
+  EXPECT_TRUE(foreignCalled);
+  ASSERT_TRUE(first.zoomBy && first.zoomToFit);
 
-  handle = &first;
-  configure();
-  first.zoomToFit = [&] { foreignCalled = true; };
+  // Disposal clears the view's own callbacks.
   window.window().remove();  // destroys the managed view
   view = nullptr;
-  EXPECT_TRUE(first.zoomBy == nullptr);
-  ASSERT_TRUE(first.zoomToFit);
-  first.zoomToFit();
-  EXPECT_TRUE(foreignCalled);
+  EXPECT_FALSE(first.zoomBy || first.zoomToFit);
+  EXPECT_TRUE(second.zoomToFit);
 }
 
 TEST_F(TimelineViewTest, BackgroundClicksSeekAndSkimmingFollowsThePointer) {
@@ -311,7 +309,8 @@ TEST_F(TimelineViewTest, BackgroundClicksSeekAndSkimmingFollowsThePointer) {
   pointer.drag(99999, 10, 1020);
   pointer.release(99999, 10, 1030);
   EXPECT_FALSE(controller->primarySelection());
-  EXPECT_EQ(seeks, (std::vector<int64_t>{1500, 2000, 6000}));
+  // The titles end at 9 s, after the clips.
+  EXPECT_EQ(seeks, (std::vector<int64_t>{1500, 2000, 9000}));
 
   // Skimming off: moving and leaving send nothing.
   pointer.drag(60, 10, 2000);
@@ -355,8 +354,8 @@ TEST_F(TimelineViewTest, LockedTilesAreDrawnAt60Percent) {
 TEST_F(TimelineViewTest, DrawsTheFilmstripAndWaveformOfRealMedia) {
   testing::TempDir dir;
   const auto clip = dir / "clip.mp4";
-  testing::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=10:duration=2", "-f",
-                      "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset",
+  testing::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=10:duration=2", "-f", "lavfi",
+                      "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset",
                       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
                      clip);
   const FfmpegService ffmpeg(testing::locatorWith());
@@ -394,7 +393,7 @@ TEST_F(TimelineViewTest, DrawsTheFilmstripAndWaveformOfRealMedia) {
     return sum;
   };
   const auto box = tg::tileBox(view->lanes()[0].tiles[0], tg::laneTop(view->lanes(), 0),
-                                view->lanes()[0].height, 60);
+                               view->lanes()[0].height, 60);
   const auto plain = paint();
 
   // The asset's strip and the loaded waveform.
@@ -442,8 +441,9 @@ TEST(TimelineViewRtl, StaysLeftToRightInArabic) {
     int y = 0;
     const double laneMiddle = tg::laneTop(view->lanes(), 0) + 40;
     ASSERT_TRUE(view->canvas().translate_coordinates(window.window(), 20, int(laneMiddle), x, y));
-    EXPECT_LT(x, TimelineLaneHeader::kWidth + 40);
-    const auto* p = pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    EXPECT_GE(x, TimelineLaneHeader::kWidth);
+    const auto* p =
+        pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
     // The clip colour #3DA5F4 over the dark ground: blue well above red.
     EXPECT_GT(int(p[2]) - int(p[0]), 60) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     int hx = 0;

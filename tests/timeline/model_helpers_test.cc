@@ -66,9 +66,8 @@ TEST(ModelHelpers, CaptionLaneKeysComeInNumberOrder) {
     lines.push_back({.id = key, .trackKey = key});
   }
   track.lines = SharedList<CaptionLine>(lines);
-  EXPECT_EQ(captionLaneKeys(track), (std::vector<std::string>{"", "cap-2", "cap-10",
-                                                              "cap-9223372036854775807",
-                                                              "cap-x"}));
+  EXPECT_EQ(captionLaneKeys(track),
+            (std::vector<std::string>{"", "cap-2", "cap-10", "cap-9223372036854775807", "cap-x"}));
   EXPECT_EQ(captionLaneNumber(""), 1);
   EXPECT_EQ(captionLaneNumber("cap-9223372036854775807"), 1048576);
 }

@@ -12,9 +12,7 @@ int64_t msAt(double x, double pixelsPerSecond) {
   return std::llround(x / pixelsPerSecond * 1000.0);
 }
 
-double xAt(int64_t ms, double pixelsPerSecond) {
-  return double(ms) / 1000.0 * pixelsPerSecond;
-}
+double xAt(int64_t ms, double pixelsPerSecond) { return double(ms) / 1000.0 * pixelsPerSecond; }
 
 double clampZoom(double pixelsPerSecond) {
   if (std::isnan(pixelsPerSecond)) return kDefaultPixelsPerSecond;
@@ -77,9 +75,9 @@ TileRange tilesNear(const TimelineLane& lane, double x0, double x1, double pixel
   const auto first = std::partition_point(reach.begin(), reach.end(),
                                           [&](int64_t end) { return double(end) < fromMs; });
   const auto firstIndex = std::size_t(first - reach.begin());
-  const auto last = std::partition_point(
-      tiles.begin() + std::ptrdiff_t(firstIndex), tiles.end(),
-      [&](const TimelineTile& tile) { return double(tile.startMs) < toMs; });
+  const auto last =
+      std::partition_point(tiles.begin() + std::ptrdiff_t(firstIndex), tiles.end(),
+                           [&](const TimelineTile& tile) { return double(tile.startMs) < toMs; });
   return {firstIndex, std::size_t(last - tiles.begin())};
 }
 

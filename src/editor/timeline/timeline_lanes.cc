@@ -82,12 +82,12 @@ std::vector<int64_t> keyframeTimes(const KeyframeList& keys, int64_t startMs) {
 }
 
 // Whether an item is in a group or has linked items.
-bool isLinked(const TimelineController& controller, const std::string& id,
+bool isLinked(const TimelineController& controller, bool linkage, const std::string& id,
               const std::optional<std::string>& linkId) {
   const ReelComposition& composition = controller.composition();
   if (!composition.groups.empty() && groupContaining(composition, id)) return true;
   // Only an item carrying a link id can have linked items.
-  return linkId && controller.linkage() && !controller.linkedItemIds(id).empty();
+  return linkage && linkId && !controller.linkedItemIds(id).empty();
 }
 
 // A movable, trimmable item tile.
@@ -114,8 +114,9 @@ const MediaAsset* assetOf(const std::map<std::string, MediaAsset>& assets, const
 // the running latest end.
 std::pair<SharedList<TimelineTile>, SharedList<int64_t>> finishTiles(
     std::vector<TimelineTile> tiles) {
-  std::stable_sort(tiles.begin(), tiles.end(),
-                   [](const TimelineTile& a, const TimelineTile& b) { return a.startMs < b.startMs; });
+  std::stable_sort(tiles.begin(), tiles.end(), [](const TimelineTile& a, const TimelineTile& b) {
+    return a.startMs < b.startMs;
+  });
   std::vector<int64_t> reach;
   reach.reserve(tiles.size());
   int64_t latest = INT64_MIN;
@@ -127,7 +128,8 @@ std::pair<SharedList<TimelineTile>, SharedList<int64_t>> finishTiles(
 }
 
 std::vector<TimelineTile> mainTiles(const TimelineController& controller,
-                                    const std::map<std::string, MediaAsset>& assets) {
+                                    const std::map<std::string, MediaAsset>& assets,
+                                    TimelineLaneFlags flags) {
   const ReelComposition& composition = controller.composition();
   const bool muted = composition.audioMix.muteMain || composition.mainTrack.muted;
   const auto& placements = controller.layout().placements;
@@ -143,7 +145,7 @@ std::vector<TimelineTile> mainTiles(const TimelineController& controller,
     appendEffects(tile.label, p.settings.effects);
     tile.color = p.segment.isHook() ? kHookColor : kClipColor;
     tile.draggable = false;
-    tile.trimmable = !controller.mainMagnet();
+    tile.trimmable = !flags.mainMagnet;
     tile.assetId = p.segment.assetId;
     tile.sourceInMs = p.segment.startMs;
     tile.sourceOutMs = p.segment.endMs;
@@ -154,7 +156,7 @@ std::vector<TimelineTile> mainTiles(const TimelineController& controller,
         tile.waveformSource = asset->localPath;
       }
     }
-    tile.linked = isLinked(controller, p.segment.id, p.settings.linkId);
+    tile.linked = isLinked(controller, flags.linkage, p.segment.id, p.settings.linkId);
     tiles.push_back(std::move(tile));
   }
   return tiles;
@@ -162,7 +164,7 @@ std::vector<TimelineTile> mainTiles(const TimelineController& controller,
 
 // The tiles of every track, by track id, in the item kinds' order.
 std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
-    const TimelineController& controller) {
+    const TimelineController& controller, bool linkage) {
   const ReelComposition& composition = controller.composition();
   std::unordered_map<std::string, TrackKind> kinds;
   for (const Track& track : composition.tracks) kinds.emplace(track.id, track.kind);
@@ -176,7 +178,7 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     appendEffects(tile.label, v.clipEffects);
     tile.keyframeTimesMs = keyframeTimes(v.keyframes, v.start);
     if (v.keepAudio && v.volume > 0) tile.waveformSource = v.path;
-    tile.linked = isLinked(controller, v.id, v.linkId);
+    tile.linked = isLinked(controller, linkage, v.id, v.linkId);
     byTrack[v.trackId].push_back(std::move(tile));
   }
   for (const ImageOverlay& image : composition.images) {
@@ -185,14 +187,14 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     TimelineTile tile = itemTile(image.id, SelectionKind::image, image.start, image.end,
                                  fileNameOf(image.path), sticker ? kStickerColor : kImageColor);
     tile.keyframeTimesMs = keyframeTimes(image.keyframes, image.start);
-    tile.linked = isLinked(controller, image.id, std::nullopt);
+    tile.linked = isLinked(controller, linkage, image.id, std::nullopt);
     byTrack[image.trackId].push_back(std::move(tile));
   }
   for (const TextOverlay& text : composition.texts) {
     TimelineTile tile =
         itemTile(text.id, SelectionKind::text, text.start, text.end, text.text, kTextColor);
     tile.keyframeTimesMs = keyframeTimes(text.keyframes, text.start);
-    tile.linked = isLinked(controller, text.id, std::nullopt);
+    tile.linked = isLinked(controller, linkage, text.id, std::nullopt);
     byTrack[text.trackId].push_back(std::move(tile));
   }
   for (const AudioClip& a : composition.audioClips) {
@@ -206,13 +208,13 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
       tile.keyframeTimesMs.push_back(a.start + key.time);
     }
     std::sort(tile.keyframeTimesMs.begin(), tile.keyframeTimesMs.end());
-    tile.linked = isLinked(controller, a.id, a.linkId);
+    tile.linked = isLinked(controller, linkage, a.id, a.linkId);
     byTrack[a.trackId].push_back(std::move(tile));
   }
   for (const EffectClip& e : composition.effects) {
     TimelineTile tile = itemTile(e.id, SelectionKind::effect, e.start, e.end(),
                                  effectTypeLabel(e.type), kEffectColor);
-    tile.linked = isLinked(controller, e.id, std::nullopt);
+    tile.linked = isLinked(controller, linkage, e.id, std::nullopt);
     byTrack[e.trackId].push_back(std::move(tile));
   }
   return byTrack;
@@ -311,9 +313,9 @@ bool tileOffersHandles(const TimelineTile& tile, const TimelineLane& lane) {
 std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
                                         const std::map<std::string, MediaAsset>& assetsById,
                                         const std::shared_ptr<const CaptionCueList>& captionCues,
-                                        CaptionTileCache& captionCache) {
+                                        CaptionTileCache& captionCache, TimelineLaneFlags flags) {
   const ReelComposition& composition = controller.composition();
-  auto byTrack = trackTiles(controller);
+  auto byTrack = trackTiles(controller, flags.linkage);
   std::vector<TimelineLane> lanes;
   lanes.reserve(composition.tracks.size() + 4);
   const auto& tracks = composition.tracks.items();
@@ -329,7 +331,7 @@ std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
   main.icon = "movie";
   main.height = TimelineLane::kMainHeight;
   main.locked = composition.mainTrack.locked;
-  std::tie(main.tiles, main.reachMs) = finishTiles(mainTiles(controller, assetsById));
+  std::tie(main.tiles, main.reachMs) = finishTiles(mainTiles(controller, assetsById, flags));
   lanes.push_back(std::move(main));
 
   for (const Track& track : tracks) {

@@ -83,6 +83,14 @@ struct CaptionTileCache {
   std::map<std::string, std::pair<SharedList<TimelineTile>, SharedList<int64_t>>> byKey;
 };
 
+// The editor's switches the tiles depend on.
+struct TimelineLaneFlags {
+  // Main tiles are trimmable only while the magnet is off.
+  bool mainMagnet = true;
+  // Linked items show the link badge only while linkage is on.
+  bool linkage = true;
+};
+
 // The lanes of the controller's current composition, top to bottom: the
 // non-audio tracks from the last listed up, the caption lanes (while
 // captions are on and there are cues), the main lane, the audio tracks in
@@ -90,7 +98,7 @@ struct CaptionTileCache {
 std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
                                         const std::map<std::string, MediaAsset>& assetsById,
                                         const std::shared_ptr<const CaptionCueList>& captionCues,
-                                        CaptionTileCache& captionCache);
+                                        CaptionTileCache& captionCache, TimelineLaneFlags flags);
 
 // The label of a main-sequence tile: "HOOK", the compound clip's text and
 // the speed ("2.0x") joined with " · ", else the word for a clip.

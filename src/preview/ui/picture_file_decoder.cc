@@ -86,7 +86,9 @@ std::shared_ptr<const ScenePixels> premultipliedPixels(GdkPixbuf* pixbuf) {
 
 }  // namespace
 
-DecodedPicture decodePictureFile(const std::string& path) { return decodePictureFileFitting(path, 0); }
+DecodedPicture decodePictureFile(const std::string& path) {
+  return decodePictureFileFitting(path, 0);
+}
 
 DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight) {
   DecodedPicture result;
@@ -110,8 +112,8 @@ DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight) 
       gdk_pixbuf_get_bits_per_sample(decoded) != 8) {
     return result;
   }
-  const auto [w, h] = fittedPictureSize(gdk_pixbuf_get_width(decoded),
-                                       gdk_pixbuf_get_height(decoded), maxHeight);
+  const auto [w, h] =
+      fittedPictureSize(gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded), maxHeight);
   if (w != gdk_pixbuf_get_width(decoded) || h != gdk_pixbuf_get_height(decoded)) {
     // A loader that ignored the requested size.
     const PixbufPtr scaled(gdk_pixbuf_scale_simple(decoded, w, h, GDK_INTERP_BILINEAR));

@@ -56,8 +56,8 @@ void TimelineCanvas::invalidate() {
 void TimelineCanvas::invalidateArea(const Gdk::Rectangle& area) {
   if (area.get_width() <= 0 || area.get_height() <= 0) return;
   if (layers_) {
-    stale_->do_union(Cairo::RectangleInt{area.get_x(), area.get_y(), area.get_width(),
-                                         area.get_height()});
+    stale_->do_union(
+        Cairo::RectangleInt{area.get_x(), area.get_y(), area.get_width(), area.get_height()});
   }
   queue_draw_area(area.get_x(), area.get_y(), area.get_width(), area.get_height());
 }
@@ -79,7 +79,8 @@ bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double y1 = 0;
   cr->get_clip_extents(x0, y0, x1, y1);
   const int scale = get_scale_factor();
-  if (!layers_ || layers_->get_width() != width * scale || layers_->get_height() != height * scale) {
+  if (!layers_ || layers_->get_width() != width * scale ||
+      layers_->get_height() != height * scale) {
     layers_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
     cairo_surface_set_device_scale(layers_->cobj(), scale, scale);
     stale_ = Cairo::Region::create(Cairo::RectangleInt{0, 0, width, height});
@@ -116,9 +117,10 @@ const TimelineCanvas::TextLayout& TimelineCanvas::layoutFor(const std::string& t
     layouts.clear();
   }
   PangoLayout* layout = pango_layout_new(get_pango_context()->gobj());
-  PangoFontDescription* font = icon ? pango_font_description_from_string("Material Icons")
-                                    : pango_font_description_copy(pango_context_get_font_description(
-                                          get_pango_context()->gobj()));
+  PangoFontDescription* font =
+      icon ? pango_font_description_from_string("Material Icons")
+           : pango_font_description_copy(
+                 pango_context_get_font_description(get_pango_context()->gobj()));
   pango_font_description_set_absolute_size(font, (icon ? kBadgeSize : kLabelSize) * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
@@ -132,8 +134,8 @@ const TimelineCanvas::TextLayout& TimelineCanvas::layoutFor(const std::string& t
 std::optional<Gdk::Rectangle> TimelineCanvas::tileDamage(std::size_t lane,
                                                          const TimelineTile& tile) const {
   if (lane >= scene_.lanes.size()) return std::nullopt;
-  const auto box = tg::tileBox(tile, scene_.laneTops[lane], scene_.lanes[lane].height,
-                               scene_.pixelsPerSecond);
+  const auto box =
+      tg::tileBox(tile, scene_.laneTops[lane], scene_.lanes[lane].height, scene_.pixelsPerSecond);
   // A selected tile's border reaches a pixel past its box.
   const double left = std::max(box.x - scene_.offset - 2, 0.0);
   const double right = std::min(box.x + box.width - scene_.offset + 2, double(get_width()));
@@ -150,8 +152,8 @@ Gdk::Rectangle TimelineCanvas::playheadDamage(int64_t ms) const {
           std::max(get_height(), 1)};
 }
 
-void TimelineCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double y0,
-                           double x1, double y1) {
+void TimelineCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double y0, double x1,
+                           double y1) {
   if (x1 <= x0 || y1 <= y0) return;
   cr->save();
   setColor(cr, kBaseBackground, 1);
@@ -186,9 +188,8 @@ void TimelineCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, d
   const double left = cx0 - kCutMargin;
   const double right = cx1 + kCutMargin;
   if (scene_.newLaneBoundary) {
-    const double y = scene_.laneTops.empty()
-                         ? tg::kRulerHeight
-                         : tg::laneTop(scene_.lanes, *scene_.newLaneBoundary);
+    const double y = scene_.laneTops.empty() ? tg::kRulerHeight
+                                             : tg::laneTop(scene_.lanes, *scene_.newLaneBoundary);
     setColor(cr, kBrandAccent, 1);
     cr->rectangle(left, y - kNewLaneBarHeight / 2, right - left, kNewLaneBarHeight);
     cr->fill();
@@ -196,8 +197,7 @@ void TimelineCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, d
   cr->restore();
 }
 
-void TimelineCanvas::paintPlayhead(const Cairo::RefPtr<Cairo::Context>& cr, double y0,
-                                   double y1) {
+void TimelineCanvas::paintPlayhead(const Cairo::RefPtr<Cairo::Context>& cr, double y0, double y1) {
   const double x = tg::xAt(scene_.playheadMs, scene_.pixelsPerSecond) - scene_.offset;
   if (x + kPlayheadWidth < 0 || x - kPlayheadWidth > get_allocated_width()) return;
   setColor(cr, kWhite, 1);
@@ -205,8 +205,7 @@ void TimelineCanvas::paintPlayhead(const Cairo::RefPtr<Cairo::Context>& cr, doub
   cr->fill();
 }
 
-void TimelineCanvas::paintLaneBands(const Cairo::RefPtr<Cairo::Context>& cr, double x0,
-                                    double x1) {
+void TimelineCanvas::paintLaneBands(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double x1) {
   const auto lane = scene_.dropLane;
   if (!lane) return;
   const double left = x0 - kCutMargin;
@@ -330,8 +329,8 @@ void TimelineCanvas::paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr,
     const double bottom = y + h - 1;
     setColor(cr, kWhite, 1);
     bool any = false;
-    for (auto t = std::lower_bound(times.begin(), times.end(), from);
-         t != times.end() && *t <= to; ++t) {
+    for (auto t = std::lower_bound(times.begin(), times.end(), from); t != times.end() && *t <= to;
+         ++t) {
       const double kx = tg::xAt(*t, scene_.pixelsPerSecond);
       cr->move_to(kx, bottom - kDiamondSize);
       cr->line_to(kx + half, bottom - half);
@@ -360,8 +359,8 @@ void TimelineCanvas::paintFilmstrip(const Cairo::RefPtr<Cairo::Context>& cr,
   const double imageLeft = x - imageWidth * in / duration;
   const auto& surface = strip->second.surface;
   auto pattern = Cairo::SurfacePattern::create(surface);
-  Cairo::Matrix matrix = Cairo::scaling_matrix(surface->get_width() / imageWidth,
-                                               surface->get_height() / h);
+  Cairo::Matrix matrix =
+      Cairo::scaling_matrix(surface->get_width() / imageWidth, surface->get_height() / h);
   matrix.translate(-imageLeft, -y);
   pattern->set_matrix(matrix);
   pattern->set_filter(Cairo::FILTER_BILINEAR);

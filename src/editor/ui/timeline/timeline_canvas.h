@@ -72,8 +72,7 @@ class TimelineCanvas : public Gtk::DrawingArea {
 
   // Paints the layers under the playhead into the canvas area
   // [x0, x1) x [y0, y1) (canvas coordinates).
-  void paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double y0, double x1,
-             double y1);
+  void paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double y0, double x1, double y1);
   // Paints the playhead where it meets that area.
   void paintPlayhead(const Cairo::RefPtr<Cairo::Context>& cr, double y0, double y1);
   // Tiles painted since the counter was last reset (tests and benchmarks).
@@ -97,9 +96,8 @@ class TimelineCanvas : public Gtk::DrawingArea {
   void paintLaneBands(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double x1);
   void paintTile(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
                  const TimelineTile& tile, double top, double x0, double x1);
-  void paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile,
-                        double x, double y, double w, double h, double x0, double x1,
-                        bool selected);
+  void paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,
+                        double y, double w, double h, double x0, double x1, bool selected);
   void paintFilmstrip(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,
                       double y, double w, double h, double x0, double x1);
   const TextLayout& layoutFor(const std::string& text, bool icon);

@@ -119,9 +119,9 @@ TimelineView::TimelineView()
   body_.pack_start(headers_, Gtk::PACK_SHRINK);
   canvas_.set_hexpand(true);
   canvas_.set_can_focus(true);
-  canvas_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
-                     Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK |
-                     Gdk::SMOOTH_SCROLL_MASK | Gdk::TOUCHPAD_GESTURE_MASK);
+  canvas_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
+                     Gdk::TOUCHPAD_GESTURE_MASK);
   canvas_.get_accessible()->set_name(currentTexts().timelineLanesName());
   body_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -147,14 +147,12 @@ TimelineView::TimelineView()
     canvas_.invalidate();
   });
   canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &TimelineView::onScroll), false);
-  canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &TimelineView::onPress),
-                                              false);
+  canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &TimelineView::onPress), false);
   canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &TimelineView::onRelease),
                                                 false);
   canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onMotion),
                                                false);
-  canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onLeave),
-                                              false);
+  canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onLeave), false);
   pinch_ = Gtk::GestureZoom::create(canvas_);
   pinch_->signal_begin().connect([this](GdkEventSequence*) { beginPinch(); });
   pinch_->signal_scale_changed().connect([this](double scale) {
@@ -204,8 +202,8 @@ void TimelineView::setConfig(TimelineViewConfig config) {
                             controller ? controller->currentSnapshot().get() : nullptr,
                             config_.assetsById.get(),
                             config_.captionCues.get(),
-                            controller && controller->mainMagnet(),
-                            controller && controller->linkage()};
+                            config_.mainMagnet,
+                            config_.linkage};
   const bool wavesChanged =
       config_.waveformsByPath ? *config_.waveformsByPath != waveforms_ : !waveforms_.empty();
   if (wavesChanged) {
@@ -224,9 +222,9 @@ void TimelineView::setConfig(TimelineViewConfig config) {
 void TimelineView::rebuildLanes() {
   const TimelineController* controller = config_.controller;
   if (controller) {
-    scene_.lanes = timelineLanes(*controller,
-                                 config_.assetsById ? *config_.assetsById : noAssets(),
-                                 config_.captionCues, captionTiles_);
+    scene_.lanes =
+        timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
+                      config_.captionCues, captionTiles_, {config_.mainMagnet, config_.linkage});
     timelineEnd_ = tg::timelineEnd(controller->layout());
   } else {
     scene_.lanes.clear();
