@@ -37,7 +37,7 @@ namespace tg = timeline_geometry;
 using testing::makeController;
 using testing::seg;
 
-Track track(std::string id, TrackKind kind, bool locked = false) {
+Track viewTrack(std::string id, TrackKind kind, bool locked = false) {
   Track t;
   t.id = std::move(id);
   t.kind = kind;
@@ -63,7 +63,7 @@ ReelComposition sixTextTracks() {
   std::vector<TextOverlay> texts;
   for (int i = 0; i < 6; ++i) {
     const std::string id = "t" + std::to_string(i);
-    tracks.push_back(track(id, TrackKind::text, i == 0));
+    tracks.push_back(viewTrack(id, TrackKind::text, i == 0));
     texts.push_back(text("x" + std::to_string(i), id, 1000 * i, 1000 * i + 4000));
   }
   c.tracks = SharedList<Track>(tracks);
@@ -179,8 +179,8 @@ TEST_F(TimelineViewTest, WheelPinchAndSliderZoom) {
 TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   // A one-hour reel: 300 clips of 12 s and 600 titles on three tracks.
   ReelComposition c;
-  c.tracks = SharedList<Track>(
-      {track("a", TrackKind::text), track("b", TrackKind::text), track("c", TrackKind::text)});
+  c.tracks = SharedList<Track>({viewTrack("a", TrackKind::text), viewTrack("b", TrackKind::text),
+                                viewTrack("c", TrackKind::text)});
   std::vector<TextOverlay> texts;
   for (int i = 0; i < 600; ++i) {
     texts.push_back(text("x" + std::to_string(i), std::string(1, char('a' + i % 3)), i * 6000,
@@ -188,11 +188,18 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   }
   c.texts = SharedList<TextOverlay>(texts);
   open(clips(300, 12000), c);
-  EXPECT_EQ(view->timelineEnd(), 3600000);
+  EXPECT_EQ(view->timelineEnd(), 3603000);  // the last title ends after the clips
+  view->setPixelsPerSecond(10);
   view->setScrollOffset(view->contentWidth() / 2);
-  testing::settle();
-
   auto& canvas = view->canvas();
+  // Waits until the canvas was drawn on screen after a change.
+  auto drawn = [&canvas](const std::function<void()>& change) {
+    const int before = canvas.draws();
+    change();
+    ASSERT_TRUE(testing::waitUntil([&] { return canvas.draws() > before; }));
+  };
+  drawn([] {});
+
   const double width = canvas.get_allocated_width();
   const double height = canvas.get_allocated_height();
   int meeting = 0;
@@ -215,20 +222,18 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   // Playhead moves over the kept layers paint no tile; a new selection
   // repaints only the tiles whose selection changed (and what they touch).
   canvas.resetPaintedTiles();
-  // In view: the offset is 108,200 px, 1,803,333 ms.
-  for (int64_t ms : {1808000, 1809000, 1810500}) {
-    view->setPlayhead(ms);
-    testing::settle();
-  }
+  // In view: the offset is 18,215 px, 1,821,500 ms.
+  for (int64_t ms : {1830000, 1831000, 1832500}) drawn([&] { view->setPlayhead(ms); });
   EXPECT_EQ(canvas.paintedTiles(), 0);
   const auto& main = lanes[3].tiles;
   const auto middle = std::find_if(main.begin(), main.end(), [&](const TimelineTile& t) {
     return tg::xAt(t.startMs, view->pixelsPerSecond()) > view->scrollOffset() + 100;
   });
   ASSERT_NE(middle, main.end());
-  controller->select(middle->selectedItem());
-  configure();
-  testing::settle();
+  drawn([&] {
+    controller->select(middle->selectedItem());
+    configure();
+  });
   EXPECT_GE(canvas.paintedTiles(), 1);
   EXPECT_LE(canvas.paintedTiles(), 6);
 }
@@ -243,19 +248,22 @@ TEST_F(TimelineViewTest, CommitsUpdateInPlace) {
   // A one-field commit: the same canvas and rows, the label updated.
   ReelComposition renamed = controller->composition();
   auto tracks = renamed.tracks.toVector();
-  tracks[5].name = "Lower third";
+  const std::string renamedTo = "Lower third, the long one across the whole bottom";
+  tracks[5].name = renamedTo;
   renamed.tracks = SharedList<Track>(tracks);
   controller->commit(renamed);
   configure();
   EXPECT_EQ(headerRows(), rows);
   EXPECT_EQ(&view->canvas(), canvas);
   EXPECT_EQ(view->headerRebuilds(), rebuilds);
-  EXPECT_EQ(dynamic_cast<TimelineLaneHeader*>(rows[1])->label().get_text(), "Lower third");
-  EXPECT_EQ(rows[1]->get_accessible()->get_name(), "Lower third");
+  EXPECT_EQ(dynamic_cast<TimelineLaneHeader*>(rows[1])->label().get_text(), renamedTo);
+  EXPECT_EQ(rows[1]->get_accessible()->get_name(), renamedTo);
+  testing::settle();
+  EXPECT_EQ(view->headerColumn().get_allocated_width(), TimelineLaneHeader::kWidth);
 
   // A new track rebuilds the header column once.
   ReelComposition added = controller->composition();
-  tracks.push_back(track("t9", TrackKind::effect));
+  tracks.push_back(viewTrack("t9", TrackKind::effect));
   added.tracks = SharedList<Track>(tracks);
   controller->commit(added);
   configure();
@@ -290,7 +298,7 @@ TEST_F(TimelineViewTest, HandleCallbacksAreClearedOnlyWhenTheirOwn) {
   ASSERT_TRUE(first.zoomBy && first.zoomToFit);
 
   // Disposal clears the view's own callbacks.
-  window.window().remove();  // destroys the managed view
+  gtk_widget_destroy(GTK_WIDGET(view->gobj()));
   view = nullptr;
   EXPECT_FALSE(first.zoomBy || first.zoomToFit);
   EXPECT_TRUE(second.zoomToFit);
@@ -395,20 +403,24 @@ TEST_F(TimelineViewTest, DrawsTheFilmstripAndWaveformOfRealMedia) {
   const auto box = tg::tileBox(view->lanes()[0].tiles[0], tg::laneTop(view->lanes(), 0),
                                view->lanes()[0].height, 60);
   const auto plain = paint();
+  const double bottom = box.y + box.height;
 
-  // The asset's strip and the loaded waveform.
+  // The loaded waveform: white bars brighten the bottom 40 % of the tile.
+  waveforms = &loaded;
+  configure();
+  const auto waved = paint();
+  EXPECT_GT(brightness(waved, bottom - 3, bottom - 1),
+            brightness(plain, bottom - 3, bottom - 1) + 100 * 2 * 60);
+  EXPECT_EQ(brightness(waved, box.y + 16, box.y + 24), brightness(plain, box.y + 16, box.y + 24));
+
+  // The asset's strip, decoded off the main loop: its frames show.
   asset.stripPath = strip;
   assets = std::make_shared<const std::map<std::string, MediaAsset>>(
       std::map<std::string, MediaAsset>{{"asset", asset}});
-  waveforms = &loaded;
   configure();
   ASSERT_TRUE(testing::waitUntil([&] { return view->scene().filmstripsByAsset.size() == 1; }));
   const auto drawn = paint();
-  // The strip's frames change the upper part of the tile; the waveform's
-  // white bars brighten the bottom 40 %.
   EXPECT_NE(brightness(drawn, box.y + 16, box.y + 24), brightness(plain, box.y + 16, box.y + 24));
-  EXPECT_GT(brightness(drawn, box.y + box.height - 3, box.y + box.height - 1),
-            brightness(plain, box.y + box.height - 3, box.y + box.height - 1) + 100 * 2 * 60);
 
   // A strip file that is gone draws nothing and fails nothing.
   asset.stripPath = (dir / "missing.jpg").string();

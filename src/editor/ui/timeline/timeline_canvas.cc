@@ -73,6 +73,7 @@ bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width();
   const int height = get_allocated_height();
   if (width <= 0 || height <= 0) return true;
+  ++draws_;
   double x0 = 0;
   double y0 = 0;
   double x1 = 0;

@@ -78,6 +78,8 @@ class TimelineCanvas : public Gtk::DrawingArea {
   // Tiles painted since the counter was last reset (tests and benchmarks).
   int paintedTiles() const { return paintedTiles_; }
   void resetPaintedTiles() { paintedTiles_ = 0; }
+  // How often the canvas was drawn on screen.
+  int draws() const { return draws_; }
 
   // The canvas rectangle of a tile, cut to the canvas; empty when it lies
   // outside.
@@ -104,6 +106,7 @@ class TimelineCanvas : public Gtk::DrawingArea {
 
   const TimelineCanvasScene& scene_;
   int paintedTiles_ = 0;
+  int draws_ = 0;
   // The layers under the playhead as last painted, and what of them is out
   // of date.
   Cairo::RefPtr<Cairo::ImageSurface> layers_;

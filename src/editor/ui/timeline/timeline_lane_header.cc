@@ -23,7 +23,8 @@ TimelineLaneHeader::TimelineLaneHeader(const TimelineLane& lane)
   set_margin_end(4);
   label_.set_xalign(0);
   label_.set_ellipsize(Pango::ELLIPSIZE_END);
-  label_.set_hexpand(true);
+  // A long name is cut, never widening the column.
+  label_.set_max_width_chars(12);
   // The label reads in its own direction inside a left-to-right row.
   label_.set_direction(Gtk::TEXT_DIR_LTR);
   TextStyle style;

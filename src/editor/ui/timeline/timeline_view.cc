@@ -114,6 +114,8 @@ TimelineView::TimelineView()
   spacer->set_size_request(TimelineLaneHeader::kWidth, int(tg::kRulerHeight));
   headers_.pack_start(*spacer, Gtk::PACK_SHRINK);
   headers_.set_size_request(TimelineLaneHeader::kWidth, -1);
+  // Exactly as wide as asked: nothing in a header widens the column.
+  headers_.set_hexpand(false);
   headers_.set_valign(Gtk::ALIGN_START);
   headers_.get_style_context()->add_class("timeline-headers");
   body_.pack_start(headers_, Gtk::PACK_SHRINK);
