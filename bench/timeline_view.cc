@@ -97,7 +97,7 @@ struct BenchReel {
       ReelSegment s;
       s.id = "seg" + std::to_string(i);
       s.assetId = "asset" + std::to_string(i % kAssets);
-      s.startMs = (i * 7000) % (kAssetMs - 12000);
+      s.startMs = (int64_t{7000} * i) % (kAssetMs - 12000);
       s.endMs = s.startMs + 12000;
       segments.push_back(s);
     }
@@ -158,8 +158,8 @@ struct BenchReel {
       CaptionCue cue;
       const int64_t start = i * (kHourMs / 2000);
       for (int w = 0; w < 4; ++w) {
-        cue.words.push_back({.start = start + w * 400,
-                             .end = start + w * 400 + 350,
+        cue.words.push_back({.start = start + int64_t{400} * w,
+                             .end = start + int64_t{400} * w + 350,
                              .text = "word" + std::to_string((i + w) % 97)});
       }
       cue.lineId = "line" + std::to_string(i);

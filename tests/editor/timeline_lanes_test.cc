@@ -306,7 +306,7 @@ TEST(TimelineGeometry, TileAtFindsWhatALinearScanFinds) {
     for (int i = 0; i < 60; ++i) {
       TimelineTile tile;
       tile.id = std::to_string(i);
-      tile.startMs = i * 700;
+      tile.startMs = int64_t{700} * i;
       tile.endMs = tile.startMs + (i % 7 == 0 ? 5 : 300 + (i % 5) * 900);
       latest = std::max(latest, tile.endMs);
       reach.push_back(latest);

@@ -64,7 +64,7 @@ ReelComposition sixTextTracks() {
   for (int i = 0; i < 6; ++i) {
     const std::string id = "t" + std::to_string(i);
     tracks.push_back(viewTrack(id, TrackKind::text, i == 0));
-    texts.push_back(text("x" + std::to_string(i), id, 1000 * i, 1000 * i + 4000));
+    texts.push_back(text("x" + std::to_string(i), id, int64_t{1000} * i, int64_t{1000} * i + 4000));
   }
   c.tracks = SharedList<Track>(tracks);
   c.texts = SharedList<TextOverlay>(texts);
@@ -183,8 +183,8 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
                                 viewTrack("c", TrackKind::text)});
   std::vector<TextOverlay> texts;
   for (int i = 0; i < 600; ++i) {
-    texts.push_back(text("x" + std::to_string(i), std::string(1, char('a' + i % 3)), i * 6000,
-                         i * 6000 + 3000 + (i % 4) * 2000));
+    texts.push_back(text("x" + std::to_string(i), std::string(1, char('a' + i % 3)),
+                         int64_t{6000} * i, i * 6000 + 3000 + (i % 4) * 2000));
   }
   c.texts = SharedList<TextOverlay>(texts);
   open(clips(300, 12000), c);
@@ -342,7 +342,7 @@ TEST_F(TimelineViewTest, LockedTilesAreDrawnAt60Percent) {
   // The tile's fill over the canvas ground, as an opacity: per channel
   // (pixel - ground) / (colour - ground).
   auto opacityAt = [&](double x, double y) {
-    const auto* row = surface->get_data() + int(y) * surface->get_stride();
+    const auto* row = surface->get_data() + std::ptrdiff_t(y) * surface->get_stride();
     const auto pixel = reinterpret_cast<const uint32_t*>(row)[int(x)];
     const double red = ((pixel >> 16) & 0xFF) / 255.0;
     const double ground = 0x0E / 255.0;
@@ -393,7 +393,8 @@ TEST_F(TimelineViewTest, DrawsTheFilmstripAndWaveformOfRealMedia) {
   auto brightness = [](const Cairo::RefPtr<Cairo::ImageSurface>& s, double top, double bottom) {
     long sum = 0;
     for (int y = int(top); y < int(bottom); ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(s->get_data() + y * s->get_stride());
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(s->get_data() + std::ptrdiff_t(y) * s->get_stride());
       for (int x = 10; x < 110; ++x) {
         sum += long((row[x] >> 16) & 0xFF) + long((row[x] >> 8) & 0xFF) + long(row[x] & 0xFF);
       }
@@ -410,7 +411,7 @@ TEST_F(TimelineViewTest, DrawsTheFilmstripAndWaveformOfRealMedia) {
   configure();
   const auto waved = paint();
   EXPECT_GT(brightness(waved, bottom - 3, bottom - 1),
-            brightness(plain, bottom - 3, bottom - 1) + 100 * 2 * 60);
+            brightness(plain, bottom - 3, bottom - 1) + 100L * 2 * 60);
   EXPECT_EQ(brightness(waved, box.y + 16, box.y + 24), brightness(plain, box.y + 16, box.y + 24));
 
   // The asset's strip, decoded off the main loop: its frames show.
@@ -454,8 +455,8 @@ TEST(TimelineViewRtl, StaysLeftToRightInArabic) {
     const double laneMiddle = tg::laneTop(view->lanes(), 0) + 40;
     ASSERT_TRUE(view->canvas().translate_coordinates(window.window(), 20, int(laneMiddle), x, y));
     EXPECT_GE(x, TimelineLaneHeader::kWidth);
-    const auto* p =
-        pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    const auto* p = pixels->get_pixels() + std::ptrdiff_t(y) * pixels->get_rowstride() +
+                    std::ptrdiff_t(x) * pixels->get_n_channels();
     // The clip colour #3DA5F4 over the dark ground: blue well above red.
     EXPECT_GT(int(p[2]) - int(p[0]), 60) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     int hx = 0;
