@@ -317,6 +317,9 @@ TEST_F(TimelineViewTest, BackgroundClicksSeekAndSkimmingFollowsThePointer) {
   pointer.drag(99999, 10, 1020);
   pointer.release(99999, 10, 1030);
   EXPECT_FALSE(controller->primarySelection());
+  // The click gave the canvas the focus, so the editor's keys reach it.
+  EXPECT_TRUE(view->canvas().is_focus());
+  EXPECT_EQ(view->canvas().get_accessible()->get_name(), currentTexts().timelineLanesName());
   // The titles end at 9 s, after the clips.
   EXPECT_EQ(seeks, (std::vector<int64_t>{1500, 2000, 9000}));
 
