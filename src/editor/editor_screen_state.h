@@ -13,6 +13,7 @@
 #include "core/db/row_records.h"
 #include "core/listener_list.h"
 #include "core/subscription.h"
+#include "editor/timeline_handle.h"
 #include "preview/canvas_geometry.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_player.h"
@@ -34,13 +35,6 @@ struct Reel;
 struct Transcript;
 struct TimelineLayout;
 struct WaveformData;
-
-// The zoom operations of the timeline view, installed by the view; an unset
-// one does nothing.
-struct TimelineHandle {
-  std::function<void(double factor, std::optional<double> anchorX)> zoomBy;
-  std::function<void()> zoomToFit;
-};
 
 // The two pages the editor leaves to (the route page knows the paths).
 struct EditorRoutes {

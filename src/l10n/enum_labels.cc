@@ -40,17 +40,22 @@ constexpr EnumLabel kLabels[] = {
     {"DownloadQuality", "best", &AppLocalizations::downloadQualityBest},
     // EffectType
     {"EffectType", "blackWhite", &AppLocalizations::effectTypeBlackWhite},
+    {"EffectType", "blur", &AppLocalizations::effectTypeBlur},
     {"EffectType", "filmGrain", &AppLocalizations::effectTypeFilmGrain},
     {"EffectType", "fisheye", &AppLocalizations::effectTypeFisheye},
+    {"EffectType", "flash", &AppLocalizations::effectTypeFlash},
+    {"EffectType", "glitch", &AppLocalizations::effectTypeGlitch},
     {"EffectType", "invert", &AppLocalizations::effectTypeInvert},
     {"EffectType", "letterbox", &AppLocalizations::effectTypeLetterbox},
     {"EffectType", "mirror", &AppLocalizations::effectTypeMirror},
     {"EffectType", "pixelate", &AppLocalizations::effectTypePixelate},
     {"EffectType", "posterize", &AppLocalizations::effectTypePosterize},
+    {"EffectType", "rgbSplit", &AppLocalizations::effectTypeRgbSplit},
     {"EffectType", "sepia", &AppLocalizations::effectTypeSepia},
     {"EffectType", "shake", &AppLocalizations::effectTypeShake},
     {"EffectType", "sketch", &AppLocalizations::effectTypeSketch},
     {"EffectType", "strobe", &AppLocalizations::effectTypeStrobe},
+    {"EffectType", "vhs", &AppLocalizations::effectTypeVhs},
     {"EffectType", "vignette", &AppLocalizations::effectTypeVignette},
     {"EffectType", "zoomIn", &AppLocalizations::effectTypeZoomIn},
     {"EffectType", "zoomPulse", &AppLocalizations::effectTypeZoomPulse},
@@ -145,7 +150,11 @@ constexpr EnumLabel kLabels[] = {
     {"TransitionType", "wipeUp", &AppLocalizations::transitionTypeWipeUp},
     // TrimTool
     {"TrimTool", "blade", &AppLocalizations::trimToolBlade},
+    {"TrimTool", "ripple", &AppLocalizations::trimToolRipple},
+    {"TrimTool", "roll", &AppLocalizations::trimToolRoll},
     {"TrimTool", "select", &AppLocalizations::trimToolSelect},
+    {"TrimTool", "slide", &AppLocalizations::trimToolSlide},
+    {"TrimTool", "slip", &AppLocalizations::trimToolSlip},
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "timeline/model_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
@@ -13,18 +16,37 @@ namespace {
 
 constexpr int64_t kUnnumberedLane = 1048576;
 
-int64_t laneNumber(std::string_view key) {
+}  // namespace
+
+int64_t captionLaneNumber(std::string_view key) {
+  if (key.empty()) return 1;
   const auto dash = key.rfind('-');
   const std::string_view digits = dash == std::string_view::npos ? key : key.substr(dash + 1);
   int64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+  // The next key adds one: a number without a successor is no number.
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() ||
+      value == std::numeric_limits<int64_t>::max()) {
     return kUnnumberedLane;
   }
   return value;
 }
 
-}  // namespace
+std::vector<std::string> captionLaneKeys(const CaptionTrack& track) {
+  std::vector<std::pair<int64_t, std::string_view>> numbered;
+  if (track.lines) {
+    std::set<std::string_view> seen;
+    for (const CaptionLine& line : *track.lines) {
+      if (line.trackKey.empty() || !seen.insert(line.trackKey).second) continue;
+      numbered.emplace_back(captionLaneNumber(line.trackKey), line.trackKey);
+    }
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> keys{std::string()};
+  keys.reserve(numbered.size() + 1);
+  for (const auto& [number, key] : numbered) keys.emplace_back(key);
+  return keys;
+}
 
 bool isNearTime(int64_t timeMs, int64_t referenceMs) {
   return std::llabs(timeMs - referenceMs) <= 50;
@@ -52,7 +74,7 @@ std::string nextCaptionLaneId(const CaptionTrack& track) {
     std::set<std::string_view> seen;
     for (const CaptionLine& line : *track.lines) {
       if (line.trackKey.empty() || !seen.insert(line.trackKey).second) continue;
-      largest = std::max(largest, laneNumber(line.trackKey));
+      largest = std::max(largest, captionLaneNumber(line.trackKey));
     }
   }
   return "cap-" + std::to_string(largest + 1);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tandrel {
@@ -22,8 +23,15 @@ std::map<std::string, int64_t> gapsForStartTimes(
     const Reel& reel, const ReelComposition& composition,
     const std::map<std::string, int64_t>& wishedStarts);
 
-// "cap-" and n + 1, n the largest lane number in use (the main lane counts
-// as 1; a lane key not ending in a number as 1048576).
+// The number of a caption lane key, used to order, name and number lanes: 1
+// for the empty (main) key, else the part after the last "-" as a whole
+// number; 1048576 when it is not one, or when its successor would not fit
+// in 64 bits.
+int64_t captionLaneNumber(std::string_view key);
+// The empty key, then the distinct other keys of the track's lines by
+// number (keys of one number by text).
+std::vector<std::string> captionLaneKeys(const CaptionTrack& track);
+// "cap-" and n + 1, n the largest lane number in use (at least 1).
 std::string nextCaptionLaneId(const CaptionTrack& track);
 
 // The main angle first, then the other angles in map order, none repeated.

@@ -147,6 +147,14 @@ std::string_view builtInLabel(TransitionType type) {
   return byValue(labels, type);
 }
 
+std::string_view builtInLabel(EffectType type) {
+  static constexpr std::array<std::string_view, 20> labels{
+      "Goncang",    "Zoom denyut", "Kilat",      "Blur",      "Glitch",  "RGB split",   "Vignette",
+      "Film grain", "Hitam putih", "Cermin",     "Sepia",     "Negatif", "Posterisasi", "Piksel",
+      "VHS",        "Strobo",      "Zoom masuk", "Mata ikan", "Sketsa",  "Bar sinema"};
+  return byValue(labels, type);
+}
+
 std::string_view builtInLabel(OverlayBlend blend) {
   static constexpr std::array<std::string_view, 12> labels{
       "Normal", "Layar",         "Perkalian",    "Overlay", "Gelapkan",    "Terangkan",

@@ -131,6 +131,7 @@ std::string_view builtInLabel(TrackKind kind);
 std::string_view builtInLabel(TransitionType type);
 std::string_view builtInLabel(OverlayBlend blend);
 std::string_view builtInLabel(AudioRole role);
+std::string_view builtInLabel(EffectType type);
 
 // FFmpeg's "xfade" transition of a type; empty for cut.
 std::string_view xfadeName(TransitionType type);

@@ -11,6 +11,10 @@ std::string trackKindLabel(TrackKind kind) {
   return localizedEnumLabel("TrackKind", nameOf(kind)).value_or(std::string(builtInLabel(kind)));
 }
 
+std::string effectTypeLabel(EffectType type) {
+  return localizedEnumLabel("EffectType", nameOf(type)).value_or(std::string(builtInLabel(type)));
+}
+
 std::pair<ReelComposition, std::string> findOrAddFreeAudioTrack(
     const ReelComposition& composition, int64_t startMs, int64_t endMs,
     const std::function<std::string()>& makeId) {

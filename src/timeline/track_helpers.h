@@ -14,6 +14,8 @@ struct ReelComposition;
 
 // The name of new tracks of a kind, in the interface language.
 std::string trackKindLabel(TrackKind kind);
+// The label of an effect in the interface language, else its built-in one.
+std::string effectTypeLabel(EffectType type);
 
 // The first unlocked audio track free over [start, end), else a new audio
 // track appended ("Audio 3" style name, id from makeId). The composition

@@ -21,6 +21,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
       {"ClipStyle", "edukasi", "Educational / tips"},
       {"DownloadQuality", "audioOnly", "Audio only"},
       {"EffectType", "zoomIn", "Slow zoom"},
+      {"EffectType", "rgbSplit", "RGB split"},
       {"FilterPreset", "none", "Original"},
       {"HueRange", "magenta", "Magenta"},
       {"JobKind", "transcribe", "Transcription"},
@@ -37,6 +38,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
       {"TrackKind", "video", "Video"},
       {"TransitionType", "pixelize", "Pixelate"},
       {"TrimTool", "select", "Select"},
+      {"TrimTool", "slide", "Slide"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(localizedEnumLabel(c.enumName, c.value), c.label) << c.enumName << "." << c.value;
@@ -46,7 +48,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
 TEST(EnumLabels, NothingForValuesWithoutALabel) {
   const std::pair<const char*, const char*> cases[] = {
       {"CaptionPreset", "clean"}, {"trackKind", "video"},     {"TrackKind", ""},
-      {"TrackKind", "Video"},     {"OverlayBlend", "normal"}, {"TrimTool", "ripple"},
+      {"TrackKind", "Video"},     {"OverlayBlend", "normal"}, {"TrimTool", "Ripple"},
       {"TrackKind.video", ""},    {"", "TrackKind.video"},    {"Track", "Kind.video"},
   };
   for (const auto& [enumName, value] : cases) {

@@ -43,6 +43,10 @@ TEST(ModelHelpers, NearTimesAndLaneIds) {
       {{"cap-x"}, "cap-1048577"},
       {{"lane"}, "cap-1048577"},
       {{"a-b-4"}, "cap-5"},
+      // A suffix without a successor in 64 bits is no number.
+      {{"cap-9223372036854775807"}, "cap-1048577"},
+      {{"cap-9223372036854775806"}, "cap-9223372036854775807"},
+      {{"cap-99999999999999999999"}, "cap-1048577"},
   };
   for (const auto& [keys, expected] : cases) {
     CaptionTrack track;
@@ -52,6 +56,20 @@ TEST(ModelHelpers, NearTimesAndLaneIds) {
     EXPECT_EQ(nextCaptionLaneId(track), expected) << ::testing::PrintToString(keys);
   }
   EXPECT_EQ(nextCaptionLaneId(CaptionTrack{}), "cap-2");
+}
+
+TEST(ModelHelpers, CaptionLaneKeysComeInNumberOrder) {
+  CaptionTrack track;
+  EXPECT_EQ(captionLaneKeys(track), std::vector<std::string>{""});
+  std::vector<CaptionLine> lines;
+  for (const char* key : {"cap-x", "cap-10", "", "cap-2", "cap-10", "cap-9223372036854775807"}) {
+    lines.push_back({.id = key, .trackKey = key});
+  }
+  track.lines = SharedList<CaptionLine>(lines);
+  EXPECT_EQ(captionLaneKeys(track),
+            (std::vector<std::string>{"", "cap-2", "cap-10", "cap-9223372036854775807", "cap-x"}));
+  EXPECT_EQ(captionLaneNumber(""), 1);
+  EXPECT_EQ(captionLaneNumber("cap-9223372036854775807"), 1048576);
 }
 
 TEST(ModelHelpers, GapsKeepSegmentsAtTheirWishedStarts) {

@@ -8,6 +8,7 @@
 #include "controls/ui/empty_state_view.h"
 #include "core/reel_summary.h"
 #include "editor/editor_screen_state.h"
+#include "editor/ui/timeline/timeline_pane.h"
 #include "l10n/current_texts.h"
 #include "timeline/timeline_controller.h"
 
@@ -33,8 +34,8 @@ Gtk::Widget* buildInspectorPane(EditorScreenState&) {
   return standIn("editor-inspector-pane", "tune", "InspectorPanel");
 }
 
-Gtk::Widget* buildTimelinePane(EditorScreenState&) {
-  return standIn("editor-timeline-pane", "view_timeline", "TimelineView");
+Gtk::Widget* buildTimelinePane(EditorScreenState& state) {
+  return Gtk::make_managed<TimelinePane>(state);
 }
 
 Gtk::Widget* buildColorNodesPane(EditorScreenState&) {

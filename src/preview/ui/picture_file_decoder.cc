@@ -15,16 +15,17 @@ namespace tandrel {
 namespace {
 
 // The size a picture of width × height is decoded at: its own, or scaled to
-// fit kMaxPictureSide keeping its aspect.
-std::pair<int, int> fittedPictureSize(int width, int height) {
-  if (width <= kMaxPictureSide && height <= kMaxPictureSide) return {width, height};
-  const double scale = std::min(double(kMaxPictureSide) / width, double(kMaxPictureSide) / height);
+// fit kMaxPictureSide (and maxHeight when above 0) keeping its aspect.
+std::pair<int, int> fittedPictureSize(int width, int height, int maxHeight) {
+  const int tallest = maxHeight > 0 ? std::min(maxHeight, kMaxPictureSide) : kMaxPictureSide;
+  if (width <= kMaxPictureSide && height <= tallest) return {width, height};
+  const double scale = std::min(double(kMaxPictureSide) / width, double(tallest) / height);
   return {std::clamp(int(std::lround(width * scale)), 1, kMaxPictureSide),
-          std::clamp(int(std::lround(height * scale)), 1, kMaxPictureSide)};
+          std::clamp(int(std::lround(height * scale)), 1, tallest)};
 }
 
-void onPictureSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer) {
-  const auto [w, h] = fittedPictureSize(width, height);
+void onPictureSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer maxHeight) {
+  const auto [w, h] = fittedPictureSize(width, height, GPOINTER_TO_INT(maxHeight));
   if (w != width || h != height) gdk_pixbuf_loader_set_size(loader, w, h);
 }
 
@@ -86,6 +87,10 @@ std::shared_ptr<const ScenePixels> premultipliedPixels(GdkPixbuf* pixbuf) {
 }  // namespace
 
 DecodedPicture decodePictureFile(const std::string& path) {
+  return decodePictureFileFitting(path, 0);
+}
+
+DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight) {
   DecodedPicture result;
   // Without O_NONBLOCK opening a FIFO would wait for a writer forever.
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -96,7 +101,8 @@ DecodedPicture decodePictureFile(const std::string& path) {
   if (!S_ISREG(info.st_mode) || info.st_size == 0) return result;
 
   const LoaderPtr loader(gdk_pixbuf_loader_new());
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onPictureSizePrepared), nullptr);
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onPictureSizePrepared),
+                   GINT_TO_POINTER(maxHeight));
   const bool fed = feedPictureLoader(file.get(), loader.get());
   // A loader must be closed before it goes, also after an error.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
@@ -107,7 +113,7 @@ DecodedPicture decodePictureFile(const std::string& path) {
     return result;
   }
   const auto [w, h] =
-      fittedPictureSize(gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded));
+      fittedPictureSize(gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded), maxHeight);
   if (w != gdk_pixbuf_get_width(decoded) || h != gdk_pixbuf_get_height(decoded)) {
     // A loader that ignored the requested size.
     const PixbufPtr scaled(gdk_pixbuf_scale_simple(decoded, w, h, GDK_INTERP_BILINEAR));

@@ -13,5 +13,7 @@ namespace tandrel {
 // gives no pixels, as does an unreadable or undecodable file. Blocking
 // file I/O: call it off the main loop. Thread-safe.
 DecodedPicture decodePictureFile(const std::string& path);
+// The same, scaled down (keeping its aspect) to be at most maxHeight high.
+DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight);
 
 }  // namespace tandrel

@@ -1,0 +1,325 @@
+// The timeline view over a one-hour reel: 600 overlay items on 12 tracks (a
+// third of them with waveforms), 300 main clips with filmstrips and 2,000
+// caption lines. Frames of the lanes canvas painted into a 1600 x 560
+// image, scroll and zoom steps up to a painted frame, a playhead move over
+// the kept layers, a one-field commit and a hit test.
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <glib.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/waveform_data.h"
+#include "captions/caption_cue.h"
+#include "core/db/row_records.h"
+#include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline_handle.h"
+#include "editor/ui/timeline/timeline_lane_header.h"
+#include "editor/ui/timeline/timeline_view.h"
+#include "gtk_bench_main.h"
+#include "null_reel_store.h"
+#include "timeline/reel.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+namespace {
+
+namespace tg = timeline_geometry;
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 560;
+constexpr int64_t kHourMs = 3600000;
+constexpr int kAssets = 30;
+constexpr int64_t kAssetMs = 120000;
+
+void pump() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// A filmstrip of 40 frames, 128 x 72 each, in a temporary folder.
+std::string writeStrip(const std::filesystem::path& folder, int index) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 40 * 128, 72);
+  auto cr = Cairo::Context::create(surface);
+  for (int f = 0; f < 40; ++f) {
+    cr->set_source_rgb((f * 37 % 255) / 255.0, (index * 53 % 255) / 255.0, 0.4);
+    cr->rectangle(f * 128, 0, 128, 72);
+    cr->fill();
+  }
+  const auto path = folder / ("strip" + std::to_string(index) + ".png");
+  surface->write_to_png(path.string());
+  return path.string();
+}
+
+Track trackOf(std::string id, TrackKind kind) {
+  Track t;
+  t.id = std::move(id);
+  t.kind = kind;
+  t.name = t.id;
+  return t;
+}
+
+struct BenchReel {
+  std::filesystem::path folder;
+  std::unique_ptr<TimelineController> controller;
+  std::shared_ptr<const std::map<std::string, MediaAsset>> assets;
+  std::shared_ptr<const CaptionCueList> cues;
+  WaveformsByPath waveforms;
+  TimelineHandle handle;
+  Gtk::Window window;
+  TimelineView* view = nullptr;
+
+  BenchReel() {
+    folder = std::filesystem::temp_directory_path() /
+             ("tandrel-bench-timeline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::map<std::string, MediaAsset> assetMap;
+    for (int i = 0; i < kAssets; ++i) {
+      MediaAsset asset;
+      asset.id = "asset" + std::to_string(i);
+      asset.localPath = (folder / (asset.id + ".mp4")).string();
+      asset.durationMs = kAssetMs;
+      asset.stripPath = writeStrip(folder, i);
+      assetMap[asset.id] = asset;
+    }
+    assets = std::make_shared<const std::map<std::string, MediaAsset>>(std::move(assetMap));
+
+    Reel reel;
+    reel.id = "bench";
+    std::vector<ReelSegment> segments;
+    for (int i = 0; i < 300; ++i) {
+      ReelSegment s;
+      s.id = "seg" + std::to_string(i);
+      s.assetId = "asset" + std::to_string(i % kAssets);
+      s.startMs = (int64_t{7000} * i) % (kAssetMs - 12000);
+      s.endMs = s.startMs + 12000;
+      segments.push_back(s);
+    }
+    reel.segments = SharedList<ReelSegment>(std::move(segments));
+
+    ReelComposition c;
+    std::vector<Track> tracks;
+    std::vector<TextOverlay> texts;
+    std::vector<VideoClip> videos;
+    std::vector<AudioClip> sounds;
+    std::vector<uint8_t> peaks(size_t{50} * 600);
+    for (std::size_t i = 0; i < peaks.size(); ++i) peaks[i] = uint8_t((i * 97) % 256);
+    for (int t = 0; t < 12; ++t) {
+      const TrackKind kind = t < 4 ? TrackKind::text : t < 8 ? TrackKind::video : TrackKind::audio;
+      const std::string trackId = "track" + std::to_string(t);
+      tracks.push_back(trackOf(trackId, kind));
+      for (int i = 0; i < 50; ++i) {
+        const int64_t start = i * 72000 + t * 1000;
+        const int64_t length = 30000 + (i % 4) * 10000;
+        const std::string id = trackId + "-" + std::to_string(i);
+        if (kind == TrackKind::text) {
+          TextOverlay text;
+          text.id = id;
+          text.trackId = trackId;
+          text.text = "Title " + id;
+          text.start = start;
+          text.end = start + length;
+          texts.push_back(text);
+        } else if (kind == TrackKind::video) {
+          VideoClip video;
+          video.id = id;
+          video.trackId = trackId;
+          video.path = "/media/broll" + std::to_string(i % 10) + ".mp4";
+          video.start = start;
+          video.duration = length;
+          video.keepAudio = false;
+          videos.push_back(video);
+        } else {
+          AudioClip sound;
+          sound.id = id;
+          sound.trackId = trackId;
+          sound.path = (folder / ("music" + std::to_string(i % 20) + ".mp3")).string();
+          sound.start = start;
+          sound.duration = length;
+          sounds.push_back(sound);
+          auto& wave = waveforms[sound.path];
+          if (!wave) wave = std::make_shared<const WaveformData>(WaveformData{50, peaks});
+        }
+      }
+    }
+    c.tracks = SharedList<Track>(tracks);
+    c.texts = SharedList<TextOverlay>(texts);
+    c.videos = SharedList<VideoClip>(videos);
+    c.audioClips = SharedList<AudioClip>(sounds);
+    c.captions.enabled = true;
+    CaptionCueList lines;
+    for (int i = 0; i < 2000; ++i) {
+      CaptionCue cue;
+      const int64_t start = i * (kHourMs / 2000);
+      for (int w = 0; w < 4; ++w) {
+        cue.words.push_back({.start = start + int64_t{400} * w,
+                             .end = start + int64_t{400} * w + 350,
+                             .text = "word" + std::to_string((i + w) % 97)});
+      }
+      cue.lineId = "line" + std::to_string(i);
+      cue.trackKey = i % 5 == 0 ? "cap-2" : "";
+      lines.push_back(std::move(cue));
+    }
+    std::vector<CaptionLine> stored(2);
+    stored[0].id = "l0";
+    stored[1].id = "l1";
+    stored[1].trackKey = "cap-2";
+    c.captions.lines = SharedList<CaptionLine>(stored);
+    cues = std::make_shared<const CaptionCueList>(std::move(lines));
+    controller = std::make_unique<TimelineController>(
+        std::make_shared<NullReelStore>(), EditorSnapshot{std::move(reel), std::move(c)});
+
+    view = Gtk::make_managed<TimelineView>();
+    window.add(*view);
+    window.set_default_size(TimelineLaneHeader::kWidth + kWidth + 20, kHeight + 80);
+    window.show_all();
+    configure();
+    pump();
+    // Wait for the filmstrips.
+    for (int i = 0; i < 2000 && view->scene().filmstripsByAsset.size() < kAssets; ++i) {
+      g_usleep(5000);
+      pump();
+    }
+  }
+
+  ~BenchReel() { std::filesystem::remove_all(folder); }
+
+  void configure() {
+    TimelineViewConfig config;
+    config.controller = controller.get();
+    config.assetsById = assets;
+    config.captionCues = cues;
+    config.waveformsByPath = &waveforms;
+    config.handle = &handle;
+    view->setConfig(std::move(config));
+  }
+
+  // The view at a zoom, scrolled to the middle of the reel.
+  void showMiddleAt(double pixelsPerSecond) {
+    view->setPixelsPerSecond(pixelsPerSecond);
+    view->setScrollOffset(tg::xAt(kHourMs / 2, pixelsPerSecond) - kWidth / 2.0);
+  }
+};
+
+BenchReel& reel() {
+  static BenchReel* shared = new BenchReel;
+  return *shared;
+}
+
+// One frame of the viewport at a zoom (px/s).
+void BM_ViewportFrame(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(double(state.range(0)));
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, kWidth, kHeight);
+  auto cr = Cairo::Context::create(surface);
+  TimelineCanvas& canvas = r.view->canvas();
+  canvas.resetPaintedTiles();
+  for (auto _ : state) {
+    canvas.paint(cr, 0, 0, kWidth, kHeight);
+    surface->flush();
+  }
+  state.counters["tiles"] = double(canvas.paintedTiles()) / double(state.iterations());
+  state.counters["strips"] = double(r.view->scene().filmstripsByAsset.size());
+}
+TANDREL_WIDGET_BENCHMARK(BM_ViewportFrame, benchmark::kMillisecond)
+    ->Arg(60)
+    ->Arg(300)
+    ->Arg(2)
+    ->ArgName("px_per_s");
+
+// One step of the horizontal scroll (50 px) or of Ctrl+wheel zoom at
+// 60 px/s, up to the repainted viewport.
+void BM_ScrollStep(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, kWidth, kHeight);
+  auto cr = Cairo::Context::create(surface);
+  const bool zoom = state.range(0) == 1;
+  double direction = 1;
+  for (auto _ : state) {
+    if (zoom) {
+      r.view->setZoom(r.view->pixelsPerSecond() * tg::wheelZoomFactor(50 * direction), 800);
+    } else {
+      r.view->setScrollOffset(r.view->scrollOffset() + 50 * direction);
+    }
+    direction = -direction;
+    r.view->canvas().paint(cr, 0, 0, kWidth, kHeight);
+    surface->flush();
+  }
+}
+TANDREL_WIDGET_BENCHMARK(BM_ScrollStep, benchmark::kMillisecond)->Arg(0)->Arg(1)->ArgName("zoom");
+
+// A playhead move while scrubbing: the view's work and the canvas's draw of
+// its two damaged columns over the kept layers.
+void BM_PlayheadMove(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  TimelineCanvas& canvas = r.view->canvas();
+  const int height = canvas.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, kWidth, height);
+  {
+    auto whole = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(canvas.gobj()), whole->cobj());
+  }
+  int64_t ms = kHourMs / 2;
+  canvas.resetPaintedTiles();
+  for (auto _ : state) {
+    const int64_t from = ms;
+    ms += 33;
+    r.view->setPlayhead(ms);
+    auto cr = Cairo::Context::create(surface);
+    for (const int64_t t : {from, ms}) {
+      const Gdk::Rectangle column = canvas.playheadDamage(t);
+      cr->rectangle(column.get_x(), column.get_y(), column.get_width(), column.get_height());
+    }
+    cr->clip();
+    gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
+  }
+  state.counters["tiles"] = canvas.paintedTiles();
+}
+TANDREL_WIDGET_BENCHMARK(BM_PlayheadMove, benchmark::kMicrosecond);
+
+// A commit that changes one title's text: the lanes rebuilt, the headers
+// updated in place.
+void BM_OneFieldCommit(benchmark::State& state) {
+  BenchReel& r = reel();
+  const int rebuilds = r.view->headerRebuilds();
+  int n = 0;
+  for (auto _ : state) {
+    ReelComposition next = r.controller->composition();
+    auto texts = next.texts.toVector();
+    texts[std::size_t(n % 200)].text = "Edited " + std::to_string(n);
+    next.texts = SharedList<TextOverlay>(std::move(texts));
+    ++n;
+    r.controller->commit(std::move(next));
+    r.configure();
+  }
+  state.counters["header_rebuilds"] = r.view->headerRebuilds() - rebuilds;
+}
+TANDREL_WIDGET_BENCHMARK(BM_OneFieldCommit, benchmark::kMicrosecond);
+
+void BM_TileAt(benchmark::State& state) {
+  BenchReel& r = reel();
+  const auto& lanes = r.view->lanes();
+  const double height = tg::contentHeight(lanes);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> xs(0, tg::xAt(kHourMs, 60));
+  std::uniform_real_distribution<double> ys(0, height);
+  int hits = 0;
+  for (auto _ : state) {
+    hits += tg::tileAt(lanes, xs(random), ys(random), 60).has_value() ? 1 : 0;
+  }
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+}
+TANDREL_WIDGET_BENCHMARK(BM_TileAt, benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tandrel
+
+int main(int argc, char** argv) { return tandrel::bench::runWidgetBenchmarks(argc, argv); }

@@ -1,0 +1,343 @@
+#include "editor/timeline/timeline_lanes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <unordered_map>
+#include <utility>
+
+#include "captions/caption_cue.h"
+#include "core/db/row_records.h"
+#include "l10n/current_texts.h"
+#include "timeline/item_lookup.h"
+#include "timeline/model_helpers.h"
+#include "timeline/reel.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+#include "timeline/track_helpers.h"
+
+namespace tandrel {
+
+namespace {
+
+constexpr uint32_t kHookColor = 0xFFB020;
+constexpr uint32_t kClipColor = 0x3DA5F4;
+constexpr uint32_t kVideoColor = 0x0097A7;
+constexpr uint32_t kStickerColor = 0xFF8F00;
+constexpr uint32_t kImageColor = 0x3F51B5;
+constexpr uint32_t kTextColor = 0x9C27B0;
+constexpr uint32_t kMusicColor = 0x388E3C;
+constexpr uint32_t kSoundEffectColor = 0x607D8B;
+constexpr uint32_t kVoiceOverColor = 0xEF6C00;
+constexpr uint32_t kEffectColor = 0xC2185B;
+constexpr uint32_t kCaptionColor = 0x009688;
+
+std::string_view iconOf(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::video:
+      return "video_library";
+    case TrackKind::sticker:
+      return "emoji_emotions";
+    case TrackKind::text:
+      return "title";
+    case TrackKind::audio:
+      return "music_note";
+    case TrackKind::effect:
+      return "auto_awesome";
+  }
+  return "video_library";
+}
+
+uint32_t colorOf(AudioRole role) {
+  switch (role) {
+    case AudioRole::music:
+      return kMusicColor;
+    case AudioRole::sfx:
+      return kSoundEffectColor;
+    case AudioRole::voiceOver:
+      return kVoiceOverColor;
+  }
+  return kMusicColor;
+}
+
+// " • ✨ " and the effects' labels, when there are effects.
+void appendEffects(std::string& label, const SharedList<ClipEffect>& effects) {
+  if (effects.empty()) return;
+  label += " \u2022 \u2728 ";
+  bool first = true;
+  for (const ClipEffect& effect : effects) {
+    if (!first) label += ", ";
+    label += effectTypeLabel(effect.type);
+    first = false;
+  }
+}
+
+std::vector<int64_t> keyframeTimes(const KeyframeList& keys, int64_t startMs) {
+  std::vector<int64_t> times;
+  times.reserve(keys.size());
+  for (const Keyframe& key : keys) times.push_back(startMs + key.time);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+// Whether an item is in a group or has linked items.
+bool isLinked(const TimelineController& controller, bool linkage, const std::string& id,
+              const std::optional<std::string>& linkId) {
+  const ReelComposition& composition = controller.composition();
+  if (!composition.groups.empty() && groupContaining(composition, id)) return true;
+  // Only an item carrying a link id can have linked items.
+  return linkage && linkId && !controller.linkedItemIds(id).empty();
+}
+
+// A movable, trimmable item tile.
+TimelineTile itemTile(const std::string& id, SelectionKind kind, int64_t start, int64_t end,
+                      std::string label, uint32_t color) {
+  TimelineTile tile;
+  tile.id = id;
+  tile.kind = kind;
+  tile.startMs = start;
+  tile.endMs = end;
+  tile.label = std::move(label);
+  tile.color = color;
+  tile.draggable = true;
+  tile.trimmable = true;
+  return tile;
+}
+
+const MediaAsset* assetOf(const std::map<std::string, MediaAsset>& assets, const std::string& id) {
+  const auto it = assets.find(id);
+  return it == assets.end() ? nullptr : &it->second;
+}
+
+// Sorted by start (stable: the items' own order among equal starts) with
+// the running latest end.
+std::pair<SharedList<TimelineTile>, SharedList<int64_t>> finishTiles(
+    std::vector<TimelineTile> tiles) {
+  std::stable_sort(tiles.begin(), tiles.end(), [](const TimelineTile& a, const TimelineTile& b) {
+    return a.startMs < b.startMs;
+  });
+  std::vector<int64_t> reach;
+  reach.reserve(tiles.size());
+  int64_t latest = INT64_MIN;
+  for (const TimelineTile& tile : tiles) {
+    latest = std::max(latest, tile.endMs);
+    reach.push_back(latest);
+  }
+  return {SharedList<TimelineTile>(std::move(tiles)), SharedList<int64_t>(std::move(reach))};
+}
+
+std::vector<TimelineTile> mainTiles(const TimelineController& controller,
+                                    const std::map<std::string, MediaAsset>& assets,
+                                    TimelineLaneFlags flags) {
+  const ReelComposition& composition = controller.composition();
+  const bool muted = composition.audioMix.muteMain || composition.mainTrack.muted;
+  const auto& placements = controller.layout().placements;
+  std::vector<TimelineTile> tiles;
+  tiles.reserve(placements.size());
+  for (const PlacedSegment& p : placements) {
+    TimelineTile tile;
+    tile.id = p.segment.id;
+    tile.kind = SelectionKind::segment;
+    tile.startMs = p.startMs;
+    tile.endMs = p.endMs();
+    tile.label = segmentLabel(p, composition);
+    appendEffects(tile.label, p.settings.effects);
+    tile.color = p.segment.isHook() ? kHookColor : kClipColor;
+    tile.draggable = false;
+    tile.trimmable = !flags.mainMagnet;
+    tile.assetId = p.segment.assetId;
+    tile.sourceInMs = p.segment.startMs;
+    tile.sourceOutMs = p.segment.endMs;
+    tile.speed = p.settings.speed;
+    tile.keyframeTimesMs = keyframeTimes(p.keyframesInPlacement(), p.startMs);
+    if (!muted) {
+      if (const MediaAsset* asset = assetOf(assets, p.segment.assetId)) {
+        tile.waveformSource = asset->localPath;
+      }
+    }
+    tile.linked = isLinked(controller, flags.linkage, p.segment.id, p.settings.linkId);
+    tiles.push_back(std::move(tile));
+  }
+  return tiles;
+}
+
+// The tiles of every track, by track id, in the item kinds' order.
+std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
+    const TimelineController& controller, bool linkage) {
+  const ReelComposition& composition = controller.composition();
+  std::unordered_map<std::string, TrackKind> kinds;
+  for (const Track& track : composition.tracks) kinds.emplace(track.id, track.kind);
+  std::unordered_map<std::string, std::vector<TimelineTile>> byTrack;
+  for (const VideoClip& v : composition.videos) {
+    TimelineTile tile =
+        itemTile(v.id, SelectionKind::video, v.start, v.end(), fileNameOf(v.path), kVideoColor);
+    tile.assetId = v.assetId;
+    tile.sourceInMs = v.sourceIn;
+    tile.speed = v.speed;
+    appendEffects(tile.label, v.clipEffects);
+    tile.keyframeTimesMs = keyframeTimes(v.keyframes, v.start);
+    if (v.keepAudio && v.volume > 0) tile.waveformSource = v.path;
+    tile.linked = isLinked(controller, linkage, v.id, v.linkId);
+    byTrack[v.trackId].push_back(std::move(tile));
+  }
+  for (const ImageOverlay& image : composition.images) {
+    const auto kind = kinds.find(image.trackId);
+    const bool sticker = kind != kinds.end() && kind->second == TrackKind::sticker;
+    TimelineTile tile = itemTile(image.id, SelectionKind::image, image.start, image.end,
+                                 fileNameOf(image.path), sticker ? kStickerColor : kImageColor);
+    tile.keyframeTimesMs = keyframeTimes(image.keyframes, image.start);
+    tile.linked = isLinked(controller, linkage, image.id, std::nullopt);
+    byTrack[image.trackId].push_back(std::move(tile));
+  }
+  for (const TextOverlay& text : composition.texts) {
+    TimelineTile tile =
+        itemTile(text.id, SelectionKind::text, text.start, text.end, text.text, kTextColor);
+    tile.keyframeTimesMs = keyframeTimes(text.keyframes, text.start);
+    tile.linked = isLinked(controller, linkage, text.id, std::nullopt);
+    byTrack[text.trackId].push_back(std::move(tile));
+  }
+  for (const AudioClip& a : composition.audioClips) {
+    TimelineTile tile = itemTile(a.id, SelectionKind::audio, a.start, a.end(),
+                                 a.label.empty() ? fileNameOf(a.path) : a.label, colorOf(a.role));
+    tile.sourceInMs = a.sourceOffset;
+    tile.isAudio = true;
+    tile.waveformSource = a.path;
+    tile.keyframeTimesMs.reserve(a.volumeKeyframes.size());
+    for (const VolumeKeyframe& key : a.volumeKeyframes) {
+      tile.keyframeTimesMs.push_back(a.start + key.time);
+    }
+    std::sort(tile.keyframeTimesMs.begin(), tile.keyframeTimesMs.end());
+    tile.linked = isLinked(controller, linkage, a.id, a.linkId);
+    byTrack[a.trackId].push_back(std::move(tile));
+  }
+  for (const EffectClip& e : composition.effects) {
+    TimelineTile tile = itemTile(e.id, SelectionKind::effect, e.start, e.end(),
+                                 effectTypeLabel(e.type), kEffectColor);
+    tile.linked = isLinked(controller, linkage, e.id, std::nullopt);
+    byTrack[e.trackId].push_back(std::move(tile));
+  }
+  return byTrack;
+}
+
+TimelineLane trackLane(const Track& track,
+                       std::unordered_map<std::string, std::vector<TimelineTile>>& byTrack) {
+  TimelineLane lane;
+  lane.track = track;
+  lane.label = track.name.empty() ? trackKindLabel(track.kind) : track.name;
+  lane.icon = iconOf(track.kind);
+  lane.height = TimelineLane::kTrackHeight;
+  lane.locked = track.locked;
+  const auto tiles = byTrack.find(track.id);
+  if (tiles != byTrack.end()) {
+    std::tie(lane.tiles, lane.reachMs) = finishTiles(std::move(tiles->second));
+    // A second track with the same id shows nothing again.
+    byTrack.erase(tiles);
+  }
+  return lane;
+}
+
+TimelineTile captionTile(const CaptionCue& cue) {
+  TimelineTile tile;
+  tile.id = cue.lineId;
+  tile.kind = SelectionKind::captions;
+  tile.startMs = cueStart(cue);
+  tile.endMs = cueEnd(cue);
+  for (const TimedWord& word : cue.words) {
+    if (!tile.label.empty()) tile.label += ' ';
+    tile.label += word.text;
+  }
+  tile.color = kCaptionColor;
+  tile.draggable = tile.trimmable = cue.lineId.has_value();
+  return tile;
+}
+
+void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition& composition,
+                        const std::shared_ptr<const CaptionCueList>& cues,
+                        CaptionTileCache& cache) {
+  if (!composition.captions.enabled || !cues || cues->empty()) return;
+  if (cache.cues != cues) {
+    std::map<std::string, std::vector<TimelineTile>> byKey;
+    for (const CaptionCue& cue : *cues) byKey[cue.trackKey].push_back(captionTile(cue));
+    cache.byKey.clear();
+    for (auto& [key, tiles] : byKey) cache.byKey[key] = finishTiles(std::move(tiles));
+    cache.cues = cues;
+  }
+  for (const std::string& key : captionLaneKeys(composition.captions)) {
+    const auto tiles = cache.byKey.find(key);
+    if (!key.empty() && tiles == cache.byKey.end()) continue;
+    TimelineLane lane;
+    lane.captionKey = key;
+    lane.label = captionLaneLabel(key);
+    lane.icon = "subtitles";
+    lane.height = TimelineLane::kTrackHeight;
+    if (tiles != cache.byKey.end()) std::tie(lane.tiles, lane.reachMs) = tiles->second;
+    lanes.push_back(std::move(lane));
+  }
+}
+
+}  // namespace
+
+std::string speedText(double speed) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, speed);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string segmentLabel(const PlacedSegment& placement, const ReelComposition& composition) {
+  std::vector<std::string> parts;
+  if (placement.segment.isHook()) parts.emplace_back("HOOK");
+  if (composition.compoundClips.find(placement.segment.id) && !placement.segment.label.empty()) {
+    parts.push_back(placement.segment.label);
+  }
+  if (placement.settings.speed != 1) parts.push_back(speedText(placement.settings.speed) + "x");
+  if (parts.empty()) return currentTexts().clip();
+  std::string label = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) label += " \u00B7 " + parts[i];
+  return label;
+}
+
+std::string captionLaneLabel(std::string_view key) {
+  if (key.empty()) return currentTexts().captionLaneMain();
+  const int64_t number = captionLaneNumber(key);
+  return currentTexts().captionTrackName(
+      static_cast<int>(std::clamp<int64_t>(number, INT_MIN, INT_MAX)));
+}
+
+bool tileOffersHandles(const TimelineTile& tile, const TimelineLane& lane) {
+  return tile.trimmable && !lane.locked;
+}
+
+std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
+                                        const std::map<std::string, MediaAsset>& assetsById,
+                                        const std::shared_ptr<const CaptionCueList>& captionCues,
+                                        CaptionTileCache& captionCache, TimelineLaneFlags flags) {
+  const ReelComposition& composition = controller.composition();
+  auto byTrack = trackTiles(controller, flags.linkage);
+  std::vector<TimelineLane> lanes;
+  lanes.reserve(composition.tracks.size() + 4);
+  const auto& tracks = composition.tracks.items();
+  for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
+    if (track->kind != TrackKind::audio) lanes.push_back(trackLane(*track, byTrack));
+  }
+  appendCaptionLanes(lanes, composition, captionCues, captionCache);
+
+  TimelineLane main;
+  main.isMain = true;
+  main.mainTrack = composition.mainTrack;
+  main.label = currentTexts().mainVideo();
+  main.icon = "movie";
+  main.height = TimelineLane::kMainHeight;
+  main.locked = composition.mainTrack.locked;
+  std::tie(main.tiles, main.reachMs) = finishTiles(mainTiles(controller, assetsById, flags));
+  lanes.push_back(std::move(main));
+
+  for (const Track& track : tracks) {
+    if (track.kind == TrackKind::audio) lanes.push_back(trackLane(track, byTrack));
+  }
+  return lanes;
+}
+
+}  // namespace tandrel

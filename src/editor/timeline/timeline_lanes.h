@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shared_list.h"
+#include "timeline/selected_item.h"
+#include "timeline/track.h"
+
+namespace tandrel {
+
+class TimelineController;
+struct CaptionCue;
+struct MediaAsset;
+struct PlacedSegment;
+struct ReelComposition;
+
+// One item on a timeline lane, as the view draws and hit-tests it. A plain
+// value, rebuilt with the lanes.
+struct TimelineTile {
+  std::optional<std::string> id;  // none: a caption line without id
+  SelectionKind kind = SelectionKind::segment;
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  std::string label;
+  uint32_t color = 0;  // 0xRRGGBB
+  bool draggable = false;
+  bool trimmable = false;
+  std::optional<std::string> assetId;
+  // Source span: a segment's in and out points, a video clip's in point, an
+  // audio clip's offset.
+  std::optional<int64_t> sourceInMs;
+  std::optional<int64_t> sourceOutMs;
+  double speed = 1;
+  bool isAudio = false;
+  // Media file whose waveform the tile shows.
+  std::optional<std::string> waveformSource;
+  // Keyframe times on the timeline, ascending.
+  std::vector<int64_t> keyframeTimesMs;
+  // The item is in a group or has linked items (the link badge).
+  bool linked = false;
+
+  SelectedItem selectedItem() const { return {kind, id}; }
+  bool operator==(const TimelineTile&) const = default;
+};
+
+// One row of the timeline: a track lane, a caption lane or the main lane.
+struct TimelineLane {
+  static constexpr double kTrackHeight = 36;
+  static constexpr double kMainHeight = 52;
+
+  std::optional<std::string> captionKey;  // caption lanes only ("" the first)
+  std::optional<Track> track;             // track lanes only
+  std::optional<Track> mainTrack;         // the main lane only
+  bool isMain = false;
+  std::string label;
+  std::string_view icon;  // ligature of the icon font
+  double height = kTrackHeight;
+  // The lane's track is locked: its tiles offer no move, trim, slip or slide.
+  bool locked = false;
+  // By start; caption tiles are shared while the cues stay the same.
+  SharedList<TimelineTile> tiles;
+  // reachMs[i]: the latest end among tiles 0..i (a binary search finds the
+  // first tile that may reach a time).
+  SharedList<int64_t> reachMs;
+
+  bool isCaption() const { return captionKey.has_value(); }
+  bool operator==(const TimelineLane&) const = default;
+};
+
+using CaptionCueList = std::vector<CaptionCue>;
+
+// The caption tiles of the last cue list, by lane key: a lane rebuild with
+// the same list object (the editor keeps it while the cues do not change)
+// builds no caption tile.
+struct CaptionTileCache {
+  std::shared_ptr<const CaptionCueList> cues;
+  std::map<std::string, std::pair<SharedList<TimelineTile>, SharedList<int64_t>>> byKey;
+};
+
+// The editor's switches the tiles depend on.
+struct TimelineLaneFlags {
+  // Main tiles are trimmable only while the magnet is off.
+  bool mainMagnet = true;
+  // Linked items show the link badge only while linkage is on.
+  bool linkage = true;
+};
+
+// The lanes of the controller's current composition, top to bottom: the
+// non-audio tracks from the last listed up, the caption lanes (while
+// captions are on and there are cues), the main lane, the audio tracks in
+// list order.
+std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
+                                        const std::map<std::string, MediaAsset>& assetsById,
+                                        const std::shared_ptr<const CaptionCueList>& captionCues,
+                                        CaptionTileCache& captionCache, TimelineLaneFlags flags);
+
+// The label of a main-sequence tile: "HOOK", the compound clip's text and
+// the speed ("2.0x") joined with " · ", else the word for a clip.
+std::string segmentLabel(const PlacedSegment& placement, const ReelComposition& composition);
+// A speed as the tiles show it: "2.0", "1.5", "0.25".
+std::string speedText(double speed);
+
+// The label of the lane of a caption key.
+std::string captionLaneLabel(std::string_view key);
+
+// True when a selected tile shows its trim handles: trimmable on an unlocked
+// lane.
+bool tileOffersHandles(const TimelineTile& tile, const TimelineLane& lane);
+
+}  // namespace tandrel

@@ -1,0 +1,60 @@
+#include "editor/ui/timeline/timeline_pane.h"
+
+#include "captions/caption_cue.h"
+#include "core/app_settings.h"
+#include "core/container.h"
+#include "core/shell_providers.h"
+#include "editor/editor_screen_state.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+
+TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
+  set_name("editor-timeline-pane");
+  auto configureView = [this] { configure(); };
+  subscriptions_.push_back(state_.onPage(configureView));
+  subscriptions_.push_back(state_.onController(configureView));
+  subscriptions_.push_back(state_.onAssets(configureView));
+  subscriptions_.push_back(state_.onTranscripts(configureView));
+  subscriptions_.push_back(state_.container().listen(settingsProvider, configureView));
+  subscriptions_.push_back(state_.onPlayhead([this] { setPlayhead(state_.playheadMs()); }));
+  configure();
+  setPlayhead(state_.playheadMs());
+}
+
+void TimelinePane::configure() {
+  if (state_.closed()) return;
+  EditorScreenState& state = state_;
+  TimelineController* controller = state.controller();
+  TimelineViewConfig config;
+  config.controller = controller;
+  config.assetsById = state.playback().assets;
+  if (controller) {
+    const CaptionCueList& cues = state.captionCuesFor(controller->effectiveLayoutShared()).first;
+    if (!cues_ || *cues_ != cues) cues_ = std::make_shared<const CaptionCueList>(cues);
+    config.captionCues = cues_;
+    config.waveformsByPath = &state.waveformsInUse();
+  }
+  config.handle = &state.timelineHandle();
+  const AppSettings& settings = state.container().read(settingsProvider);
+  config.snapping = settings.editorSnapping;
+  config.skimming = settings.editorSkimming;
+  config.mainMagnet = settings.editorMainMagnet;
+  config.linkage = settings.editorLinkage;
+  config.setSnapping = [&state](bool on) { state.setEditorToggle("editor_snapping", on); };
+  config.setSkimming = [&state](bool on) { state.setEditorToggle("editor_skimming", on); };
+  config.setMainMagnet = [&state](bool on) { state.setEditorToggle("editor_main_magnet", on); };
+  config.setLinkage = [&state](bool on) { state.setEditorToggle("editor_linkage", on); };
+  config.seek = [&state](int64_t ms) { state.seekPreview(ms); };
+  config.skimTo = [&state](std::optional<int64_t> ms) { state.skimTo(ms); };
+  config.dropLibraryItem = [&state](const LibraryDropItem& item, int64_t ms,
+                                    const std::optional<std::string>& trackId) {
+    state.addLibraryItem(item, ms, trackId);
+  };
+  if (state.ui().recordVoiceOverAt) {
+    config.recordVoiceOver = [&state] { state.ui().recordVoiceOverAt(state.insertionTimeMs()); };
+  }
+  setConfig(std::move(config));
+}
+
+}  // namespace tandrel

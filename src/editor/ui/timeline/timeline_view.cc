@@ -1,0 +1,503 @@
+#include "editor/ui/timeline/timeline_view.h"
+
+#include <atkmm/object.h>
+#include <cairomm/surface.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "controls/ui/scroll_delta.h"
+#include "core/db/row_records.h"
+#include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline_handle.h"
+#include "editor/ui/timeline/timeline_lane_header.h"
+#include "l10n/current_texts.h"
+#include "preview/picture_cache.h"
+#include "preview/ui/picture_file_decoder.h"
+#include "timeline/ops/markers.h"
+#include "timeline/ops/selection.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+
+namespace tg = timeline_geometry;
+
+namespace {
+
+constexpr int kToolbarHeight = 40;
+// Filmstrips are decoded at the main lane's tile height; other lanes scale
+// them down.
+constexpr int kFilmstripHeight = int(TimelineLane::kMainHeight) - 6;
+constexpr std::size_t kFilmstripCacheBytes = std::size_t(64) << 20;
+
+// The view's zoom operations on a handle; their type tells whether the
+// callbacks a handle holds are still this view's.
+struct ViewZoomBy {
+  TimelineView* view;
+  void operator()(double factor, std::optional<double> anchorX) const {
+    view->zoomBy(factor, anchorX);
+  }
+};
+struct ViewZoomToFit {
+  TimelineView* view;
+  void operator()() const { view->zoomToFit(); }
+};
+
+// Right-to-left languages turn boxes around; the timeline stays left to
+// right, so every widget of it is set so.
+void keepLeftToRight(Gtk::Widget& widget) {
+  widget.set_direction(Gtk::TEXT_DIR_LTR);
+  if (GTK_IS_CONTAINER(widget.gobj())) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget.gobj()),
+        [](GtkWidget* child, gpointer) {
+          if (auto* wrapped = Glib::wrap(child)) keepLeftToRight(*wrapped);
+        },
+        nullptr);
+  }
+}
+
+// Premultiplied RGBA as a Cairo image.
+Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(const ScenePixels& pixels) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels.width, pixels.height);
+  surface->flush();
+  unsigned char* data = surface->get_data();
+  const int stride = surface->get_stride();
+  for (int y = 0; y < pixels.height; ++y) {
+    const std::uint8_t* src = pixels.rgba.data() + std::size_t(y) * std::size_t(pixels.width) * 4;
+    auto* dst = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+    for (int x = 0; x < pixels.width; ++x, src += 4) {
+      dst[x] = std::uint32_t(src[3]) << 24 | std::uint32_t(src[0]) << 16 |
+               std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]);
+    }
+  }
+  surface->mark_dirty();
+  return surface;
+}
+
+const std::map<std::string, MediaAsset>& noAssets() {
+  static const std::map<std::string, MediaAsset> none;
+  return none;
+}
+
+}  // namespace
+
+TimelineView::TimelineView()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      toolbar_(Gtk::ORIENTATION_HORIZONTAL),
+      divider_(Gtk::ORIENTATION_HORIZONTAL),
+      body_(Gtk::ORIENTATION_HORIZONTAL),
+      headers_(Gtk::ORIENTATION_VERTICAL),
+      canvas_(scene_),
+      scrollbarRow_(Gtk::ORIENTATION_HORIZONTAL),
+      scrollbarSpacer_(Gtk::ORIENTATION_HORIZONTAL),
+      hadjustment_(Gtk::Adjustment::create(0, 0, 1, 50, 720, 800)),
+      scrollbar_(hadjustment_, Gtk::ORIENTATION_HORIZONTAL),
+      pictures_(std::make_unique<PictureCache>(
+          [](const std::string& path) { return decodePictureFileFitting(path, kFilmstripHeight); },
+          kFilmstripCacheBytes)) {
+  get_style_context()->add_class("timeline-view");
+  scene_.pixelsPerSecond = tg::kDefaultPixelsPerSecond;
+  scene_.contentWidth = tg::contentWidth(timelineEnd_, scene_.pixelsPerSecond);
+  scene_.ruler.pixelsPerSecond = scene_.pixelsPerSecond;
+
+  toolbar_.set_size_request(-1, kToolbarHeight);
+  toolbar_.get_style_context()->add_class("timeline-toolbar");
+  pack_start(toolbar_, Gtk::PACK_SHRINK);
+  pack_start(divider_, Gtk::PACK_SHRINK);
+
+  auto* spacer = Gtk::make_managed<Gtk::Box>();
+  spacer->set_size_request(TimelineLaneHeader::kWidth, int(tg::kRulerHeight));
+  headers_.pack_start(*spacer, Gtk::PACK_SHRINK);
+  headers_.set_size_request(TimelineLaneHeader::kWidth, -1);
+  // Exactly as wide as asked: nothing in a header widens the column.
+  headers_.set_hexpand(false);
+  headers_.set_valign(Gtk::ALIGN_START);
+  headers_.get_style_context()->add_class("timeline-headers");
+  body_.pack_start(headers_, Gtk::PACK_SHRINK);
+  canvas_.set_hexpand(true);
+  canvas_.set_can_focus(true);
+  canvas_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
+                     Gdk::TOUCHPAD_GESTURE_MASK);
+  canvas_.get_accessible()->set_name(currentTexts().timelineLanesName());
+  body_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_vexpand(true);
+  scroller_.add(body_);
+  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+
+  scrollbarSpacer_.set_size_request(TimelineLaneHeader::kWidth, -1);
+  scrollbarRow_.pack_start(scrollbarSpacer_, Gtk::PACK_SHRINK);
+  scrollbarRow_.pack_start(scrollbar_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(scrollbarRow_, Gtk::PACK_SHRINK);
+  keepLeftToRight(*this);
+
+  canvas_.set_size_request(1, int(std::ceil(tg::contentHeight(scene_.lanes))));
+  canvas_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    if (allocation.get_width() == int(viewportWidth_)) return;
+    viewportWidth_ = allocation.get_width();
+    updateExtent();
+  });
+  hadjustment_->signal_value_changed().connect([this] {
+    if (adjusting_) return;
+    scene_.offset = hadjustment_->get_value();
+    canvas_.invalidate();
+  });
+  canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &TimelineView::onScroll), false);
+  canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &TimelineView::onPress), false);
+  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &TimelineView::onRelease),
+                                                false);
+  canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onMotion),
+                                               false);
+  canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onLeave), false);
+  pinch_ = Gtk::GestureZoom::create(canvas_);
+  pinch_->signal_begin().connect([this](GdkEventSequence*) { beginPinch(); });
+  pinch_->signal_scale_changed().connect([this](double scale) {
+    double x = viewportWidth_ / 2;
+    double y = 0;
+    pinch_->get_bounding_box_center(x, y);
+    pinchScaleChanged(scale, x);
+  });
+  pictures_->setOnChanged([this] {
+    refreshFilmstrips();
+    canvas_.invalidate();
+  });
+}
+
+TimelineView::~TimelineView() { releaseHandle(config_.handle); }
+
+void TimelineView::on_map() {
+  Gtk::Box::on_map();
+  installHandle();
+}
+
+void TimelineView::installHandle() {
+  if (!config_.handle) return;
+  config_.handle->zoomBy = ViewZoomBy{this};
+  config_.handle->zoomToFit = ViewZoomToFit{this};
+}
+
+void TimelineView::releaseHandle(TimelineHandle* handle) {
+  if (!handle) return;
+  if (const auto* zoom = handle->zoomBy.target<ViewZoomBy>(); zoom && zoom->view == this) {
+    handle->zoomBy = nullptr;
+  }
+  if (const auto* fit = handle->zoomToFit.target<ViewZoomToFit>(); fit && fit->view == this) {
+    handle->zoomToFit = nullptr;
+  }
+}
+
+void TimelineView::setConfig(TimelineViewConfig config) {
+  TimelineHandle* oldHandle = config_.handle;
+  config_ = std::move(config);
+  if (oldHandle != config_.handle) {
+    releaseHandle(oldHandle);
+    if (get_mapped()) installHandle();
+  }
+  const TimelineController* controller = config_.controller;
+  const LaneSources sources{controller,
+                            controller ? controller->currentSnapshot().get() : nullptr,
+                            config_.assetsById.get(),
+                            config_.captionCues.get(),
+                            config_.mainMagnet,
+                            config_.linkage};
+  const bool wavesChanged =
+      config_.waveformsByPath ? *config_.waveformsByPath != waveforms_ : !waveforms_.empty();
+  if (wavesChanged) {
+    waveforms_ = config_.waveformsByPath ? *config_.waveformsByPath : WaveformsByPath{};
+    canvas_.invalidate();
+  }
+  scene_.waveforms = &waveforms_;
+  if (sources != laneSources_) {
+    laneSources_ = sources;
+    rebuildLanes();
+  }
+  updateRuler();
+  updateSelection();
+}
+
+void TimelineView::rebuildLanes() {
+  const TimelineController* controller = config_.controller;
+  if (controller) {
+    scene_.lanes =
+        timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
+                      config_.captionCues, captionTiles_, {config_.mainMagnet, config_.linkage});
+    timelineEnd_ = tg::timelineEnd(controller->layout());
+  } else {
+    scene_.lanes.clear();
+    timelineEnd_ = 1000;
+  }
+  scene_.laneTops.resize(scene_.lanes.size());
+  double top = tg::kRulerHeight;
+  for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
+    scene_.laneTops[i] = top;
+    top += scene_.lanes[i].height;
+  }
+  const int height = int(std::ceil(tg::contentHeight(scene_.lanes)));
+  int requestedWidth = 0;
+  int requestedHeight = 0;
+  canvas_.get_size_request(requestedWidth, requestedHeight);
+  if (requestedHeight != height) canvas_.set_size_request(1, height);
+  syncHeaders();
+  updateExtent();
+  refreshFilmstrips();
+  canvas_.invalidate();
+}
+
+void TimelineView::syncHeaders() {
+  std::vector<LaneShape> shapes;
+  shapes.reserve(scene_.lanes.size());
+  for (const TimelineLane& lane : scene_.lanes) {
+    LaneShape shape;
+    if (lane.captionKey) {
+      shape = {"c:" + *lane.captionKey, -1, lane.height};
+    } else if (lane.isMain) {
+      shape = {"main", -2, lane.height};
+    } else {
+      shape = {"t:" + lane.track->id, int(lane.track->kind), lane.height};
+    }
+    shapes.push_back(std::move(shape));
+  }
+  if (shapes == laneShapes_) {
+    for (std::size_t i = 0; i < headerRows_.size(); ++i) headerRows_[i]->update(scene_.lanes[i]);
+    return;
+  }
+  for (TimelineLaneHeader* row : headerRows_) headers_.remove(*row);  // managed: destroyed
+  headerRows_.clear();
+  for (const TimelineLane& lane : scene_.lanes) {
+    auto* row = Gtk::make_managed<TimelineLaneHeader>(lane);
+    headers_.pack_start(*row, Gtk::PACK_SHRINK);
+    keepLeftToRight(*row);
+    row->show_all();
+    headerRows_.push_back(row);
+  }
+  laneShapes_ = std::move(shapes);
+  ++headerRebuilds_;
+}
+
+void TimelineView::updateRuler() {
+  RulerPainter::Inputs inputs;
+  inputs.pixelsPerSecond = scene_.pixelsPerSecond;
+  inputs.laneHeights.reserve(scene_.lanes.size());
+  for (const TimelineLane& lane : scene_.lanes) inputs.laneHeights.push_back(lane.height);
+  if (const TimelineController* controller = config_.controller) {
+    const SharedList<int64_t>& markers = controller->composition().markers;
+    if (!markers_ || !markers.sharesWith(markersSource_)) {
+      markers_ = std::make_shared<const std::vector<int64_t>>(markers.items());
+      markersSource_ = markers;
+    }
+    inputs.markers = markers_;
+    inputs.markedRange = markedRange(*controller);
+    inputs.markIn = controller->markIn();
+    inputs.markOut = controller->markOut();
+  }
+  const RulerPainter next(inputs);
+  const bool changed = next.shouldRepaint(RulerPainter(scene_.ruler)) ||
+                       inputs.laneHeights != scene_.ruler.laneHeights;
+  scene_.ruler = std::move(inputs);
+  if (changed) canvas_.invalidate();
+}
+
+void TimelineView::updateSelection() {
+  std::unordered_set<SelectedItem> selected;
+  if (config_.controller) {
+    for (SelectedItem& item : selectedItems(*config_.controller)) selected.insert(std::move(item));
+  }
+  if (selected == scene_.selected) return;
+  std::unordered_set<SelectedItem> changed;
+  for (const SelectedItem& item : selected) {
+    if (!scene_.selected.contains(item)) changed.insert(item);
+  }
+  for (const SelectedItem& item : scene_.selected) {
+    if (!selected.contains(item)) changed.insert(item);
+  }
+  scene_.selected = std::move(selected);
+  for (std::size_t lane = 0; lane < scene_.lanes.size(); ++lane) {
+    for (const TimelineTile& tile : scene_.lanes[lane].tiles) {
+      if (!changed.contains(tile.selectedItem())) continue;
+      if (const auto damage = canvas_.tileDamage(lane, tile)) {
+        canvas_.invalidateArea(*damage);
+      }
+    }
+  }
+}
+
+void TimelineView::refreshFilmstrips() {
+  std::map<std::string, TimelineFilmstrip> strips;
+  std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> surfaces;
+  const auto& assets = config_.assetsById ? *config_.assetsById : noAssets();
+  std::set<std::string_view> seen;
+  for (const TimelineLane& lane : scene_.lanes) {
+    for (const TimelineTile& tile : lane.tiles) {
+      if (!tile.assetId || !seen.insert(*tile.assetId).second) continue;
+      const auto asset = assets.find(*tile.assetId);
+      if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
+        continue;
+      }
+      const PictureLookup picture =
+          pictures_->lookup(*asset->second.stripPath, "timeline-strip:" + *tile.assetId);
+      if (!picture.pixels || picture.pixels->width <= 0 || picture.pixels->height <= 0) continue;
+      auto& surface = surfaces[picture.pixels.get()];
+      if (!surface) {
+        const auto kept = stripSurfaces_.find(picture.pixels.get());
+        surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
+      }
+      strips[*tile.assetId] = {surface, asset->second.durationMs};
+    }
+  }
+  stripSurfaces_ = std::move(surfaces);
+  scene_.filmstripsByAsset = std::move(strips);
+}
+
+double TimelineView::contentWidth() const {
+  return tg::contentWidth(timelineEnd_, scene_.pixelsPerSecond);
+}
+
+void TimelineView::updateExtent() {
+  const double upper = contentWidth();
+  const double page = std::max(viewportWidth_, 1.0);
+  const double value = std::clamp(scene_.offset, 0.0, std::max(upper - page, 0.0));
+  adjusting_ = true;
+  hadjustment_->configure(value, 0, upper, 50, page * 0.9, page);
+  adjusting_ = false;
+  scene_.offset = hadjustment_->get_value();
+  scene_.contentWidth = upper;
+  scene_.ruler.pixelsPerSecond = scene_.pixelsPerSecond;
+}
+
+void TimelineView::applyOffset(double offset) {
+  const double limit = std::max(contentWidth() - std::max(viewportWidth_, 1.0), 0.0);
+  offset = std::clamp(offset, 0.0, limit);
+  if (offset == scene_.offset) return;
+  adjusting_ = true;
+  hadjustment_->set_value(offset);
+  adjusting_ = false;
+  scene_.offset = hadjustment_->get_value();
+  canvas_.invalidate();
+}
+
+void TimelineView::setScrollOffset(double offset) { applyOffset(offset); }
+
+void TimelineView::setZoom(double z, double anchorX) {
+  const auto change = tg::zoomAbout(scene_.pixelsPerSecond, z, scene_.offset, anchorX);
+  if (!change) return;
+  scene_.pixelsPerSecond = change->pixelsPerSecond;
+  scene_.offset = change->offset;
+  updateExtent();
+  canvas_.invalidate();
+}
+
+void TimelineView::zoomBy(double factor, std::optional<double> anchorX) {
+  const double anchor = tg::zoomAnchor(anchorX, tg::xAt(scene_.playheadMs, scene_.pixelsPerSecond),
+                                       scene_.offset, viewportWidth_);
+  setZoom(scene_.pixelsPerSecond * factor, anchor);
+}
+
+void TimelineView::zoomToFit() {
+  scene_.pixelsPerSecond = tg::zoomToFitScale(viewportWidth_, timelineEnd_);
+  scene_.offset = 0;
+  updateExtent();
+  canvas_.invalidate();
+}
+
+void TimelineView::setPixelsPerSecond(double z) {
+  const double next = tg::clampZoom(z);
+  if (next == scene_.pixelsPerSecond) return;
+  scene_.pixelsPerSecond = next;
+  updateExtent();
+  canvas_.invalidate();
+}
+
+void TimelineView::beginPinch() { pinchStartPixelsPerSecond_ = scene_.pixelsPerSecond; }
+
+void TimelineView::pinchScaleChanged(double scale, double anchorX) {
+  if (std::abs(scale - 1) < tg::kPinchDeadZone) return;
+  setZoom(pinchStartPixelsPerSecond_ * scale, anchorX);
+}
+
+int64_t TimelineView::msAt(double viewportX) const {
+  return tg::msAt(viewportX + scene_.offset, scene_.pixelsPerSecond);
+}
+
+void TimelineView::setPlayhead(int64_t ms) {
+  if (ms == scene_.playheadMs) return;
+  const int64_t before = scene_.playheadMs;
+  scene_.playheadMs = ms;
+  canvas_.movePlayhead(before, ms);
+}
+
+void TimelineView::setDropLane(std::optional<std::size_t> lane) {
+  if (lane == scene_.dropLane) return;
+  scene_.dropLane = lane;
+  canvas_.invalidate();
+}
+
+void TimelineView::setNewLaneBoundary(std::optional<std::size_t> boundary) {
+  if (boundary == scene_.newLaneBoundary) return;
+  scene_.newLaneBoundary = boundary;
+  canvas_.invalidate();
+}
+
+bool TimelineView::onScroll(GdkEventScroll* event) {
+  const ScrollDelta delta = scrollDeltaPixels(*event);
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers & GDK_CONTROL_MASK) {
+    // Claimed, so the lanes do not scroll vertically as well.
+    const double d = delta.dy != 0 ? delta.dy : delta.dx;
+    if (d != 0) setZoom(scene_.pixelsPerSecond * tg::wheelZoomFactor(d), event->x);
+    return true;
+  }
+  if (modifiers & GDK_SHIFT_MASK) {
+    const double d = delta.dy != 0 ? delta.dy : delta.dx;
+    if (d != 0) applyOffset(scene_.offset + d);
+    return true;
+  }
+  if (delta.dx != 0 && delta.dy == 0) {
+    applyOffset(scene_.offset + delta.dx);
+    return true;
+  }
+  return false;
+}
+
+void TimelineView::seekToViewportX(double x) {
+  if (!config_.seek) return;
+  config_.seek(std::clamp<int64_t>(msAt(x), 0, timelineEnd_));
+}
+
+bool TimelineView::onPress(GdkEventButton* event) {
+  canvas_.grab_focus();
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1) return false;
+  if (tg::tileAt(scene_.lanes, event->x + scene_.offset, event->y, scene_.pixelsPerSecond)) {
+    return false;
+  }
+  if (config_.controller) config_.controller->select(std::nullopt);
+  seekToViewportX(event->x);
+  backgroundDrag_ = true;
+  return true;
+}
+
+bool TimelineView::onRelease(GdkEventButton* event) {
+  if (event->button != 1 || !backgroundDrag_) return false;
+  backgroundDrag_ = false;
+  return true;
+}
+
+bool TimelineView::onMotion(GdkEventMotion* event) {
+  if (backgroundDrag_ && (event->state & GDK_BUTTON1_MASK)) seekToViewportX(event->x);
+  if (config_.skimming && config_.skimTo) {
+    config_.skimTo(std::clamp<int64_t>(msAt(event->x), 0, timelineEnd_));
+  }
+  return false;
+}
+
+bool TimelineView::onLeave(GdkEventCrossing*) {
+  if (config_.skimming && config_.skimTo) config_.skimTo(std::nullopt);
+  return false;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,375 @@
+#include "editor/timeline/timeline_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captions/caption_cue.h"
+#include "core/db/row_records.h"
+#include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline/trim_tool.h"
+#include "l10n/current_texts.h"
+#include "timeline/model_helpers.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
+#include "timeline_fixtures.h"
+
+namespace tandrel {
+namespace {
+
+namespace tg = timeline_geometry;
+using testing::makeController;
+using testing::seg;
+
+// Texts in English for the whole suite.
+class TimelineLanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = currentTexts();
+    setCurrentTexts(AppLocalizations::forLocale("en"));
+  }
+  void TearDown() override { setCurrentTexts(before_); }
+
+  std::vector<TimelineLane> lanesOf(const TimelineController& controller,
+                                    std::shared_ptr<const CaptionCueList> cues = nullptr) {
+    return timelineLanes(controller, assets, cues, cache,
+                         {controller.mainMagnet(), controller.linkage()});
+  }
+
+  std::map<std::string, MediaAsset> assets;
+  CaptionTileCache cache;
+
+ private:
+  AppLocalizations before_ = currentTexts();
+};
+
+Track track(std::string id, TrackKind kind, std::string name = {}) {
+  Track t;
+  t.id = std::move(id);
+  t.kind = kind;
+  t.name = std::move(name);
+  return t;
+}
+
+CaptionCue cue(std::optional<std::string> id, std::string key, int64_t start, int64_t end,
+               std::vector<std::string> words = {"hi"}) {
+  CaptionCue c;
+  int64_t at = start;
+  for (auto& word : words) {
+    c.words.push_back({.start = at, .end = at + 100, .text = std::move(word)});
+    at += 100;
+  }
+  c.start = start;
+  c.end = end;
+  c.lineId = std::move(id);
+  c.trackKey = std::move(key);
+  return c;
+}
+
+CaptionLine line(std::string id, std::string key) {
+  CaptionLine l;
+  l.id = std::move(id);
+  l.trackKey = std::move(key);
+  return l;
+}
+
+std::vector<std::string> labels(const std::vector<TimelineLane>& lanes) {
+  std::vector<std::string> out;
+  for (const auto& lane : lanes) out.push_back(lane.label);
+  return out;
+}
+
+TEST_F(TimelineLanesTest, LanesComeInTrackCaptionMainAudioOrder) {
+  ReelComposition c;
+  c.tracks = SharedList<Track>({track("a", TrackKind::video, "A"), track("b", TrackKind::text, "B"),
+                                track("c", TrackKind::audio, "C"), track("d", TrackKind::sticker)});
+  c.captions.enabled = true;
+  c.captions.lines =
+      SharedList<CaptionLine>({line("l1", ""), line("l2", "cap-10"), line("l3", "cap-x"),
+                               line("l4", "cap-2"), line("l5", "cap-7")});
+  const auto controller = makeController({seg("s", 0, 2000)}, c);
+  // cap-7 has a stored line but no cue on the timeline: no lane.
+  const auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{
+      cue("l2", "cap-10", 0, 500), cue("l3", "cap-x", 0, 500), cue("l4", "cap-2", 0, 500)});
+  const auto lanes = lanesOf(*controller, cues);
+  EXPECT_EQ(labels(lanes),
+            (std::vector<std::string>{"Sticker", "B", "A", "Captions", "Caption 2", "Caption 10",
+                                      "Caption 1048576", "Main video", "C"}));
+  ASSERT_EQ(lanes.size(), 9U);
+  EXPECT_EQ(lanes[0].icon, "emoji_emotions");
+  // The first caption lane stays without cues of its own.
+  EXPECT_EQ(lanes[3].captionKey, "");
+  EXPECT_TRUE(lanes[3].tiles.empty());
+  EXPECT_EQ(lanes[5].captionKey, "cap-10");
+  EXPECT_EQ(lanes[7].height, TimelineLane::kMainHeight);
+  EXPECT_TRUE(lanes[7].isMain);
+  EXPECT_EQ(lanes[8].height, TimelineLane::kTrackHeight);
+  EXPECT_EQ(nextCaptionLaneId(controller->composition().captions), "cap-1048577");
+
+  // Captions off, or no cues: no caption lanes.
+  EXPECT_EQ(lanesOf(*controller).size(), 5U);
+  c.captions.enabled = false;
+  EXPECT_EQ(lanesOf(*makeController({seg("s", 0, 2000)}, c), cues).size(), 5U);
+}
+
+TEST_F(TimelineLanesTest, CaptionTilesAreKeptWhileTheCuesAreTheSameList) {
+  ReelComposition c;
+  c.captions.enabled = true;
+  const auto controller = makeController({seg("s", 0, 2000)}, c);
+  const auto cues = std::make_shared<const CaptionCueList>(
+      CaptionCueList{cue("l1", "", 100, 900, {"one", "two", "three"}),
+                     cue(std::nullopt, "", 1000, 1500, {"four"})});
+  const auto first = lanesOf(*controller, cues);
+  ASSERT_EQ(first.size(), 2U);
+  const auto& tiles = first[0].tiles;
+  ASSERT_EQ(tiles.size(), 2U);
+  EXPECT_EQ(tiles[0].label, "one two three");
+  EXPECT_EQ(tiles[0].id, "l1");
+  EXPECT_EQ(tiles[0].kind, SelectionKind::captions);
+  EXPECT_EQ(tiles[0].startMs, 100);
+  EXPECT_EQ(tiles[0].endMs, 900);
+  EXPECT_EQ(tiles[0].color, 0x009688U);
+  EXPECT_TRUE(tiles[0].draggable && tiles[0].trimmable);
+  EXPECT_FALSE(tiles[1].draggable || tiles[1].trimmable);
+
+  // A commit that leaves the cue list alone builds no caption tile.
+  controller->commit(controller->composition(), std::nullopt);
+  EXPECT_TRUE(lanesOf(*controller, cues)[0].tiles.sharesWith(tiles));
+  const auto copy = std::make_shared<const CaptionCueList>(*cues);
+  EXPECT_FALSE(lanesOf(*controller, copy)[0].tiles.sharesWith(tiles));
+}
+
+TEST_F(TimelineLanesTest, TilesFollowTheTable) {
+  assets["asset"].localPath = "/media/talk.mp4";
+  ReelComposition c;
+  c.tracks = SharedList<Track>({track("v", TrackKind::video), track("au", TrackKind::audio)});
+  c = testing::withSettings(c, "hook", [](SegmentSettings& s) { s.speed = 2; });
+  c = testing::withSettings(c, "fx", [](SegmentSettings& s) {
+    s.effects = SharedList<ClipEffect>({{EffectType::rgbSplit, 1}, {EffectType::sepia, 1}});
+    // Source 1000..3000: the key at source 500 lies outside and is not marked.
+    s.keyframes = KeyframeList({Keyframe{.time = 500}, Keyframe{.time = 2000}});
+  });
+  c.compoundClips = SharedMap<std::string, CompoundClip>({{"compound", CompoundClip{}}});
+  VideoClip quiet;
+  quiet.id = "quiet";
+  quiet.trackId = "v";
+  quiet.path = "C:\\clips\\quiet.mov";
+  quiet.start = 0;
+  quiet.duration = 1000;
+  quiet.volume = 0;
+  VideoClip loud = quiet;
+  loud.id = "loud";
+  loud.path = "/clips/loud.mp4";
+  loud.start = 2000;
+  loud.volume = 1;
+  c.videos = SharedList<VideoClip>({quiet, loud});
+  AudioClip music;
+  music.id = "music";
+  music.trackId = "au";
+  music.path = "/music/song.mp3";
+  music.start = 500;
+  music.duration = 2000;
+  music.sourceOffset = 750;
+  music.volumeKeyframes = SharedList<VolumeKeyframe>({{1000, 0.5}});
+  c.audioClips = SharedList<AudioClip>({music});
+  auto compound = seg("compound", 0, 1000);
+  compound.label = "Intro";
+  const auto controller = makeController({seg("hook", 0, 1000, SegmentType::hook),
+                                          seg("plain", 0, 1000), seg("fx", 1000, 3000), compound},
+                                         c);
+
+  auto lanes = lanesOf(*controller);
+  ASSERT_EQ(lanes.size(), 3U);
+  const auto& main = lanes[1].tiles;
+  ASSERT_EQ(main.size(), 4U);
+  EXPECT_EQ(main[0].label, "HOOK \u00B7 2.0x");
+  EXPECT_EQ(main[0].color, 0xFFB020U);
+  EXPECT_EQ(main[1].label, "Clip");
+  EXPECT_EQ(main[1].color, 0x3DA5F4U);
+  EXPECT_EQ(main[2].label, "Clip \u2022 \u2728 RGB split, Sepia");
+  EXPECT_EQ(main[2].keyframeTimesMs, std::vector<int64_t>{main[2].startMs + 1000});
+  EXPECT_EQ(main[3].label, "Intro");
+  EXPECT_EQ(main[0].waveformSource, "/media/talk.mp4");
+  EXPECT_EQ(main[2].sourceInMs, 1000);
+  EXPECT_EQ(main[2].sourceOutMs, 3000);
+  for (const auto& tile : main) {
+    EXPECT_FALSE(tile.draggable);
+    EXPECT_FALSE(tile.trimmable) << "magnet on";
+  }
+
+  const auto& videos = lanes[0].tiles;
+  ASSERT_EQ(videos.size(), 2U);
+  EXPECT_EQ(videos[0].label, "quiet.mov");
+  EXPECT_EQ(videos[0].waveformSource, std::nullopt);
+  EXPECT_EQ(videos[1].waveformSource, "/clips/loud.mp4");
+  EXPECT_TRUE(videos[1].draggable && videos[1].trimmable);
+
+  const auto& audio = lanes[2].tiles;
+  ASSERT_EQ(audio.size(), 1U);
+  EXPECT_EQ(audio[0].label, "song.mp3");
+  EXPECT_EQ(audio[0].color, 0x388E3CU);
+  EXPECT_TRUE(audio[0].isAudio);
+  EXPECT_EQ(audio[0].sourceInMs, 750);
+  EXPECT_EQ(audio[0].keyframeTimesMs, std::vector<int64_t>{1500});
+
+  // Magnet off: main tiles trimmable. Main sound muted: no main waveform.
+  controller->setMainMagnet(false);
+  ReelComposition muted = controller->composition();
+  muted.audioMix.muteMain = true;
+  controller->commit(muted);
+  lanes = lanesOf(*controller);
+  for (const auto& tile : lanes[1].tiles) {
+    EXPECT_TRUE(tile.trimmable);
+    EXPECT_EQ(tile.waveformSource, std::nullopt);
+  }
+  muted.audioMix.muteMain = false;
+  muted.mainTrack.muted = true;
+  controller->commit(muted);
+  EXPECT_EQ(lanesOf(*controller)[1].tiles[0].waveformSource, std::nullopt);
+}
+
+TEST_F(TimelineLanesTest, LockedLanesOfferNoHandlesAndLinkedItemsAreMarked) {
+  ReelComposition c;
+  Track locked = track("v", TrackKind::video);
+  locked.locked = true;
+  c.tracks = SharedList<Track>({locked});
+  VideoClip a;
+  a.id = "a";
+  a.trackId = "v";
+  a.duration = 1000;
+  a.linkId = "link";
+  AudioClip b;
+  b.id = "b";
+  b.duration = 1000;
+  b.linkId = "link";
+  c.videos = SharedList<VideoClip>({a});
+  c.audioClips = SharedList<AudioClip>({b});
+  const auto controller = makeController({seg("s", 0, 1000)}, c.withDefaultTracks());
+  auto lanes = lanesOf(*controller);
+  ASSERT_FALSE(lanes.empty());
+  ASSERT_EQ(lanes[0].tiles.size(), 1U);
+  EXPECT_TRUE(lanes[0].locked);
+  EXPECT_FALSE(tileOffersHandles(lanes[0].tiles[0], lanes[0]));
+  EXPECT_TRUE(tileOffersHandles(lanes[0].tiles[0], TimelineLane{}));
+  EXPECT_TRUE(lanes[0].tiles[0].linked);
+  controller->setLinkage(false);
+  EXPECT_FALSE(lanesOf(*controller)[0].tiles[0].linked);
+}
+
+TEST(TimelineGeometry, SizesAndZoom) {
+  const auto controller = makeController({});
+  const int64_t end = tg::timelineEnd(controller->layout());
+  EXPECT_EQ(end, 1000);
+  EXPECT_DOUBLE_EQ(tg::contentWidth(end, 60), 460);
+
+  TimelineTile tenMs;
+  tenMs.startMs = 5000;
+  tenMs.endMs = 5010;
+  for (double pps : {2.0, 60.0, 300.0}) {
+    EXPECT_DOUBLE_EQ(tg::tileBox(tenMs, 22, 36, pps).width, 6) << pps;
+  }
+  EXPECT_DOUBLE_EQ(tg::tileBox(tenMs, 22, 36, 60).y, 25);
+  EXPECT_DOUBLE_EQ(tg::tileBox(tenMs, 22, 36, 60).height, 30);
+
+  EXPECT_DOUBLE_EQ(tg::zoomToFitScale(648, 30000), 20);
+  EXPECT_DOUBLE_EQ(tg::zoomToFitScale(1600, 3600000), 2);
+  EXPECT_DOUBLE_EQ(tg::zoomToFitScale(10, 100), 10);
+
+  // The time under the anchor stays put; the clamp is 2..300.
+  const auto change = tg::zoomAbout(60, 120, 300, 200);
+  ASSERT_TRUE(change);
+  EXPECT_DOUBLE_EQ(change->pixelsPerSecond, 120);
+  EXPECT_DOUBLE_EQ(change->offset, 800);
+  EXPECT_EQ(tg::zoomAbout(300, 400, 0, 0), std::nullopt);
+  EXPECT_DOUBLE_EQ(tg::zoomAbout(60, 1, 0, 500)->offset, 0);
+  EXPECT_DOUBLE_EQ(tg::wheelZoomFactor(-200), 2);
+  EXPECT_DOUBLE_EQ(tg::wheelZoomFactor(50), std::exp2(-0.25));
+  // The zoom anchor: given, the playhead in view, else the middle.
+  EXPECT_DOUBLE_EQ(tg::zoomAnchor(12.0, 500, 0, 800), 12);
+  EXPECT_DOUBLE_EQ(tg::zoomAnchor(std::nullopt, 500, 100, 800), 400);
+  EXPECT_DOUBLE_EQ(tg::zoomAnchor(std::nullopt, 5000, 100, 800), 400);
+  EXPECT_DOUBLE_EQ(tg::zoomAnchor(std::nullopt, 50, 100, 600), 300);
+  EXPECT_EQ(tg::msAt(90, 60), 1500);
+}
+
+TEST(TimelineGeometry, TileAtFindsWhatALinearScanFinds) {
+  // Overlapping tiles of all lengths on two lanes.
+  std::vector<TimelineLane> lanes(2);
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    std::vector<TimelineTile> tiles;
+    std::vector<int64_t> reach;
+    int64_t latest = 0;
+    for (int i = 0; i < 60; ++i) {
+      TimelineTile tile;
+      tile.id = std::to_string(i);
+      tile.startMs = int64_t{700} * i;
+      tile.endMs = tile.startMs + (i % 7 == 0 ? 5 : 300 + (i % 5) * 900);
+      latest = std::max(latest, tile.endMs);
+      reach.push_back(latest);
+      tiles.push_back(tile);
+    }
+    lanes[l].height = l == 0 ? 36 : 52;
+    lanes[l].tiles = SharedList<TimelineTile>(tiles);
+    lanes[l].reachMs = SharedList<int64_t>(reach);
+  }
+  for (double pps : {2.0, 60.0, 300.0}) {
+    for (double y : {10.0, 30.0, 60.0, 70.0, 100.0, 140.0}) {
+      for (double x = 0; x < tg::xAt(45000, pps); x += 0.37 * pps) {
+        std::optional<tg::TileHit> expected;
+        const auto lane = tg::laneAt(lanes, y);
+        if (lane) {
+          const double top = tg::laneTop(lanes, *lane);
+          for (std::size_t i = 0; i < lanes[*lane].tiles.size(); ++i) {
+            const auto box = tg::tileBox(lanes[*lane].tiles[i], top, lanes[*lane].height, pps);
+            if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) {
+              expected = tg::TileHit{*lane, i};
+            }
+          }
+        }
+        const auto hit = tg::tileAt(lanes, x, y, pps);
+        ASSERT_EQ(hit.has_value(), expected.has_value()) << pps << " " << x << " " << y;
+        if (hit) {
+          EXPECT_EQ(hit->lane, expected->lane);
+          EXPECT_EQ(hit->tile, expected->tile) << pps << " " << x << " " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(TrimTools, NamesLabelsAndShortcuts) {
+  const AppLocalizations before = currentTexts();
+  setCurrentTexts(AppLocalizations::forLocale("en"));
+  const struct {
+    TrimTool tool;
+    const char* text;
+    const char* label;
+    const char* shortcut;
+  } cases[] = {
+      {TrimTool::select, "TrimTool.select", "Select", "V"},
+      {TrimTool::blade, "TrimTool.blade", "Blade", "B"},
+      {TrimTool::ripple, "TrimTool.ripple", "Ripple", "R"},
+      {TrimTool::roll, "TrimTool.roll", "Roll", "Shift+R"},
+      {TrimTool::slip, "TrimTool.slip", "Slip", "Y"},
+      {TrimTool::slide, "TrimTool.slide", "Slide", "U"},
+  };
+  ASSERT_EQ(std::size(cases), kTrimTools.size());
+  for (std::size_t i = 0; i < kTrimTools.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(kTrimTools[i], c.tool);
+    EXPECT_EQ(textOf(c.tool), c.text);
+    EXPECT_EQ(trimToolLabel(c.tool), c.label);
+    EXPECT_EQ(shortcutText(c.tool), c.shortcut);
+    EXPECT_FALSE(fallbackLabel(c.tool).empty());
+  }
+  setCurrentTexts(AppLocalizations::forLocale("id"));
+  EXPECT_EQ(trimToolLabel(TrimTool::select), "Pilih");
+  setCurrentTexts(before);
+}
+
+}  // namespace
+}  // namespace tandrel
