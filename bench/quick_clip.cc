@@ -14,9 +14,10 @@ namespace {
 std::string clipText(int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
-    const int start = i * 7;
-    const std::string from = std::to_string(start / 60) + ":" + std::to_string(10 + start % 50);
-    const std::string to = std::to_string(start / 60) + ":" + std::to_string(10 + start % 50 + 5);
+    const int minute = i / 5;
+    const int second = 10 + (i % 5) * 9;  // 10..46, so the end stays below 60
+    const std::string from = std::to_string(minute) + ":" + std::to_string(second);
+    const std::string to = std::to_string(minute) + ":" + std::to_string(second + 8);
     if (i % 20 == 0) {
       text += "Hook " + from + " - " + to + " opening line\n";
     } else if (i % 3 == 0) {
@@ -32,6 +33,7 @@ std::string clipText(int lines) {
 // One paste of 1,000 lines.
 void BM_ParseQuickClipText1000(benchmark::State& state) {
   const std::string text = clipText(1000);
+  if (parseQuickClipText(text).lines.size() != 1000) state.SkipWithError("the text has errors");
   for (auto _ : state) benchmark::DoNotOptimize(parseQuickClipText(text));
 }
 BENCHMARK(BM_ParseQuickClipText1000)->Unit(benchmark::kMicrosecond);

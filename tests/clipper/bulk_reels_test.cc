@@ -12,7 +12,6 @@
 namespace tandrel {
 namespace {
 
-const AppLocalizations& texts() { return currentTexts(); }
 std::string reelName(int n) { return "Reel " + std::to_string(n); }
 
 BulkReelPlan validate(const std::vector<BulkReelInput>& rows,
@@ -32,9 +31,9 @@ TEST(BulkReels, ValidatesRowsTogether) {
     bool valid;
   };
   const std::string past =
-      texts().reelSegmentPastVideoEnd(texts().reelClipLabel(1), "01:00");
+      currentTexts().reelSegmentPastVideoEnd(currentTexts().reelClipLabel(1), "01:00");
   const std::vector<Case> cases{
-      {"title without text", {{"Mine", ""}}, {}, {{0, {texts().reelHasNoClips()}}}, false},
+      {"title without text", {{"Mine", ""}}, {}, {{0, {currentTexts().reelHasNoClips()}}}, false},
       {"text without title", {{"", "Hook 1 - 2\n3 - 5"}}, {"Reel 5"}, {}, true},
       {"skipped rows count in the number",
        {{"", ""}, {"  ", "\n"}, {"", "1 - 2"}},
@@ -46,20 +45,20 @@ TEST(BulkReels, ValidatesRowsTogether) {
       {"shorter than 300 ms",
        {{"A", "1 - 1.2"}},
        {},
-       {{0, {texts().reelSegmentTooShort(texts().reelClipLabel(1))}}},
+       {{0, {currentTexts().reelSegmentTooShort(currentTexts().reelClipLabel(1))}}},
        false},
       {"no hook is accepted", {{"A", "1 - 2"}}, {"A"}, {}, true},
       {"line errors with their numbers",
        {{"A", "x\n\n1 - 1"}},
        {},
        {{0,
-         {texts().lineError(1, texts().bulkLineFormatNotRecognized()),
-          texts().lineError(3, texts().endMustBeAfterStart())}}},
+         {currentTexts().lineError(1, currentTexts().bulkLineFormatNotRecognized()),
+          currentTexts().lineError(3, currentTexts().endMustBeAfterStart())}}},
        false},
       {"an unknown source fails its row only",
        {{"A", "@2 1 - 2"}, {"B", "1 - 2"}},
        {"B"},
-       {{0, {texts().bulkLineUnknownSource(1, 2, 1)}}},
+       {{0, {currentTexts().bulkLineUnknownSource(1, 2, 1)}}},
        false},
   };
   for (const Case& c : cases) {
@@ -102,7 +101,7 @@ TEST(BulkReels, DialogModelKeepsRowsErrorsAndDefaultSource) {
   EXPECT_EQ(model.collectPlan().entries.size(), 1u);
   EXPECT_TRUE(model.errors().empty()) << "typing changes no shown error";
   EXPECT_EQ(model.submit(), std::nullopt);
-  EXPECT_EQ(model.rowErrors(1), std::vector<std::string>{texts().reelHasNoClips()});
+  EXPECT_EQ(model.rowErrors(1), std::vector<std::string>{currentTexts().reelHasNoClips()});
   EXPECT_TRUE(model.rowErrors(0).empty());
 
   model.addRow();

@@ -10,7 +10,6 @@
 namespace tandrel {
 namespace {
 
-const AppLocalizations& texts() { return currentTexts(); }
 
 struct LineCase {
   std::string text;
@@ -18,26 +17,32 @@ struct LineCase {
   SegmentType type = SegmentType::clip;
   int64_t startMs = 0;
   int64_t endMs = 0;
-  std::string label;
-  std::optional<int> source;
+  std::string label{};
+  std::optional<int> source{};
   // Expected error message instead.
-  std::string error;
+  std::string error{};
 };
 
+LineCase failing(std::string text, std::string error) {
+  LineCase c{.text = std::move(text)};
+  c.error = std::move(error);
+  return c;
+}
+
 TEST(QuickClipText, ParsesOneLine) {
-  const std::string notRecognized = texts().bulkLineFormatNotRecognized();
+  const std::string notRecognized = currentTexts().bulkLineFormatNotRecognized();
   const std::vector<LineCase> cases{
       {"Hook 5 - 10", SegmentType::hook, 5000, 10000},
       {"Clip 10 - 20", SegmentType::clip, 10000, 20000},
       {"Clip 2: 3:02 - 3:30", SegmentType::clip, 182000, 210000},
       {"5 - 10", SegmentType::clip, 5000, 10000},
       {"POTONG 1 0:05 to 0:09 intro", SegmentType::clip, 5000, 9000, "intro"},
-      {.text = "hooks 1 - 2", .error = notRecognized},
+      failing("hooks 1 - 2", notRecognized),
       {"Clip 1 @2 1:00 - 1:10", SegmentType::clip, 60000, 70000, "", 2},
-      {.text = "@0 1:00 - 1:10", .error = texts().bulkSourceNumbersStartAtOne()},
+      failing("@0 1:00 - 1:10", currentTexts().bulkSourceNumbersStartAtOne()),
       {"@3 1:00 - 1:10", SegmentType::clip, 60000, 70000, "", 3},
-      {.text = "1:00 - 1:00", .error = texts().endMustBeAfterStart()},
-      {.text = "1:65 - 2:00", .error = texts().timeSecondsOutOfRange("1:65")},
+      failing("1:00 - 1:00", currentTexts().endMustBeAfterStart()),
+      failing("1:65 - 2:00", currentTexts().timeSecondsOutOfRange("1:65")),
       {"0:01,5 - 0:02", SegmentType::clip, 1500, 2000},
       {"Clip #2: 3:02 – 3:30", SegmentType::clip, 182000, 210000},
       {"Klip 3 — 4", SegmentType::clip, 3000, 4000},
@@ -46,17 +51,17 @@ TEST(QuickClipText, ParsesOneLine) {
       {"  hook 1 sampai 2   the  end  ", SegmentType::hook, 1000, 2000, "the  end"},
       {"1 s/d 2", SegmentType::clip, 1000, 2000},
       {"75:30 ke 75:31", SegmentType::clip, 4530000, 4531000},
-      {.text = "1:75:00 - 2:00:00", .error = texts().timeMinutesOutOfRange("1:75:00")},
+      failing("1:75:00 - 2:00:00", currentTexts().timeMinutesOutOfRange("1:75:00")),
       {"1:02.5 - 1:03", SegmentType::clip, 62500, 63000},
       {"1:00:00 - 1:00:01.250 x", SegmentType::clip, 3600000, 3601250, "x"},
       {"Clip 1 @2: 4 - 5", SegmentType::clip, 4000, 5000, "", 2},
       // Digits of other scripts are not times.
-      {.text = "٥ - ١٠", .error = notRecognized},
-      {.text = "Clip 1 @٢ 1 - 2", .error = notRecognized},
-      {.text = "1234567890123456789012345 - 1234567890123456789012346", .error = notRecognized},
-      {.text = "@99999999999999999999 1 - 2", .error = notRecognized},
-      {.text = "5 - 10 \xff\xfe", .error = notRecognized},
-      {.text = "five - ten", .error = notRecognized},
+      failing("٥ - ١٠", notRecognized),
+      failing("Clip 1 @٢ 1 - 2", notRecognized),
+      failing("1234567890123456789012345 - 1234567890123456789012346", notRecognized),
+      failing("@99999999999999999999 1 - 2", notRecognized),
+      failing("5 - 10 \xff\xfe", notRecognized),
+      failing("five - ten", notRecognized),
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -85,7 +90,7 @@ TEST(QuickClipText, EveryLineIsTriedAndNumbered) {
   EXPECT_EQ(parse.lines, (std::vector<QuickClipLine>{
                              {3, SegmentType::hook, 5000, 10000, "", std::nullopt},
                              {6, SegmentType::clip, 20000, 30000, "second", std::nullopt}}));
-  const std::string notRecognized = texts().bulkLineFormatNotRecognized();
+  const std::string notRecognized = currentTexts().bulkLineFormatNotRecognized();
   EXPECT_EQ(parse.errors, (std::vector<QuickClipError>{{5, notRecognized}, {7, notRecognized}}));
   EXPECT_TRUE(parseQuickClipText("").lines.empty());
   EXPECT_FALSE(parseQuickClipText("\n\n#x\n").hasErrors());
@@ -150,7 +155,7 @@ TEST(QuickClipText, SourceBeyondTheSourcesBuildsNothing) {
     (void)buildQuickClipSegments(parse, {seg("a1", "A")}, true, "A", {"A", "B"});
     FAIL() << "no failure";
   } catch (const ValidationFailure& failure) {
-    EXPECT_EQ(failure.message(), texts().bulkLineUnknownSource(3, 3, 2));
+    EXPECT_EQ(failure.message(), currentTexts().bulkLineUnknownSource(3, 3, 2));
   }
 }
 
