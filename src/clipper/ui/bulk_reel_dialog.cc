@@ -25,16 +25,21 @@ std::string exampleText(bool multiSource) {
 
 BulkReelRow::BulkReelRow(const AppLocalizations& texts, bool multiSource,
                          std::function<void()> onChange)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       name_(Gtk::make_managed<Gtk::Label>()),
       title_(Gtk::make_managed<Gtk::Entry>()),
       remove_(Gtk::make_managed<Gtk::Button>()),
       text_(Gtk::make_managed<Gtk::TextView>()),
       hint_(Gtk::make_managed<Gtk::Label>(exampleText(multiSource))),
       errors_(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2)) {
-  set_app_paintable(true);
-  set_border_width(12);
   set_name("bulk-row");
+  // Padding inside the drawn border.
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  inner->set_margin_start(12);
+  inner->set_margin_end(12);
+  inner->set_margin_top(12);
+  inner->set_margin_bottom(12);
+  pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   styleLabel(*name_, {.size = 13, .weight = 600});
@@ -47,7 +52,7 @@ BulkReelRow::BulkReelRow(const AppLocalizations& texts, bool multiSource,
   remove_->add(*Gtk::make_managed<MaterialIcon>("close", 18));
   nameIconButton(*remove_, texts.bulkClipRemoveRow());
   header->pack_start(*remove_, Gtk::PACK_SHRINK);
-  pack_start(*header, Gtk::PACK_SHRINK);
+  inner->pack_start(*header, Gtk::PACK_SHRINK);
 
   // The field grows from three to eight lines, then scrolls.
   text_->set_monospace(true);
@@ -74,8 +79,8 @@ BulkReelRow::BulkReelRow(const AppLocalizations& texts, bool multiSource,
   hint_->set_xalign(0);
   overlay->add_overlay(*hint_);
   overlay->set_overlay_pass_through(*hint_, true);
-  pack_start(*overlay, Gtk::PACK_SHRINK);
-  pack_start(*errors_, Gtk::PACK_SHRINK);
+  inner->pack_start(*overlay, Gtk::PACK_SHRINK);
+  inner->pack_start(*errors_, Gtk::PACK_SHRINK);
   hint_->set_no_show_all(true);
   hint_->show();
 }
