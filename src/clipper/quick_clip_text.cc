@@ -83,7 +83,7 @@ std::variant<QuickClipLine, std::string> parseLine(std::string_view line, int nu
   // Only "hook" of the keywords starts with an "h"; caseless matching may
   // take other letters for the rest of the word.
   parsed.type = !keyword.empty() && (keyword[0] == 'h' || keyword[0] == 'H') ? SegmentType::hook
-                                                                              : SegmentType::clip;
+                                                                             : SegmentType::clip;
   if (!source.empty()) {
     // A source number beyond int is no source anyone has.
     const auto value = digitValue(source, INT_MAX);
@@ -222,9 +222,9 @@ std::vector<SourceMenuItem> sourceMenuItems(const std::vector<MediaAsset>& sourc
   items.reserve(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     const MediaAsset& source = sources[i];
-    items.push_back({source.id, sources.size() < 2 ? displayTitle(source)
-                                                   : "[" + std::to_string(i + 1) + "] " +
-                                                         displayTitle(source)});
+    items.push_back({source.id, sources.size() < 2
+                                    ? displayTitle(source)
+                                    : "[" + std::to_string(i + 1) + "] " + displayTitle(source)});
   }
   return items;
 }

@@ -28,12 +28,12 @@ class BulkReelDialogTest : public testing::DialogContextTest {
     setCurrentTexts(AppLocalizations::forLocale("en"));
   }
   BulkReelDialog& open(std::vector<MediaAsset> sources) {
-    dialog_ = showBulkReelDialog(*context_, std::move(sources), 3,
-                                 [](int n) { return "Reel " + std::to_string(n); },
-                                 [this](std::optional<BulkReelPlan> plan) {
-                                   answered_ = true;
-                                   plan_ = std::move(plan);
-                                 });
+    dialog_ = showBulkReelDialog(
+        *context_, std::move(sources), 3, [](int n) { return "Reel " + std::to_string(n); },
+        [this](std::optional<BulkReelPlan> plan) {
+          answered_ = true;
+          plan_ = std::move(plan);
+        });
     EXPECT_TRUE(testing::waitUntil([&] { return dialog_->get_mapped(); }));
     return *dialog_;
   }

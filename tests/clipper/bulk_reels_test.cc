@@ -132,8 +132,8 @@ struct Store {
     });
   }
   std::vector<Reel> reels() {
-    const auto rows = t.db->run(
-        [](DbSession& s) { return s.selectRows<ReelRow>({}, {}, "created_at, rowid"); });
+    const auto rows =
+        t.db->run([](DbSession& s) { return s.selectRows<ReelRow>({}, {}, "created_at, rowid"); });
     std::vector<Reel> out;
     for (const auto& row : rows) out.push_back(*loadReel(repo, row.id).get());
     return out;
@@ -168,8 +168,7 @@ TEST(BulkReels, AFailedSaveStopsAndKeepsEarlierReels) {
         "(SELECT title FROM reels WHERE id = NEW.reel_id) = 'Second' "
         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   });
-  const BulkReelPlan plan =
-      validate({{"First", "1 - 2"}, {"Second", "3 - 4"}, {"Third", "5 - 6"}});
+  const BulkReelPlan plan = validate({{"First", "1 - 2"}, {"Second", "3 - 4"}, {"Third", "5 - 6"}});
   EXPECT_ANY_THROW(createBulkReels(store.repo, plan, "p1"));
   const auto reels = store.reels();
   ASSERT_EQ(reels.size(), 2u);

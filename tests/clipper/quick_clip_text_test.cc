@@ -10,7 +10,6 @@
 namespace tandrel {
 namespace {
 
-
 struct LineCase {
   std::string text;
   // Expected line (when no error is expected).
@@ -119,12 +118,10 @@ TEST(QuickClipText, BuildsAndMergesSegments) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases{
-      {"append", "Hook 1 - 2\n@3 3 - 4", false,
-       {"b1", "a1", "c1", "a2", "b2", "new:A", "new:C"}},
+      {"append", "Hook 1 - 2\n@3 3 - 4", false, {"b1", "a1", "c1", "a2", "b2", "new:A", "new:C"}},
       {"replace in the middle", "1 - 2\n3 - 4", true, {"b1", "new:A", "new:A", "c1", "b2"}},
       {"replace also takes the default source", "@2 1 - 2", true, {"new:B", "c1"}},
-      {"replace after other sources' segments", "@3 1 - 2", true,
-       {"b1", "new:C", "b2"}},
+      {"replace after other sources' segments", "@3 1 - 2", true, {"b1", "new:C", "b2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +130,8 @@ TEST(QuickClipText, BuildsAndMergesSegments) {
     EXPECT_EQ(idsOrAssets(built), c.expected);
   }
   // Nothing of the touched sources in the reel: the new ones go at the end.
-  const auto appended = buildQuickClipSegments(parseQuickClipText("@3 1 - 2"),
-                                               {seg("b1", "B")}, true, "A", sources);
+  const auto appended =
+      buildQuickClipSegments(parseQuickClipText("@3 1 - 2"), {seg("b1", "B")}, true, "A", sources);
   EXPECT_EQ(idsOrAssets(appended), (std::vector<std::string>{"b1", "new:C"}));
 
   const auto fresh =
@@ -163,7 +160,10 @@ TEST(QuickClipText, WrittenLinesReadBack) {
   const std::vector<ReelSegment> segments{
       {.id = "c1", .type = SegmentType::clip, .startMs = 3'725'125, .endMs = 3'730'000},
       {.id = "h", .type = SegmentType::hook, .startMs = 5000, .endMs = 10000},
-      {.id = "c2", .type = SegmentType::clip, .startMs = 1000, .endMs = 2500,
+      {.id = "c2",
+       .type = SegmentType::clip,
+       .startMs = 1000,
+       .endMs = 2500,
        .label = "2 - 3 intro"},
   };
   const std::string text = segmentTextLines(segments);
@@ -182,10 +182,10 @@ TEST(QuickClipText, WrittenLinesReadBack) {
   }
   // A label with a line break stays on its line.
   int counter = 0;
-  EXPECT_EQ(quickClipLineOf({.type = SegmentType::hook, .startMs = 0, .endMs = 1000,
-                             .label = "two\nlines"},
-                            counter),
-            "Hook 00:00.000 - 00:01.000 two lines");
+  EXPECT_EQ(
+      quickClipLineOf(
+          {.type = SegmentType::hook, .startMs = 0, .endMs = 1000, .label = "two\nlines"}, counter),
+      "Hook 00:00.000 - 00:01.000 two lines");
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(segmentTextLines({}), "");
 }
@@ -200,8 +200,7 @@ MediaAsset asset(const std::string& id, const std::string& title,
 }
 
 TEST(QuickClipText, SourceLabelsAndMenuEntries) {
-  const auto link =
-      asset("l", "https://example.com/watch?v=1", "/p/media/My talk [a1B2c3_-].mp4");
+  const auto link = asset("l", "https://example.com/watch?v=1", "/p/media/My talk [a1B2c3_-].mp4");
   const std::vector<MediaAsset> two{asset("a", "Interview"), link};
   EXPECT_EQ(sourceLabel(two, "a"), "[1] Interview");
   EXPECT_EQ(sourceLabel(two, "l"), "[2] My talk");

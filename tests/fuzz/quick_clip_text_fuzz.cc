@@ -17,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(line.lineNumber > previous, "lines in order");
     fuzz::require(!line.sourceNumber || *line.sourceNumber >= 1, "source numbers from 1");
     previous = line.lineNumber;
-    segments.push_back(ReelSegment{.type = line.type,
-                                   .startMs = line.startMs,
-                                   .endMs = line.endMs,
-                                   .label = line.label});
+    segments.push_back(ReelSegment{
+        .type = line.type, .startMs = line.startMs, .endMs = line.endMs, .label = line.label});
   }
   const QuickClipParse again = parseQuickClipText(segmentTextLines(segments));
   fuzz::require(again.errors.empty(), "written lines parse");
@@ -28,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < again.lines.size(); ++i) {
     const QuickClipLine& a = again.lines[i];
     const QuickClipLine& b = parse.lines[i];
-    fuzz::require(a.type == b.type && a.startMs == b.startMs && a.endMs == b.endMs &&
-                      a.label == b.label,
-                  "a written line reads back equal");
+    fuzz::require(
+        a.type == b.type && a.startMs == b.startMs && a.endMs == b.endMs && a.label == b.label,
+        "a written line reads back equal");
   }
   return 0;
 }

@@ -24,14 +24,14 @@ BulkClippingDialog bulkClippingDialog(std::shared_ptr<const ReelRepository> repo
           if (!plan || context == nullptr || !screen.mounted()) return;
           auto created = std::make_shared<int>(0);
           runWithErrorSnackBar(
-              *context,
-              backgroundAction([repository, projectId, plan = std::move(*plan), created] {
+              *context, backgroundAction([repository, projectId, plan = std::move(*plan), created] {
                 *created = createBulkReels(*repository, plan, projectId);
               }),
               [screen, created](bool ok) {
                 Gtk::Widget* context = screen.get();
                 if (!ok || context == nullptr || !screen.mounted()) return;
-                showMessageSnackBar(*context, AppLocalizations::of(*context).reelsCreated(*created));
+                showMessageSnackBar(*context,
+                                    AppLocalizations::of(*context).reelsCreated(*created));
               });
         });
   };

@@ -117,7 +117,8 @@ std::string BulkReelRow::text() const { return text_->get_buffer()->get_text(); 
 std::vector<std::string> BulkReelRow::shownErrors() const {
   std::vector<std::string> out;
   for (const Gtk::Widget* child : errors_->get_children()) {
-    if (const auto* label = dynamic_cast<const Gtk::Label*>(child)) out.push_back(label->get_text());
+    if (const auto* label = dynamic_cast<const Gtk::Label*>(child))
+      out.push_back(label->get_text());
   }
   return out;
 }
@@ -174,8 +175,7 @@ BulkReelDialog::BulkReelDialog(Gtk::Widget& context, std::vector<MediaAsset> sou
   content->pack_start(*rowBox_, Gtk::PACK_SHRINK);
   auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   addContent->pack_start(*Gtk::make_managed<MaterialIcon>("add", 18), Gtk::PACK_SHRINK);
-  addContent->pack_start(*Gtk::make_managed<Gtk::Label>(texts.bulkClipAddReel()),
-                         Gtk::PACK_SHRINK);
+  addContent->pack_start(*Gtk::make_managed<Gtk::Label>(texts.bulkClipAddReel()), Gtk::PACK_SHRINK);
   add_->add(*addContent);
   add_->set_relief(Gtk::RELIEF_NONE);
   add_->set_halign(Gtk::ALIGN_START);
@@ -205,8 +205,8 @@ void BulkReelDialog::chooseDefaultSource(const std::string& assetId) {
 }
 
 BulkReelRow* BulkReelDialog::makeRow() {
-  auto* row = Gtk::make_managed<BulkReelRow>(texts_,
-                                             model_.multiSource(), [this] { refreshCount(); });
+  auto* row =
+      Gtk::make_managed<BulkReelRow>(texts_, model_.multiSource(), [this] { refreshCount(); });
   row->removeButton().signal_clicked().connect([this, row] { removeRow(row); });
   rows_.push_back(row);
   rowBox_->pack_start(*row, Gtk::PACK_SHRINK);
