@@ -161,7 +161,6 @@ BulkReelDialog::BulkReelDialog(Gtk::Widget& context, std::vector<MediaAsset> sou
           refreshCount();
         });
     dropdown_->set_name("bulk-default-source");
-    dropdown_->combo().set_size_request(300, -1);
     content->pack_start(*dropdown_, Gtk::PACK_SHRINK);
     auto* hint = Gtk::make_managed<Gtk::Label>(texts.bulkClipSourceTagHint());
     hint->set_xalign(0);
@@ -196,13 +195,6 @@ BulkReelDialog::BulkReelDialog(Gtk::Widget& context, std::vector<MediaAsset> sou
 }
 
 BulkReelDialog::~BulkReelDialog() { answerIfOpen(); }
-
-void BulkReelDialog::chooseDefaultSource(const std::string& assetId) {
-  if (dropdown_ == nullptr) return;
-  dropdown_->setValue(assetId);
-  model_.setDefaultSource(assetId);
-  refreshCount();
-}
 
 BulkReelRow* BulkReelDialog::makeRow() {
   auto* row =

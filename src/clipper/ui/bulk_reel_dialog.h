@@ -70,7 +70,6 @@ class BulkReelDialog : public SharedDialog {
   const BulkReelDialogModel& model() const { return model_; }
   const std::vector<BulkReelRow*>& rows() const { return rows_; }
   Gtk::Button& addButton() { return *add_; }
-  void chooseDefaultSource(const std::string& assetId);
 
  protected:
   bool confirmAllowed() override;
