@@ -61,6 +61,29 @@ std::string PcrePattern::replace(
   return out;
 }
 
+std::optional<PcrePattern::Match> PcrePattern::find(std::string_view text, size_t from) const {
+  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+      pcre2_match_data_create_from_pattern(code_, nullptr), &pcre2_match_data_free);
+  if (from > text.size()) return std::nullopt;
+  const int count = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                                0, data.get(), nullptr);
+  if (count < 0) return std::nullopt;
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+  Match match;
+  match.start = ovector[0];
+  match.end = ovector[1];
+  // Groups after the last one that took part are left out of count.
+  const size_t groups = pcre2_get_ovector_count(data.get());
+  for (size_t i = 1; i < groups; ++i) {
+    if (i < static_cast<size_t>(count)) {
+      match.groups.emplace_back(ovector[2 * i], ovector[(2 * i) + 1]);
+    } else {
+      match.groups.emplace_back(PCRE2_UNSET, PCRE2_UNSET);
+    }
+  }
+  return match;
+}
+
 std::string PcrePattern::quote(std::string_view literal) {
   std::string out;
   for (char c : literal) {

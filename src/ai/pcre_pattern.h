@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,10 @@ class PcrePattern {
   // by what replacement gives for it.
   std::string replace(std::string_view text,
                       const std::function<std::string(const Match&)>& replacement) const;
+
+  // The first match at or after byte `from`; none when there is none (also
+  // when a matching limit is reached).
+  std::optional<Match> find(std::string_view text, size_t from = 0) const;
 
   // The pattern source that matches literal exactly.
   static std::string quote(std::string_view literal);

@@ -1,6 +1,5 @@
 #include "core/uuid.h"
 
-#include <fmt/format.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -14,11 +13,17 @@ std::string newUuidV4() {
   if (RAND_bytes(b.data(), int(b.size())) != 1) throw std::runtime_error("RAND_bytes failed");
   b[6] = (b[6] & 0x0F) | 0x40;  // version 4
   b[8] = (b[8] & 0x3F) | 0x80;  // RFC 4122 variant
-  return fmt::format(
-      "{:02x}{:02x}{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}{:02x}{:02x}{:"
-      "02x}{:02x}",
-      b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-      b[15]);
+  // Lower-case hex with dashes after bytes 4, 6, 8 and 10; written by hand,
+  // since ids are made for every segment of every parsed text.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(36);
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+    id += kHex[b[i] >> 4];
+    id += kHex[b[i] & 0x0F];
+  }
+  return id;
 }
 
 }  // namespace tandrel

@@ -16,6 +16,7 @@
 #include "app/root_view.h"
 #include "app/startup_providers.h"
 #include "app/startup_settings.h"
+#include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
@@ -32,11 +33,13 @@
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/process_runner.h"
+#include "core/reel_repository.h"
 #include "core/secret_store.h"
 #include "core/session_state.h"
 #include "core/shell_providers.h"
 #include "core/startup_marks.h"
 #include "l10n/current_texts.h"
+#include "media/project_providers.h"
 #include "platform/ui/tandrel_view.h"
 
 namespace tandrel {
@@ -142,6 +145,8 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       showWindowActionProvider.overrideWithValue(std::move(showWindow)),
       sessionStateProvider.overrideWithValue(startup.session),
       restoredRouteProvider.overrideWithValue(startup.restoredRoute),
+      bulkClippingDialogProvider.overrideWithValue(
+          bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
   });
 }
 

@@ -5,7 +5,13 @@
 #include <functional>
 #include <string>
 
+namespace Gtk {
+class Label;
+}
+
 namespace tandrel {
+
+class MaterialIcon;
 
 // A 36-px button with the icon (16 px), a 6-px gap and the label (13 px,
 // weight 700, ellipsized). Primary: the brand gradient with white content;
@@ -19,9 +25,15 @@ class AccentButton : public Gtk::Button {
                bool iconAfterLabel = false);
 
   bool primary() const { return primary_; }
+  void setLabel(const std::string& label);
+  void setIcon(const std::string& icon);
+  std::string label() const;
+  const std::string& icon() const;
 
  private:
   bool primary_;
+  MaterialIcon* icon_;
+  Gtk::Label* text_;
 };
 
 }  // namespace tandrel

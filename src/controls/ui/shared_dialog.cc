@@ -68,6 +68,7 @@ void SharedDialog::answerIfOpen() {
 
 void SharedDialog::onResponse(int response) {
   if (!open_) return;
+  if (response == Gtk::RESPONSE_ACCEPT && !confirmAllowed()) return;
   open_ = false;
   secondaryChosen_ = response == kSecondaryResponse;
   hide();

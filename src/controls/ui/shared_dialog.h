@@ -36,6 +36,9 @@ class SharedDialog : public Gtk::Dialog {
   // "no", and secondaryChosen() tells it apart from a cancel.
   Gtk::Button& addSecondaryButton(const std::string& label);
   bool secondaryChosen() const { return secondaryChosen_; }
+  // Asked when confirm is pressed: false keeps the dialog open without an
+  // answer (a form showing what is wrong with it).
+  virtual bool confirmAllowed() { return true; }
   // Called once with the answer; the dialog is deleted after it returns.
   virtual void answered(bool confirmed) = 0;
   // Subclasses call this in their destructor when the dialog may be

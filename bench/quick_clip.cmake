@@ -1,0 +1,1 @@
+tandrel_bench(quick_clip LIBS tandrel_clipper)
