@@ -53,7 +53,7 @@ std::string brightParts(const std::string& in, const std::string& q, double thre
 
 const std::string& lutPathFor(const LutFiles& luts, const std::string& key) {
   const auto it = luts.find(key);
-  if (it == luts.end()) throw std::invalid_argument("Missing LUT file for " + key);
+  if (it == luts.end()) throw MissingLutFile("Missing LUT file for " + key);
   return it->second;
 }
 
