@@ -100,6 +100,7 @@ std::optional<std::string> chooseFamilyName(const std::vector<FontNameRecord>& r
 
 std::optional<std::string> fontFamilyName(std::string_view bytes) {
   const FontBytes font(bytes);
+  font.slice(0, 12);  // the offset table
   const uint32_t tables = font.u16(4);
   std::optional<uint64_t> nameTable;
   for (uint32_t i = 0; i < tables && !nameTable; ++i) {

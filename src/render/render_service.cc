@@ -110,7 +110,7 @@ ReelRenderCommand commandFor(const ReelRenderRequest& request) {
     return buildReelRenderCommand(request);
   } catch (const MissingLutFile& error) {
     renderLog().severe("render " + request.reel.id + ": " + error.what());
-    throw AppFailure(currentTexts().renderFailed(), error.what());
+    throw ProcessFailure(currentTexts().renderFailed(), error.what());
   }
 }
 

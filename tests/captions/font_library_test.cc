@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -93,7 +94,13 @@ double widthOf(const std::string& family) {
   return measureTextParagraph({"Hello caption", style}).width;
 }
 
+// Fonts registered by an earlier test of the same run (whose files are
+// gone) are forgotten first.
 struct LibraryFixture {
+  LibraryFixture() {
+    FcConfigAppFontClear(nullptr);
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default()));
+  }
   testing::TempDir dir;
   fs::path fonts = dir / "fonts";
   FontLibrary make() const { return FontLibrary(fonts, assetFonts()); }
@@ -255,7 +262,9 @@ TEST(FontLibrary, ResolvedFacesAreThosePangoDraws) {
     EXPECT_EQ(face.file, drawn.file) << c.family << " " << c.weight;
     EXPECT_EQ(face.index, drawn.index) << c.family << " " << c.weight;
     EXPECT_FALSE(face.family.empty()) << c.family;
-    if (*c.faceFamily) EXPECT_EQ(face.family, c.faceFamily) << c.family << " " << c.weight;
+    if (*c.faceFamily) {
+      EXPECT_EQ(face.family, c.faceFamily) << c.family << " " << c.weight;
+    }
     EXPECT_EQ(library.resolveFace(c.family, c.weight, c.italic), face) << "cached";
   }
   EXPECT_EQ(library.resolveFace("Anton", 800, false).file, f.fonts / "bundled/Anton-400.ttf");

@@ -1,8 +1,10 @@
 #include "render/render_service.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "render/reel_render_command.h"
 #include "render_test_support.h"
 #include "support/grade_fixtures.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
@@ -662,6 +665,22 @@ TEST(RenderService, LutFailuresAndCancelsStopBeforeFfmpeg) {
   EXPECT_TRUE(f.rendersFolder().empty());
 }
 
+// RGB of one pixel of the frame at the time, its YUV read with the matrix
+// it was written with.
+std::vector<int> pixelRead(const std::filesystem::path& file, double seconds, int x, int y,
+                           const std::string& matrix) {
+  const auto raw = file.parent_path() / "pixel.rgb";
+  testing::runTestFfmpeg({"-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1",
+                          "-vf",
+                          "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y) +
+                              ",scale=in_color_matrix=" + matrix + ":in_range=tv,format=rgb24",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+  const std::string bytes = testing::readFile(raw);
+  if (bytes.size() < 3) return {};
+  return {static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
+          static_cast<unsigned char>(bytes[2])};
+}
+
 // A 1 s reel of two halves of one flat grey-brown source, the timeline
 // graded by a LUT file and segment 1 alone by a brighter primary: every
 // pixel is the baked LUTs' lookup of the source colour.
@@ -692,17 +711,29 @@ TEST(RenderService, GradedPixelsAreTheBakedLookups) {
     composition.gradeGraph = GradeGraph{{testing::gradeNode("n1", testing::lutAt(lutPath))}};
     return composition.withSegmentSettings("s1", settings);
   };
-  const std::vector<int> source = testing::pixelAt(flat, 0.5, 160, 120);
+  // The graph reads the untagged source as BT.601 and writes BT.709.
+  const std::vector<int> source = pixelRead(flat, 0.5, 160, 120, "bt601");
   ASSERT_EQ(source.size(), 3u);
   const Rgb colour{source[0] / 255.0, source[1] / 255.0, source[2] / 255.0};
   const std::filesystem::path cache = f.root / "cache";
   const auto lutOf = [&cache](const char* key) {
     return Lut3D::parseCube(testing::readFile(cache / (std::string("r1_") + key + ".cube")));
   };
-  const auto expectPixel = [](const std::vector<int>& pixel, const Rgb& expected) {
+  // The graded colour goes on through the render's own output conversion
+  // (back to BT.601 YUV after the grade, then to BT.709), which moves a
+  // colour by a few levels whatever the grade: the expected pixel takes the
+  // same way, so only the grade is compared.
+  const auto expectPixel = [&f](const std::vector<int>& pixel, const Rgb& expected) {
     ASSERT_EQ(pixel.size(), 3u);
-    const double want[] = {expected.r, expected.g, expected.b};
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pixel[i], want[i] * 255, 2) << "channel " << i;
+    const auto level = [](double v) { return std::clamp(int(std::lround(v * 255)), 0, 255); };
+    const std::vector<unsigned char> frame = testing::filterFrames(
+        fmt::format("color=c=0x{:02x}{:02x}{:02x}:s=8x8:r=30:d=0.04,format=gbrp,format=yuv420p,"
+                    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,"
+                    "scale=in_color_matrix=bt709:in_range=tv,format=rgb24[out]",
+                    level(expected.r), level(expected.g), level(expected.b)),
+        f.t.dir.path());
+    ASSERT_GE(frame.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pixel[i], frame[i], 2) << "channel " << i;
   };
   RenderOptions options;
   options.resolution = OutputResolution::r720;
@@ -726,8 +757,8 @@ TEST(RenderService, GradedPixelsAreTheBakedLookups) {
     const Lut3D timeline = lutOf("tl_0");
     const Lut3D clip = lutOf("c1_0");
     EXPECT_FALSE(std::filesystem::exists(cache / "r1_c0_0.cube"));
-    expectPixel(testing::pixelAt(*path, 0.25, 360, 640), timeline.lookup(colour));
-    expectPixel(testing::pixelAt(*path, 0.75, 360, 640), timeline.lookup(clip.lookup(colour)));
+    expectPixel(pixelRead(*path, 0.25, 360, 640, "bt709"), timeline.lookup(colour));
+    expectPixel(pixelRead(*path, 0.75, 360, 640, "bt709"), timeline.lookup(clip.lookup(colour)));
   }
   const Rgb kept = lutOf("tl_0").lookup(colour);
   EXPECT_NEAR(kept.r + kept.g + kept.b, colour.r + colour.g + colour.b, 1e-3)
