@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench_files.h"
@@ -24,8 +23,11 @@ namespace fs = std::filesystem;
 fs::path assetFonts() { return fs::path(TANDREL_BUNDLE_DIR) / "data/assets/fonts"; }
 
 std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
 }
 
 // A fonts folder whose built-in files are all in place.

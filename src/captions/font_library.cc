@@ -35,11 +35,14 @@ bool isFontFile(const fs::path& file) {
 }
 
 std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad())
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  if (!in) {
     throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+  }
   return bytes;
 }
 
@@ -173,9 +176,7 @@ const std::vector<std::string>& builtInFontFiles() {
 }
 
 FontLibrary::FontLibrary(fs::path fontsDir, fs::path assetsDir)
-    : fontsDir_(std::move(fontsDir)),
-      assetsDir_(std::move(assetsDir)),
-      freeType_(std::make_unique<FreeType>()) {}
+    : fontsDir_(std::move(fontsDir)), assetsDir_(std::move(assetsDir)) {}
 
 FontLibrary::~FontLibrary() = default;
 
@@ -227,25 +228,30 @@ void FontLibrary::installBundledFonts() {
     std::sort(own.begin(), own.end());
     files.insert(files.end(), own.begin(), own.end());
   }
+  // Each file is given to fontconfig right after it was named, while it is
+  // still in the caches; the families are judged once all are in.
   FontFamilyMap groups;
+  FontFamilyMap taken;
   std::set<std::string> builtIn;
   for (size_t i = 0; i < files.size(); ++i) {
+    std::string family;
     try {
-      const std::string family = familyOf(files[i], readBytes(files[i]));
-      appendFile(groups, family, files[i]);
-      if (i < builtInCount) builtIn.insert(family);
+      family = familyOf(files[i], readBytes(files[i]));
     } catch (...) {
       log().warning("cannot load font " + files[i].string(), std::current_exception());
+      continue;
     }
+    appendFile(groups, family, files[i]);
+    if (i < builtInCount) builtIn.insert(family);
+    if (!registerFiles({files[i]}).empty()) appendFile(taken, family, files[i]);
   }
   FontFamilyMap registered;
   for (auto& [family, group] : groups) {
-    std::vector<fs::path> taken = registerFiles(group);
-    if (taken.size() != group.size()) {
-      log().warning("cannot register font family " + family);
-      if (taken.empty()) continue;
-    }
-    registered.emplace_back(family, std::move(taken));
+    const auto found = std::find_if(taken.begin(), taken.end(),
+                                    [&family](const auto& entry) { return entry.first == family; });
+    const size_t count = found == taken.end() ? 0 : found->second.size();
+    if (count != group.size()) log().warning("cannot register font family " + family);
+    if (count > 0) registered.emplace_back(family, std::move(found->second));
   }
   {
     const std::lock_guard lock(mutex_);
@@ -331,7 +337,11 @@ FontFace FontLibrary::resolveFace(const std::string& family, int weight, bool it
       face.family = reinterpret_cast<const char*>(name);
     }
     FcPatternDestroy(match);
-    if (!face.file.empty()) freeType_->describe(face);
+    if (!face.file.empty()) {
+      // FreeType is started at the first face, off the start-up path.
+      if (!freeType_) freeType_ = std::make_unique<FreeType>();
+      freeType_->describe(face);
+    }
   }
   faces_.emplace(key, face);
   return face;

@@ -86,7 +86,7 @@ class FontLibrary {
   FontFamilyMap families_;
   std::set<std::string> builtIn_;
   mutable std::map<std::tuple<std::string, int, bool>, FontFace> faces_;
-  std::unique_ptr<FreeType> freeType_;
+  mutable std::unique_ptr<FreeType> freeType_;
   ListenerList changed_;
 };
 
