@@ -228,15 +228,15 @@ void FontLibrary::installBundledFonts() {
     std::sort(own.begin(), own.end());
     files.insert(files.end(), own.begin(), own.end());
   }
-  // Each file is given to fontconfig right after it was named, while it is
-  // still in the caches; the families are judged once all are in.
+  // Each file is named and given to fontconfig in turn; the families are
+  // judged once all are in.
   FontFamilyMap groups;
   FontFamilyMap taken;
   std::set<std::string> builtIn;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string family;
     try {
-      family = familyOf(files[i], readBytes(files[i]));
+      family = fontFileFamilyName(files[i]).value_or(files[i].stem().string());
     } catch (...) {
       log().warning("cannot load font " + files[i].string(), std::current_exception());
       continue;
@@ -246,11 +246,12 @@ void FontLibrary::installBundledFonts() {
     if (!registerFiles({files[i]}).empty()) appendFile(taken, family, files[i]);
   }
   FontFamilyMap registered;
-  for (auto& [family, group] : groups) {
+  for (const auto& group : groups) {
+    const std::string& family = group.first;
     const auto found = std::find_if(taken.begin(), taken.end(),
                                     [&family](const auto& entry) { return entry.first == family; });
     const size_t count = found == taken.end() ? 0 : found->second.size();
-    if (count != group.size()) log().warning("cannot register font family " + family);
+    if (count != group.second.size()) log().warning("cannot register font family " + family);
     if (count > 0) registered.emplace_back(family, std::move(found->second));
   }
   {

@@ -2,7 +2,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <deque>
+#include <fstream>
+#include <system_error>
 
 #include "core/app_failure.h"
 #include "l10n/current_texts.h"
@@ -12,25 +17,47 @@ namespace {
 
 [[noreturn]] void unreadable() { throw ValidationFailure(currentTexts().invalidFontFile()); }
 
-// Big-endian reads that refuse to reach past the data.
+// Big-endian reads that refuse to reach past the data: bytes in memory, or
+// a file read in windows as the reads reach them (a file's name table is
+// mostly a small part of it). Views stay valid while the object lives.
 class FontBytes {
  public:
-  explicit FontBytes(std::string_view data) : data_(data) {}
+  explicit FontBytes(std::string_view data) : size_(data.size()) { windows_.push_back({0, data}); }
+  FontBytes(std::istream& in, uint64_t size) : in_(&in), size_(size) {}
 
-  std::string_view slice(uint64_t offset, uint64_t length) const {
-    if (offset > data_.size() || length > data_.size() - offset) unreadable();
-    return data_.substr(offset, length);
+  std::string_view slice(uint64_t offset, uint64_t length) {
+    if (offset > size_ || length > size_ - offset) unreadable();
+    for (const Window& w : windows_) {
+      if (offset >= w.start && offset - w.start + length <= w.bytes.size()) {
+        return w.bytes.substr(offset - w.start, length);
+      }
+    }
+    std::string& bytes =
+        owned_.emplace_back(std::min(size_ - offset, std::max(length, kWindow)), '\0');
+    in_->seekg(std::streamoff(offset));
+    in_->read(bytes.data(), std::streamsize(bytes.size()));
+    if (!*in_) throw std::system_error(errno, std::generic_category(), "cannot read font file");
+    windows_.push_back({offset, bytes});
+    return std::string_view(bytes).substr(0, length);
   }
-  uint32_t u16(uint64_t offset) const { return number(slice(offset, 2)); }
-  uint32_t u32(uint64_t offset) const { return number(slice(offset, 4)); }
+  uint32_t u16(uint64_t offset) { return number(slice(offset, 2)); }
+  uint32_t u32(uint64_t offset) { return number(slice(offset, 4)); }
 
  private:
+  static constexpr uint64_t kWindow = 16384;
+  struct Window {
+    uint64_t start;
+    std::string_view bytes;
+  };
   static uint32_t number(std::string_view bytes) {
     uint32_t value = 0;
     for (char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
     return value;
   }
-  std::string_view data_;
+  std::istream* in_ = nullptr;
+  uint64_t size_;
+  std::vector<Window> windows_;
+  std::deque<std::string> owned_;
 };
 
 std::u32string decodeUtf16Be(std::string_view bytes) {
@@ -98,8 +125,9 @@ std::optional<std::string> chooseFamilyName(const std::vector<FontNameRecord>& r
   return chosen;
 }
 
-std::optional<std::string> fontFamilyName(std::string_view bytes) {
-  const FontBytes font(bytes);
+namespace {
+
+std::optional<std::string> familyIn(FontBytes& font) {
   font.slice(0, 12);  // the offset table
   const uint32_t tables = font.u16(4);
   std::optional<uint64_t> nameTable;
@@ -120,10 +148,26 @@ std::optional<std::string> fontFamilyName(std::string_view bytes) {
     const uint64_t record = n + 6 + 12 * uint64_t(i);
     const auto nameId = int(font.u16(record + 6));
     if (nameId != 1) continue;
-    records.push_back({int(font.u16(record)), nameId,
-                       font.slice(storage + font.u16(record + 10), font.u16(record + 8))});
+    const uint32_t platform = font.u16(record);
+    const uint32_t length = font.u16(record + 8);
+    const uint32_t offset = font.u16(record + 10);
+    records.push_back({int(platform), nameId, font.slice(storage + offset, length)});
   }
   return chooseFamilyName(records);
+}
+
+}  // namespace
+
+std::optional<std::string> fontFamilyName(std::string_view bytes) {
+  FontBytes font(bytes);
+  return familyIn(font);
+}
+
+std::optional<std::string> fontFileFamilyName(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
+  FontBytes font(in, uint64_t(in.tellg()));
+  return familyIn(font);
 }
 
 }  // namespace tandrel

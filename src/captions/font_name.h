@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,10 @@ std::optional<std::string> chooseFamilyName(const std::vector<FontNameRecord>& r
 // or a table tag that is not ASCII, throws ValidationFailure
 // (invalidFontFile). The bytes are outside input.
 std::optional<std::string> fontFamilyName(std::string_view bytes);
+
+// fontFamilyName of the file's bytes, reading only the parts it needs.
+// Throws what fontFamilyName throws, and std::system_error when the file
+// cannot be read.
+std::optional<std::string> fontFileFamilyName(const std::filesystem::path& file);
 
 }  // namespace tandrel

@@ -46,6 +46,13 @@ std::string fontWith(const std::vector<Record>& records) {
          "name" + be32(0) + be32(headAt + head.size()) + be32(name.size()) + head + name;
 }
 
+// The same bytes read from a file, piece by piece.
+std::optional<std::string> fromFile(const std::string& bytes) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "font.ttf", bytes);
+  return fontFileFamilyName(dir / "font.ttf");
+}
+
 TEST(FontFamilyName, ReadsTheFamilyRecord) {
   struct Case {
     const char* what;
@@ -65,7 +72,10 @@ TEST(FontFamilyName, ReadsTheFamilyRecord) {
       {"a surrogate pair", fontWith({{3, 1, be16(0xD83D) + be16(0xDE00) + utf16("x")}}),
        "\xF0\x9F\x98\x80x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fontFamilyName(c.bytes), c.family) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fontFamilyName(c.bytes), c.family) << c.what;
+    EXPECT_EQ(fromFile(c.bytes), c.family) << c.what;
+  }
 
   std::string noName = fontWith({});
   noName.replace(28, 4, "post");
@@ -98,6 +108,7 @@ TEST(FontFamilyName, RefusesDataItCannotRead) {
     // A copy of exactly the bytes, so a read past them is caught under ASan.
     const std::vector<char> exact(c.bytes.begin(), c.bytes.end());
     EXPECT_THROW(fontFamilyName({exact.data(), exact.size()}), ValidationFailure) << c.what;
+    EXPECT_THROW(fromFile(c.bytes), ValidationFailure) << c.what;
   }
   EXPECT_EQ(fontFamilyName(good), "Name");
 }
@@ -115,6 +126,7 @@ TEST(FontFamilyName, ShippedFontsNameTheirFaces) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fontFamilyName(testing::readFile(fonts / c.file)), c.family) << c.file;
+    EXPECT_EQ(fontFileFamilyName(fonts / c.file), c.family) << c.file;
   }
 }
 
