@@ -1,5 +1,6 @@
 #include "app/licence_registry.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,26 @@ std::string firstReadable(const std::vector<std::filesystem::path>& files,
   return fallback;
 }
 
+// Each family's licence in the folder ("<Family>.txt"), under the family's
+// name, in the order of the names; the fallback when there is none.
+std::string fontLicences(const std::filesystem::path& folder, const std::string& fallback) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto& path = entry.path();
+    if (path.extension() == ".txt" && path.stem() != "SOURCES") files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  std::string text;
+  for (const auto& file : files) {
+    const std::string licence = firstReadable({file}, "");
+    if (licence.empty()) continue;
+    if (!text.empty()) text += "\n\n";
+    text += file.stem().string() + "\n\n" + licence;
+  }
+  return text.empty() ? fallback : text;
+}
+
 }  // namespace
 
 void addLicenceNotice(LicenceNotice notice) { notices().push_back(std::move(notice)); }
@@ -50,8 +71,6 @@ void registerBundledLicences() {
       {"libmpv", "mpv.txt", "/usr/share/doc/libmpv2/copyright",
        "mpv is licensed under the GNU Lesser General Public License 2.1 or later."},
       {"Twemoji", "twemoji.txt", "", "Twemoji graphics are licensed under CC-BY 4.0."},
-      {"Bundled fonts", "fonts.txt", "",
-       "The bundled fonts are licensed under the SIL Open Font License 1.1."},
   };
   for (const Entry& entry : kEntries) {
     addLicenceNotice({{entry.package}, [entry] {
@@ -61,6 +80,12 @@ void registerBundledLicences() {
                         return firstReadable(files, entry.fallback);
                       }});
   }
+  addLicenceNotice({{"Bundled fonts"}, [] {
+                      return fontLicences(
+                          assetPath("fonts/licences"),
+                          "The bundled fonts are licensed under the SIL Open Font License 1.1, "
+                          "Luckiest Guy and Permanent Marker under the Apache License 2.0.");
+                    }});
 }
 
 }  // namespace tandrel

@@ -1,18 +1,11 @@
 #include "app/startup_providers.h"
 
-#include "captions/font_library.h"
 #include "captions/sticker_library.h"
 #include "core/app_providers.h"
 #include "core/asset_paths.h"
 #include "core/container.h"
 
 namespace tandrel {
-
-const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider{
-    "fontLibraryProvider", [](ProviderRef& ref) {
-      return std::make_shared<FontLibrary>(ref.read(appPathsProvider).dataDir() / "fonts",
-                                           assetPath("fonts"));
-    }};
 
 const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider{
     "stickerLibraryProvider", [](ProviderRef& ref) {

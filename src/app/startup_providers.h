@@ -4,16 +4,13 @@
 
 #include "core/provider.h"
 
-// Providers of the services the start-up installs; it overrides the first
-// two with its own instances.
+// Providers of the services the start-up installs; it overrides them, and
+// the font library's fontLibraryProvider, with its own instances.
 
 namespace tandrel {
 
-class FontLibrary;
 class StickerLibrary;
 
-// By default a library on the data folder's "fonts", not yet installed.
-extern const Provider<std::shared_ptr<FontLibrary>> fontLibraryProvider;
 // By default a library on the data folder's "stickers", not yet installed.
 extern const Provider<std::shared_ptr<StickerLibrary>> stickerLibraryProvider;
 

@@ -16,6 +16,11 @@ constexpr std::size_t kMaxMeasured = 4096;
 
 guint16 channel(int64_t argb, int shift) { return guint16(((argb >> shift) & 0xFF) * 0x101); }
 
+std::unordered_map<std::string, TextExtent>& measuredSizes() {
+  static std::unordered_map<std::string, TextExtent> measured;
+  return measured;
+}
+
 PangoContext* sharedContext() {
   static PangoContext* context = [] {
     PangoContext* made = pango_font_map_create_context(pango_cairo_font_map_get_default());
@@ -77,7 +82,7 @@ PangoLayoutPtr layoutTextParagraph(PangoContext* context, const std::vector<Text
 }
 
 TextExtent measureTextParagraph(const TextSpan& span) {
-  static std::unordered_map<std::string, TextExtent> measured;
+  auto& measured = measuredSizes();
   const CaptionTextStyle& s = span.style;
   std::string key = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f", s.family, s.fontSize, s.weight,
                                 s.italic, s.lineHeight);
@@ -92,5 +97,7 @@ TextExtent measureTextParagraph(const TextSpan& span) {
   measured.emplace(std::move(key), extent);
   return extent;
 }
+
+void forgetTextMeasurements() { measuredSizes().clear(); }
 
 }  // namespace tandrel

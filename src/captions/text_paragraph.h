@@ -39,4 +39,8 @@ struct TextExtent {
 // and style, so repeated hit tests measure nothing.
 TextExtent measureTextParagraph(const TextSpan& span);
 
+// Drops the kept sizes: fonts were registered, so a family may now draw
+// with another face (UI thread).
+void forgetTextMeasurements();
+
 }  // namespace tandrel

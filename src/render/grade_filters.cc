@@ -53,7 +53,7 @@ std::string brightParts(const std::string& in, const std::string& q, double thre
 
 const std::string& lutPathFor(const LutFiles& luts, const std::string& key) {
   const auto it = luts.find(key);
-  if (it == luts.end()) throw std::invalid_argument("Missing LUT file for " + key);
+  if (it == luts.end()) throw MissingLutFile("Missing LUT file for " + key);
   return it->second;
 }
 
@@ -98,13 +98,13 @@ std::string videoDenoiseFilter(double amount) {
 
 std::string windowKeyExpr(const std::vector<WindowKeyframe>& keys, char value) {
   if (keys.empty()) return "0";
-  const auto at = [](int64_t ms) { return formatFixed(ms / 1000.0, 4); };
+  const auto at = [](int64_t ms) { return formatFixed(static_cast<double>(ms) / 1000.0, 4); };
   std::vector<std::string> bounds = {at(keys.front().t)};
   std::vector<std::string> pieces = {fixed6(windowValue(keys.front(), value))};
   for (size_t e = 1; e < keys.size(); ++e) {
     const WindowKeyframe& a = keys[e - 1];
     const WindowKeyframe& b = keys[e];
-    const double span = (b.t - a.t) / 1000.0;
+    const double span = static_cast<double>(b.t - a.t) / 1000.0;
     const double va = windowValue(a, value);
     const double vb = windowValue(b, value);
     bounds.push_back(at(b.t));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,15 @@ struct WindowKeyframe;
 // "<prefix>_q<pass>"), names relative to FFmpeg's working folder.
 using LutFiles = std::map<std::string, std::string>;
 
-// The file for a key; throws std::invalid_argument "Missing LUT file for
-// <key>" when the render did not bake it.
+// A grade pass whose LUT the render did not bake: a fault of the render,
+// not of the reel.
+class MissingLutFile : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// The file for a key; throws MissingLutFile "Missing LUT file for <key>"
+// when the render did not bake it.
 const std::string& lutPathFor(const LutFiles& luts, const std::string& key);
 
 // "colorlevels=..." when the settings hold exactly six levels values.

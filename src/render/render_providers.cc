@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "audio/mix_filters.h"
+#include "captions/font_library.h"
+#include "captions/font_providers.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/desktop_info.h"
@@ -76,6 +78,15 @@ const Provider<std::shared_ptr<RenderService>> renderServiceProvider{
           setup.tools.ffmpegMajorVersion = facts->majorVersion;
         }
       }
+      const std::shared_ptr<FontLibrary> fonts = ref.read(fontLibraryProvider);
+      setup.fontFamilies = [fonts] {
+        std::map<std::string, std::vector<std::filesystem::path>> families;
+        for (auto& [family, files] : fonts->familyFiles()) families.emplace(family, files);
+        return families;
+      };
+      setup.fontFaces = [fonts](const std::string& family, int weight, bool italic) {
+        return fonts->resolveFace(family, weight, italic);
+      };
       setup.fetchTools =
           [hub = ref.read(renderToolsHubProvider)](const std::optional<CancelToken>& cancel) {
             return hub->wait(cancel);

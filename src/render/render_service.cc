@@ -30,6 +30,7 @@
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "l10n/current_texts.h"
+#include "render/grade_filters.h"
 #include "render/reel_render_command.h"
 #include "render/render_check.h"
 #include "render/reverse_cache_step.h"
@@ -102,6 +103,17 @@ void writeWorkingFile(const std::filesystem::path& target, const std::string& te
                          out.close();
                          if (!out) throw std::runtime_error("cannot write " + part.string());
                        });
+}
+
+// The command of one attempt. A grade pass without its baked LUT is a fault
+// of the render: it is logged and the user sees the render failure.
+ReelRenderCommand commandFor(const ReelRenderRequest& request) {
+  try {
+    return buildReelRenderCommand(request);
+  } catch (const MissingLutFile& error) {
+    renderLog().severe("render " + request.reel.id + ": " + error.what());
+    throw ProcessFailure(currentTexts().renderFailed(), error.what());
+  }
 }
 
 }  // namespace
@@ -403,7 +415,7 @@ std::optional<std::string> RenderService::renderReel(
       request.videoEncoderArgs =
           encoderArgs(encoder, options.quality, options.fps, tuning.lightPreset,
                       static_cast<long long>(request.width) * request.height, options.hevc);
-      const ReelRenderCommand command = buildReelRenderCommand(request);
+      const ReelRenderCommand command = commandFor(request);
       std::vector<std::string> arguments =
           addDecodeAndThreadOptions(tuning, command.arguments, setup_.processors);
       if (graphNeedsScript(arguments)) {
@@ -453,11 +465,30 @@ std::optional<std::string> RenderService::renderReel(
 
 void copyFontFiles(const std::map<std::string, std::vector<std::filesystem::path>>& families,
                    const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  std::set<std::string> names;
   for (const auto& [family, files] : families) {
     for (const auto& file : files) {
-      std::filesystem::copy_file(file, folder / file.filename(),
-                                 std::filesystem::copy_options::skip_existing);
+      // Files of one name from different folders each get a name of their own.
+      std::string name = file.filename().string();
+      for (int n = 2; names.contains(name); ++n) {
+        name = file.stem().string() + "-" + std::to_string(n) + file.extension().string();
+      }
+      names.insert(name);
+      const fs::path target = folder / name;
+      const auto size = fs::file_size(file);
+      const auto modified = fs::last_write_time(file);
+      std::error_code error;
+      if (fs::file_size(target, error) == size && !error &&
+          fs::last_write_time(target, error) == modified && !error) {
+        continue;
+      }
+      writeThroughPartFile(target, downloadPartPath(target),
+                           [&file, modified](const fs::path& part) {
+                             fs::copy_file(file, part, fs::copy_options::overwrite_existing);
+                             fs::last_write_time(part, modified);
+                           });
     }
   }
 }

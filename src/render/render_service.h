@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "captions/font_face.h"
 #include "core/cancel_token.h"
 #include "core/pause_signal.h"
 #include "core/process_priority.h"
@@ -80,6 +81,8 @@ struct RenderServiceSetup {
   RenderToolsFetch fetchTools{};
   // Unset without a font library.
   FontFamilyFiles fontFamilies{};
+  // The faces the subtitles name; unset without a font library.
+  FontFaceResolver fontFaces{};
   // Free bytes where the output goes; none when unknown.
   std::function<std::optional<int64_t>(const std::string& folder)> freeSpace{};
   std::function<std::chrono::system_clock::time_point()> now{};
@@ -153,8 +156,10 @@ std::map<std::string, std::string> writeGradeLutFiles(const Reel& reel,
 // The asset ids of the reel's segments, each once, in segment order.
 std::vector<std::string> distinctSegmentAssets(const Reel& reel);
 
-// Copies every file of every family into the folder (made when missing),
-// keeping files of the same name already there.
+// Copies every file of every family into the folder (made when missing). A
+// copy whose source has another length or modification time is replaced;
+// files of one name from different folders both arrive, the later ones as
+// "<stem>-2<ext>", "<stem>-3<ext>", ...
 void copyFontFiles(const std::map<std::string, std::vector<std::filesystem::path>>& families,
                    const std::filesystem::path& folder);
 

@@ -223,6 +223,10 @@ TEST(GradePasses, BakedLayouts) {
   EXPECT_EQ(size, 33);
   EXPECT_EQ(image.size(), 143748u);
   EXPECT_EQ(image, identity.toRgbaBytes());
+
+  // The render's working-file text is the bake written as .cube.
+  const ColorTransform warm = [](const Rgb& c) { return Rgb{c.r * 1.1, c.g, c.b * 0.8 + 0.05}; };
+  EXPECT_EQ(bakeLutCubeText(warm), bakeLut33(warm).toCube());
 }
 
 }  // namespace

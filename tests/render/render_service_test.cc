@@ -1,8 +1,10 @@
 #include "render/render_service.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "render/reel_render_command.h"
 #include "render_test_support.h"
 #include "support/grade_fixtures.h"
+#include "support/media_fixtures.h"
 #include "support/test_support.h"
 #include "timeline/reel.h"
 #include "timeline/reel_check.h"
@@ -566,15 +569,36 @@ TEST(RenderService, WorkingFilesOnlyWhenWanted) {
   }
 }
 
-TEST(RenderService, CopyFontFilesKeepsFilesAlreadyThere) {
+TEST(RenderService, CopyFontFilesFollowTheirSources) {
   TempDir dir;
-  testing::writeFile(dir / "a.ttf", "new");
-  std::filesystem::create_directories(dir / "fonts");
-  testing::writeFile(dir / "fonts/a.ttf", "old");
-  testing::writeFile(dir / "b.otf", "b");
-  copyFontFiles({{"A", {dir / "a.ttf"}}, {"B", {dir / "b.otf"}}}, dir / "fonts");
-  EXPECT_EQ(testing::readFile(dir / "fonts/a.ttf"), "old");
-  EXPECT_EQ(testing::readFile(dir / "fonts/b.otf"), "b");
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "user");
+  fs::create_directories(dir / "bundled");
+  testing::writeFile(dir / "bundled/Inter-400.ttf", "bundled inter");
+  testing::writeFile(dir / "user/Inter-400.ttf", "user inter");
+  testing::writeFile(dir / "user/b.otf", "b");
+  const std::map<std::string, std::vector<fs::path>> families = {
+      {"Inter", {dir / "bundled/Inter-400.ttf"}},
+      {"Mine", {dir / "user/Inter-400.ttf", dir / "user/b.otf"}}};
+  const fs::path fonts = dir / "fonts";
+  copyFontFiles(families, fonts);
+  EXPECT_EQ(testing::readFile(fonts / "Inter-400.ttf"), "bundled inter");
+  EXPECT_EQ(testing::readFile(fonts / "Inter-400-2.ttf"), "user inter");
+  EXPECT_EQ(testing::readFile(fonts / "b.otf"), "b");
+
+  // An unchanged source is not copied again (the copy's text here differs
+  // at the same length and time, to show it was left alone); a source of
+  // another length or time replaces its copy.
+  const auto kept = fs::last_write_time(fonts / "b.otf");
+  testing::writeFile(fonts / "b.otf", "x");
+  fs::last_write_time(fonts / "b.otf", kept);
+  testing::writeFile(dir / "user/Inter-400.ttf", "user inter, re-imported");
+  testing::writeFile(dir / "bundled/Inter-400.ttf", "BUNDLED INTER");
+  fs::last_write_time(dir / "bundled/Inter-400.ttf", kept - std::chrono::hours(1));
+  copyFontFiles(families, fonts);
+  EXPECT_EQ(testing::readFile(fonts / "b.otf"), "x");
+  EXPECT_EQ(testing::readFile(fonts / "Inter-400-2.ttf"), "user inter, re-imported");
+  EXPECT_EQ(testing::readFile(fonts / "Inter-400.ttf"), "BUNDLED INTER");
 }
 
 TEST(RenderService, HdrProbeFailureCountsAsNotHdr) {
@@ -687,6 +711,106 @@ TEST(RenderService, LongReversalsRenderFromAReversedCopyMadeOnceThenReused) {
   EXPECT_EQ(std::filesystem::last_write_time(made[0]), madeAt);
   const auto again = second.statuses();
   EXPECT_EQ(std::find(again.begin(), again.end(), reversing), again.end());
+}
+
+// RGB of one pixel of the frame at the time, its YUV read with the matrix
+// it was written with.
+std::vector<int> pixelRead(const std::filesystem::path& file, double seconds, int x, int y,
+                           const std::string& matrix) {
+  const auto raw = file.parent_path() / "pixel.rgb";
+  testing::runTestFfmpeg({"-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1",
+                          "-vf",
+                          "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y) +
+                              ",scale=in_color_matrix=" + matrix + ":in_range=tv,format=rgb24",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+  const std::string bytes = testing::readFile(raw);
+  if (bytes.size() < 3) return {};
+  return {static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
+          static_cast<unsigned char>(bytes[2])};
+}
+
+// A 1 s reel of two halves of one flat grey-brown source, the timeline
+// graded by a LUT file and segment 1 alone by a brighter primary: every
+// pixel is the baked LUTs' lookup of the source colour.
+TEST(RenderService, GradedPixelsAreTheBakedLookups) {
+  RenderFixture f;
+  const std::filesystem::path flat = f.t.dir / "flat.mp4";
+  testing::makeMedia({"-f", "lavfi", "-i", "color=c=0x7a6a5a:s=320x240:r=30:d=2", "-c:v", "libx264",
+                      "-pix_fmt", "yuv420p"},
+                     flat);
+  f.t.db->run([&flat](DbSession& s) {
+    MediaAsset asset = testing::sampleAsset("flat", "p1");
+    asset.localPath = flat.string();
+    asset.durationMs = 2000;
+    asset.width = 320;
+    asset.height = 240;
+    asset.hasAudio = false;
+    s.insert(asset);
+  });
+  const Reel reel = f.reel.withSegments(
+      {ReelSegment{.id = "s0", .assetId = "flat", .startMs = 0, .endMs = 500},
+       ReelSegment{.id = "s1", .assetId = "flat", .startMs = 500, .endMs = 1000}});
+  const std::filesystem::path cube = f.t.dir / "warm.cube";
+  std::ofstream(cube) << kWarmCube;
+  const auto gradedWith = [](const std::string& lutPath) {
+    SegmentSettings settings;
+    settings.gradeGraph = GradeGraph{{testing::gradeNode("n1", testing::brighterPrimary())}};
+    ReelComposition composition;
+    composition.gradeGraph = GradeGraph{{testing::gradeNode("n1", testing::lutAt(lutPath))}};
+    return composition.withSegmentSettings("s1", settings);
+  };
+  // The graph reads the untagged source as BT.601 and writes BT.709.
+  const std::vector<int> source = pixelRead(flat, 0.5, 160, 120, "bt601");
+  ASSERT_EQ(source.size(), 3u);
+  const Rgb colour{source[0] / 255.0, source[1] / 255.0, source[2] / 255.0};
+  const std::filesystem::path cache = f.root / "cache";
+  const auto lutOf = [&cache](const char* key) {
+    return Lut3D::parseCube(testing::readFile(cache / (std::string("r1_") + key + ".cube")));
+  };
+  // The graded colour goes on through the render's own output conversion
+  // (back to BT.601 YUV after the grade, then to BT.709), which moves a
+  // colour by a few levels whatever the grade: the expected pixel takes the
+  // same way, so only the grade is compared.
+  const auto expectPixel = [&f](const std::vector<int>& pixel, const Rgb& expected) {
+    ASSERT_EQ(pixel.size(), 3u);
+    const auto level = [](double v) { return std::clamp(int(std::lround(v * 255)), 0, 255); };
+    const std::vector<unsigned char> frame = testing::filterFrames(
+        fmt::format("color=c=0x{:02x}{:02x}{:02x}:s=8x8:r=30:d=0.04,format=gbrp,format=yuv420p,"
+                    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,"
+                    "scale=in_color_matrix=bt709:in_range=tv,format=rgb24[out]",
+                    level(expected.r), level(expected.g), level(expected.b)),
+        f.t.dir.path());
+    ASSERT_GE(frame.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pixel[i], frame[i], 2) << "channel " << i;
+  };
+  RenderOptions options;
+  options.resolution = OutputResolution::r720;
+  RenderService service(f.setup(false));
+
+  struct Case {
+    const char* what;
+    std::string lutPath;
+  } cases[] = {
+      {"a LUT file", cube.string()},
+      // A LUT file that is gone is left out of the grade, as when it is
+      // read anywhere else.
+      {"a missing LUT file", (f.t.dir / "gone.cube").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.fileName = std::string(c.what) + ".mp4";
+    const auto path =
+        service.renderReel(reel, std::nullopt, nullptr, options, gradedWith(c.lutPath));
+    ASSERT_TRUE(path);
+    const Lut3D timeline = lutOf("tl_0");
+    const Lut3D clip = lutOf("c1_0");
+    EXPECT_FALSE(std::filesystem::exists(cache / "r1_c0_0.cube"));
+    expectPixel(pixelRead(*path, 0.25, 360, 640, "bt709"), timeline.lookup(colour));
+    expectPixel(pixelRead(*path, 0.75, 360, 640, "bt709"), timeline.lookup(clip.lookup(colour)));
+  }
+  const Rgb kept = lutOf("tl_0").lookup(colour);
+  EXPECT_NEAR(kept.r + kept.g + kept.b, colour.r + colour.g + colour.b, 1e-3)
+      << "the missing LUT leaves the colour";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/window_options.h"
 #include "app/window_tray_controller.h"
 #include "captions/font_library.h"
+#include "captions/font_providers.h"
 #include "captions/sticker_library.h"
 #include "core/app_failure.h"
 #include "core/app_paths.h"
