@@ -14,7 +14,7 @@
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/shader_views.h"
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 #include "timeline/clip_color_matrix.h"
 #include "timeline/overlay_items.h"
 #include "timeline/segment_settings.h"

@@ -7,7 +7,7 @@
 #include "render/beauty_filter.h"
 #include "render/effect_filters.h"
 #include "render/grade_filters.h"
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 #include "render/reel_graph.h"
 #include "render/reverse_cache.h"
 #include "render/segment_framing.h"
