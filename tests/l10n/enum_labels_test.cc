@@ -46,7 +46,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
 TEST(EnumLabels, NothingForValuesWithoutALabel) {
   const std::pair<const char*, const char*> cases[] = {
       {"CaptionPreset", "clean"}, {"trackKind", "video"},     {"TrackKind", ""},
-      {"TrackKind", "Video"},     {"OverlayBlend", "normal"}, {"TrimTool", "ripple"},
+      {"TrackKind", "Video"},     {"OverlayBlend", "Normal"}, {"TrimTool", "ripple"},
       {"TrackKind.video", ""},    {"", "TrackKind.video"},    {"Track", "Kind.video"},
   };
   for (const auto& [enumName, value] : cases) {
