@@ -4,6 +4,10 @@
 // the 40 rows again; then the main loop runs until the next frame is painted
 // and nothing else is pending. The CPU column is the cost of the commit; the
 // wall time also holds the wait for the frame clock's next frame.
+// BM_CommitReachingTheClipPanels commits one transform change of an overlay
+// video through a real TimelineController while a TransformPanel, an
+// EffectsStack of 8 effects and a MaskPanel show the clip; its
+// "rows_rebuilt" counter counts effect cards that were not kept.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -13,7 +17,16 @@
 #include <vector>
 
 #include "controls/ui/labeled_slider.h"
+#include "core/container.h"
+#include "editor/ui/reframe/effects_stack.h"
+#include "editor/ui/reframe/mask_panel.h"
+#include "editor/ui/reframe/transform_panel.h"
+#include "fx/panel_undo_keys.h"
 #include "gtk_bench_main.h"
+#include "null_reel_store.h"
+#include "timeline/editor_snapshot.h"
+#include "timeline/ops/item_updates.h"
+#include "timeline/timeline_controller.h"
 
 namespace {
 
@@ -106,12 +119,108 @@ void BM_RepaintOneRowUnchanged(benchmark::State& state) {
   }
 }
 
+// The panels of an overlay video's inspector over a real controller; the
+// owner updates all three in place after each commit.
+class ClipPanels {
+ public:
+  ClipPanels() {
+    using namespace tandrel;
+    VideoClip clip;
+    clip.id = "v1";
+    clip.path = "/tmp/v.mp4";
+    clip.duration = 10000;
+    clip.width = 0.5;
+    clip.mask = PowerWindow{};
+    std::vector<ClipEffect> effects;
+    for (int i = 0; i < 8; ++i) effects.push_back({EffectType(i * 2), 0.5});
+    clip.clipEffects = effects;
+    ReelComposition composition;
+    composition.videos = std::vector<VideoClip>{clip};
+    Reel reel;
+    reel.id = "reel";
+    controller_ = std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
+                                                       EditorSnapshot{reel, composition});
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    transform_ = Gtk::manage(new TransformPanel(container_, data(), {}, 0, 1080, 1920, {}));
+    effects_ = Gtk::manage(new EffectsStack(container_, clip.clipEffects, {}));
+    mask_ = Gtk::manage(new MaskPanel(clip.mask, {}));
+    column->pack_start(*transform_, Gtk::PACK_SHRINK);
+    column->pack_start(*effects_, Gtk::PACK_SHRINK);
+    column->pack_start(*mask_, Gtk::PACK_SHRINK);
+    scroller_.add(*column);
+    window_.set_default_size(340, 900);
+    window_.add(scroller_);
+    window_.show_all();
+    settle();
+    cards_ = effects_->cards();
+    controller_->addListener([this] {
+      const auto& v = this->clip();
+      transform_->setData(data(), 0);
+      effects_->setEffects(v.clipEffects);
+      mask_->setValue(v.mask);
+    });
+    tandrel::bench::countPaints(window_, &paints_);
+  }
+
+  void commitWidth(double width) {
+    tandrel::VideoClip next = clip();
+    next.width = width;
+    tandrel::updateItem(*controller_, next,
+                        tandrel::panelUndoKey("v1", tandrel::PanelUndoKind::item, "w"));
+  }
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+  int cardsRebuilt() const {
+    int rebuilt = 0;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      if (i >= effects_->cards().size() || effects_->cards()[i] != cards_[i]) ++rebuilt;
+    }
+    return rebuilt;
+  }
+
+ private:
+  const tandrel::VideoClip& clip() const { return controller_->composition().videos[0]; }
+  tandrel::TransformPanelData data() const {
+    tandrel::TransformPanelData d;
+    d.transform = clip().transformAt(0);
+    d.stretch = clip().scaleY;
+    d.keyframes = clip().keyframes;
+    d.endMs = clip().end();
+    d.blend = clip().blend;
+    return d;
+  }
+
+  int paints_ = 0;
+  tandrel::Container container_;
+  std::unique_ptr<tandrel::TimelineController> controller_;
+  Gtk::Window window_;
+  Gtk::ScrolledWindow scroller_;
+  tandrel::TransformPanel* transform_ = nullptr;
+  tandrel::EffectsStack* effects_ = nullptr;
+  tandrel::MaskPanel* mask_ = nullptr;
+  std::vector<tandrel::EffectCard*> cards_;
+};
+
+void BM_CommitReachingTheClipPanels(benchmark::State& state) {
+  ClipPanels panels;
+  int step = 0;
+  for (auto _ : state) {
+    panels.commitWidth(0.3 + 0.01 * (++step % 100));
+    panels.waitForPaint();
+  }
+  state.counters["rows_rebuilt"] = panels.cardsRebuilt();
+}
+
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
 TANDREL_WIDGET_BENCHMARK(BM_RepaintOneRowUnchanged, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitUpdatingOneRowInPlace, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitRebuildingTheRows, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheClipPanels, benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 
 namespace tandrel {
 namespace {

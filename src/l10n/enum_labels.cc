@@ -100,6 +100,8 @@ constexpr EnumLabel kLabels[] = {
     {"OverlayBlend", "hardLight", &AppLocalizations::overlayBlendHardLight},
     {"OverlayBlend", "lighten", &AppLocalizations::overlayBlendLighten},
     {"OverlayBlend", "multiply", &AppLocalizations::overlayBlendMultiply},
+    {"OverlayBlend", "normal", &AppLocalizations::overlayBlendNormal},
+    {"OverlayBlend", "overlay", &AppLocalizations::overlayBlendOverlay},
     {"OverlayBlend", "screen", &AppLocalizations::overlayBlendScreen},
     {"OverlayBlend", "softLight", &AppLocalizations::overlayBlendSoftLight},
     // PlatformLimit

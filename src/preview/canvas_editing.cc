@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/db/row_records.h"
-#include "render/pan_keys.h"
-#include "render/pan_position.h"
+#include "fx/pan_keys.h"
+#include "fx/pan_position.h"
 #include "timeline/item_lookup.h"
 #include "timeline/ops/item_updates.h"
 #include "timeline/ops/selection.h"

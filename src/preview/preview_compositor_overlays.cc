@@ -9,12 +9,12 @@
 
 #include "color/crop_rect.h"
 #include "core/db/row_records.h"
+#include "fx/pan_position.h"
 #include "preview/overlay_animation.h"
 #include "preview/picture_cache.h"
 #include "preview/preview_compositor.h"
 #include "preview/segment_framing_steps.h"
 #include "preview/shader_views.h"
-#include "render/pan_position.h"
 #include "timeline/clip_color_matrix.h"
 #include "timeline/overlay_items.h"
 #include "timeline/segment_settings.h"

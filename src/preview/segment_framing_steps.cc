@@ -4,8 +4,8 @@
 
 #include "core/db/row_records.h"
 #include "core/shared_list.h"
-#include "render/pan_keys.h"
-#include "render/pan_position.h"
+#include "fx/pan_keys.h"
+#include "fx/pan_position.h"
 #include "render/segment_framing.h"
 #include "timeline/clip_records.h"
 #include "timeline/reel_segment.h"

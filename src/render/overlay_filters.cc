@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "audio/filter_numbers.h"
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 #include "render/reel_graph.h"
 #include "render/segment_framing.h"
 #include "timeline/overlay_items.h"

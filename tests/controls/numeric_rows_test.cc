@@ -187,6 +187,14 @@ TEST_F(NumberBoxTest, CompactFieldKeepsTypedTextUntilTheOwnerChangesTheValue) {
     EXPECT_EQ(entry.get_text(), "13") << bad;
   }
   EXPECT_EQ(reports.values.size(), 1u);
+
+  // Escape restores the value and leaves the box without a commit.
+  type(entry, "99");
+  testing::pressKey(window_.window(), GDK_KEY_Escape);
+  testing::settle();
+  EXPECT_FALSE(entry.has_focus());
+  EXPECT_EQ(entry.get_text(), "13");
+  EXPECT_EQ(reports.values.size(), 1u);
 }
 
 }  // namespace

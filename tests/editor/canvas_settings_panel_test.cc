@@ -58,8 +58,7 @@ class CanvasSettingsPanelTest : public ::testing::Test {
     Reel reel = testing::reelOf({seg("s1", 0, 4000), seg("s2", 4000, 8000)});
     reel.reframe = mode;
     controller_ = std::make_unique<TimelineController>(std::make_shared<testing::FakeReelStore>(),
-                                                       EditorSnapshot{reel, composition},
-                                                       std::make_shared<testing::ManualClock>());
+                                                       EditorSnapshot{reel, composition}, clock_);
     window_.emplace(480, 720);
   }
 
@@ -89,6 +88,7 @@ class CanvasSettingsPanelTest : public ::testing::Test {
   Messenger messenger_;
   std::vector<std::pair<std::string, nlohmann::json>> chooserCalls_;
   nlohmann::json chooserAnswer_ = nullptr;
+  std::shared_ptr<testing::ManualClock> clock_ = std::make_shared<testing::ManualClock>();
   std::unique_ptr<TimelineController> controller_;
   std::optional<testing::TestWindow> window_;
 };
@@ -231,6 +231,39 @@ TEST_F(CanvasSettingsPanelTest, EveryPanelRedrawsAfterACommit) {
   controller_->undo();
   EXPECT_EQ(shownFill(segment), currentTexts().blur());
   EXPECT_TRUE(shows(reel, "canvas-apply-to-all"));
+}
+
+TEST_F(CanvasSettingsPanelTest, PicturesChosenWithin800MsOnOneTargetAreOneUndoStep) {
+  for (const std::optional<std::string>& target :
+       {std::optional<std::string>("s1"), std::optional<std::string>()}) {
+    SCOPED_TRACE(target.value_or("reel"));
+    ReelComposition composition =
+        withOwn({}, "s1", background(CanvasFill::image, 30, "/pics/a.png"));
+    composition.canvasBackground = background(CanvasFill::image, 30, "/pics/a.png");
+    open(composition);
+    auto& panel = *show({target})[0];
+    auto picture = [&] {
+      return target ? own("s1")->imagePath : controller_->composition().canvasBackground->imagePath;
+    };
+    auto choose = [&](const std::string& path) {
+      chooserAnswer_ = {{"path", path}, {"name", path.substr(path.rfind('/') + 1)}};
+      named<Gtk::Button>(panel, "canvas-choose-image").clicked();
+      testing::settle();
+    };
+    const auto steps = controller_->undoCount();
+    choose("/pics/b.png");
+    clock_->advance(300);
+    choose("/pics/c.png");
+    EXPECT_EQ(picture(), "/pics/c.png");
+    EXPECT_EQ(controller_->undoCount(), steps + 1);
+    clock_->advance(900);
+    choose("/pics/d.png");
+    EXPECT_EQ(controller_->undoCount(), steps + 2);
+    controller_->undo();
+    EXPECT_EQ(picture(), "/pics/c.png");
+    controller_->undo();
+    EXPECT_EQ(picture(), "/pics/a.png");
+  }
 }
 
 }  // namespace

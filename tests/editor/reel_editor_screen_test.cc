@@ -9,10 +9,12 @@
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/transport_bar.h"
+#include "controls/ui/zoomable_preview.h"
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/reel_editor_screen.h"
 #include "editor_screen_fixture.h"
 #include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
 #include "preview/audio_clip_players.h"
 #include "preview/preview_player.h"
@@ -145,6 +147,20 @@ TEST_F(EditorScreen, RightToLeftSwapsTheSidesButNotThePreview) {
   EXPECT_LT(propertiesX, columnX);
   EXPECT_EQ(screen.previewColumn()->get_direction(), Gtk::TEXT_DIR_LTR);
   EXPECT_EQ(screen.pane(panes::editorTimeline.id)->get_direction(), Gtk::TEXT_DIR_LTR);
+}
+
+TEST_F(EditorScreen, InArabicTheCanvasStillLaysItsContentOutLeftToRight) {
+  setCurrentTexts(AppLocalizations::forLocale("ar"));
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("r1");
+  EditorPreviewColumn& column = *screen.previewColumn();
+  // Every widget of the canvas, the zoom's own layers and the compositor's
+  // layers alike, places its children and its margins from the left.
+  for (Gtk::Widget* widget : testing::allWidgets(column.zoomablePreview())) {
+    EXPECT_EQ(widget->get_direction(), Gtk::TEXT_DIR_LTR) << G_OBJECT_TYPE_NAME(widget->gobj());
+  }
+  setCurrentTexts(AppLocalizations::forLocale("en"));
 }
 
 TEST_F(EditorScreen, BadgesShowTheShuttleAndATriedOutRange) {

@@ -48,7 +48,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
 TEST(EnumLabels, NothingForValuesWithoutALabel) {
   const std::pair<const char*, const char*> cases[] = {
       {"CaptionPreset", "clean"}, {"trackKind", "video"},     {"TrackKind", ""},
-      {"TrackKind", "Video"},     {"OverlayBlend", "normal"}, {"TrimTool", "Ripple"},
+      {"TrackKind", "Video"},     {"OverlayBlend", "Normal"}, {"TrimTool", "Ripple"},
       {"TrackKind.video", ""},    {"", "TrackKind.video"},    {"Track", "Kind.video"},
   };
   for (const auto& [enumName, value] : cases) {

@@ -7,7 +7,7 @@ extern "C" {
 #include <cmath>
 #include <memory>
 
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 #include "render/segment_framing.h"
 #include "render/segment_timing.h"
 #include "render/segment_transform.h"

@@ -27,8 +27,19 @@ CompactValueField::CompactValueField(double value, std::function<void(double)> o
   entry_->signal_activate().connect([this] { entry_->releaseFocus(); });
   entry_->signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
-        commitText(entry_->get_text());
+        // Leaving without typing commits nothing: the box shows the value
+        // rounded.
+        if (entry_->edited()) commitText(entry_->get_text());
         return false;
+      },
+      false);
+  // Escape brings the value back and leaves the box without a commit.
+  entry_->signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape) return false;
+        entry_->showText(formatWholeNumber(value_));
+        entry_->releaseFocus();
+        return true;
       },
       false);
 }

@@ -13,8 +13,9 @@ class ValueEntry;
 // A narrow box for a whole-number value (coordinates such as X and Y) with an
 // optional prefix and suffix. A typed finite decimal (comma or point) that
 // differs from the value is reported as typed, unrounded and unclamped; any
-// other text restores the shown value. The typed text stays shown until the
-// owner gives a different value while the box has no focus.
+// other text restores the shown value, and so does Escape. The typed text
+// stays shown until the owner gives a different value while the box has no
+// focus.
 class CompactValueField : public Gtk::Box {
  public:
   CompactValueField(double value, std::function<void(double)> onChanged,

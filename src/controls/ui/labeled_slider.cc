@@ -32,7 +32,9 @@ LabeledSlider::LabeledSlider(const std::string& label, NumberFieldConfig config)
       false);
   box_->signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
-        box_->showText(model_.focusLost(box_->get_text().raw()));
+        // Leaving without typing commits nothing: the box may show the
+        // value rounded.
+        if (box_->edited()) box_->showText(model_.focusLost(box_->get_text().raw()));
         return false;
       },
       false);

@@ -99,6 +99,16 @@ class GrabLayer : public Gtk::EventBox {
   }
 };
 
+// The picture keeps its geometry in right-to-left languages. GTK resolves a
+// widget without a direction of its own to the default direction, not to
+// its parent's, so every widget of the view and of its content is set.
+void keepLeftToRight(Gtk::Widget& widget) {
+  widget.set_direction(Gtk::TEXT_DIR_LTR);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->forall([](Gtk::Widget& child) { keepLeftToRight(child); });
+  }
+}
+
 }  // namespace
 
 ZoomablePreview::ZoomablePreview(Gtk::Widget* child, std::optional<ZoomSize> sourceSize,
@@ -107,8 +117,6 @@ ZoomablePreview::ZoomablePreview(Gtk::Widget* child, std::optional<ZoomSize> sou
   set_visible_window(false);
   set_hexpand(true);
   set_vexpand(true);
-  // The picture keeps its geometry in right-to-left languages.
-  set_direction(Gtk::TEXT_DIR_LTR);
   add_events(kPointerEvents);
   zoom_.setSourceSize(sourceSize);
   zoom_.onChange = [this] { showState(); };
@@ -196,6 +204,7 @@ ZoomablePreview::ZoomablePreview(Gtk::Widget* child, std::optional<ZoomSize> sou
     return false;
   });
   add(*overlay_);
+  keepLeftToRight(*this);
   showState();
 }
 

@@ -1,5 +1,5 @@
-#include "render/pan_keys.h"
-#include "render/pan_position.h"
+#include "fx/pan_keys.h"
+#include "fx/pan_position.h"
 
 #include <gtest/gtest.h>
 

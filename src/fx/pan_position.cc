@@ -1,8 +1,8 @@
-#include "render/pan_position.h"
+#include "fx/pan_position.h"
 
 #include <algorithm>
 
-#include "render/pan_keys.h"
+#include "fx/pan_keys.h"
 
 namespace tandrel {
 double panPositionAt(const ReframeSettings& reframe, int64_t sourceMs) {

@@ -1,4 +1,4 @@
-#include "render/pan_keys.h"
+#include "fx/pan_keys.h"
 
 #include <algorithm>
 
