@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "l10n/enum_labels.h"
-
 namespace tandrel {
 
 EffectListChange effectWithIntensity(const SharedList<ClipEffect>& effects, std::size_t index,
@@ -27,11 +25,6 @@ std::optional<EffectListChange> effectMovedUp(const SharedList<ClipEffect>& effe
   std::vector<ClipEffect> next = effects.toVector();
   std::swap(next[index - 1], next[index]);
   return EffectListChange{std::move(next), "order"};
-}
-
-std::string effectTypeLabel(EffectType type) {
-  const auto name = nameOf(type);
-  return localizedEnumLabel("EffectType", name).value_or(std::string(name));
 }
 
 const char* effectTypeIcon(EffectType type) {

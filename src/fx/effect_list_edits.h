@@ -6,6 +6,7 @@
 
 #include "core/shared_list.h"
 #include "timeline/clip_records.h"
+#include "timeline/track_helpers.h"
 
 namespace tandrel {
 
@@ -26,9 +27,7 @@ EffectListChange effectRemoved(const SharedList<ClipEffect>& effects, std::size_
 std::optional<EffectListChange> effectMovedUp(const SharedList<ClipEffect>& effects,
                                               std::size_t index);
 
-// The localized label of an effect type (its stored name where the
-// catalogue has none).
-std::string effectTypeLabel(EffectType type);
+// effectTypeLabel (timeline/track_helpers.h) gives an effect type's label.
 // The Material icon ligature of an effect type.
 const char* effectTypeIcon(EffectType type);
 
