@@ -71,6 +71,8 @@ std::string_view groupText(std::string_view line, const PcrePattern::Match& matc
 // error.
 std::variant<QuickClipLine, std::string> parseLine(std::string_view line, int number) {
   const AppLocalizations& texts = currentTexts();
+  // A NUL byte is no text anyone typed; no label may carry one.
+  if (line.find('\0') != std::string_view::npos) return texts.bulkLineFormatNotRecognized();
   const auto match = quickClipLinePattern().find(line);
   if (!match) return texts.bulkLineFormatNotRecognized();
   const std::string_view keyword = groupText(line, *match, 0);

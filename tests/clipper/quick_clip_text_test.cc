@@ -60,6 +60,7 @@ TEST(QuickClipText, ParsesOneLine) {
       failing("1234567890123456789012345 - 1234567890123456789012346", notRecognized),
       failing("@99999999999999999999 1 - 2", notRecognized),
       failing("5 - 10 \xff\xfe", notRecognized),
+      failing(std::string("5 - 10 a\0b", 10), notRecognized),
       failing("five - ten", notRecognized),
   };
   for (const LineCase& c : cases) {

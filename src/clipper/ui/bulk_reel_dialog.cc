@@ -44,6 +44,8 @@ BulkReelRow::BulkReelRow(const AppLocalizations& texts, bool multiSource,
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   styleLabel(*name_, {.size = 13, .weight = 600});
   header->pack_start(*name_, Gtk::PACK_SHRINK);
+  // Named for screen readers; the tooltip says what an empty title does.
+  title_->get_accessible()->set_name(texts.reelTitle());
   title_->set_tooltip_text(texts.bulkClipTitleHint());
   title_->signal_changed().connect(onChange);
   header->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
@@ -195,6 +197,11 @@ BulkReelDialog::BulkReelDialog(Gtk::Widget& context, std::vector<MediaAsset> sou
 }
 
 BulkReelDialog::~BulkReelDialog() { answerIfOpen(); }
+
+void BulkReelDialog::on_show() {
+  SharedDialog::on_show();
+  rows_.front()->titleField().grab_focus();
+}
 
 BulkReelRow* BulkReelDialog::makeRow() {
   auto* row =

@@ -74,6 +74,7 @@ class BulkReelDialog : public SharedDialog {
  protected:
   bool confirmAllowed() override;
   void answered(bool confirmed) override;
+  void on_show() override;
 
  private:
   BulkReelRow* makeRow();
