@@ -92,7 +92,10 @@ std::u32string decodeLatin1(std::string_view bytes) {
 
 bool isSpace(char32_t c) { return c == 0xFEFF || g_unichar_isspace(gunichar(c)); }
 
-std::string trimmedUtf8(const std::u32string& text) {
+// The text without control characters (a NUL would cut the name short in
+// every C interface it is handed to), trimmed, as UTF-8.
+std::string trimmedUtf8(std::u32string text) {
+  std::erase_if(text, [](char32_t c) { return c < 0x20 || c == 0x7F; });
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && isSpace(text[begin])) ++begin;

@@ -17,8 +17,9 @@ struct FontNameRecord {
 
 // The font family (name id 1) among the records: the first Windows record
 // (platform 3) wins, else the first record of any other platform; strings
-// are UTF-16 big-endian for platforms 0 and 3 and Latin-1 otherwise; a
-// string that is blank after trimming white space does not count. None when
+// are UTF-16 big-endian for platforms 0 and 3 and Latin-1 otherwise,
+// control characters dropped; a string that is blank after trimming white
+// space does not count. None when
 // no record qualifies. Throws ValidationFailure (invalidFontFile) for
 // UTF-16 of odd length.
 std::optional<std::string> chooseFamilyName(const std::vector<FontNameRecord>& records);

@@ -477,9 +477,14 @@ void copyFontFiles(const std::map<std::string, std::vector<std::filesystem::path
       }
       names.insert(name);
       const fs::path target = folder / name;
-      const auto size = fs::file_size(file);
-      const auto modified = fs::last_write_time(file);
       std::error_code error;
+      const auto size = fs::file_size(file, error);
+      const auto modified = fs::last_write_time(file, error);
+      if (error) {
+        // Removed since the library registered it: the render goes on without it.
+        renderLog().warning("font file " + file.string() + " is gone: " + error.message());
+        continue;
+      }
       if (fs::file_size(target, error) == size && !error &&
           fs::last_write_time(target, error) == modified && !error) {
         continue;

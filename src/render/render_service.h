@@ -159,7 +159,8 @@ std::vector<std::string> distinctSegmentAssets(const Reel& reel);
 // Copies every file of every family into the folder (made when missing). A
 // copy whose source has another length or modification time is replaced;
 // files of one name from different folders both arrive, the later ones as
-// "<stem>-2<ext>", "<stem>-3<ext>", ...
+// "<stem>-2<ext>", "<stem>-3<ext>", ... A source that is gone is logged and
+// left out.
 void copyFontFiles(const std::map<std::string, std::vector<std::filesystem::path>>& families,
                    const std::filesystem::path& folder);
 

@@ -69,6 +69,7 @@ TEST(FontFamilyName, ReadsTheFamilyRecord) {
        fontWith({{3, 1, utf16("   ")}, {1, 1, "  Fallback \t"}}), "Fallback"},
       {"only name id 1 counts", fontWith({{3, 4, utf16("Full Name")}, {3, 2, utf16("Bold")}}),
        std::nullopt},
+      {"control characters are dropped", fontWith({{1, 1, std::string("Ma\0c\n", 5)}}), "Mac"},
       {"a surrogate pair", fontWith({{3, 1, be16(0xD83D) + be16(0xDE00) + utf16("x")}}),
        "\xF0\x9F\x98\x80x"},
   };

@@ -5,6 +5,8 @@
 #include <future>
 #include <thread>
 
+#include "captions/font_library.h"
+#include "captions/font_providers.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
@@ -79,6 +81,22 @@ TEST_F(RenderWiringTest, RenderSettingsGiveANewServiceOthersDoNot) {
   EXPECT_GE(setup.processors, 1);
   EXPECT_EQ(setup.denoiseModelPath, dir_.path() / "models" / "rnnoise" / "speech.rnnn");
   EXPECT_EQ(setup.jobQueue, container.read(jobQueueProvider));
+}
+
+TEST_F(RenderWiringTest, FontsComeFromTheLibrary) {
+  const auto assets = dir_ / "assets";
+  std::filesystem::create_directories(assets);
+  std::filesystem::copy_file(
+      std::filesystem::path(TANDREL_SOURCE_DIR) / "assets/fonts/Anton-400.ttf",
+      assets / "Anton-400.ttf");
+  auto library = std::make_shared<FontLibrary>(dir_ / "fonts", assets);
+  library->installBundledFonts();
+  auto& container = start({fontLibraryProvider.overrideWithValue(library)});
+  const auto& setup = container.read(renderServiceProvider)->setup();
+  const auto anton = dir_ / "fonts/bundled/Anton-400.ttf";
+  EXPECT_EQ(setup.fontFamilies(),
+            (std::map<std::string, std::vector<std::filesystem::path>>{{"Anton", {anton}}}));
+  EXPECT_EQ(setup.fontFaces("Anton", 700, false).file, anton);
 }
 
 TEST_F(RenderWiringTest, AServiceMadeWhileTheProbeRunsFetchesTheEncoders) {

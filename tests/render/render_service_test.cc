@@ -579,12 +579,13 @@ TEST(RenderService, CopyFontFilesFollowTheirSources) {
   testing::writeFile(dir / "user/b.otf", "b");
   const std::map<std::string, std::vector<fs::path>> families = {
       {"Inter", {dir / "bundled/Inter-400.ttf"}},
-      {"Mine", {dir / "user/Inter-400.ttf", dir / "user/b.otf"}}};
+      {"Mine", {dir / "user/Inter-400.ttf", dir / "user/gone.ttf", dir / "user/b.otf"}}};
   const fs::path fonts = dir / "fonts";
   copyFontFiles(families, fonts);
   EXPECT_EQ(testing::readFile(fonts / "Inter-400.ttf"), "bundled inter");
   EXPECT_EQ(testing::readFile(fonts / "Inter-400-2.ttf"), "user inter");
   EXPECT_EQ(testing::readFile(fonts / "b.otf"), "b");
+  EXPECT_FALSE(fs::exists(fonts / "gone.ttf"));
 
   // An unchanged source is not copied again (the copy's text here differs
   // at the same length and time, to show it was left alone); a source of
