@@ -243,12 +243,14 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   ReelRenderRequest plain = requestFor({{"clip", 0, 600}, {"clip", 900, 1200}});
   plain.outputPath = "out.mp4";
   const std::string through = graphOf(buildReelRenderCommand(plain));
-  for (const char* text :
-       {"[0:v]null[iv0];",
-        "[iv0]select='if(lt(t,0.5995),gte(t,-0.0005),gte(t,0.8995))',"
-        "setpts='PTS-round(if(lt(T,0.5995),0.000,0.300)/TB)'[tv0]",
-        "[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1]", "[a0][a1]concat=n=2:v=0:a=1[ag0]",
-        "[v0][ag0]concat=n=1:v=1:a=1[vc][aj]"})
+  const std::string select =
+      "[iv0]select='if(lt(t,0.5995),gte(t,-0.0005),gte(t,0.8995))',"
+      "setpts='PTS-round(if(lt(T,0.5995),0.000,0.300)/TB)'[tv0]";
+  for (const std::string& text :
+       {std::string("[0:v]null[iv0];"), select,
+        std::string("[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1]"),
+        std::string("[a0][a1]concat=n=2:v=0:a=1[ag0]"),
+        std::string("[v0][ag0]concat=n=1:v=1:a=1[vc][aj]")})
     EXPECT_THAT(through, HasSubstr(text));
   EXPECT_THAT(through, Not(HasSubstr("[v1]")));
 
