@@ -219,10 +219,37 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
          num(s.offsetY) + "*H':shortest=1,format=yuv420p[v" + idx + "]");
 }
 
+// Whether placement j follows j - 1 as a plain cut in the same run: no gap,
+// no transition, equal settings that change nothing over time and the same
+// framing, so that one picture chain can play both.
+bool playsThroughWithPrevious(const ReelGraph& g, size_t j) {
+  const PlacedSegment& a = g.layout.placements[j - 1];
+  const PlacedSegment& b = g.layout.placements[j];
+  const SegmentSettings& s = b.settings;
+  const ReelRenderRequest& r = g.request;
+  // a's own transition is where a starts, not between the two.
+  SegmentSettings before = a.settings;
+  before.transition = s.transition;
+  before.transitionMs = s.transitionMs;
+  if (b.gapMs > 0 || b.overlapMs > 0 || !(before == s) || !g.sources.sharesPictureRun(j))
+    return false;
+  const bool timeless = s.speed == 1 && s.speedCurve == SpeedCurve::none && !s.reversed &&
+                        s.holdMs <= 0 && !hasZoom(s) && !hasTransform(s) && s.effects.empty() &&
+                        !s.hasActiveGrade() && !s.stabilization && s.denoise <= 0 &&
+                        !s.beauty.anyAboveZero() && !s.reframe;
+  if (!timeless || a.segment.cropX != b.segment.cropX || a.segment.cropY != b.segment.cropY)
+    return false;
+  for (const std::string& id : {a.segment.id, b.segment.id})
+    if (r.cropPaths.count(id) > 0 || r.splitPlans.count(id) > 0) return false;
+  return backgroundFillFor(g.composition, a.segment.id, r.reel.reframe) ==
+         backgroundFillFor(g.composition, b.segment.id, r.reel.reframe);
+}
+
 struct JoinEntry {
   std::string picture;
   std::string sound;
   const PlacedSegment* placement = nullptr;
+  int64_t startMs = 0;  // on the timeline
 };
 
 }  // namespace
@@ -244,30 +271,53 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   const std::string fps = std::to_string(r.fps);
 
   g.sources.plan(g, levelsLoudness(g));
+  // Plain cuts of one run play through one picture chain (a long reel's
+  // hundreds of chains slow FFmpeg 5.1's graph down); their sounds keep
+  // their own chains, joined by a concat.
+  std::vector<std::pair<size_t, size_t>> groups;
   for (size_t j = 0; j < g.layout.placements.size(); ++j) {
-    const PlacedSegment& p = g.layout.placements[j];
-    emitSegmentVideo(g, j, p, r.assets.at(p.segment.assetId), p.reversedSourcePath(),
-                     g.sources.picture(g, j));
-    emitSegmentSound(g, j);
+    if (j > 0 && playsThroughWithPrevious(g, j))
+      groups.back().second = j;
+    else
+      groups.emplace_back(j, j);
+  }
+  std::vector<std::string> sounds;
+  for (const auto& [first, last] : groups) {
+    const PlacedSegment& p = g.layout.placements[first];
+    emitSegmentVideo(g, first, p, r.assets.at(p.segment.assetId), p.reversedSourcePath(),
+                     g.sources.picture(g, first, last));
+    std::string pairs;
+    for (size_t j = first; j <= last; ++j) {
+      emitSegmentSound(g, j);
+      pairs += "[a" + std::to_string(j) + "]";
+    }
+    if (first == last) {
+      sounds.push_back("a" + std::to_string(first));
+    } else {
+      sounds.push_back("ag" + std::to_string(first));
+      g.emit(pairs + "concat=n=" + std::to_string(last - first + 1) + ":v=0:a=1[" + sounds.back() +
+             "]");
+    }
   }
   g.sources.emitCuts(g);
 
   std::vector<JoinEntry> join;
-  const auto gap = [&](const std::string& name, int64_t ms) {
+  const auto gap = [&](const std::string& name, int64_t startMs, int64_t ms) {
     g.emit("color=c=0x" + bg + ":s=" + size + ":r=" + fps + ":d=" + sec(ms) +
            ",format=yuv420p,setsar=1[g" + name + "]");
     g.emit("anullsrc=r=48000:cl=stereo,atrim=0:" + sec(ms) +
            ",aformat=sample_fmts=fltp:channel_layouts=stereo[ga" + name + "]");
-    join.push_back({"g" + name, "ga" + name, nullptr});
+    join.push_back({"g" + name, "ga" + name, nullptr, startMs});
   };
   bool transitions = false;
-  for (size_t j = 0; j < g.layout.placements.size(); ++j) {
+  for (size_t n = 0; n < groups.size(); ++n) {
+    const size_t j = groups[n].first;
     const PlacedSegment& p = g.layout.placements[j];
-    if (p.gapMs > 0) gap(std::to_string(j), p.gapMs);
-    join.push_back({"v" + std::to_string(j), "a" + std::to_string(j), &p});
+    if (p.gapMs > 0) gap(std::to_string(j), p.startMs - p.gapMs, p.gapMs);
+    join.push_back({"v" + std::to_string(j), sounds[n], &p, p.startMs});
     transitions = transitions || p.overlapMs > 0;
   }
-  if (g.layout.tailAfterMain() > 0) gap("t", g.layout.tailAfterMain());
+  if (g.layout.tailAfterMain() > 0) gap("t", g.layout.mainEnd(), g.layout.tailAfterMain());
 
   // Concat output carries a microsecond time base; xfade and the later
   // stages need the frame rate's.
@@ -275,31 +325,37 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   std::string v;
   std::string a;
   if (transitions) {
-    v = join.front().picture;
-    a = join.front().sound;
-    for (size_t i = 1; i < join.size(); ++i) {
-      const JoinEntry& e = join[i];
-      const std::string n = std::to_string(i);
+    // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
+    // first entry of its right part: every frame passes a handful of joins
+    // rather than one per later segment.
+    const auto joinRange = [&](const auto& self, size_t lo,
+                               size_t hi) -> std::pair<std::string, std::string> {
+      if (lo == hi) return {join[lo].picture, join[lo].sound};
+      const size_t mid = (lo + hi) / 2;
+      auto [lv, la] = self(self, lo, mid);
+      const auto [rv, ra] = self(self, mid + 1, hi);
+      const JoinEntry& e = join[mid + 1];
+      const std::string n = std::to_string(mid + 1);
       if (e.placement == nullptr || e.placement->overlapMs < 1) {
-        g.emit(bracket(v) + bracket(e.picture) + "concat=n=2:v=1:a=0," + settb + "[xv" + n + "]");
-        g.emit(bracket(a) + bracket(e.sound) + "concat=n=2:v=0:a=1[xa" + n + "]");
+        g.emit(bracket(lv) + bracket(rv) + "concat=n=2:v=1:a=0," + settb + "[xv" + n + "]");
+        g.emit(bracket(la) + bracket(ra) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
         const std::string overlap = sec(e.placement->overlapMs);
         // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
         // the fade, which it always does here: one cloned frame more keeps
         // it going. The clone takes the time its input ends at, which an
         // earlier xfade reports wrong; fps ends its stream at its last frame.
-        g.emit(bracket(v) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
-        v = "xo" + n;
-        g.emit(bracket(v) + bracket(e.picture) +
-               "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +
-               ":duration=" + overlap + ":offset=" + sec(e.placement->startMs) + "[xv" + n + "]");
-        g.emit(bracket(a) + bracket(e.sound) + "acrossfade=d=" + overlap + ":c1=tri:c2=tri[xa" + n +
+        g.emit(bracket(lv) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
+        lv = "xo" + n;
+        g.emit(bracket(lv) + bracket(rv) + "xfade=transition=" +
+               std::string(xfadeName(e.placement->settings.transition)) + ":duration=" + overlap +
+               ":offset=" + sec(e.startMs - join[lo].startMs) + "[xv" + n + "]");
+        g.emit(bracket(la) + bracket(ra) + "acrossfade=d=" + overlap + ":c1=tri:c2=tri[xa" + n +
                "]");
       }
-      v = "xv" + n;
-      a = "xa" + n;
-    }
+      return {"xv" + n, "xa" + n};
+    };
+    std::tie(v, a) = joinRange(joinRange, 0, join.size() - 1);
   } else {
     std::string pairs;
     for (const JoinEntry& e : join) pairs += bracket(e.picture) + bracket(e.sound);

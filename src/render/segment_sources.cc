@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "audio/filter_numbers.h"
 #include "core/ffmpeg_input.h"
 #include "core/formatting.h"
 #include "render/reel_graph.h"
@@ -57,10 +58,47 @@ void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
   input_.assign(plan_.runs.size(), -1);
   pictureLabel_.assign(spans_.size(), "");
   soundLabel_.assign(spans_.size(), "");
+  playsOn_.assign(spans_.size(), false);
 }
 
-StreamRead SegmentSources::picture(ReelGraph& g, size_t j) {
-  return read(g, pictureSpan_.at(j), j, true);
+bool SegmentSources::sharesPictureRun(size_t j) const {
+  return j > 0 && plan_.runOf[pictureSpan_.at(j)] == plan_.runOf[pictureSpan_.at(j - 1)];
+}
+
+StreamRead SegmentSources::picture(ReelGraph& g, size_t first, size_t last) {
+  StreamRead read = this->read(g, pictureSpan_.at(first), first, true);
+  if (last == first) return read;
+  // Frames of the spans are kept and moved to follow each other: span i
+  // [a_i, b_i) of the run starts at the lengths of the spans before it.
+  // Frame times are compared half a millisecond early, so that a frame on
+  // an edge is not put on the wrong side of it by the rounding of t.
+  const int64_t runStart = plan_.runs[plan_.runOf[pictureSpan_[first]]].startMs;
+  const auto edge = [&](int64_t ms) {
+    return formatFilterNumber((static_cast<double>(ms - runStart) - 0.5) / 1000);
+  };
+  std::vector<std::string> ends;
+  std::vector<std::string> keep;
+  std::vector<std::string> shift;
+  int64_t played = 0;
+  for (size_t j = first; j <= last; ++j) {
+    const SourceSpan& span = spans_[pictureSpan_[j]];
+    if (j > first) playsOn_[pictureSpan_[j]] = true;
+    ends.push_back(edge(span.endMs));
+    keep.push_back("gte(t," + edge(span.startMs) + ")");
+    shift.push_back(formatSecondsArg(span.startMs - runStart - played));
+    played += span.endMs - span.startMs;
+  }
+  const auto tree = [&](const std::vector<std::string>& leaves, const char* time) {
+    const auto build = [&](const auto& self, size_t lo, size_t hi) -> std::string {
+      if (lo == hi) return leaves[lo];
+      const size_t mid = (lo + hi) / 2;
+      return "if(lt(" + std::string(time) + "," + ends[mid] + ")," + self(self, lo, mid) + "," +
+             self(self, mid + 1, hi) + ")";
+    };
+    return build(build, 0, leaves.size() - 1);
+  };
+  read.trim = "select='" + tree(keep, "t") + "',setpts='PTS-round(" + tree(shift, "T") + "/TB)',";
+  return read;
 }
 
 StreamRead SegmentSources::sound(ReelGraph& g, size_t j) {
@@ -109,7 +147,8 @@ void SegmentSources::emitCuts(ReelGraph& g) const {
       };
       for (size_t n = 0; n < run.spans.size(); ++n) {
         const SourceSpan& s = spans_[run.spans[n]];
-        if (n > 0) {
+        const bool playsOn = picture && playsOn_[run.spans[n]];
+        if (n > 0 && !playsOn) {
           const SourceSpan& before = spans_[run.spans[n - 1]];
           point(before.endMs);
           if (s.startMs > before.endMs) {
@@ -117,13 +156,18 @@ void SegmentSources::emitCuts(ReelGraph& g) const {
             point(s.startMs);
           }
         }
+        if (playsOn) continue;
         if (labels[run.spans[n]].empty())
           skip();
         else
           outputs += "[" + labels[run.spans[n]] + "]";
       }
-      g.emit("[" + std::to_string(input_[k]) + (picture ? ":v]segment" : ":a]asegment") +
-             "=timestamps=" + points + outputs + sinks);
+      const std::string stream = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
+      if (points.empty())  // one reader plays the whole run
+        g.emit(stream + (picture ? "null" : "anull") + outputs);
+      else
+        g.emit(stream + (picture ? "segment" : "asegment") + "=timestamps=" + points + outputs +
+               sinks);
     }
   }
 }

@@ -46,7 +46,11 @@ class SegmentSources {
  public:
   // Plans the runs of every placement; throws "Missing source for <id>".
   void plan(const ReelGraph& graph, bool separateSound);
-  StreamRead picture(ReelGraph& graph, size_t placement);
+  // The picture of placements first..last, which follow each other in one
+  // run (sharesPictureRun): one stream that plays their spans one after
+  // another from time 0.
+  StreamRead picture(ReelGraph& graph, size_t first, size_t last);
+  bool sharesPictureRun(size_t placement) const;
   StreamRead sound(ReelGraph& graph, size_t placement);
   // The statements that cut the shared inputs.
   void emitCuts(ReelGraph& graph) const;
@@ -59,9 +63,11 @@ class SegmentSources {
   std::vector<size_t> pictureSpan_;  // by placement
   std::vector<size_t> soundSpan_;
   std::vector<int> input_;  // by run; -1 until a segment reads it
-  // By span: the label its reader reads, empty while none does.
+  // By span: the label its reader reads, empty while none does; whether it
+  // plays on in the output of the span before it.
   std::vector<std::string> pictureLabel_;
   std::vector<std::string> soundLabel_;
+  std::vector<bool> playsOn_;
 };
 
 }  // namespace tandrel

@@ -8,12 +8,14 @@ struct MediaProbe;
 struct RenderAsset;
 
 // The reel is BT.709 limited range. A source coded otherwise is converted
-// by the first scale of its segment's chain, which resizes it anyway: this
-// is the text that follows that scale's "flags=<name>" (more flags, then
-// the matrices and ranges), empty for a BT.709 limited source and for HDR
-// sources, which their tone mapping converts. A source that was not probed
-// is converted from the frames' own tags (FFmpeg reads untagged YUV as
-// BT.601).
+// right after the first scale of its segment's chain, which resizes it
+// anyway: this is the text that follows that scale's "flags=<name>" (range
+// options of the scale, then a "colorspace" filter for another matrix),
+// empty for a BT.709 limited source and for HDR sources, which their tone
+// mapping converts. RGB sources, and sources that were not probed, are
+// converted by the scale from what the frames say they are (FFmpeg reads
+// untagged YUV as BT.601); for the latter exactly, at about ten times the
+// cost.
 std::string sourceColourScale(const RenderAsset& asset);
 // The filter that tags a converted picture as BT.709 limited, so that later
 // conversions (to RGBA for a transform, and back) read it as what it now

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/ffmpeg_service.h"
+#include "core/media_probe.h"
 #include "core/tool_probes.h"
 #include "render/command_passes.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 #include "render/source_runs.h"
 #include "render_test_support.h"
 #include "support/test_support.h"
@@ -148,6 +150,8 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   }
   ReelRenderRequest request = requestFor(spans);
   request.assets["n"] = {testing::numberedSource(120), false};
+  setSourceColour(request.assets["n"],
+                  FfmpegService(testing::systemTools()).probe(request.assets["n"].path));
   request.composition.audioMix.normalize = false;
   for (size_t j = 3; j < spans.size(); j += 4) {
     setSettings(request, j, [](SegmentSettings& s) {

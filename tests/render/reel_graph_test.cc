@@ -226,6 +226,7 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   const std::string clip = "file:" + renderMedia().clip;
   ReelRenderRequest cuts = requestFor({{"clip", 0, 600}, {"clip", 900, 1200}, {"clip", 0, 500}});
   cuts.outputPath = "out.mp4";
+  setSettings(cuts, 1, [](SegmentSettings& s) { s.speed = 2; });
   const auto shared = buildReelRenderCommand(cuts);
   EXPECT_EQ(inputArgs(shared),
             (std::vector<std::string>{"-ss", "0.000", "-t", "1.200", "-i", clip, "-ss", "0.000",
@@ -237,6 +238,21 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
         "[iv1]setpts=PTS-STARTPTS[tv1];[tv1]crop=", "[ia1]asetpts=PTS-STARTPTS,aresample=48000",
         "[1:v]crop=", "[1:a]aresample=48000"})
     EXPECT_THAT(graph, HasSubstr(text));
+
+  // Plain cuts of one run play through one picture chain.
+  ReelRenderRequest plain = requestFor({{"clip", 0, 600}, {"clip", 900, 1200}});
+  plain.outputPath = "out.mp4";
+  const std::string through = graphOf(buildReelRenderCommand(plain));
+  const std::string select =
+      "[iv0]select='if(lt(t,0.5995),gte(t,-0.0005),gte(t,0.8995))',"
+      "setpts='PTS-round(if(lt(T,0.5995),0.000,0.300)/TB)'[tv0]";
+  for (const std::string& text :
+       {std::string("[0:v]null[iv0];"), select,
+        std::string("[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1]"),
+        std::string("[a0][a1]concat=n=2:v=0:a=1[ag0]"),
+        std::string("[v0][ag0]concat=n=1:v=1:a=1[vc][aj]")})
+    EXPECT_THAT(through, HasSubstr(text));
+  EXPECT_THAT(through, Not(HasSubstr("[v1]")));
 
   ReelRenderRequest levelled =
       requestFor({{"clip", 0, 1000}, {"clip", 1000, 2000}, {"clip", 0, 1500}});

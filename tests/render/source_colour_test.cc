@@ -15,9 +15,6 @@
 namespace tandrel {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
-
 // The output is encoded without loss, so only the render's conversion counts.
 const std::vector<std::string> kLossless = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
 
@@ -83,10 +80,10 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   request.videoEncoderArgs = kLossless;
   ReelRenderCommand command;
   const auto file = testing::render(request, dir.path(), &command);
-  if (c.converted)
-    EXPECT_THAT(testing::graphOf(command), HasSubstr("out_color_matrix=bt709"));
-  else
-    EXPECT_THAT(testing::graphOf(command), Not(HasSubstr("color_matrix")));
+  const std::string graph = testing::graphOf(command);
+  const bool converts = graph.find("colorspace=all=bt709") != std::string::npos ||
+                        graph.find("in_range=pc") != std::string::npos;
+  EXPECT_EQ(converts, c.converted);
 
   const auto raw = dir.path() / "frame.yuv";
   testing::runTestFfmpeg({"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
@@ -157,16 +154,15 @@ TEST(SourceColour, ReadsTheProbe) {
     std::string scale;
   } cases[] = {
       {"bt709", "tv", "yuv420p", 1080, false, false, ""},
-      {"unknown", "unknown", "yuvj420p", 1080, false, true,
-       "+accurate_rnd+full_chroma_int:in_color_matrix=bt709:in_range=pc:out_color_matrix=bt709:"
-       "out_range=tv"},
+      {"unknown", "unknown", "yuvj420p", 1080, false, true, ":in_range=pc:out_range=tv"},
       {"bt470bg", "tv", "yuv420p", 1080, false, false,
-       "+accurate_rnd+full_chroma_int:in_color_matrix=bt601:in_range=tv:out_color_matrix=bt709:"
-       "out_range=tv"},
-      {"gbr", "pc", "gbrp", 480, true, true,
-       "+accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv"},
-      {"", "", "rgb24", 480, true, false,
-       "+accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv"},
+       ",colorspace=all=bt709:range=tv:ispace=bt470bg:iprimaries=bt709:itrc=bt709:irange=tv:"
+       "fast=1"},
+      {"", "pc", "yuvj420p", 480, false, true,
+       ":in_range=pc:out_range=tv,colorspace=all=bt709:range=tv:ispace=bt470bg:iprimaries=bt709:"
+       "itrc=bt709:irange=tv:fast=1"},
+      {"gbr", "pc", "gbrp", 480, true, true, ":out_color_matrix=bt709:out_range=tv"},
+      {"", "", "rgb24", 480, true, false, ":out_color_matrix=bt709:out_range=tv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
