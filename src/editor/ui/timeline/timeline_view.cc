@@ -164,7 +164,7 @@ TimelineView::TimelineView()
     pinchScaleChanged(scale, x);
   });
   pictures_->setOnChanged([this] {
-    refreshFilmstrips();
+    refreshFilmstrips(true);
     canvas_.invalidate();
   });
 }
@@ -327,28 +327,39 @@ void TimelineView::updateSelection() {
   }
 }
 
-void TimelineView::refreshFilmstrips() {
+void TimelineView::refreshFilmstrips(bool decoded) {
+  std::vector<std::string> ids;
+  for (const TimelineLane& lane : scene_.lanes) {
+    if (lane.isCaption()) continue;
+    for (const TimelineTile& tile : lane.tiles) {
+      if (tile.assetId) ids.push_back(*tile.assetId);
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  // The same assets of the same map show the same strips until a decode
+  // ends; a changed strip file comes with a new map.
+  if (!decoded && config_.assetsById.get() == stripAssets_ && ids == stripAssetIds_) return;
+  stripAssets_ = config_.assetsById.get();
+  stripAssetIds_ = ids;
+
   std::map<std::string, TimelineFilmstrip> strips;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> surfaces;
   const auto& assets = config_.assetsById ? *config_.assetsById : noAssets();
-  std::set<std::string_view> seen;
-  for (const TimelineLane& lane : scene_.lanes) {
-    for (const TimelineTile& tile : lane.tiles) {
-      if (!tile.assetId || !seen.insert(*tile.assetId).second) continue;
-      const auto asset = assets.find(*tile.assetId);
-      if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
-        continue;
-      }
-      const PictureLookup picture =
-          pictures_->lookup(*asset->second.stripPath, "timeline-strip:" + *tile.assetId);
-      if (!picture.pixels || picture.pixels->width <= 0 || picture.pixels->height <= 0) continue;
-      auto& surface = surfaces[picture.pixels.get()];
-      if (!surface) {
-        const auto kept = stripSurfaces_.find(picture.pixels.get());
-        surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
-      }
-      strips[*tile.assetId] = {surface, asset->second.durationMs};
+  for (const std::string& id : ids) {
+    const auto asset = assets.find(id);
+    if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
+      continue;
     }
+    const PictureLookup picture =
+        pictures_->lookup(*asset->second.stripPath, "timeline-strip:" + id);
+    if (!picture.pixels || picture.pixels->width <= 0 || picture.pixels->height <= 0) continue;
+    auto& surface = surfaces[picture.pixels.get()];
+    if (!surface) {
+      const auto kept = stripSurfaces_.find(picture.pixels.get());
+      surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
+    }
+    strips[id] = {surface, asset->second.durationMs};
   }
   stripSurfaces_ = std::move(surfaces);
   scene_.filmstripsByAsset = std::move(strips);

@@ -108,7 +108,9 @@ class TimelineView : public Gtk::Box {
   void syncHeaders();
   void updateRuler();
   void updateSelection();
-  void refreshFilmstrips();
+  // Looks the strips up again when the tiles' assets changed, or always
+  // after a decode ended.
+  void refreshFilmstrips(bool decoded = false);
   void updateExtent();
   void applyOffset(double offset);
   void installHandle();
@@ -149,6 +151,10 @@ class TimelineView : public Gtk::Box {
   std::vector<TimelineLaneHeader*> headerRows_;
   std::unique_ptr<PictureCache> pictures_;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> stripSurfaces_;
+  // What the filmstrips were last looked up for: the assets map and the
+  // assets the tiles show.
+  const void* stripAssets_ = nullptr;
+  std::vector<std::string> stripAssetIds_;
 };
 
 }  // namespace tandrel
