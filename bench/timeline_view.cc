@@ -269,9 +269,11 @@ void BM_PlayheadMove(benchmark::State& state) {
   }
   int64_t ms = kHourMs / 2;
   canvas.resetPaintedTiles();
+  const int draws = canvas.draws();
   for (auto _ : state) {
     const int64_t from = ms;
-    ms += 33;
+    // Scrubbing back and forth across the shown 26 s.
+    ms = kHourMs / 2 - 12000 + (ms - kHourMs / 2 + 12000 + 33) % 24000;
     r.view->setPlayhead(ms);
     auto cr = Cairo::Context::create(surface);
     for (const int64_t t : {from, ms}) {
@@ -282,6 +284,7 @@ void BM_PlayheadMove(benchmark::State& state) {
     gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
   }
   state.counters["tiles"] = canvas.paintedTiles();
+  state.counters["draws_per_move"] = double(canvas.draws() - draws) / double(state.iterations());
 }
 TANDREL_WIDGET_BENCHMARK(BM_PlayheadMove, benchmark::kMicrosecond);
 
