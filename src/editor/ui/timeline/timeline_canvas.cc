@@ -9,6 +9,7 @@
 
 #include "audio/waveform_data.h"
 #include "controls/brand_colors.h"
+#include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/ui/waveform_strip_painter.h"
 
@@ -87,9 +88,14 @@ void TimelineCanvas::movePlayhead(int64_t from, int64_t to) {
 }
 
 bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  runGuarded([&] { draw(cr); });
+  return true;
+}
+
+void TimelineCanvas::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width();
   const int height = get_allocated_height();
-  if (width <= 0 || height <= 0) return true;
+  if (width <= 0 || height <= 0) return;
   ++draws_;
   double x0 = 0;
   double y0 = 0;
@@ -124,7 +130,6 @@ bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source(layers_, 0, 0);
   cr->paint();
   paintPlayhead(cr, y0, y1);
-  return true;
 }
 
 const TimelineCanvas::TextLayout& TimelineCanvas::layoutFor(const std::string& text, bool icon) {

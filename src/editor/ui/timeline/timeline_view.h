@@ -8,6 +8,7 @@
 #include <gtkmm/separator.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,9 @@ class TimelineView : public Gtk::Box {
   void applyOffset(double offset);
   void installHandle();
   void releaseHandle(TimelineHandle* handle);
+  // An event handler behind the one guard for code called from GTK.
+  template <class Event>
+  std::function<bool(Event*)> guardedHandler(bool (TimelineView::*handler)(Event*));
   bool onScroll(GdkEventScroll* event);
   bool onPress(GdkEventButton* event);
   bool onRelease(GdkEventButton* event);
