@@ -12,6 +12,7 @@
 #include "controls/ui/zoomable_preview.h"
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/reel_editor_screen.h"
+#include "editor/ui/timeline/timeline_view.h"
 #include "editor_screen_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -97,6 +98,27 @@ TEST_F(EditorScreen, PanesFollowTheModeAndFullPreviewAndKeepTheirSizes) {
   EXPECT_EQ(screen.pane(panes::editorLibrary.id), library);
   EXPECT_EQ(library->layout().shown(1000, 900), 600);
   EXPECT_EQ(*container().read(paneSizesProvider)->find(panes::editorLibrary.id), 700);
+}
+
+TEST_F(EditorScreen, TheTimelinePaneShowsTheReelAndFollowsThePlayhead) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a1", 1000, 4000}});
+  auto& screen = show("r1");
+  EditorScreenState& state = screen.state();
+  auto views = testing::findWidgets<TimelineView>(*screen.pane(panes::editorTimeline.id));
+  ASSERT_EQ(views.size(), 1U);
+  TimelineView& view = *views[0];
+  ASSERT_FALSE(view.lanes().empty());
+  EXPECT_TRUE(view.lanes().back().isMain);
+  EXPECT_EQ(view.lanes().back().tiles.size(), 2U);
+  EXPECT_EQ(view.timelineEnd(), 5000);
+
+  // The view installed its zoom on the editor's handle.
+  ASSERT_TRUE(state.timelineHandle().zoomToFit);
+  state.timelineHandle().zoomToFit();
+  EXPECT_DOUBLE_EQ(view.pixelsPerSecond(), (view.viewportWidth() - 48) / 5);
+
+  state.seekPreview(1500);
+  EXPECT_TRUE(waitFor([&] { return view.scene().playheadMs == 1500; }));
 }
 
 TEST_F(EditorScreen, EditDisarmsAnArmedPick) {

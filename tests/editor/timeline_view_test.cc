@@ -189,9 +189,31 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   c.texts = SharedList<TextOverlay>(texts);
   open(clips(300, 12000), c);
   EXPECT_EQ(view->timelineEnd(), 3603000);  // the last title ends after the clips
-  view->setPixelsPerSecond(10);
-  view->setScrollOffset(view->contentWidth() / 2);
   auto& canvas = view->canvas();
+  const double width = canvas.get_allocated_width();
+  const double height = canvas.get_allocated_height();
+  const auto& lanes = view->lanes();
+  // Scrolled to the middle, a paint of the viewport paints exactly the
+  // tiles that meet it.
+  for (const double pixelsPerSecond : {60.0, 10.0}) {
+    view->setPixelsPerSecond(pixelsPerSecond);
+    view->setScrollOffset(view->contentWidth() / 2);
+    int meeting = 0;
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      const double top = tg::laneTop(lanes, l);
+      for (const auto& tile : lanes[l].tiles) {
+        const auto box = tg::tileBox(tile, top, lanes[l].height, pixelsPerSecond);
+        if (box.x < view->scrollOffset() + width && box.x + box.width > view->scrollOffset()) {
+          ++meeting;
+        }
+      }
+    }
+    ASSERT_GT(meeting, pixelsPerSecond == 60 ? 3 : 10);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, int(width), int(height));
+    canvas.resetPaintedTiles();
+    canvas.paint(Cairo::Context::create(surface), 0, 0, width, height);
+    EXPECT_EQ(canvas.paintedTiles(), meeting) << pixelsPerSecond;
+  }
   // Waits until the canvas was drawn on screen after a change.
   auto drawn = [&canvas](const std::function<void()>& change) {
     const int before = canvas.draws();
@@ -199,25 +221,6 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
     ASSERT_TRUE(testing::waitUntil([&] { return canvas.draws() > before; }));
   };
   drawn([] {});
-
-  const double width = canvas.get_allocated_width();
-  const double height = canvas.get_allocated_height();
-  int meeting = 0;
-  const auto& lanes = view->lanes();
-  for (std::size_t l = 0; l < lanes.size(); ++l) {
-    const double top = tg::laneTop(lanes, l);
-    for (const auto& tile : lanes[l].tiles) {
-      const auto box = tg::tileBox(tile, top, lanes[l].height, view->pixelsPerSecond());
-      if (box.x < view->scrollOffset() + width && box.x + box.width > view->scrollOffset()) {
-        ++meeting;
-      }
-    }
-  }
-  ASSERT_GT(meeting, 10);
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, int(width), int(height));
-  canvas.resetPaintedTiles();
-  canvas.paint(Cairo::Context::create(surface), 0, 0, width, height);
-  EXPECT_EQ(canvas.paintedTiles(), meeting);
 
   // Playhead moves over the kept layers paint no tile; a new selection
   // repaints only the tiles whose selection changed (and what they touch).

@@ -114,9 +114,13 @@ const MediaAsset* assetOf(const std::map<std::string, MediaAsset>& assets, const
 // the running latest end.
 std::pair<SharedList<TimelineTile>, SharedList<int64_t>> finishTiles(
     std::vector<TimelineTile> tiles) {
-  std::stable_sort(tiles.begin(), tiles.end(), [](const TimelineTile& a, const TimelineTile& b) {
+  const auto byStart = [](const TimelineTile& a, const TimelineTile& b) {
     return a.startMs < b.startMs;
-  });
+  };
+  // Items are mostly listed in time order already; tiles are large to move.
+  if (!std::is_sorted(tiles.begin(), tiles.end(), byStart)) {
+    std::stable_sort(tiles.begin(), tiles.end(), byStart);
+  }
   std::vector<int64_t> reach;
   reach.reserve(tiles.size());
   int64_t latest = INT64_MIN;

@@ -9,7 +9,7 @@
 
 #include "audio/waveform_data.h"
 #include "controls/brand_colors.h"
-#include "controls/ui/rounded_rect.h"
+#include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/ui/waveform_strip_painter.h"
 
@@ -35,6 +35,24 @@ constexpr std::size_t kMaxLayouts = 8192;
 
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c, double alpha) {
   cr->set_source_rgba(c.r, c.g, c.b, c.a * alpha);
+}
+
+// A rounded rectangle with Bézier corners: no trigonometry per tile, which
+// counts when hundreds of tiles are shown.
+void tilePath(cairo_t* cr, double x, double y, double w, double h, double radius) {
+  const double r = std::max(0.0, std::min({radius, w / 2, h / 2}));
+  // The control-point distance of a quarter circle as one cubic.
+  const double k = r * 0.5523;
+  cairo_move_to(cr, x + r, y);
+  cairo_line_to(cr, x + w - r, y);
+  cairo_curve_to(cr, x + w - r + k, y, x + w, y + r - k, x + w, y + r);
+  cairo_line_to(cr, x + w, y + h - r);
+  cairo_curve_to(cr, x + w, y + h - r + k, x + w - r + k, y + h, x + w - r, y + h);
+  cairo_line_to(cr, x + r, y + h);
+  cairo_curve_to(cr, x + r - k, y + h, x, y + h - r + k, x, y + h - r);
+  cairo_line_to(cr, x, y + r);
+  cairo_curve_to(cr, x, y + r - k, x + r - k, y, x + r, y);
+  cairo_close_path(cr);
 }
 
 }  // namespace
@@ -70,9 +88,14 @@ void TimelineCanvas::movePlayhead(int64_t from, int64_t to) {
 }
 
 bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  runGuarded([&] { draw(cr); });
+  return true;
+}
+
+void TimelineCanvas::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width();
   const int height = get_allocated_height();
-  if (width <= 0 || height <= 0) return true;
+  if (width <= 0 || height <= 0) return;
   ++draws_;
   double x0 = 0;
   double y0 = 0;
@@ -107,7 +130,6 @@ bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source(layers_, 0, 0);
   cr->paint();
   paintPlayhead(cr, y0, y1);
-  return true;
 }
 
 const TimelineCanvas::TextLayout& TimelineCanvas::layoutFor(const std::string& text, bool icon) {
@@ -255,9 +277,23 @@ void TimelineCanvas::paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr,
   const double bx = std::max(x, x0 - kCutMargin);
   const double bw = std::min(x + w, x1 + kCutMargin) - bx;
   if (bw <= 0) return;
-  roundedRectPath(cr, bx, y, bw, h, kCornerRadius);
+  // The border is the ring between the box and the box inset by its width,
+  // filled: much cheaper than a stroke, with the same pixels.
+  const double border = selected ? 1.5 : 1;
+  cairo_t* c = cr->cobj();
+  tilePath(c, bx + border, y + border, bw - 2 * border, h - 2 * border, kCornerRadius - border);
   setColor(cr, color, selected ? 0.85 : 0.55);
-  cr->fill();
+  cairo_fill_preserve(c);
+  cairo_new_sub_path(c);
+  tilePath(c, bx, y, bw, h, kCornerRadius);
+  cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+  if (selected) {
+    setColor(cr, kWhite, 1);
+  } else {
+    setColor(cr, color, 1);
+  }
+  cairo_fill(c);
+  cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
 
   if (tile.assetId && !scene_.filmstripsByAsset.empty()) {
     paintFilmstrip(cr, tile, x, y, w, h, std::max(bx, x0), std::min(bx + bw, x1));
@@ -277,17 +313,6 @@ void TimelineCanvas::paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr,
       cr->restore();
     }
   }
-
-  if (selected) {
-    roundedRectPath(cr, bx + 0.75, y + 0.75, bw - 1.5, h - 1.5, kCornerRadius);
-    setColor(cr, kWhite, 1);
-    cr->set_line_width(1.5);
-  } else {
-    roundedRectPath(cr, bx + 0.5, y + 0.5, bw - 1, h - 1, kCornerRadius);
-    setColor(cr, color, 1);
-    cr->set_line_width(1);
-  }
-  cr->stroke();
 
   // The label, where the tile has room for it.
   const double labelRoom = w - 2 * kLabelInset;
@@ -369,9 +394,11 @@ void TimelineCanvas::paintFilmstrip(const Cairo::RefPtr<Cairo::Context>& cr,
   const double left = std::max(x, x0);
   const double right = std::min(x + w, x1);
   if (right > left) {
-    roundedRectPath(cr, std::max(x, x0 - kCutMargin), y,
-                    std::min(x + w, x1 + kCutMargin) - std::max(x, x0 - kCutMargin), h,
-                    kCornerRadius);
+    // Inside the border: a box clip, which Cairo composites fastest.
+    const double inset = 1.5;
+    cr->rectangle(std::max(x, x0 - kCutMargin) + inset, y + inset,
+                  std::min(x + w, x1 + kCutMargin) - std::max(x, x0 - kCutMargin) - 2 * inset,
+                  h - 2 * inset);
     cr->clip();
     cr->set_source(pattern);
     cr->paint_with_alpha(0.55);

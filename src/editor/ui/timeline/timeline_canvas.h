@@ -91,6 +91,7 @@ class TimelineCanvas : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  void draw(const Cairo::RefPtr<Cairo::Context>& cr);
   struct TextLayout {
     PangoLayout* layout = nullptr;
     int width = 0;

@@ -11,6 +11,7 @@
 
 #include "controls/ui/scroll_delta.h"
 #include "core/db/row_records.h"
+#include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline_handle.h"
 #include "editor/ui/timeline/timeline_lane_header.h"
@@ -141,32 +142,41 @@ TimelineView::TimelineView()
   canvas_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     if (allocation.get_width() == int(viewportWidth_)) return;
     viewportWidth_ = allocation.get_width();
-    updateExtent();
+    runGuarded([this] { updateExtent(); });
   });
   hadjustment_->signal_value_changed().connect([this] {
     if (adjusting_) return;
     scene_.offset = hadjustment_->get_value();
     canvas_.invalidate();
   });
-  canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &TimelineView::onScroll), false);
-  canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &TimelineView::onPress), false);
-  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &TimelineView::onRelease),
-                                                false);
-  canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onMotion),
-                                               false);
-  canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &TimelineView::onLeave), false);
+  canvas_.signal_scroll_event().connect(guardedHandler(&TimelineView::onScroll), false);
+  canvas_.signal_button_press_event().connect(guardedHandler(&TimelineView::onPress), false);
+  canvas_.signal_button_release_event().connect(guardedHandler(&TimelineView::onRelease), false);
+  canvas_.signal_motion_notify_event().connect(guardedHandler(&TimelineView::onMotion), false);
+  canvas_.signal_leave_notify_event().connect(guardedHandler(&TimelineView::onLeave), false);
   pinch_ = Gtk::GestureZoom::create(canvas_);
   pinch_->signal_begin().connect([this](GdkEventSequence*) { beginPinch(); });
   pinch_->signal_scale_changed().connect([this](double scale) {
     double x = viewportWidth_ / 2;
     double y = 0;
     pinch_->get_bounding_box_center(x, y);
-    pinchScaleChanged(scale, x);
+    runGuarded([&] { pinchScaleChanged(scale, x); });
   });
   pictures_->setOnChanged([this] {
-    refreshFilmstrips();
-    canvas_.invalidate();
+    runGuarded([this] {
+      refreshFilmstrips(true);
+      canvas_.invalidate();
+    });
   });
+}
+
+template <class Event>
+std::function<bool(Event*)> TimelineView::guardedHandler(bool (TimelineView::*handler)(Event*)) {
+  return [this, handler](Event* event) {
+    bool handled = false;
+    runGuarded([&] { handled = (this->*handler)(event); });
+    return handled;
+  };
 }
 
 TimelineView::~TimelineView() { releaseHandle(config_.handle); }
@@ -327,28 +337,39 @@ void TimelineView::updateSelection() {
   }
 }
 
-void TimelineView::refreshFilmstrips() {
+void TimelineView::refreshFilmstrips(bool decoded) {
+  std::vector<std::string> ids;
+  for (const TimelineLane& lane : scene_.lanes) {
+    if (lane.isCaption()) continue;
+    for (const TimelineTile& tile : lane.tiles) {
+      if (tile.assetId) ids.push_back(*tile.assetId);
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  // The same assets of the same map show the same strips until a decode
+  // ends; a changed strip file comes with a new map.
+  if (!decoded && config_.assetsById.get() == stripAssets_ && ids == stripAssetIds_) return;
+  stripAssets_ = config_.assetsById.get();
+  stripAssetIds_ = ids;
+
   std::map<std::string, TimelineFilmstrip> strips;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> surfaces;
   const auto& assets = config_.assetsById ? *config_.assetsById : noAssets();
-  std::set<std::string_view> seen;
-  for (const TimelineLane& lane : scene_.lanes) {
-    for (const TimelineTile& tile : lane.tiles) {
-      if (!tile.assetId || !seen.insert(*tile.assetId).second) continue;
-      const auto asset = assets.find(*tile.assetId);
-      if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
-        continue;
-      }
-      const PictureLookup picture =
-          pictures_->lookup(*asset->second.stripPath, "timeline-strip:" + *tile.assetId);
-      if (!picture.pixels || picture.pixels->width <= 0 || picture.pixels->height <= 0) continue;
-      auto& surface = surfaces[picture.pixels.get()];
-      if (!surface) {
-        const auto kept = stripSurfaces_.find(picture.pixels.get());
-        surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
-      }
-      strips[*tile.assetId] = {surface, asset->second.durationMs};
+  for (const std::string& id : ids) {
+    const auto asset = assets.find(id);
+    if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
+      continue;
     }
+    const PictureLookup picture =
+        pictures_->lookup(*asset->second.stripPath, "timeline-strip:" + id);
+    if (!picture.pixels || picture.pixels->width <= 0 || picture.pixels->height <= 0) continue;
+    auto& surface = surfaces[picture.pixels.get()];
+    if (!surface) {
+      const auto kept = stripSurfaces_.find(picture.pixels.get());
+      surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
+    }
+    strips[id] = {surface, asset->second.durationMs};
   }
   stripSurfaces_ = std::move(surfaces);
   scene_.filmstripsByAsset = std::move(strips);

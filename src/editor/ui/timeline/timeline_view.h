@@ -8,6 +8,7 @@
 #include <gtkmm/separator.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,11 +109,16 @@ class TimelineView : public Gtk::Box {
   void syncHeaders();
   void updateRuler();
   void updateSelection();
-  void refreshFilmstrips();
+  // Looks the strips up again when the tiles' assets changed, or always
+  // after a decode ended.
+  void refreshFilmstrips(bool decoded = false);
   void updateExtent();
   void applyOffset(double offset);
   void installHandle();
   void releaseHandle(TimelineHandle* handle);
+  // An event handler behind the one guard for code called from GTK.
+  template <class Event>
+  std::function<bool(Event*)> guardedHandler(bool (TimelineView::*handler)(Event*));
   bool onScroll(GdkEventScroll* event);
   bool onPress(GdkEventButton* event);
   bool onRelease(GdkEventButton* event);
@@ -149,6 +155,10 @@ class TimelineView : public Gtk::Box {
   std::vector<TimelineLaneHeader*> headerRows_;
   std::unique_ptr<PictureCache> pictures_;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> stripSurfaces_;
+  // What the filmstrips were last looked up for: the assets map and the
+  // assets the tiles show.
+  const void* stripAssets_ = nullptr;
+  std::vector<std::string> stripAssetIds_;
 };
 
 }  // namespace tandrel
