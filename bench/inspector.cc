@@ -7,10 +7,13 @@
 // BM_CommitReachingTheClipPanels commits one transform change of an overlay
 // video through a real TimelineController while a TransformPanel, an
 // EffectsStack of 8 effects and a MaskPanel show the clip; its
-// "rows_rebuilt" counter counts effect cards that were not kept.
+// "rows_rebuilt" counter counts effect cards that were not kept, and
+// "commit_ms" is the time of the commit and the panels' updates before
+// layout and paint.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -207,11 +210,18 @@ class ClipPanels {
 void BM_CommitReachingTheClipPanels(benchmark::State& state) {
   ClipPanels panels;
   int step = 0;
+  std::chrono::steady_clock::duration beforeLayout{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     panels.commitWidth(0.3 + 0.01 * (++step % 100));
+    beforeLayout += std::chrono::steady_clock::now() - start;
     panels.waitForPaint();
   }
   state.counters["rows_rebuilt"] = panels.cardsRebuilt();
+  // The commit and the panels' updates, before layout and paint.
+  state.counters["commit_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(beforeLayout).count(),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
