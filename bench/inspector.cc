@@ -157,10 +157,12 @@ class ClipPanels {
     settle();
     cards_ = effects_->cards();
     controller_->addListener([this] {
+      const auto start = std::chrono::steady_clock::now();
       const auto& v = this->clip();
       transform_->setData(data(), 0);
       effects_->setEffects(v.clipEffects);
       mask_->setValue(v.mask);
+      panelTime += std::chrono::steady_clock::now() - start;
     });
     tandrel::bench::countPaints(window_, &paints_);
   }
@@ -176,6 +178,9 @@ class ClipPanels {
     while (paints_ < target) Gtk::Main::iteration(true);
     settle();
   }
+  // The time the three panels spent updating.
+  std::chrono::steady_clock::duration panelTime{};
+
   int cardsRebuilt() const {
     int rebuilt = 0;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
@@ -221,6 +226,10 @@ void BM_CommitReachingTheClipPanels(benchmark::State& state) {
   // The commit and the panels' updates, before layout and paint.
   state.counters["commit_ms"] =
       benchmark::Counter(std::chrono::duration<double, std::milli>(beforeLayout).count(),
+                         benchmark::Counter::kAvgIterations);
+  // Of that, the three panels' updates.
+  state.counters["panels_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(panels.panelTime).count(),
                          benchmark::Counter::kAvgIterations);
 }
 
