@@ -7,10 +7,13 @@
 // BM_CommitReachingTheClipPanels commits one transform change of an overlay
 // video through a real TimelineController while a TransformPanel, an
 // EffectsStack of 8 effects and a MaskPanel show the clip; its
-// "rows_rebuilt" counter counts effect cards that were not kept.
+// "rows_rebuilt" counter counts effect cards that were not kept, and
+// "commit_ms" is the time of the commit and the panels' updates before
+// layout and paint.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -154,10 +157,12 @@ class ClipPanels {
     settle();
     cards_ = effects_->cards();
     controller_->addListener([this] {
+      const auto start = std::chrono::steady_clock::now();
       const auto& v = this->clip();
       transform_->setData(data(), 0);
       effects_->setEffects(v.clipEffects);
       mask_->setValue(v.mask);
+      panelTime += std::chrono::steady_clock::now() - start;
     });
     tandrel::bench::countPaints(window_, &paints_);
   }
@@ -173,6 +178,9 @@ class ClipPanels {
     while (paints_ < target) Gtk::Main::iteration(true);
     settle();
   }
+  // The time the three panels spent updating.
+  std::chrono::steady_clock::duration panelTime{};
+
   int cardsRebuilt() const {
     int rebuilt = 0;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
@@ -207,11 +215,22 @@ class ClipPanels {
 void BM_CommitReachingTheClipPanels(benchmark::State& state) {
   ClipPanels panels;
   int step = 0;
+  std::chrono::steady_clock::duration beforeLayout{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     panels.commitWidth(0.3 + 0.01 * (++step % 100));
+    beforeLayout += std::chrono::steady_clock::now() - start;
     panels.waitForPaint();
   }
   state.counters["rows_rebuilt"] = panels.cardsRebuilt();
+  // The commit and the panels' updates, before layout and paint.
+  state.counters["commit_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(beforeLayout).count(),
+                         benchmark::Counter::kAvgIterations);
+  // Of that, the three panels' updates.
+  state.counters["panels_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(panels.panelTime).count(),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }

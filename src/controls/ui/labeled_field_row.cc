@@ -23,7 +23,10 @@ LabeledFieldRow::LabeledFieldRow(const std::string& label, Gtk::Widget* control,
   if (trailing) setTrailing(*trailing);
 }
 
-void LabeledFieldRow::setLabel(const std::string& label) { label_.set_text(label); }
+void LabeledFieldRow::setLabel(const std::string& label) {
+  // Setting a label's text lays the row out again even when it is the same.
+  if (label_.get_text() != label) label_.set_text(label);
+}
 
 void LabeledFieldRow::setControl(Gtk::Widget& control) {
   control.set_hexpand(true);

@@ -36,8 +36,13 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
 }
 
 void nameIconButton(Gtk::Widget& button, const std::string& label) {
-  button.set_tooltip_text(label);
-  button.get_accessible()->set_name(label);
+  // Rows updated on every commit name their buttons again: only a new name
+  // costs anything.
+  if (!button.get_has_tooltip() || button.get_tooltip_text() != label) {
+    button.set_tooltip_text(label);
+  }
+  const auto accessible = button.get_accessible();
+  if (accessible->get_name() != label) accessible->set_name(label);
   button.get_style_context()->add_class("icon-button");
 }
 
@@ -49,6 +54,7 @@ MaterialIcon::MaterialIcon(std::string name, int size, std::optional<Rgba> color
 }
 
 void MaterialIcon::setName(std::string name) {
+  if (name == name_) return;
   name_ = std::move(name);
   queue_draw();
 }

@@ -131,7 +131,8 @@ void EffectsStack::refresh() {
     EffectCard& card = *cards_[i];
     const ClipEffect& effect = effects_[i];
     card.icon_->setName(effectTypeIcon(effect.type));
-    card.label_->set_text(effectTypeLabel(effect.type));
+    const std::string label = effectTypeLabel(effect.type);
+    if (card.label_->get_text() != label) card.label_->set_text(label);
     card.moveUp_->set_sensitive(i > 0);
     card.intensity_->setValue(effect.intensity);
   }

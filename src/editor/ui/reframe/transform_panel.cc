@@ -258,8 +258,10 @@ void TransformPanel::refresh() {
   scaleLine_->set_visible(data_.showScale);
   scale_->setLabel(uniform ? texts.scale() : texts.scaleX());
   scale_->setValue(scalePercentOf(t));
+  // A hidden row is brought up to date when it shows: a number box's new
+  // text costs as much as the rest of the panel.
   scaleYLine_->set_visible(data_.showScale && !uniform);
-  scaleY_->setValue(stretchedScalePercentOf(t, data_.stretch));
+  if (scaleYLine_->get_visible()) scaleY_->setValue(stretchedScalePercentOf(t, data_.stretch));
   uniform_->set_visible(data_.showUniform);
   uniform_->setValue(uniform);
   posX_->setValue(pixelsFromCentre(t.x, canvasWidth_));
