@@ -92,8 +92,9 @@ ReelComposition withReversedCopies(const Reel& reel, const ReelComposition& comp
     writeThroughPartFile(copy.path, part, [&](const std::filesystem::path& target) {
       const auto arguments =
           reversedFileArgs(source.localPath, copy.startMs, copy.endMs, source.hasAudio,
-                           source.width.value_or(1920), source.height.value_or(1080),
-                           sourceFps(source), setup.encoderArgs, target.string(), setup.maxBytes);
+                           static_cast<int>(source.width.value_or(1920)),
+                           static_cast<int>(source.height.value_or(1080)), sourceFps(source),
+                           setup.encoderArgs, target.string(), setup.maxBytes);
       setup.ffmpeg->run(arguments, setup.cancel, spanMs, progress,
                         {.priority = setup.priority,
                          .pauseSignal = setup.pause,

@@ -45,9 +45,9 @@ namespace {
 constexpr int kMaxColumnWidth = 300;
 constexpr int kGap = 12;
 constexpr int kCardHeight = 318;
-// The width thumbnails are decoded at: twice the widest card, so the decode
+// The width thumbnails are decoded at: the widest card's, so the decode
 // never depends on the width cards have at the moment.
-constexpr int kThumbnailWidth = 2 * kMaxColumnWidth;
+constexpr int kThumbnailWidth = kMaxColumnWidth;
 
 bool isRegularFile(const std::string& path) {
   struct stat info {};
@@ -62,16 +62,11 @@ SourcesGrid::SourcesGrid(tandrel::Container& container, ProjectSourceCard::Actio
   layout_ = Gtk::make_managed<Gtk::Layout>();
   add(*layout_);
   get_vadjustment()->signal_value_changed().connect([this] { layoutCards(); });
-  // Cards put or resized while the grid is being allocated would not be
-  // allocated in that pass (GTK drops a resize queued from inside an
-  // allocation): the layout follows an allocation from the next idle.
+  // A width the cards were not laid out for (a scroll bar that takes room)
+  // is caught after the allocation and laid out from the next idle: cards
+  // put or resized inside an allocation would not be allocated in it.
   layout_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    if (allocation.get_width() == laidOutSize_.first &&
-        allocation.get_height() == laidOutSize_.second) {
-      return;
-    }
-    laidOutSize_ = {allocation.get_width(), allocation.get_height()};
-    scheduleLayout();
+    if (allocation.get_width() != laidOutWidth_) scheduleLayout();
   });
   queueChanged_ = container_.listen(jobQueueProvider, [this] {
     for (auto& [id, card] : cards_) card->setAnalysisFailure(analysisFailureFor(card->asset()));
@@ -171,6 +166,14 @@ void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
   }
 }
 
+void SourcesGrid::on_size_allocate(Gtk::Allocation& allocation) {
+  // The cards are laid out for the new width before the grid passes its
+  // allocation down, so that the layout allocates them in the same pass.
+  // The content gets the whole width (overlay scroll bars).
+  layoutCards(std::pair(allocation.get_width(), allocation.get_height()));
+  Gtk::ScrolledWindow::on_size_allocate(allocation);
+}
+
 void SourcesGrid::scheduleLayout() {
   if (layoutScheduled_) return;
   layoutScheduled_ = true;
@@ -183,11 +186,12 @@ void SourcesGrid::scheduleLayout() {
       Glib::PRIORITY_HIGH_IDLE);
 }
 
-void SourcesGrid::layoutCards() {
+void SourcesGrid::layoutCards(std::optional<std::pair<int, int>> coming) {
   // Before the grid has its width every card would get a column of its own
   // and the width of nothing: cards wait for the first allocation.
-  const int width = layout_->get_allocated_width();
+  const int width = coming ? coming->first : layout_->get_allocated_width();
   if (width <= 1) return;
+  laidOutWidth_ = width;
   const int columns = std::max(1, (width + kGap + kMaxColumnWidth - 1) / (kMaxColumnWidth + kGap));
   cardWidth_ = std::max(1, (width - kGap * (columns - 1)) / columns);
   const int count = static_cast<int>(assets_.size());
@@ -202,7 +206,8 @@ void SourcesGrid::layoutCards() {
   const auto adjustment = get_vadjustment();
   const double top = adjustment->get_value();
   const double page =
-      std::max(adjustment->get_page_size(), static_cast<double>(get_allocated_height()));
+      std::max(adjustment->get_page_size(),
+               static_cast<double>(coming ? coming->second : get_allocated_height()));
   const int firstRow = std::max(0, static_cast<int>(top / (kCardHeight + kGap)) - 1);
   const int lastRow = std::min(rows - 1, static_cast<int>((top + page) / (kCardHeight + kGap)) + 1);
   std::map<std::string, ProjectSourceCard*> kept;
@@ -248,6 +253,7 @@ void SourcesGrid::layoutCards() {
     if (requestedWidth != cardWidth_ || requestedHeight != kCardHeight) {
       card->set_size_request(cardWidth_, kCardHeight);
     }
+
     updateCard(*card, *asset);
   }
 }

@@ -41,13 +41,18 @@ class SourcesGrid : public Gtk::ScrolledWindow {
   int builtCardCount() const { return static_cast<int>(cards_.size()); }
   int cardsBuiltSoFar() const { return cardsCreated_; }
 
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
  private:
   struct FactsEntry {
     std::string localPath;
     std::optional<std::string> thumbnailPath;
     std::optional<SourceFileFacts> facts;  // none while checking
   };
-  void layoutCards();
+  // Lays the cards out for the grid size given (width, height), else for
+  // the current one.
+  void layoutCards(std::optional<std::pair<int, int>> coming = std::nullopt);
   void scheduleLayout();
   void updateCard(ProjectSourceCard& card, const MediaAsset& asset);
   std::optional<SourceFileFacts> factsFor(const MediaAsset& asset);
@@ -66,8 +71,8 @@ class SourcesGrid : public Gtk::ScrolledWindow {
   std::map<std::string, ProjectSourceCard*> cards_;
   Subscription queueChanged_;
   bool layoutScheduled_ = false;
-  // The grid's allocation the cards were last laid out for.
-  std::pair<int, int> laidOutSize_{0, 0};
+  // The content width the cards were last laid out for.
+  int laidOutWidth_ = 0;
   int cardWidth_ = 300;
   int cardsCreated_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -45,7 +45,8 @@ bool ClickableCard::fromInnerButton(GdkEventButton* event) {
 
 bool ClickableCard::on_button_press_event(GdkEventButton* event) {
   armed_ = event->button == 1 && event->type == GDK_BUTTON_PRESS && !fromInnerButton(event);
-  return armed_;
+  // The press goes on to the parents (scrolling, drops) as before.
+  return false;
 }
 
 bool ClickableCard::on_button_release_event(GdkEventButton* event) {

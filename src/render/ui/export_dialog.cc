@@ -458,7 +458,8 @@ void ExportDialog::answered(bool confirmed) {
           if (shown) showMessageSnackBar(*widget, userMessageOf(checked.error()), true);
           return;
         }
-        auto [accepted, refusal] = std::move(checked.value());
+        std::vector<Reel> accepted = std::move(checked.value().first);
+        const std::optional<std::string> refusal = std::move(checked.value().second);
         if (refusal && shown) showMessageSnackBar(*widget, *refusal, true);
         if (accepted.empty()) return;
         withExportService(
