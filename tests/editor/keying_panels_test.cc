@@ -174,6 +174,14 @@ TEST_F(KeyingPanelsTest, TabReachesEveryControl) {
            &chromaPanel.spillRow().toggle()}) {
     EXPECT_TRUE(testing::reaches(stops, *control)) << control->get_name();
   }
+  // A chip activates with Space.
+  chromaPanel.chips().chipOf(ChromaChip::blue)->grab_focus();
+  testing::settle();
+  testing::tapKey(window_->window(), GDK_KEY_space);
+  testing::settle();
+  ASSERT_TRUE(chroma);
+  EXPECT_EQ(chroma->color, chipColor(ChromaChip::blue));
+
   auto& maskPanel = showMask(defaultMask());
   stops = testing::tabStops(window_->window(), 40);
   std::vector<Gtk::Widget*> controls{&maskPanel.shapeRow().combo(),

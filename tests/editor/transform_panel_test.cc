@@ -248,6 +248,22 @@ TEST_F(TransformPanelTest, TabReachesEveryControl) {
   }
   // The keyframe toggles and the preset button are reached too.
   EXPECT_TRUE(testing::reaches(stops, testing::named<Gtk::Widget>(panel, "transform-presets")));
+
+  // A focused slider moves with the arrow keys; a focused button activates
+  // with Space.
+  panel.rotationRow().slider().grab_focus();
+  testing::settle();
+  testing::tapKey(window_->window(), GDK_KEY_Right);
+  testing::settle();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().key, "rot");
+  EXPECT_GT(sent.back().transform.rotation, 12.4);
+  panel.alignButton(2).grab_focus();
+  testing::settle();
+  testing::tapKey(window_->window(), GDK_KEY_space);
+  testing::settle();
+  EXPECT_EQ(sent.back().key, "align");
+  EXPECT_NEAR(sent.back().transform.x, 1 - 0.4013 / 2, 1e-9);
 }
 
 // An owner of one video clip on a real controller, as an inspector wires it.
