@@ -229,7 +229,8 @@ TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingStandIn) {
   ASSERT_TRUE(waitUntil([&] { return projects->get_mapped(); }));
   testing::settle();
   testing::PointerEvents(*projects).click(projects->get_allocated_width() / 2.0,
-                                          projects->get_allocated_height() / 2.0, 1000);
+                                          projects->get_allocated_height() / 2.0,
+                                          testing::serverTime(*projects));
   EXPECT_TRUE(waitUntil([&] { return root.location() == "/projects"; }));
   EXPECT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") == nullptr; }));
 }
