@@ -234,12 +234,17 @@ void BM_Render23Seconds(benchmark::State& state) {
   std::string graph;
   for (int i = 0; i < 3; ++i)
     graph += "[" + std::to_string(i) + ":v]" + kCrop + "[v" + std::to_string(i) + "];";
+  for (int i = 0; i < 3; ++i)
+    graph += "[" + std::to_string(i) + ":a]aresample=48000,aformat=channel_layouts=stereo[s" +
+             std::to_string(i) + "];";
   graph +=
       "[v0][v1]xfade=transition=fade:duration=0.5:offset=7.5[x1];"
       "[x1][v2]xfade=transition=fade:duration=0.5:offset=15[x2];"
       "[x2]subtitles=filename=bench.ass[vout];"
-      "[0:a][1:a]acrossfade=d=0.5[a1];[a1][2:a]acrossfade=d=0.5";
-  graph += levelled ? ",loudnorm=I=-14:TP=-1.5:LRA=11,aresample=48000[aout]" : "[aout]";
+      "[s0][s1]acrossfade=d=0.5[a1];[a1][s2]acrossfade=d=0.5";
+  graph += levelled ? ",loudnorm=I=-14:TP=-1.5:LRA=11,aresample=48000,aformat=channel_layouts="
+                      "stereo[aout]"
+                    : "[aout]";
   hand.insert(hand.end(), {"-filter_complex", graph, "-map", "[vout]", "-map", "[aout]"});
   hand.insert(hand.end(), kEncoder.begin(), kEncoder.end());
   hand.insert(hand.end(), kAudioEncoder.begin(), kAudioEncoder.end());
