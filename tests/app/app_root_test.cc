@@ -226,8 +226,7 @@ TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingStandIn) {
   ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") != nullptr; }));
   auto* projects = findWidgetByName(root, "rail/projects");
   ASSERT_NE(projects, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return projects->get_mapped(); }));
-  testing::settle();
+  ASSERT_TRUE(testing::waitUntilPlaced(*projects));
   testing::PointerEvents(*projects).click(projects->get_allocated_width() / 2.0,
                                           projects->get_allocated_height() / 2.0,
                                           testing::serverTime(*projects));

@@ -550,10 +550,12 @@ constexpr const char* kExporterVariable = "TANDREL_EXPORTER";
 
 // The exporter: exports (or, with <dir>/render-only, renders) reel "Day 1"
 // into <dir>/out as the program does, with its working-file journal in
-// <dir>/working. It names its database folder in <dir>/where first, writes
-// <dir>/done when the job has ended and waits to be killed.
+// <dir>/working, from the source clip named in <dir>/source (made once by
+// the test, not again by each exporter). It names its database folder in
+// <dir>/where first, writes <dir>/done when the job has ended and waits to
+// be killed.
 [[noreturn]] void exportUntilKilled(const std::filesystem::path& dir) {
-  ExportFixture f;
+  ExportFixture f(nullptr, testing::readFile(dir / "source"));
   WorkingFileJournal::open(dir / "working");
   f.setPostTexts("Title", std::nullopt);
   testing::writeFile(dir / "where.part", f.t.dir.path().string());
@@ -594,6 +596,7 @@ TEST(ExportCrash, AKilledRenderOrExportLeavesAllOrNothing) {
     const auto out = dir / "out";
     testing::writeFile(out / "clip.mp4", userVideo);
     if (renderOnly) testing::writeFile(dir / "render-only", "");
+    testing::writeFile(dir / "source", testing::renderMedia().clip);
     // Where each round kills: while FFmpeg writes, once the video has its
     // name, once the cover has, or a moment after the start.
     const std::function<bool(const std::vector<std::string>&)> points[] = {

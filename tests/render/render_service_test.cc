@@ -635,8 +635,11 @@ TEST(RenderService, GradedReelsRenderFromBakedLutFiles) {
   const std::filesystem::path cube = f.t.dir / "warm.cube";
   std::ofstream(cube) << kWarmCube;
   RenderService service(f.setup(false));
+  // The smallest output: the baked files do not depend on it.
+  RenderOptions options;
+  options.resolution = OutputResolution::r720;
   const auto path =
-      service.renderReel(f.reel, std::nullopt, nullptr, {}, gradedComposition(cube.string()));
+      service.renderReel(f.reel, std::nullopt, nullptr, options, gradedComposition(cube.string()));
   ASSERT_TRUE(path);
   const MediaProbe probe = service.setup().ffmpeg->probe(*path);
   EXPECT_NEAR(probe.durationMs, 1000, 100);

@@ -19,7 +19,9 @@ constexpr int kCropY = 0;
 constexpr int kCropW = 224;
 constexpr int kCropH = 236;
 constexpr TrueFace kFaceInCrop{60, 58, 104, 120};
-constexpr int kRate = 15;
+// A multiple of the tracker's 3 samples a second, so that every sample,
+// from a start on a sixth of a second, falls on a frame.
+constexpr int kRate = 6;
 
 // The portrait scaled so that its face is `faceHeight` pixels tall (even
 // sizes, as the encoder needs).

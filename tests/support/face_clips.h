@@ -35,7 +35,7 @@ struct FaceClip {
   TrueFaces truthAt(double t) const;
 };
 
-// The portrait moved over generated backgrounds by FFmpeg (15 fps H.264):
+// The portrait moved over generated backgrounds by FFmpeg (6 fps H.264):
 // "crossing"  1920x1080, 10 s: a 0.17-tall face crossing at 150 px/s for
 //             4 s, 1 s without a face, then two faces, one mirrored;
 // "hard"      1920x1080, 12 s in four 3 s parts: a 0.056 face (small), a

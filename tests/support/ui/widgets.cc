@@ -52,6 +52,17 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
+bool waitUntilPlaced(Gtk::Widget& widget, int timeoutMs) {
+  const bool placed = waitUntil(
+      [&] {
+        return widget.get_mapped() && widget.get_allocated_width() > 1 &&
+               widget.get_allocated_height() > 1;
+      },
+      timeoutMs);
+  settle();
+  return placed;
+}
+
 void settle() {
   gdk_display_sync(gdk_display_get_default());
   while (g_main_context_iteration(nullptr, FALSE)) {

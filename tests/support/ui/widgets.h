@@ -45,6 +45,10 @@ inline constexpr int kWaitMs = 30000;
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 // Runs the main context until nothing is pending (drawing and idles done).
 void settle();
+// Waits until the widget is mapped and has its size, then settles: a
+// loaded machine can map a widget a while before it first lays it out, and
+// a click aimed at its 1 x 1 placeholder lands elsewhere.
+bool waitUntilPlaced(Gtk::Widget& widget, int timeoutMs = kWaitMs);
 
 // Writes what the mapped window draws as a PNG file. Throws on failure.
 void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png);
