@@ -70,7 +70,9 @@ struct SavedReel {
   }
 };
 
-// The main loop's share of one save: the call, timed alone.
+// The main loop's share of one save: the call, timed alone (a fixed
+// number of saves: the manual time is so short that the library would ask
+// for thousands).
 void BM_SaveOnMainLoop(benchmark::State& state) {
   SavedReel reel;
   for (auto _ : state) {
@@ -82,7 +84,7 @@ void BM_SaveOnMainLoop(benchmark::State& state) {
     if (!SavedReel::waitForAnswer(answer)) state.SkipWithError("save failed");
   }
 }
-BENCHMARK(BM_SaveOnMainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOnMainLoop)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // One save from the call to its answer on the main loop.
 void BM_SaveUntilAnswered(benchmark::State& state) {
@@ -93,7 +95,7 @@ void BM_SaveUntilAnswered(benchmark::State& state) {
     if (!SavedReel::waitForAnswer(answer)) state.SkipWithError("save failed");
   }
 }
-BENCHMARK(BM_SaveUntilAnswered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveUntilAnswered)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // Anchor: the rows and text a save writes, made on the calling thread.
 void BM_EncodeOnCallingThread(benchmark::State& state) {
