@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench_project_rows.h"
 #include "core/db/app_database.h"
 #include "core/reel_repository.h"
 #include "core/uuid.h"
@@ -25,14 +26,7 @@ struct ReelDatabase {
     db->run([&](DbSession& s) {
       s.transaction([&] {
         const DateTime now = DateTime::now();
-        s.insert(Project{"p", "Bench", "/tmp/p", "local", now, now});
-        MediaAsset asset;
-        asset.id = "a";
-        asset.projectId = "p";
-        asset.sourceType = "local";
-        asset.sourceRef = asset.localPath = asset.title = "/tmp/a.mp4";
-        asset.createdAt = now;
-        s.insert(asset);
+        insertBenchProjectWithSource(s, now);
         for (int r = 0; r < reels; ++r) {
           const std::string id = "r" + std::to_string(r);
           s.insert(reelsInsert(id, "p", "Reel " + id, "portrait9x16", "center", now, now));

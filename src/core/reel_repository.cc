@@ -126,26 +126,38 @@ DbCall<int64_t> ReelRepository::saveComposition(std::string reelId,
           }};
 }
 
+namespace {
+
+void writeReel(DbSession& s, const DateTime& now, const ReelToSave& reel,
+               const std::optional<StoredComposition>& composition) {
+  s.transaction([&] {
+    ReelsCompanion values = composition ? compositionValues(*composition, now) : ReelsCompanion();
+    values.set(&ReelRow::title, reel.title)
+        .set(&ReelRow::aspectRatio, std::string(nameOf(reel.aspectRatio)))
+        .set(&ReelRow::reframe, reel.reframe)
+        .set(&ReelRow::facePan, reel.facePan)
+        .set(&ReelRow::status, std::string("draft"))
+        .set(&ReelRow::updatedAt, now);
+    s.update(values, kReelById, {reel.id});
+    s.deleteWhere(reelSegmentsTable(), "\"reel_id\" = ?", {reel.id});
+    for (size_t i = 0; i < reel.segments.size(); ++i) {
+      s.insert(segmentRowOf(reel.id, int64_t(i), reel.segments[i]));
+    }
+  });
+}
+
+}  // namespace
+
 DbCall<void> ReelRepository::saveReel(ReelToSave reel,
                                       std::optional<StoredComposition> composition) const {
-  return {db_, [clock = clock_, reel = std::move(reel),
-                composition = std::move(composition)](DbSession& s) {
-            const DateTime now = clock();
-            s.transaction([&] {
-              ReelsCompanion values =
-                  composition ? compositionValues(*composition, now) : ReelsCompanion();
-              values.set(&ReelRow::title, reel.title)
-                  .set(&ReelRow::aspectRatio, std::string(nameOf(reel.aspectRatio)))
-                  .set(&ReelRow::reframe, reel.reframe)
-                  .set(&ReelRow::facePan, reel.facePan)
-                  .set(&ReelRow::status, std::string("draft"))
-                  .set(&ReelRow::updatedAt, now);
-              s.update(values, kReelById, {reel.id});
-              s.deleteWhere(reelSegmentsTable(), "\"reel_id\" = ?", {reel.id});
-              for (size_t i = 0; i < reel.segments.size(); ++i) {
-                s.insert(segmentRowOf(reel.id, int64_t(i), reel.segments[i]));
-              }
-            });
+  return {db_, [clock = clock_, reel = std::move(reel), composition = std::move(composition)](
+                   DbSession& s) { writeReel(s, clock(), reel, composition); }};
+}
+
+DbCall<void> ReelRepository::saveReelMadeBy(std::function<ReelWrite()> make) const {
+  return {db_, [clock = clock_, make = std::move(make)](DbSession& s) {
+            const ReelWrite write = make();
+            writeReel(s, clock(), write.reel, write.composition);
           }};
 }
 

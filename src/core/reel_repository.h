@@ -37,6 +37,13 @@ struct ReelToSave {
   std::vector<ReelSegmentValues> segments;
 };
 
+// What one saveReel writes: the reel's fields and segments, and the
+// composition when one is given.
+struct ReelWrite {
+  ReelToSave reel;
+  std::optional<StoredComposition> composition;
+};
+
 // The values of a new reels row; every other column takes its default.
 struct NewReelRow {
   std::string projectId;
@@ -81,6 +88,10 @@ class ReelRepository {
   // replaced, and the composition when one is given.
   DbCall<void> saveReel(ReelToSave reel,
                         std::optional<StoredComposition> composition = std::nullopt) const;
+  // The same write of values `make` produces on the database's worker, just
+  // before the transaction: a caller's encoding stays off its own thread,
+  // and writes asked one after the other still land in that order.
+  DbCall<void> saveReelMadeBy(std::function<ReelWrite()> make) const;
   // Deletes the reel's row; its segments, exports and schedules go with it
   // (foreign keys cascade).
   DbCall<void> deleteReel(std::string reelId) const;

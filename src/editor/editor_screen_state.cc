@@ -250,13 +250,9 @@ void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> con
   settingsSubscription_ = container_.listen(settingsProvider, [this] { applySettings(); });
   assetsSubscription_ = container_.read(projectAssetsProvider(projectId_))
                             ->listen([this](const Result<std::vector<MediaAsset>>& listed) {
-                              if (!listed.ok() || closed_) return;
-                              // Listed assets are added or replaced; the others stay, so
-                              // clips of media removed meanwhile still find their files.
-                              auto next = std::make_shared<MediaAssets>(*playback_.assets);
-                              for (const auto& asset : listed.value()) (*next)[asset.id] = asset;
-                              playback_.assets = std::move(next);
-                              assets_.notify();
+                              // Assets no longer listed stay, so clips of media removed
+                              // meanwhile still find their files.
+                              if (listed.ok()) mergeAssets(listed.value());
                             });
   waveformsInUse();
   page_.notify();
@@ -288,6 +284,46 @@ void EditorScreenState::onControllerChanged() {
   waveformsInUse();
   controllerChanged_.notify();
   onTimelineChanged(playback_);
+}
+
+void EditorScreenState::mergeAssets(const std::vector<MediaAsset>& assets) {
+  if (closed_ || !playback_.assets) return;
+  auto next = std::make_shared<MediaAssets>(*playback_.assets);
+  for (const auto& asset : assets) (*next)[asset.id] = asset;
+  playback_.assets = std::move(next);
+  assets_.notify();
+}
+
+void EditorScreenState::setTranscriptMap(Transcripts transcripts) {
+  transcripts_ = std::move(transcripts);
+  captionCuesLayout_.reset();
+  controller_->setTranscripts(transcripts_);
+  transcriptsChanged_.notify();
+}
+
+// ---- the host of imports
+
+TimelineController* EditorScreenState::hostController() const {
+  return closed_ ? nullptr : controller_.get();
+}
+
+void EditorScreenState::addHostAsset(const MediaAsset& asset) { mergeAssets({asset}); }
+
+void EditorScreenState::addHostTranscript(const std::string& assetId,
+                                          std::shared_ptr<const Transcript> transcript) {
+  if (closed_ || !controller_ || !transcript) return;
+  Transcripts next = transcripts_;
+  next[assetId] = std::move(transcript);
+  setTranscriptMap(std::move(next));
+}
+
+void EditorScreenState::insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
+                                       std::optional<std::string> trackId) {
+  addLibraryItem(item, timeMs, std::move(trackId));
+}
+
+void EditorScreenState::showHostMessage(const std::string& text, bool error) {
+  if (!closed_ && ui_.showMessage) ui_.showMessage(text, error);
 }
 
 // ---- transcripts
@@ -327,10 +363,7 @@ void EditorScreenState::refreshTranscripts(std::map<std::string, DateTime> dates
         for (auto& [id, transcript] : sharedTranscripts(std::move(loaded).value())) {
           kept[id] = transcript;
         }
-        transcripts_ = std::move(kept);
-        captionCuesLayout_.reset();
-        controller_->setTranscripts(transcripts_);
-        transcriptsChanged_.notify();
+        setTranscriptMap(std::move(kept));
         std::vector<std::string> arrived;
         for (const auto& id : awaitingCaptions_) {
           if (transcripts_.contains(id)) arrived.push_back(id);
@@ -375,6 +408,12 @@ void EditorScreenState::setEditorToggle(const std::string& key, bool on) {
 }
 
 // ---- modes
+
+void EditorScreenState::setTool(TrimTool tool) {
+  if (tool == tool_) return;
+  tool_ = tool;
+  toolChanged_.notify();
+}
 
 void EditorScreenState::setColorMode(bool on) {
   if (colorMode_ == on) return;
@@ -654,9 +693,8 @@ void EditorScreenState::close() {
       const SnapshotPtr snapshot = controller_->currentSnapshot();
       auto repository = projectRepository_;
       auto retries = container_.read(deleteRetriesProvider);
-      store_->saveReel(
-          snapshot->reel, snapshot->composition,
-          [repository, retries, unused, reelId = reelId_](Result<void> saved) {
+      saveSnapshot(
+          *store_, snapshot, [repository, retries, unused, reelId = reelId_](Result<void> saved) {
             if (!saved.ok()) {
               log().warning("reel " + reelId + " not saved at close; removed media kept: " +
                             userMessageOf(saved.error()));

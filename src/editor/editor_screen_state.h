@@ -13,6 +13,8 @@
 #include "core/db/row_records.h"
 #include "core/listener_list.h"
 #include "core/subscription.h"
+#include "editor/editor_import_host.h"
+#include "editor/timeline/trim_tool.h"
 #include "editor/timeline_handle.h"
 #include "preview/canvas_geometry.h"
 #include "preview/editor_playback_state.h"
@@ -85,14 +87,14 @@ struct EditorPlayerOptions {
 // through narrow signals so the screen updates only what shows them. Every
 // continuation after a wait checks that the state is still open. Main
 // thread only.
-class EditorScreenState {
+class EditorScreenState final : public EditorImportHost {
  public:
   using Transcripts = std::map<std::string, std::shared_ptr<const Transcript>>;
 
   EditorScreenState(Container& container, std::string projectId, std::string reelId,
                     EditorRoutes routes, EditorUi ui, EditorPlayerOptions players = {});
   // Closes when close() was not called.
-  ~EditorScreenState();
+  ~EditorScreenState() override;
   EditorScreenState(const EditorScreenState&) = delete;
   EditorScreenState& operator=(const EditorScreenState&) = delete;
 
@@ -141,6 +143,10 @@ class EditorScreenState {
   void setFullPreview(bool on);
   void setMixerVisible(bool on);
 
+  // The timeline's current tool; kept across rebuilds, changed only here.
+  TrimTool tool() const { return tool_; }
+  void setTool(TrimTool tool);
+
   const std::vector<SelectedItem>& clipboardItems() const { return clipboardItems_; }
   const std::optional<SegmentSettings>& copiedSettings() const { return copiedSettings_; }
   void setClipboard(std::vector<SelectedItem> items);
@@ -172,6 +178,9 @@ class EditorScreenState {
     return controllerChanged_.add(std::move(f));
   }
   [[nodiscard]] Subscription onMode(std::function<void()> f) { return mode_.add(std::move(f)); }
+  [[nodiscard]] Subscription onTool(std::function<void()> f) {
+    return toolChanged_.add(std::move(f));
+  }
   [[nodiscard]] Subscription onAssets(std::function<void()> f) { return assets_.add(std::move(f)); }
   [[nodiscard]] Subscription onTranscripts(std::function<void()> f) {
     return transcriptsChanged_.add(std::move(f));
@@ -221,6 +230,18 @@ class EditorScreenState {
   // Stops playback when something covers the screen.
   void stopPlaybackWhenCovered();
 
+  // ---- the host of imports from the editor
+  bool hostShown() const override { return !closed_; }
+  Container& hostContainer() override { return container_; }
+  const std::string& hostProjectId() const override { return projectId_; }
+  TimelineController* hostController() const override;
+  void addHostAsset(const MediaAsset& asset) override;
+  void addHostTranscript(const std::string& assetId,
+                         std::shared_ptr<const Transcript> transcript) override;
+  void insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
+                      std::optional<std::string> trackId) override;
+  void showHostMessage(const std::string& text, bool error) override;
+
  private:
   Task<void> loadReel();
   Task<void> togglePlayTask();
@@ -230,6 +251,9 @@ class EditorScreenState {
                         Transcripts transcripts);
   void onControllerChanged();
   void applySettings();
+  // Adds or replaces assets in the map; the others stay.
+  void mergeAssets(const std::vector<MediaAsset>& assets);
+  void setTranscriptMap(Transcripts transcripts);
   void saveThen(std::function<void()> next);
   void fail(const std::string& message);
   std::weak_ptr<bool> token() const { return life_; }
@@ -267,6 +291,7 @@ class EditorScreenState {
   bool fullPreview_ = false;
   bool colorMode_ = false;
   bool mixerVisible_ = false;
+  TrimTool tool_ = TrimTool::select;
   std::optional<int64_t> skimMs_;
   std::optional<int64_t> pendingSkimMs_;
   bool skimSeekRunning_ = false;
@@ -283,6 +308,7 @@ class EditorScreenState {
   ListenerList playhead_;
   ListenerList controllerChanged_;
   ListenerList mode_;
+  ListenerList toolChanged_;
   ListenerList assets_;
   ListenerList transcriptsChanged_;
   ListenerList transport_;

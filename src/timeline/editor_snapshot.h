@@ -4,6 +4,7 @@
 
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
+#include "timeline/reel_store.h"
 
 namespace tandrel {
 
@@ -17,6 +18,14 @@ struct EditorSnapshot {
 };
 
 using SnapshotPtr = std::shared_ptr<const EditorSnapshot>;
+
+// Saves a snapshot's reel and composition without copying them: the store
+// shares the snapshot for as long as it reads it.
+inline void saveSnapshot(ReelStore& store, const SnapshotPtr& snapshot, ReelStore::Done done) {
+  store.saveSharedReel(std::shared_ptr<const Reel>(snapshot, &snapshot->reel),
+                       std::shared_ptr<const ReelComposition>(snapshot, &snapshot->composition),
+                       std::move(done));
+}
 
 // A composition the preview plays in place of the current one while the user
 // points at a library item or drags, and the time range it loops (ms of the

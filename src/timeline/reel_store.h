@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/main_loop.h"
@@ -26,6 +27,13 @@ class ReelStore {
   // crash never finds the segments of one save with the composition of
   // another.
   virtual void saveReel(const Reel& reel, const ReelComposition& composition, Done done) = 0;
+  // The same write of values nobody changes any more (an editor snapshot's),
+  // so a store may read them on another thread. Writes made one after the
+  // other reach the database in that order.
+  virtual void saveSharedReel(std::shared_ptr<const Reel> reel,
+                              std::shared_ptr<const ReelComposition> composition, Done done) {
+    saveReel(*reel, *composition, std::move(done));
+  }
 };
 
 }  // namespace tandrel

@@ -28,4 +28,14 @@ void RepositoryReelStore::saveReel(const Reel& reel, const ReelComposition& comp
   repository_->saveReel(reelToSave(reel), encode(composition)).then(std::move(done));
 }
 
+void RepositoryReelStore::saveSharedReel(std::shared_ptr<const Reel> reel,
+                                         std::shared_ptr<const ReelComposition> composition,
+                                         Done done) {
+  repository_
+      ->saveReelMadeBy([reel = std::move(reel), composition = std::move(composition)] {
+        return ReelWrite{reelToSave(*reel), encode(*composition)};
+      })
+      .then(std::move(done));
+}
+
 }  // namespace tandrel

@@ -12,6 +12,8 @@ class ReelRepository;
 // repository keeps the composition as JSON text, this layer turns it into a
 // ReelComposition (strict read; a stored text that does not read fails the
 // load instead of opening an empty reel that the next save would write over).
+// A save makes its rows and encodes the composition on the database's
+// worker, never on the calling thread; saves land in the order asked.
 class RepositoryReelStore final : public ReelStore {
  public:
   explicit RepositoryReelStore(std::shared_ptr<const ReelRepository> repository)
@@ -20,6 +22,8 @@ class RepositoryReelStore final : public ReelStore {
   void loadComposition(const std::string& reelId,
                        std::function<void(Result<ReelComposition>)> done) override;
   void saveReel(const Reel& reel, const ReelComposition& composition, Done done) override;
+  void saveSharedReel(std::shared_ptr<const Reel> reel,
+                      std::shared_ptr<const ReelComposition> composition, Done done) override;
 
  private:
   std::shared_ptr<const ReelRepository> repository_;

@@ -226,7 +226,7 @@ void TimelineController::startSave() {
   const uint64_t writing = loadCount_;
   const SnapshotPtr snapshot = current_;
   std::weak_ptr<TimelineController*> self = self_;
-  store_->saveReel(snapshot->reel, snapshot->composition, [self, writing](Result<void> result) {
+  saveSnapshot(*store_, snapshot, [self, writing](Result<void> result) {
     if (auto owner = self.lock(); owner && *owner) (*owner)->finishSave(writing, result);
   });
 }
@@ -279,7 +279,7 @@ void TimelineController::dispose() {
       log().severe("final save of reel " + id + " failed: " + message);
       if (*failed) (*failed)(message);
     };
-    store_->saveReel(snapshot->reel, snapshot->composition, report);
+    saveSnapshot(*store_, snapshot, report);
     savedLoadCount_ = loadCount_;
   }
   cancelSaveTimer();

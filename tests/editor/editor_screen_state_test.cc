@@ -394,5 +394,64 @@ TEST_F(EditorState, ATransitionWithoutTwoClipsIsRefusedWithItsNotice) {
   EXPECT_EQ(controller.primarySelection()->id, controller.reel().segments.front().id);
 }
 
+// ---- the host of imports, the tool
+
+TEST_F(EditorState, AnImportReachesTheEditorOnlyWhileItIsShown) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = open("r1");
+  EditorImportHost& host = *state;
+  int assetsTold = 0;
+  int transcriptsTold = 0;
+  auto assetsSub = state->onAssets([&] { ++assetsTold; });
+  auto transcriptsSub = state->onTranscripts([&] { ++transcriptsTold; });
+
+  MediaAsset merged{.id = "m1", .projectId = "p1", .title = "Merged", .durationMs = 3000};
+  merged.localPath = testing::assetPath("a2");
+  host.addHostAsset(merged);
+  EXPECT_EQ(assetsTold, 1);
+  EXPECT_TRUE(state->assetsById().contains("m1"));
+  EXPECT_TRUE(state->assetsById().contains("a1"));
+
+  Transcript transcript;
+  transcript.segments = {TranscriptSegment::fromText(0, 1500, "merged words")};
+  host.addHostTranscript("m1", std::make_shared<const Transcript>(transcript));
+  EXPECT_EQ(transcriptsTold, 1);
+  EXPECT_TRUE(state->transcriptsByAsset().contains("m1"));
+  EXPECT_TRUE(host.hostController()->transcripts().contains("m1"));
+
+  host.insertHostItem(AssetDropItem{"m1", "Merged", merged.localPath, 3000, 1080, true}, 2000,
+                      "__main__");
+  TimelineController& controller = *host.hostController();
+  ASSERT_EQ(controller.reel().segments.size(), 2u);
+  EXPECT_EQ(controller.reel().segments.back().assetId, "m1");
+  host.showHostMessage("imported", false);
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+
+  // Once the editor is gone, late steps of an import change nothing.
+  state->close();
+  EXPECT_FALSE(host.hostShown());
+  EXPECT_EQ(host.hostController(), nullptr);
+  host.addHostAsset(MediaAsset{.id = "m2", .projectId = "p1"});
+  host.addHostTranscript("a1", std::make_shared<const Transcript>(transcript));
+  host.showHostMessage("late", true);
+  EXPECT_FALSE(state->assetsById().contains("m2"));
+  EXPECT_EQ(assetsTold, 1);
+  EXPECT_EQ(transcriptsTold, 1);
+  EXPECT_EQ(recorded_.messages.size(), 1u);
+}
+
+TEST_F(EditorState, TheToolIsKeptAndToldOnlyWhenItChanges) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto state = open("r1");
+  EXPECT_EQ(state->tool(), TrimTool::select);
+  int told = 0;
+  auto sub = state->onTool([&] { ++told; });
+  state->setTool(TrimTool::ripple);
+  state->setTool(TrimTool::ripple);
+  state->setFullPreview(true);
+  EXPECT_EQ(state->tool(), TrimTool::ripple);
+  EXPECT_EQ(told, 1);
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "../core/db_test_support.h"
 #include "core/db/db_session.h"
+#include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
@@ -67,6 +72,35 @@ TEST(RepositoryReelStore, SavesAndLoadsTheReelAndItsComposition) {
   EXPECT_EQ(row->reframe, "fitBlur");
   EXPECT_EQ(row->status, "draft");
   EXPECT_EQ(f.load().value(), edited);
+}
+
+TEST(RepositoryReelStore, SavesAskedOneAfterTheOtherLandInThatOrder) {
+  StoreFixture f;
+  // A large composition first: encoded apart from the writes, it would end
+  // after the small one and land last.
+  ReelComposition large = decodeReelComposition(std::nullopt).withDefaultTracks();
+  std::map<std::string, int64_t> gaps;
+  for (int i = 0; i < 20'000; ++i) gaps["segment-" + std::to_string(i)] = i;
+  large.gaps = SharedMap<std::string, int64_t>(gaps);
+  const ReelComposition small = decodeReelComposition(std::nullopt).withDefaultTracks();
+  Reel first;
+  first.id = "r1";
+  first.projectId = "p1";
+  first.title = "First";
+  Reel second = first;
+  second.title = "Second";
+
+  std::vector<std::string> answered;
+  f.store.saveSharedReel(std::make_shared<const Reel>(first),
+                         std::make_shared<const ReelComposition>(large),
+                         [&](Result<void> r) { answered.push_back(r.ok() ? "first" : "failed"); });
+  f.store.saveSharedReel(std::make_shared<const Reel>(second),
+                         std::make_shared<const ReelComposition>(small),
+                         [&](Result<void> r) { answered.push_back(r.ok() ? "second" : "failed"); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return answered.size() == 2; }, 5000));
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(f.repo->loadReelRow("r1").get()->title, "Second");
+  EXPECT_EQ(f.load().value(), small);
 }
 
 TEST(RepositoryReelStore, AStoredTextThatDoesNotReadFailsTheLoad) {

@@ -16,6 +16,7 @@ TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
   subscriptions_.push_back(state_.onController(configureView));
   subscriptions_.push_back(state_.onAssets(configureView));
   subscriptions_.push_back(state_.onTranscripts(configureView));
+  subscriptions_.push_back(state_.onTool(configureView));
   subscriptions_.push_back(state_.container().listen(settingsProvider, configureView));
   subscriptions_.push_back(state_.onPlayhead([this] { setPlayhead(state_.playheadMs()); }));
   configure();
@@ -45,6 +46,8 @@ void TimelinePane::configure() {
   config.setSkimming = [&state](bool on) { state.setEditorToggle("editor_skimming", on); };
   config.setMainMagnet = [&state](bool on) { state.setEditorToggle("editor_main_magnet", on); };
   config.setLinkage = [&state](bool on) { state.setEditorToggle("editor_linkage", on); };
+  config.tool = state.tool();
+  config.setTool = [&state](TrimTool tool) { state.setTool(tool); };
   config.seek = [&state](int64_t ms) { state.seekPreview(ms); };
   config.skimTo = [&state](std::optional<int64_t> ms) { state.skimTo(ms); };
   config.dropLibraryItem = [&state](const LibraryDropItem& item, int64_t ms,

@@ -1,0 +1,1 @@
+tandrel_bench(editor_screen LIBS tandrel_timeline)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "timeline/ops/library_items.h"
+
+namespace tandrel {
+
+class Container;
+class TimelineController;
+struct MediaAsset;
+struct Transcript;
+
+// What the imports, merges and deletions started from an editor (its
+// timeline, preview or library panel) need of the screen that hosts them.
+// Main thread only; every step after a wait first asks hostShown().
+class EditorImportHost {
+ public:
+  virtual ~EditorImportHost() = default;
+
+  // False once the hosting screen is gone.
+  virtual bool hostShown() const = 0;
+  virtual Container& hostContainer() = 0;
+  virtual const std::string& hostProjectId() const = 0;
+  // The open reel's controller; none while loading or once closed.
+  virtual TimelineController* hostController() const = 0;
+  // Adds or replaces a media source in the editor's map of sources.
+  virtual void addHostAsset(const MediaAsset& asset) = 0;
+  // Adds or replaces a source's transcript in the editor's map and hands the
+  // map to the controller.
+  virtual void addHostTranscript(const std::string& assetId,
+                                 std::shared_ptr<const Transcript> transcript) = 0;
+  // Inserts a library item at a time (the playhead when none) on a track
+  // (the model's choice when none) and selects it.
+  virtual void insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
+                              std::optional<std::string> trackId) = 0;
+  // A message in the editor's message bar, in the error style when `error`.
+  virtual void showHostMessage(const std::string& text, bool error) = 0;
+};
+
+}  // namespace tandrel
