@@ -32,9 +32,8 @@ TextOverlay hookTextOverlay(const std::string& text, int64_t endMs) {
   return overlay;
 }
 
-std::string createReelFromSuggestion(const ReelRepository& repository,
-                                     const std::string& projectId, const MediaAsset& asset,
-                                     const ReelSuggestion& suggestion) {
+std::string createReelFromSuggestion(const ReelRepository& repository, const std::string& projectId,
+                                     const MediaAsset& asset, const ReelSuggestion& suggestion) {
   const Reel reel = createReel(repository, projectId, suggestion.title).get();
   std::optional<StoredComposition> composition;
   if (!suggestion.hookText.empty()) {

@@ -24,9 +24,8 @@ TextOverlay hookTextOverlay(const std::string& text, int64_t endMs);
 // and, when it has hook text, a composition with that text over the hook.
 // Blocks: call it off the main loop and off the database worker. Returns the
 // new reel's id.
-std::string createReelFromSuggestion(const ReelRepository& repository,
-                                     const std::string& projectId, const MediaAsset& asset,
-                                     const ReelSuggestion& suggestion);
+std::string createReelFromSuggestion(const ReelRepository& repository, const std::string& projectId,
+                                     const MediaAsset& asset, const ReelSuggestion& suggestion);
 
 // The sources, in order, paired with their stored transcripts; a source
 // without one is left out. Blocks like createReelFromSuggestion.

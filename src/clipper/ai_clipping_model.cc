@@ -356,31 +356,32 @@ void AiClippingModel::createFor(int key, bool thenOpen) {
   if (!result || cardBusy(key) || !shown_) return;
   busy_.insert(key);
   notify();
-  runInBackground(
-      [create = services_.createReel, asset = result->asset, suggestion = result->suggestion] {
-        return create(asset, suggestion);
-      },
-      [weak = weak_from_this(), key, thenOpen,
-       title = result->suggestion.title](Result<std::string> created) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->busy_.erase(key);
-        if (!self->shown_) return;
-        if (!created.ok()) {
-          // The reel store refused: the card stays and says why.
-          if (self->hooks_.message) self->hooks_.message(userMessageOf(created.error()));
-          self->notify();
-          return;
-        }
-        if (thenOpen) {
-          self->close();
-          if (self->hooks_.openReel) self->hooks_.openReel(created.value());
-          return;
-        }
-        std::erase_if(self->results_, [key](const AiClippingResult& r) { return r.key == key; });
-        if (self->hooks_.message) self->hooks_.message(currentTexts().reelCreatedNamed(title));
-        self->notify();
-      });
+  runInBackground([create = services_.createReel, asset = result->asset,
+                   suggestion = result->suggestion] { return create(asset, suggestion); },
+                  [weak = weak_from_this(), key, thenOpen,
+                   title = result->suggestion.title](Result<std::string> created) {
+                    const auto self = weak.lock();
+                    if (!self) return;
+                    self->busy_.erase(key);
+                    if (!self->shown_) return;
+                    if (!created.ok()) {
+                      // The reel store refused: the card stays and says why.
+                      if (self->hooks_.message)
+                        self->hooks_.message(userMessageOf(created.error()));
+                      self->notify();
+                      return;
+                    }
+                    if (thenOpen) {
+                      self->close();
+                      if (self->hooks_.openReel) self->hooks_.openReel(created.value());
+                      return;
+                    }
+                    std::erase_if(self->results_,
+                                  [key](const AiClippingResult& r) { return r.key == key; });
+                    if (self->hooks_.message)
+                      self->hooks_.message(currentTexts().reelCreatedNamed(title));
+                    self->notify();
+                  });
 }
 
 }  // namespace tandrel

@@ -36,8 +36,8 @@ MediaAsset aiSource(const std::string& id, int64_t durationMs, const std::string
 }
 
 ReelSuggestion aiSuggestion(const std::string& title, SourceRange hook,
-                          std::vector<SourceRange> clips, std::string hookText = "",
-                          int score = 60) {
+                            std::vector<SourceRange> clips, std::string hookText = "",
+                            int score = 60) {
   ReelSuggestion s;
   s.title = title;
   s.hook = hook;
@@ -92,8 +92,12 @@ TEST(AiClippingModel, SelectionFollowsTheSourcesAndTheUser) {
        {{"a", false}},
        {}},
       {"two transcribed sources tick nothing", AiClippingMode::standalone, {}, {"a", "b"}, {}, {}},
-      {"a source without duration never counts", AiClippingMode::standalone, {}, {"a", "img"},
-       {}, {"a"}},
+      {"a source without duration never counts",
+       AiClippingMode::standalone,
+       {},
+       {"a", "img"},
+       {},
+       {"a"}},
       {"opened on a source keeps exactly it", AiClippingMode::standalone, "b", {"a"}, {}, {}},
       {"opened on a source, unticked, stays empty",
        AiClippingMode::standalone,
@@ -169,9 +173,10 @@ TEST(AiClippingModel, WarningsNumbersAndTickingClearTheEstimateLine) {
 }
 
 TEST(SuggestionCard, ScoreToneTotalAndChips) {
-  for (const auto& [score, tone] : std::vector<std::pair<int, ScoreTone>>{
-           {75, ScoreTone::green}, {74, ScoreTone::orange}, {50, ScoreTone::orange},
-           {49, ScoreTone::plain}}) {
+  for (const auto& [score, tone] : std::vector<std::pair<int, ScoreTone>>{{75, ScoreTone::green},
+                                                                          {74, ScoreTone::orange},
+                                                                          {50, ScoreTone::orange},
+                                                                          {49, ScoreTone::plain}}) {
     EXPECT_EQ(scoreTone(score), tone) << score;
   }
   const auto s = aiSuggestion("T", {5'000, 9'000}, {{20'000, 30'000}, {60'000, 75'000}});
@@ -189,12 +194,12 @@ struct Flow : testing::AiHarness {
   std::shared_ptr<TranscriptRepository> transcripts = std::make_shared<TranscriptRepository>(db);
   std::vector<MediaAsset> assets{aiSource("a1", 60'000, "First"), aiSource("a2", 90'000, "Second"),
                                  aiSource("a3", 30'000, "Third")};
-  AiAccess access{.ok = true,
-                  .message = "",
-                  .client = std::make_shared<GeminiClient>(
-                      "k", AiModels{}, nullptr,
-                      GeminiClientOptions{.baseUrl = server.url(),
-                                          .sleep = [](std::chrono::milliseconds) {}})};
+  AiAccess access{
+      .ok = true,
+      .message = "",
+      .client = std::make_shared<GeminiClient>(
+          "k", AiModels{}, nullptr,
+          GeminiClientOptions{.baseUrl = server.url(), .sleep = [](std::chrono::milliseconds) {}})};
   std::vector<std::string> progressLines;
   std::vector<AiClippingPhase> phases;  // at every change
   std::vector<std::string> messages;
@@ -212,9 +217,10 @@ struct Flow : testing::AiHarness {
 
   AiClippingServices services() {
     return AiClippingServices{
-        .checkAccess = [this](std::function<void(AiAccess)> done) {
-          postToMain([this, done = std::move(done)] { done(access); });
-        },
+        .checkAccess =
+            [this](std::function<void(AiAccess)> done) {
+              postToMain([this, done = std::move(done)] { done(access); });
+            },
         .loadTranscripts =
             [this](const std::vector<MediaAsset>& sources) {
               return selectedSourceTranscripts(*transcripts, sources);
@@ -244,18 +250,19 @@ struct Flow : testing::AiHarness {
   std::shared_ptr<AiClippingModel> open(AiClippingMode mode = AiClippingMode::standalone) {
     auto model = std::make_shared<AiClippingModel>(mode, std::nullopt, services());
     std::weak_ptr<AiClippingModel> weak = model;
-    model->setHooks({.changed =
-                         [this, weak] {
-                           const auto m = weak.lock();
-                           if (m) phases.push_back(m->phase());
-                           if (m && m->progressText() &&
-                               (progressLines.empty() || progressLines.back() != *m->progressText()))
-                             progressLines.push_back(*m->progressText());
-                         },
-                     .close = [this] { ++closes; },
-                     .openReel = [this](const std::string& id) { opened.push_back(id); },
-                     .message = [this](const std::string& text) { messages.push_back(text); },
-                     .use = {}});
+    model->setHooks(
+        {.changed =
+             [this, weak] {
+               const auto m = weak.lock();
+               if (m) phases.push_back(m->phase());
+               if (m && m->progressText() &&
+                   (progressLines.empty() || progressLines.back() != *m->progressText()))
+                 progressLines.push_back(*m->progressText());
+             },
+         .close = [this] { ++closes; },
+         .openReel = [this](const std::string& id) { opened.push_back(id); },
+         .message = [this](const std::string& text) { messages.push_back(text); },
+         .use = {}});
     model->setSources(assets, {"a1", "a2"});
     return model;
   }
@@ -268,13 +275,12 @@ struct Flow : testing::AiHarness {
 // A generateContent answer with one reel whose hook starts at `hookSeconds`.
 std::string answer(const std::string& title, double hookSeconds) {
   const Json reels = {
-      {"reels",
-       Json::array({{{"title", title},
-                     {"hook", {{"start", hookSeconds}, {"end", hookSeconds + 3}}},
-                     {"clips", Json::array({{{"start", 10.0}, {"end", 15.0}}})},
-                     {"reason", "r"},
-                     {"hook_text", "Lihat ini"},
-                     {"viral_score", 80}}})}};
+      {"reels", Json::array({{{"title", title},
+                              {"hook", {{"start", hookSeconds}, {"end", hookSeconds + 3}}},
+                              {"clips", Json::array({{{"start", 10.0}, {"end", 15.0}}})},
+                              {"reason", "r"},
+                              {"hook_text", "Lihat ini"},
+                              {"viral_score", 80}}})}};
   const Json reply = {
       {"candidates",
        Json::array({{{"content", {{"parts", Json::array({{{"text", reels.dump()}}})}}}}})},
@@ -304,11 +310,9 @@ bool generated(Flow& f, const std::shared_ptr<AiClippingModel>& model,
   model->generate();
   return runMainLoopUntil(
       [&] {
-        const auto running =
-            std::find(f.phases.begin() + static_cast<std::ptrdiff_t>(before), f.phases.end(),
-                      AiClippingPhase::running);
-        return running != f.phases.end() && model->phase() == phase &&
-               f.phases.back() == phase;
+        const auto running = std::find(f.phases.begin() + static_cast<std::ptrdiff_t>(before),
+                                       f.phases.end(), AiClippingPhase::running);
+        return running != f.phases.end() && model->phase() == phase && f.phases.back() == phase;
       },
       10'000);
 }
@@ -331,8 +335,8 @@ TEST(AiClippingFlow, TwoSourcesAnswerInOrderWithNumberedProgress) {
   EXPECT_EQ(f.server.requests().size(), 2u);
   const auto& t = currentTexts();
   ASSERT_FALSE(f.progressLines.empty());
-  EXPECT_EQ(f.progressLines.front(), t.aiSourceProgress(1, 2, "First") + "\n" +
-                                         t.aiReadingTranscript());
+  EXPECT_EQ(f.progressLines.front(),
+            t.aiSourceProgress(1, 2, "First") + "\n" + t.aiReadingTranscript());
   EXPECT_EQ(f.progressLines.back(), t.aiSourceProgress(2, 2, "Second") + "\n" + t.aiPartDone(1, 1));
 
   // A second run adds its cost to the first one's.
@@ -366,7 +370,8 @@ TEST(AiClippingFlow, AnErrorOnTheSecondSourceKeepsEarlierResultsAndTheFirstCost)
 }
 
 TEST(AiClippingFlow, RefusedAccessSendsNothing) {
-  for (const std::string refusal : {"Fitur AI dimatikan di Settings.", "Isi API key Gemini di Settings."}) {
+  for (const std::string refusal :
+       {"Fitur AI dimatikan di Settings.", "Isi API key Gemini di Settings."}) {
     Flow f;
     f.access = AiAccess{.ok = false, .message = refusal, .client = nullptr};
     auto model = f.open();
@@ -386,8 +391,8 @@ TEST(AiClippingFlow, EstimateSumsTokensAndCostsOverTheSources) {
   Flow f;
   std::atomic<int> calls = 0;
   f.server.handle(kCount, [&](const FakeHttpServer::Request&) {
-    return FakeHttpServer::Response{200,
-                                    calls++ == 0 ? R"({"totalTokens":1001})" : R"({"totalTokens":2})"};
+    return FakeHttpServer::Response{
+        200, calls++ == 0 ? R"({"totalTokens":1001})" : R"({"totalTokens":2})"};
   });
   auto model = f.open();
   model->setTicked("a1", true);
@@ -516,9 +521,8 @@ TEST(AiClippingCards, UseHandsTheSuggestionBackAndCloses) {
                      .close = [&] { ++f.closes; },
                      .openReel = {},
                      .message = {},
-                     .use = [&](const MediaAsset& asset, const ReelSuggestion&, bool r) {
-                       used.emplace(asset.id, r);
-                     }});
+                     .use = [&](const MediaAsset& asset, const ReelSuggestion&,
+                                bool r) { used.emplace(asset.id, r); }});
     model->setTicked("a2", true);
     model->generate();
     ASSERT_TRUE(settles(model, AiClippingPhase::results));
@@ -569,7 +573,8 @@ TEST(AiRecords, SuggestionBecomesAReelWithItsHookTitle) {
   EXPECT_NE(s.toSegments("a")[0].id, s.toSegments("a")[0].id);
 
   // Transcripts load in the given order; a source without one is skipped.
-  const auto pairs = selectedSourceTranscripts(*f.transcripts, {f.assets[1], f.assets[2], f.assets[0]});
+  const auto pairs =
+      selectedSourceTranscripts(*f.transcripts, {f.assets[1], f.assets[2], f.assets[0]});
   ASSERT_EQ(pairs.size(), 2u);
   EXPECT_EQ(pairs[0].first.id, "a2");
   EXPECT_EQ(pairs[1].first.id, "a1");
