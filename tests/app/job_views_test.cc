@@ -193,9 +193,9 @@ TEST_F(JobViewsTest, ExportsScreenShowsFailedRendersApartFromRunningOnes) {
   ASSERT_TRUE(waitUntil([&] { return failedCount() == 1; }));
   enqueueRunning("r1", JobKind::render, "Render running");
   // The screen over the same queue; no link opens from a test.
-  Container screenContainer({jobQueueProvider.overrideWithValue(queue()),
-                             openLinkProvider.overrideWithValue(
-                                 [](const std::string&) { return false; })});
+  Container screenContainer(
+      {jobQueueProvider.overrideWithValue(queue()),
+       openLinkProvider.overrideWithValue([](const std::string&) { return false; })});
   auto* screen = Gtk::make_managed<ExportsScreen>(screenContainer);
   window_.show(*screen);
   std::vector<std::string> texts;

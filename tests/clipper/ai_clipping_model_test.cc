@@ -461,6 +461,7 @@ TEST(AiClippingFlow, CancelAloneShowsTheCancellationAsTheError) {
 
 TEST(AiClippingCards, SaveOpenDismissAndUse) {
   Flow f;
+  f.assets[1].proxyPath = "/p/proxy.mp4";
   std::atomic<int> calls = 0;
   f.server.handle(kGenerate, [&](const FakeHttpServer::Request&) {
     return FakeHttpServer::Response{200, answer("r" + std::to_string(calls++), 2)};
@@ -474,13 +475,14 @@ TEST(AiClippingCards, SaveOpenDismissAndUse) {
   const int second = model->results()[1].key;
   const std::string secondTitle = model->results()[1].suggestion.title;
 
-  // Preview: hook first, the local file without a proxy.
+  // Preview: hook first, the local file without a proxy, else the proxy.
   const auto plan = model->preview(first);
   ASSERT_TRUE(plan.has_value());
   EXPECT_TRUE(model->playerShown());
   EXPECT_EQ(plan->path, f.assets[0].localPath);
   ASSERT_EQ(plan->ranges.size(), 2u);
   EXPECT_EQ(plan->ranges[0], model->results()[0].suggestion.hook);
+  EXPECT_EQ(model->preview(second)->path, "/p/proxy.mp4");
 
   // A double click on Save makes one reel; a card dismissed meanwhile does
   // not make the save remove another one.
