@@ -638,8 +638,9 @@ TEST_F(ProjectScreens, TheSourceGridPlacesEveryCardAndDrawsItsThumbnail) {
     window_->screenshot("source_grid_" + std::to_string(width));
     const auto pixels = testing::drawnPixels(window_->window());
     const auto pixelAt = [&](int x, int y) {
-      const guint8* p =
-          pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+      const guint8* p = pixels->get_pixels() +
+                        static_cast<std::ptrdiff_t>(y) * pixels->get_rowstride() +
+                        static_cast<std::ptrdiff_t>(x) * pixels->get_n_channels();
       return std::array<int, 3>{p[0], p[1], p[2]};
     };
     auto& grid = *panel.grid();

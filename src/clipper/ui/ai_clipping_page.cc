@@ -1,5 +1,7 @@
 #include "clipper/ui/ai_clipping_page.h"
 
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>

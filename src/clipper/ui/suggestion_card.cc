@@ -1,5 +1,6 @@
 #include "clipper/ui/suggestion_card.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
