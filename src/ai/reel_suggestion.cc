@@ -42,6 +42,39 @@ std::optional<SourceRange> snapRange(const SourceRange& range, int64_t lengthMs,
 
 }  // namespace
 
+const std::vector<AiLanguageChoice> aiLanguageChoices = {
+    {"auto", "Sama dengan transkrip"},
+    {"Indonesian", "Bahasa Indonesia"},
+    {"English", "English"},
+    {"Malay", "Bahasa Melayu"},
+    {"Arabic", "العربية"},
+    {"Hindi", "हिन्दी"},
+    {"Simplified Chinese", "简体中文"},
+    {"Dutch", "Nederlands"},
+    {"Spanish", "Español"},
+    {"French", "Français"},
+    {"Portuguese", "Português"},
+};
+
+std::vector<ReelSegment> ReelSuggestion::toSegments(const std::string& assetId) const {
+  std::vector<ReelSegment> segments;
+  segments.reserve(clips.size() + 1);
+  segments.push_back({.id = newId(),
+                      .assetId = assetId,
+                      .type = SegmentType::hook,
+                      .startMs = hook.start,
+                      .endMs = hook.end,
+                      .label = hookText});
+  for (const SourceRange& clip : clips) {
+    segments.push_back({.id = newId(),
+                        .assetId = assetId,
+                        .type = SegmentType::clip,
+                        .startMs = clip.start,
+                        .endMs = clip.end});
+  }
+  return segments;
+}
+
 std::string_view nameOf(ClipStyle style) {
   switch (style) {
     case ClipStyle::edukasi:

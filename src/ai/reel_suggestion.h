@@ -9,6 +9,7 @@
 
 #include "core/json_fwd.h"
 #include "core/source_range.h"
+#include "timeline/reel_segment.h"
 
 namespace tandrel {
 
@@ -22,6 +23,15 @@ enum class ClipStyle { edukasi, lucu, motivasi, cerita, kontroversial };
 std::string_view nameOf(ClipStyle style);
 // A short Indonesian description, the same in every interface language.
 std::string_view clipStyleLabel(ClipStyle style);
+
+// An output language of AI requests: the value sent, the label shown (the
+// same in every interface language).
+struct AiLanguageChoice {
+  std::string_view value;
+  std::string_view label;
+};
+// "auto" (the transcript's language) first, then ten languages.
+extern const std::vector<AiLanguageChoice> aiLanguageChoices;
 
 struct ReelSuggestionRequest {
   int count = 3;
@@ -46,6 +56,9 @@ struct ReelSuggestion {
   // Every range moved onto word edges within the source; none when the hook
   // or every clip becomes too short.
   std::optional<ReelSuggestion> snapToWords(int64_t sourceLengthMs, const WordIndex& words) const;
+  // The reel segments of the suggestion under new ids: the hook (labelled
+  // with the hook text), then the clips in order; centred crops.
+  std::vector<ReelSegment> toSegments(const std::string& assetId) const;
   bool operator==(const ReelSuggestion&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "app/ui/reel_start_dialogs.h"
 #include "app/ui/sources_panel.h"
 #include "app/ui/start_from_source.h"
+#include "clipper/ui/ai_clipping_page.h"
 #include "controls/ui/confirm_dialog.h"
 #include "controls/ui/count_badge_label.h"
 #include "controls/ui/message_bar.h"
@@ -699,6 +700,31 @@ TEST_F(ProjectScreens, AFailedAnalysisShowsOnTheCardWithARetry) {
   EXPECT_TRUE(testing::waitUntil([&] { return analyzeJobs() == 2; }));
   testing::pumpFor(50);
   EXPECT_TRUE(routes_.empty());
+}
+
+}  // namespace
+}  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+TEST_F(ProjectScreens, AiClippingPageListsSourcesAndShowsTheRefusal) {
+  addSource("a1", 1, 5000);
+  overrides_.push_back(
+      aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
+  auto& screen = showScreen();
+  transcribe("a1");
+  auto* page = openAiClipping(screen, container(), "p1", std::nullopt, nullptr, nullptr);
+  // The one transcribed source is ticked by itself.
+  ASSERT_TRUE(testing::waitUntil([&] { return page->model().isSelected("a1"); }));
+  ASSERT_NE(page->generateButton(), nullptr);
+  EXPECT_TRUE(page->generateButton()->get_sensitive());
+  page->generateButton()->clicked();
+  ASSERT_TRUE(testing::waitUntil([&] { return page->model().errorText().has_value(); }));
+  EXPECT_EQ(page->model().errorText(), "AI is off");
+  EXPECT_EQ(page->model().phase(), AiClippingPhase::params);
+  page->model().close();
+  testing::pumpFor(50);
 }
 
 }  // namespace

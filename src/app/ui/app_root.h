@@ -29,6 +29,7 @@ class AppRoot : public Gtk::Box {
   // its page is built when the gate opens.
   void go(const std::string& location);
   const std::string& location() const { return location_; }
+  tandrel::Container& container() { return container_; }
   AppGate& gate() { return *gate_; }
   HomeShell& shell() { return *shell_; }
 

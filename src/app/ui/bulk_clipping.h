@@ -13,4 +13,8 @@ class ReelRepository;
 // a failure shown as an error message, then the count of reels created.
 BulkClippingDialog bulkClippingDialog(std::shared_ptr<const ReelRepository> repository);
 
+// The AI clipping page on its own (new reels), over the window of the
+// context; opening a new reel goes through the application's router.
+AiClippingOpener aiClippingOpener();
+
 }  // namespace tandrel

@@ -148,6 +148,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       restoredRouteProvider.overrideWithValue(startup.restoredRoute),
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
+      aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
   });
 }
 
