@@ -330,10 +330,11 @@ TEST(OverlayRender, LayersKeepTheirColours) {
     // Read back with the exact BT.709 conversion, so only the render's error counts.
     const auto raw = dir.path() / "pixel.rgb";
     std::filesystem::remove(raw);
-    testing::runTestFfmpeg({"-ss", "0.5", "-i", file.string(), "-frames:v", "1", "-vf",
-                            "crop=2:2:54:96,scale=in_color_matrix=bt709:in_range=tv:flags=accurate_"
-                            "rnd+full_chroma_int,format=rgb24",
-                            "-f", "rawvideo", raw.string()});
+    const std::string exact =
+        "crop=2:2:54:96,scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,"
+        "format=rgb24";
+    testing::runTestFfmpeg({"-ss", "0.5", "-i", file.string(), "-frames:v", "1", "-vf", exact, "-f",
+                            "rawvideo", raw.string()});
     std::ifstream in(raw, std::ios::binary);
     const std::vector<unsigned char> got((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
