@@ -24,6 +24,27 @@ std::string betweenExpr(int64_t startMs, int64_t endMs) {
   return "between(t," + sec(startMs) + "," + sec(endMs) + ")";
 }
 
+namespace {
+
+// The reel is BT.709 limited range; left to itself, 5.1 codes an RGB layer
+// with BT.601 when `overlay` asks for YUV.
+constexpr std::string_view kLayerColour =
+    "out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int";
+std::string layerScale() { return "scale=" + std::string(kLayerColour) + ",format=yuva420p"; }
+
+}  // namespace
+
+std::string layerToReel(const std::string& chain, OverlayBlend blend) {
+  // A blended layer stays RGB: the blend converts the result itself.
+  if (!ffmpegBlendMode(blend).empty()) return chain;
+  // 5.1 stalls when a scale follows one that changes size frame by frame, so
+  // such a last scale converts the colours itself.
+  const std::string_view perFrame = "eval=frame";
+  if (chain.ends_with(perFrame))
+    return chain + ":" + std::string(kLayerColour) + ",format=yuva420p";
+  return chain + "," + layerScale();
+}
+
 std::string overlayNodeFilter(const std::string& base, OverlayBlend blend,
                               const std::string& overlay, const std::string& enable, int fps,
                               int height, const std::string& out, const std::string& seconds,
@@ -40,11 +61,12 @@ std::string overlayNodeFilter(const std::string& base, OverlayBlend blend,
          ":r=" + std::to_string(fps) + ":d=" + seconds + ",format=rgba" + l("cv") + ";" + l("cv") +
          bracket(overlay) + "overlay=x='" + x + "':y='" + y + "'" + e + ":format=auto" + l("pl") +
          ";" + l("pl") + "split" + l("plc") + l("pla") + ";" + l("pla") + "alphaextract" + l("mk") +
-         ";" + bracket(base) + "split" + l("b1") + l("b2") + ";" + l("b1") + "format=gbrp" +
-         l("b1r") + ";" + l("plc") + "format=gbrp" + l("plr") + ";" + l("b1r") + l("plr") +
+         ";" + bracket(base) + "split" + l("b1") + l("b2") + ";" + l("b1") +
+         "scale=in_color_matrix=bt709:in_range=tv,format=gbrp" + l("b1r") + ";" + l("plc") +
+         "format=gbrp" + l("plr") + ";" + l("b1r") + l("plr") +
          "blend=all_mode=" + std::string(mode) + l("bl") + ";" + l("bl") + "format=rgba" +
-         l("blr") + ";" + l("blr") + l("mk") + "alphamerge" + l("bm") + ";" + l("b2") + l("bm") +
-         "overlay=enable='" + enable + "'" + bracket(out);
+         l("blr") + ";" + l("blr") + l("mk") + "alphamerge," + layerScale() + l("bm") + ";" +
+         l("b2") + l("bm") + "overlay=enable='" + enable + "'" + bracket(out);
 }
 
 std::string powerWindowExpr(const PowerWindow& w, const std::optional<WindowShapeTexts>& replaced) {

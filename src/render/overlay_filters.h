@@ -16,6 +16,10 @@ struct VideoClip;
 // "between(t,<start>,<end>)", times in ms.
 std::string betweenExpr(int64_t startMs, int64_t endMs);
 
+// The layer chain ending in YUV coded as the reel (BT.709 limited range),
+// for a layer placed without a blend mode.
+std::string layerToReel(const std::string& chain, OverlayBlend blend);
+
 // Places `overlay` on `base` at the x and y expressions inside the enable
 // window. A blend mode other than normal blends the layer with the base where
 // it is opaque (layer placed on a transparent W×H frame first). `mayEndEarly`

@@ -96,7 +96,7 @@ std::string emitVideoClip(ReelGraph& g, const VideoClip& clip, const Track& trac
       overlayAnimation(clip.animationIn, clip.animationOut, clip.endMs(), clip.start);
   const LayerText layer =
       layerChain(clip, clip.start, motion, effects, r.width, overlayWidth(clip.width, r.width));
-  g.emit(bracket(picture) + head + "," + layer.chain + "[ov" + idx + "]");
+  g.emit(bracket(picture) + head + "," + layerToReel(layer.chain, clip.blend) + "[ov" + idx + "]");
   const std::string out = "vo" + idx;
   g.emit(overlayNodeFilter(v, clip.blend, "ov" + idx, betweenExpr(clip.start, clip.endMs()), r.fps,
                            r.height, out, seconds, r.width, layer.x, layer.y, true));
@@ -119,8 +119,8 @@ std::string emitImage(ReelGraph& g, const ImageOverlay& image, size_t k, const s
       layerChain(image, image.start, motion, ClipEffectsChain{}, r.width,
                  std::max(1, static_cast<int>(std::lround(image.width * r.width))));
   g.emit("[" + std::to_string(n) + ":v]" +
-         (image.chromaKey ? chromaKeyFilter(*image.chromaKey) + "," : "") + layer.chain + "[img" +
-         idx + "]");
+         (image.chromaKey ? chromaKeyFilter(*image.chromaKey) + "," : "") +
+         layerToReel(layer.chain, image.blend) + "[img" + idx + "]");
   const std::string out = "vi" + idx;
   g.emit(overlayNodeFilter(v, image.blend, "img" + idx, betweenExpr(image.start, image.end), r.fps,
                            r.height, out, seconds, r.width, layer.x, layer.y));

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "render/overlay_filters.h"
 #include "render/reel_render_command.h"
@@ -225,7 +227,8 @@ TEST_P(OverlayRenderCase, RendersForTheReelsLengthWhereItIsPlaced) {
                               "): " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
                               std::to_string(rgb[2]);
     if (probe.overlay) {
-      EXPECT_GT(away, 24) << where;
+      // A sepia layer in its true colours lies near the base's grey.
+      EXPECT_GT(away, 15) << where;
     } else {
       EXPECT_LE(away, 6) << where;
     }
@@ -272,6 +275,77 @@ TEST(OverlayRender, PlacementAndScreenBlend) {
   for (int ch = 0; ch < 3; ++ch) {
     const double expected = 255 - (255.0 - outside[ch]) * (255.0 - layer[ch]) / 255.0;
     EXPECT_NEAR(blended[ch], expected, 2) << ch;
+  }
+}
+
+// Saturated layers keep their RGB colours in the BT.709 reel, laid over it
+// or screen-blended with it, although FFmpeg 5.1 codes RGB as BT.601 when
+// left to convert by itself (#FF4D6D came out with G +15..19).
+TEST(OverlayRender, LayersKeepTheirColours) {
+  struct Case {
+    const char* name;
+    unsigned rgb;
+    bool video;  // an overlay video (coded as FFmpeg codes RGB) instead of a PNG
+    OverlayBlend blend;
+  };
+  const Case cases[] = {
+      {"pink image", 0xff4d6d, false, OverlayBlend::normal},
+      {"red image", 0xff0000, false, OverlayBlend::normal},
+      {"yellow image", 0xffff00, false, OverlayBlend::normal},
+      {"pink video", 0xff4d6d, true, OverlayBlend::normal},
+      {"pink image, screen", 0xff4d6d, false, OverlayBlend::screen},
+      {"blue image, screen", 0x2040c0, false, OverlayBlend::screen},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0x%06x", c.rgb);
+    const auto layerFile = dir.path() / (c.video ? "layer.mp4" : "layer.png");
+    std::filesystem::remove(layerFile);
+    if (c.video)
+      testing::makeMedia(
+          {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":s=64x64:r=30:d=2", "-c:v",
+           "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
+          layerFile);
+    else
+      testing::makeMedia(
+          {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":s=64x64", "-frames:v", "1"},
+          layerFile);
+    ReelRenderRequest request = flatReel();
+    request.videoEncoderArgs = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+    if (c.video) {
+      VideoClip clip = video(layerFile.string(), 0, 1500);
+      clip.width = 1;
+      clip.blend = c.blend;
+      clip.keepAudio = false;
+      request.composition.videos = {clip};
+    } else {
+      ImageOverlay layer = image(layerFile.string(), 0, 1500);
+      layer.width = 1;
+      layer.blend = c.blend;
+      request.composition.images = {layer};
+    }
+    const auto file = testing::render(request, dir.path());
+    // Read back with the exact BT.709 conversion, so only the render's error counts.
+    const auto raw = dir.path() / "pixel.rgb";
+    std::filesystem::remove(raw);
+    const std::string exact =
+        "crop=2:2:54:96,scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,"
+        "format=rgb24";
+    testing::runTestFfmpeg({"-ss", "0.5", "-i", file.string(), "-frames:v", "1", "-vf", exact, "-f",
+                            "rawvideo", raw.string()});
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<unsigned char> got((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    ASSERT_GE(got.size(), 3u);
+    for (int ch = 0; ch < 3; ++ch) {
+      const double layer = c.rgb >> (16 - 8 * ch) & 0xff;
+      // The base is flat grey 128.
+      const double want =
+          c.blend == OverlayBlend::screen ? 255 - (255.0 - 128) * (255.0 - layer) / 255.0 : layer;
+      EXPECT_NEAR(got[ch], want, 3) << "component " << ch;
+    }
   }
 }
 
