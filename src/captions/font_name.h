@@ -31,7 +31,7 @@ std::optional<std::string> chooseFamilyName(const std::vector<FontNameRecord>& r
 // (invalidFontFile). The bytes are outside input.
 std::optional<std::string> fontFamilyName(std::string_view bytes);
 
-// fontFamilyName of the file's bytes, reading only the parts it needs.
+// fontFamilyName of the file's bytes, reading only the tables it needs.
 // Throws what fontFamilyName throws, and std::system_error when the file
 // cannot be read.
 std::optional<std::string> fontFileFamilyName(const std::filesystem::path& file);

@@ -86,7 +86,7 @@ ReelComposition withReversedCopies(const Reel& reel, const ReelComposition& comp
       }
     };
     progress(0);
-    // The encoder is FFmpeg's too: a file that merely has the part name
+    // The encoder is FFmpeg's too: a file that merely has the ".part" name
     // would be truncated by it.
     const std::filesystem::path part = uniqueFilePath(ffmpegPartPath(copy.path).string(), {});
     writeThroughPartFile(copy.path, part, [&](const std::filesystem::path& target) {

@@ -24,7 +24,7 @@ std::map<std::string, int64_t> gapsForStartTimes(
     const std::map<std::string, int64_t>& wishedStarts);
 
 // The number of a caption lane key, used to order, name and number lanes: 1
-// for the empty (main) key, else the part after the last "-" as a whole
+// for the empty (main) key, else the text after the last "-" as a whole
 // number; 1048576 when it is not one, or when its successor would not fit
 // in 64 bits.
 int64_t captionLaneNumber(std::string_view key);

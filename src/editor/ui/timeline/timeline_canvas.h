@@ -51,7 +51,7 @@ struct TimelineCanvasScene {
   std::optional<std::size_t> newLaneBoundary;
 };
 
-// The lanes area: a viewport-sized drawing area showing the part of the
+// The lanes area: a viewport-sized drawing area showing the stretch of the
 // timeline at the scene's offset. Draws only what meets the area being
 // redrawn. The layers under the playhead are kept in a picture of the
 // canvas, so a playhead move repaints no tile: only what changed is painted
