@@ -1,4 +1,4 @@
-#include "app/greeting.h"
+#include "account/greeting.h"
 
 #include "l10n/app_localizations.h"
 

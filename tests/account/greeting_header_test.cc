@@ -1,10 +1,10 @@
-#include "app/ui/greeting_header.h"
+#include "account/ui/greeting_header.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include "account/account_providers.h"
-#include "app/greeting.h"
+#include "account/greeting.h"
 #include "core/container.h"
 #include "ui_harness.h"
 

@@ -1,9 +1,9 @@
-#include "app/ui/greeting_header.h"
+#include "account/ui/greeting_header.h"
 
 #include <gtkmm/label.h>
 
 #include "account/account_providers.h"
-#include "app/greeting.h"
+#include "account/greeting.h"
 #include "controls/ui/text_style.h"
 #include "core/container.h"
 
