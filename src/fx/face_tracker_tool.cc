@@ -74,7 +74,8 @@ std::string FaceTrackerTool::toolPath() const { return locator_.require(Tool::fa
 
 FaceTrackData FaceTrackerTool::track(const std::string& videoPath, int64_t startMs, int64_t endMs,
                                      const std::function<void(double)>& onProgress,
-                                     const std::optional<CancelToken>& cancel) const {
+                                     const std::optional<CancelToken>& cancel,
+                                     const std::optional<PauseSignal>& pause) const {
   if (startMs >= endMs) {
     throw ValidationFailure(currentTexts().invalidAnalysisRange(int(startMs), int(endMs)));
   }
@@ -84,6 +85,7 @@ FaceTrackData FaceTrackerTool::track(const std::string& videoPath, int64_t start
   ProcessRunOptions options;
   options.priority = ProcessPriority::normal;
   options.cancelToken = cancel;
+  options.pauseSignal = pause;
   if (onProgress) {
     options.onStderrLine = [&](const std::string& line) {
       if (const auto fraction = faceTrackerProgress(line, startMs, endMs)) onProgress(*fraction);

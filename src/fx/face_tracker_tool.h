@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/pause_signal.h"
 #include "core/process_runner.h"
 #include "core/tool_locator.h"
 #include "fx/face_track.h"
@@ -40,13 +41,15 @@ class FaceTrackerTool {
   std::string toolPath() const;
 
   // Blocks the calling worker thread until the helper is done (no time-out;
-  // the token cancels). `onProgress` runs on this thread, once per progress
-  // line, in line order. Throws ValidationFailure when start >= end (before
+  // the token cancels, the pause signal stops and resumes the helper).
+  // `onProgress` runs on this thread, once per progress line, in line
+  // order. Throws ValidationFailure when start >= end (before
   // looking up any program), BinaryNotFoundFailure, CancelledFailure, and
   // ProcessFailure for a failed run or an unreadable result.
   FaceTrackData track(const std::string& videoPath, int64_t startMs, int64_t endMs,
                       const std::function<void(double)>& onProgress = {},
-                      const std::optional<CancelToken>& cancel = std::nullopt) const;
+                      const std::optional<CancelToken>& cancel = std::nullopt,
+                      const std::optional<PauseSignal>& pause = std::nullopt) const;
 
  private:
   ToolLocator locator_;

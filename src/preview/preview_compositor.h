@@ -14,6 +14,7 @@
 #include "color/grade_graph.h"
 #include "controls/preview_zoom.h"
 #include "fx/face_track.h"
+#include "fx/reframe_plan_maps.h"
 #include "preview/canvas_geometry.h"
 #include "preview/preview_effects.h"
 #include "preview/preview_scene.h"
@@ -43,12 +44,9 @@ struct RgbaImage;
 using LayerOutputs = std::function<VideoOutput*(const std::string& layerId)>;
 LayerOutputs layerOutputsOf(const VideoLayerPlayers& players);
 
-// The face-driven framing of a reel's segments, by segment id: the crop
-// paths of segments without reframe settings of their own, the two-face
-// split screens and the faces for skin beautify (times from the segment's
-// in-point).
-using AutoReframeKeys = std::map<std::string, SharedList<CropKeyframe>>;
-using SplitLayouts = std::map<std::string, SplitScreenLayout>;
+// The faces for skin beautify by segment id (times from the segment's
+// in-point); the crop paths and split screens are AutoReframeKeys and
+// SplitLayouts.
 using FaceTracks = std::map<std::string, FaceTrackSet>;
 
 // The reel as it looks at one time: a pure build from the inputs to a
