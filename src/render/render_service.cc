@@ -29,6 +29,7 @@
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
+#include "fx/face_reframe_service.h"
 #include "l10n/current_texts.h"
 #include "render/grade_filters.h"
 #include "render/reel_render_command.h"
@@ -82,10 +83,6 @@ struct OutputClaim {
   OutputClaim& operator=(const OutputClaim&) = delete;
   std::string path;
 };
-
-bool isAutoFaceReframe(ReframeMode mode) {
-  return mode == ReframeMode::autoFace || mode == ReframeMode::autoFaceMulti;
-}
 
 // The graph's text when the list has one.
 const std::string* filterGraphOf(const std::vector<std::string>& arguments) {
@@ -369,7 +366,15 @@ std::optional<std::string> RenderService::renderReel(
   const OutputClaim output(outputDir / fileName);
   const std::filesystem::path outputPath = output.path;
 
-  if (isAutoFaceReframe(reel.reframe)) throw ValidationFailure(texts.autoCropFaceUnavailable());
+  // The face-following crops: tracks missing from the cache are made first,
+  // as part of the render (its progress, cancel and pause).
+  AutoReframeKeys cropPaths;
+  SplitLayouts splitPlans;
+  if (isAutoFaceReframe(reel.reframe)) {
+    if (!setup_.faceReframe) throw ValidationFailure(texts.autoCropFaceUnavailable());
+    cropPaths = setup_.faceReframe->autoReframeKeyframes(reel, true, report, cancel, pause);
+    splitPlans = setup_.faceReframe->splitScreenLayouts(reel);
+  }
 
   const RenderAssets workingFiles = prepareRenderAssets(reel, used, cacheDir, cancel);
 
@@ -404,6 +409,8 @@ std::optional<std::string> RenderService::renderReel(
   request.fontsDir = workingFiles.fontsDir;
   request.denoiseModel = workingFiles.denoiseModel;
   request.lutFiles = workingFiles.lutFiles;
+  for (const auto& [id, keys] : cropPaths) request.cropPaths.emplace(id, keys.toVector());
+  request.splitPlans = std::move(splitPlans);
 
   // A user's file may carry the temporary name too: FFmpeg would truncate it.
   const std::filesystem::path partPath = uniqueFilePath(ffmpegPartPath(outputPath).string(), {});

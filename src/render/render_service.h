@@ -24,6 +24,7 @@
 
 namespace tandrel {
 
+class FaceReframeService;
 class FfmpegService;
 class JobQueue;
 struct MediaProbe;
@@ -73,6 +74,8 @@ struct RenderServiceSetup {
   std::shared_ptr<const ReelRepository> reels{};
   std::shared_ptr<const TranscriptRepository> transcripts{};
   std::shared_ptr<const FfmpegService> ffmpeg{};
+  // Plans the crops of reels that follow faces; without it they are refused.
+  std::shared_ptr<const FaceReframeService> faceReframe{};
   // For enqueueReelRender; may be null for services that only render.
   std::shared_ptr<JobQueue> jobQueue{};
   // The probe's answer when the service was made; empty encoders while the

@@ -10,10 +10,12 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/transport_bar.h"
 #include "controls/ui/zoomable_preview.h"
+#include "core/container.h"
 #include "core/formatting.h"
 #include "core/reel_summary.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/editor_panes.h"
+#include "fx/face_reframe_providers.h"
 #include "l10n/current_texts.h"
 #include "preview/preview_compositor.h"
 #include "preview/preview_player.h"
@@ -21,6 +23,7 @@
 #include "preview/ui/preview_canvas_area.h"
 #include "preview/ui/preview_compositor_view.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/reel_reframe_request.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
@@ -158,8 +161,11 @@ EditorPreviewColumn::~EditorPreviewColumn() { subscriptions_.clear(); }
 void EditorPreviewColumn::showCompositor() {
   TimelineController* controller = state_.controller();
   if (!controller || state_.closed()) return;
+  watchReframePlans();
   PreviewCompositor compositor;
   compositor.controller = controller;
+  compositor.autoReframeKeys = &autoReframeKeys_;
+  compositor.splitLayouts = &splitLayouts_;
   compositor.mainVideoOutput = &state_.previewPlayer().currentVideoOutput();
   compositor.assets = &state_.assetsById();
   compositor.timeMs = state_.shownTimeMs();
@@ -167,6 +173,29 @@ void EditorPreviewColumn::showCompositor() {
   compositor.colorStudio = state_.colorMode() ? state_.colorStudioOf() : nullptr;
   compositor.onPickColor = state_.ui().pickColorFromPreview;
   view_->setCompositor(std::move(compositor));
+}
+
+void EditorPreviewColumn::watchReframePlans() {
+  ReelReframeRequest request(state_.controller()->reel());
+  if (request.identity == planIdentity_) return;
+  planIdentity_ = request.identity;
+  planSubscriptions_.clear();
+  tandrel::Container& container = state_.container();
+  const auto& keys = autoReframePlanProvider(request);
+  const auto& splits = splitScreenLayoutsProvider(request);
+  const auto readPlans = [this, &container, &keys, &splits] {
+    const AsyncValue<AutoReframeKeys> k = container.read(keys);
+    const AsyncValue<SplitLayouts> l = container.read(splits);
+    autoReframeKeys_ = k.valueOrNull() ? *k.valueOrNull() : AutoReframeKeys{};
+    splitLayouts_ = l.valueOrNull() ? *l.valueOrNull() : SplitLayouts{};
+  };
+  const auto update = [this, readPlans] {
+    readPlans();
+    showCompositor();
+  };
+  planSubscriptions_.push_back(container.listen(keys, update));
+  planSubscriptions_.push_back(container.listen(splits, update));
+  readPlans();
 }
 
 void EditorPreviewColumn::showTimes() {

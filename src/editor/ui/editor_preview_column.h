@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/subscription.h"
+#include "fx/reframe_plan_maps.h"
 
 namespace Gtk {
 class Stack;
@@ -44,6 +46,8 @@ class EditorPreviewColumn : public Gtk::Box {
 
  private:
   void showCompositor();
+  // Follows the face-following plans of the reel as it is now.
+  void watchReframePlans();
   void showTimes();
   void showTransport();
   void showModes();
@@ -61,6 +65,11 @@ class EditorPreviewColumn : public Gtk::Box {
   Gtk::Widget* mixerPanel_ = nullptr;
   TransportBar* transport_ = nullptr;
   std::vector<Subscription> subscriptions_;
+  // The plans of the reel's identity in planIdentity_; empty while loading.
+  std::string planIdentity_;
+  AutoReframeKeys autoReframeKeys_;
+  SplitLayouts splitLayouts_;
+  std::vector<Subscription> planSubscriptions_;
 };
 
 }  // namespace tandrel
