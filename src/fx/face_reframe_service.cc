@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -66,10 +65,14 @@ std::optional<std::pair<int64_t, int64_t>> cacheNameSpan(std::string_view name) 
 // be read as a face-track document.
 std::optional<FaceTrackData> readCacheFile(const fs::path& path) {
   try {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read");
+    std::string text(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(text.data(), std::streamsize(text.size()));
+    if (in.bad() || in.gcount() != std::streamsize(text.size())) {
+      throw std::runtime_error("cannot read");
+    }
     const Json json = Json::parse(text);
     if (!json.is_object()) throw FaceTrackFormatError("not a JSON object");
     return FaceTrackData::fromJson(json);

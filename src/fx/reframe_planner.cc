@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "fx/face_track.h"
 
@@ -195,35 +196,42 @@ double deviation(const std::vector<CropKeyframe>& keys, size_t i, size_t j, size
   return std::abs(keys[k].x - line);
 }
 
-std::vector<CropKeyframe> keptAt(const std::vector<CropKeyframe>& keys, double tolerance) {
-  std::vector<bool> kept(keys.size(), false);
-  kept.front() = true;
-  kept.back() = true;
-  std::vector<std::pair<size_t, size_t>> spans{{0, keys.size() - 1}};
+// The Ramer-Douglas-Peucker tree of the path, built once: for each key the
+// largest tolerance below which that key is kept (the split points of one
+// span do not depend on the tolerance; a key is kept when its own deviation
+// and those of the split points above it all exceed the tolerance). The
+// ends are always kept.
+std::vector<double> keepThresholds(const std::vector<CropKeyframe>& keys) {
+  constexpr double kAlways = std::numeric_limits<double>::infinity();
+  std::vector<double> threshold(keys.size(), 0);
+  threshold.front() = kAlways;
+  threshold.back() = kAlways;
+  struct Span {
+    size_t i;
+    size_t j;
+    double bound;
+  };
+  std::vector<Span> spans{{0, keys.size() - 1, kAlways}};
   while (!spans.empty()) {
-    const auto [i, j] = spans.back();
+    const Span span = spans.back();
     spans.pop_back();
-    if (j - i <= 1) continue;
-    size_t worst = i + 1;
+    if (span.j - span.i <= 1) continue;
+    size_t worst = span.i + 1;
     double largest = -1;
-    for (size_t k = i + 1; k < j; ++k) {
-      const double d = deviation(keys, i, j, k);
+    for (size_t k = span.i + 1; k < span.j; ++k) {
+      const double d = deviation(keys, span.i, span.j, k);
       if (d > largest) {
         largest = d;
         worst = k;
       }
     }
-    if (largest > tolerance) {
-      kept[worst] = true;
-      spans.emplace_back(worst, j);
-      spans.emplace_back(i, worst);
-    }
+    // Not kept at any positive tolerance, nor is anything inside the span.
+    if (!(largest > 0)) continue;
+    threshold[worst] = std::min(largest, span.bound);
+    spans.push_back({worst, span.j, threshold[worst]});
+    spans.push_back({span.i, worst, threshold[worst]});
   }
-  std::vector<CropKeyframe> out;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (kept[k]) out.push_back(keys[k]);
-  }
-  return out;
+  return threshold;
 }
 
 // One panel of a split: the picked face of every pair (right or left).
@@ -338,8 +346,12 @@ std::vector<CropKeyframe> simplifyCropKeyframes(const std::vector<CropKeyframe>&
   // A tolerance of 0 or below could not grow.
   if (!(tolerance > 0)) tolerance = 1e-6;
   const size_t limit = size_t(std::max(2, params.maxKeyframes));
+  const std::vector<double> threshold = keepThresholds(keys);
   while (true) {
-    std::vector<CropKeyframe> kept = keptAt(keys, tolerance);
+    std::vector<CropKeyframe> kept;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (threshold[k] > tolerance) kept.push_back(keys[k]);
+    }
     const double first = kept.front().x;
     if (std::all_of(kept.begin(), kept.end(),
                     [&](const CropKeyframe& k) { return std::abs(k.x - first) <= tolerance; })) {

@@ -1,0 +1,1 @@
+tandrel_bench(reframe_plan LIBS tandrel_fx)
