@@ -84,7 +84,9 @@ struct WarmProject {
     std::vector<ReelSegment> segments;
     for (int i = 0; i < 30; ++i) {
       const int64_t start = int64_t(i) * 60'000;
-      segments.push_back({.id = "s" + std::to_string(i), .assetId = "a", .startMs = start,
+      segments.push_back({.id = "s" + std::to_string(i),
+                          .assetId = "a",
+                          .startMs = start,
                           .endMs = start + 60'000});
       std::ofstream(root / "cache" / faceCacheFileName("a", start, start + 60'000))
           << twoFaces(start, start + 60'000).toJson().dump();

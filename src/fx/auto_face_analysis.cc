@@ -30,15 +30,16 @@ void AutoFaceAnalysis::stopListening() {
 
 void AutoFaceAnalysis::run(const std::optional<Reel>& reel, Done done) {
   if (!reel || !isAutoFaceReframe(reel->reframe) || busy_ || incomplete_) return finish(done);
-  runInBackground([service = service_, r = *reel] { return service->countSegmentsWithoutTracks(r); },
-                  [this, alive = std::weak_ptr<char>(alive_), r = *reel,
-                   done = std::move(done)](Result<int> count) mutable {
-                    if (!alive.lock()) return;
-                    if (!count.ok()) return finish(done, count.error());
-                    // Another run may have started meanwhile.
-                    if (count.value() == 0 || busy_ || incomplete_) return finish(done);
-                    analyse(r, std::move(done));
-                  });
+  runInBackground(
+      [service = service_, r = *reel] { return service->countSegmentsWithoutTracks(r); },
+      [this, alive = std::weak_ptr<char>(alive_), r = *reel,
+       done = std::move(done)](Result<int> count) mutable {
+        if (!alive.lock()) return;
+        if (!count.ok()) return finish(done, count.error());
+        // Another run may have started meanwhile.
+        if (count.value() == 0 || busy_ || incomplete_) return finish(done);
+        analyse(r, std::move(done));
+      });
 }
 
 void AutoFaceAnalysis::analyse(const Reel& reel, Done done) {

@@ -171,8 +171,7 @@ AutoReframeParams FaceReframeService::paramsFor(bool panBetweenFaces) const {
 
 std::optional<FaceTrackData> FaceReframeService::readCachedTrack(const fs::path& cacheDir,
                                                                  const std::string& assetId,
-                                                                 int64_t start,
-                                                                 int64_t end) const {
+                                                                 int64_t start, int64_t end) const {
   std::error_code error;
   const fs::path exact = cacheDir / faceCacheFileName(assetId, start, end);
   if (fs::exists(exact, error)) {
@@ -216,11 +215,9 @@ FaceTrackData FaceReframeService::faceTrackFor(const MediaAsset& asset, const fs
   return record;
 }
 
-ReelFaceTracks FaceReframeService::faceTracksForReel(const Reel& reel,
-                                                     const FaceAnalysisProgress& onProgress,
-                                                     bool run,
-                                                     const std::optional<CancelToken>& cancel,
-                                                     const std::optional<PauseSignal>& pause) const {
+ReelFaceTracks FaceReframeService::faceTracksForReel(
+    const Reel& reel, const FaceAnalysisProgress& onProgress, bool run,
+    const std::optional<CancelToken>& cancel, const std::optional<PauseSignal>& pause) const {
   const auto project = projects_->findProject(reel.projectId).get();
   if (!project) return {};
   std::map<std::string, MediaAsset> assets;
@@ -248,8 +245,8 @@ ReelFaceTracks FaceReframeService::faceTracksForReel(const Reel& reel,
     }
     std::optional<FaceTrackData> record;
     if (run) {
-      const std::string status = currentTexts().faceAnalysis() + " " + std::to_string(i + 1) +
-                                 "/" + std::to_string(n) + "…";
+      const std::string status = currentTexts().faceAnalysis() + " " + std::to_string(i + 1) + "/" +
+                                 std::to_string(n) + "…";
       const auto report = [&](double f) {
         if (onProgress) onProgress((double(i) + f) / double(n), status);
       };
@@ -326,8 +323,8 @@ ReframeSettings FaceReframeService::planSegmentReframe(
   const AutoReframeParams params = paramsFor(panBetweenFaces);
   ReframeSettings settings;
   settings.mode = mode;
-  settings.keyframes = shiftCropKeyframes(
-      planAutoReframe(params, startMs, endMs, track, outputAspect), startMs);
+  settings.keyframes =
+      shiftCropKeyframes(planAutoReframe(params, startMs, endMs, track, outputAspect), startMs);
   settings.y = 0.5;
   if (mode == ReframeMode::autoFaceMulti) {
     if (auto layout = planSplitScreen(params, startMs, endMs,

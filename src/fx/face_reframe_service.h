@@ -86,10 +86,10 @@ class FaceReframeService {
 
   // The crop path of each tracked segment, relative to its in-point;
   // [(0, 0.5)] for a segment that needs no track.
-  AutoReframeKeys autoReframeKeyframes(const Reel& reel, bool run = false,
-                                       const FaceAnalysisProgress& onProgress = {},
-                                       const std::optional<CancelToken>& cancel = std::nullopt,
-                                       const std::optional<PauseSignal>& pause = std::nullopt) const;
+  AutoReframeKeys autoReframeKeyframes(
+      const Reel& reel, bool run = false, const FaceAnalysisProgress& onProgress = {},
+      const std::optional<CancelToken>& cancel = std::nullopt,
+      const std::optional<PauseSignal>& pause = std::nullopt) const;
 
   // The split layouts of an autoFaceMulti reel from the cache, relative to
   // each in-point; empty for other modes.

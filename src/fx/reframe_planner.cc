@@ -34,9 +34,8 @@ std::vector<FaceTrackSample> samplesWithin(const FaceTrackData& track, int64_t s
   for (const FaceTrackSample& sample : track.samples) {
     if (start <= sample.tMs && sample.tMs <= end) kept.push_back(sample);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-    return a.tMs < b.tMs;
-  });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const auto& a, const auto& b) { return a.tMs < b.tMs; });
   return kept;
 }
 
@@ -264,10 +263,10 @@ SplitPanel planSplitPanel(const PanelInput& in, bool right) {
   SplitPanel panel;
   const double heightFraction = std::clamp(medianOf(heights) / 0.38, 0.4, 1.0);
   panel.height = heightFraction;
-  panel.y = heightFraction >= 1 ? 0.5
-                                : std::clamp((medianOf(centres) - 0.42 * heightFraction) /
-                                                 (1 - heightFraction),
-                                             0.0, 1.0);
+  panel.y = heightFraction >= 1
+                ? 0.5
+                : std::clamp((medianOf(centres) - 0.42 * heightFraction) / (1 - heightFraction),
+                             0.0, 1.0);
   const double g = cropWidthFraction(in.panelAspect * heightFraction, in.sourceAspect);
 
   std::vector<CropKeyframe> keys;
@@ -394,8 +393,8 @@ std::optional<SplitScreenLayout> planSplitScreen(const AutoReframeParams& params
     anyMember = anyMember || member[i];
   }
   if (!anyMember) return std::nullopt;
-  const PanelInput input{params, samples,     pairs,          member, startMs,
-                         endMs,  panelAspect, track.aspect()};
+  const PanelInput input{params,  samples, pairs,       member,
+                         startMs, endMs,   panelAspect, track.aspect()};
   SplitScreenLayout layout;
   layout.ranges = std::move(ranges);
   layout.top = planSplitPanel(input, false);
@@ -433,8 +432,7 @@ std::vector<std::pair<int64_t, int64_t>> splitRanges(const std::vector<int64_t>&
     std::optional<size_t> shortest;
     for (size_t i = 0; i < runs.size(); ++i) {
       const int64_t cover = to(runs[i]) - from(runs[i]);
-      if (cover < 1000 &&
-          (!shortest || cover < to(runs[*shortest]) - from(runs[*shortest]))) {
+      if (cover < 1000 && (!shortest || cover < to(runs[*shortest]) - from(runs[*shortest]))) {
         shortest = i;
       }
     }

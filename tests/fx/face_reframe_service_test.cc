@@ -187,8 +187,8 @@ TEST_F(FaceReframeTest, CacheLookups) {
   EXPECT_EQ(service.readCachedTrack(cache, "a", 10000, 20000)->detector, "cover");
   const auto dropped = [&log](const fs::path& path) {
     const auto lines = log.lines();
-    return std::find(lines.begin(), lines.end(), "dropping unreadable face cache " +
-                                                     path.string()) != lines.end();
+    return std::find(lines.begin(), lines.end(),
+                     "dropping unreadable face cache " + path.string()) != lines.end();
   };
   EXPECT_TRUE(dropped(exact));
   // Without the good file the broken candidate is read, dropped, and the
@@ -242,12 +242,10 @@ TEST_F(FaceReframeTest, TrackingStoresOneWholeFile) {
 
 TEST_F(FaceReframeTest, TracksOfAReel) {
   // 9:16: the tall source needs no track, the wide and the unsized ones do.
-  const Reel reel = reelOf(ReframeMode::autoFace, {segment("s0", "tall", 0, 1000),
-                                                   segment("s1", "wide", 0, 1000),
-                                                   segment("s2", "unknown", 0, 1000),
-                                                   segment("s3", "wide", 0, 2000, true),
-                                                   segment("s4", "wide", 500, 500),
-                                                   segment("s5", "gone", 0, 1000)});
+  const Reel reel = reelOf(ReframeMode::autoFace,
+                           {segment("s0", "tall", 0, 1000), segment("s1", "wide", 0, 1000),
+                            segment("s2", "unknown", 0, 1000), segment("s3", "wide", 0, 2000, true),
+                            segment("s4", "wide", 500, 500), segment("s5", "gone", 0, 1000)});
   EXPECT_EQ(service.countSegmentsWithoutTracks(reel), 3);
   const ReelFaceTracks tracks = service.faceTracksForReel(reel, {}, true);
   EXPECT_EQ(runs(), 2);
@@ -261,19 +259,20 @@ TEST_F(FaceReframeTest, TracksOfAReel) {
   EXPECT_EQ(service.countSegmentsWithoutTracks(reel), 1);
 
   // Three candidates: each reports i/3 first, then its tracker's progress.
-  const Reel three = reelOf(ReframeMode::autoFace, {segment("t0", "wide", 0, 1500),
-                                                    segment("t1", "wide", 0, 2500),
-                                                    segment("t2", "wide", 0, 3500)});
+  const Reel three =
+      reelOf(ReframeMode::autoFace, {segment("t0", "wide", 0, 1500), segment("t1", "wide", 0, 2500),
+                                     segment("t2", "wide", 0, 3500)});
   std::vector<std::pair<double, std::string>> reports;
-  EXPECT_EQ(service
-                .faceTracksForReel(
-                    three,
-                    [&](double f, const std::string& status) { reports.emplace_back(f, status); },
-                    true)
-                .size(),
-            3U);
-  const std::vector<std::pair<double, std::string>> firsts = {
-      {0.0, "Face analysis 1/3…"}, {1.0 / 3, "Face analysis 2/3…"}, {2.0 / 3, "Face analysis 3/3…"}};
+  EXPECT_EQ(
+      service
+          .faceTracksForReel(
+              three, [&](double f, const std::string& status) { reports.emplace_back(f, status); },
+              true)
+          .size(),
+      3U);
+  const std::vector<std::pair<double, std::string>> firsts = {{0.0, "Face analysis 1/3…"},
+                                                              {1.0 / 3, "Face analysis 2/3…"},
+                                                              {2.0 / 3, "Face analysis 3/3…"}};
   std::vector<std::pair<double, std::string>> seen;
   for (const auto& report : reports) {
     if (seen.empty() || seen.back().second != report.second) seen.push_back(report);
@@ -312,9 +311,8 @@ TEST_F(FaceReframeTest, PlansOfReelsAndSegments) {
   // Other modes and sources that fit: one centred key, no run.
   for (const auto& [mode, source] : std::vector<std::pair<ReframeMode, std::string>>{
            {ReframeMode::center, "wide"}, {ReframeMode::autoFace, "tall"}}) {
-    const ReframeSettings settings =
-        service.planSegmentReframe(1080, 1920, asset(source), std::nullopt, 2000, 3000, mode, {},
-                                   false);
+    const ReframeSettings settings = service.planSegmentReframe(
+        1080, 1920, asset(source), std::nullopt, 2000, 3000, mode, {}, false);
     EXPECT_EQ(settings.keyframes, (SharedList<CropKeyframe>{{2000, 0.5}}));
     EXPECT_FALSE(settings.split);
   }
@@ -322,8 +320,8 @@ TEST_F(FaceReframeTest, PlansOfReelsAndSegments) {
   MediaAsset orphan = asset("wide");
   orphan.projectId = "gone";
   try {
-    service.planSegmentReframe(1080, 1920, orphan, std::nullopt, 0, 1000, ReframeMode::autoFace,
-                               {}, false);
+    service.planSegmentReframe(1080, 1920, orphan, std::nullopt, 0, 1000, ReframeMode::autoFace, {},
+                               false);
     ADD_FAILURE() << "planned without a project";
   } catch (const ValidationFailure& failure) {
     EXPECT_EQ(failure.message(), "Project not found");
@@ -360,8 +358,8 @@ TEST_F(FaceReframeTest, ProvidersFollowTheReelsFinishedJobs) {
   // Unreadable exact files, which a read would delete.
   writeText(cache / "wide_face_v1_0_1000.json", "{");
   PlanContainer plans(projects, tool);
-  for (ReframeMode mode : {ReframeMode::center, ReframeMode::manual, ReframeMode::fitBlur,
-                           ReframeMode::fitBlack}) {
+  for (ReframeMode mode :
+       {ReframeMode::center, ReframeMode::manual, ReframeMode::fitBlur, ReframeMode::fitBlack}) {
     const Reel reel = reelOf(mode, {segment("s0", "wide", 0, 1000)});
     EXPECT_TRUE(plans.waitFor(autoReframePlanProvider, reel).empty());
     EXPECT_TRUE(plans.waitFor(splitScreenLayoutsProvider, reel).empty());

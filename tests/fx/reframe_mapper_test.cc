@@ -44,21 +44,63 @@ TEST(ReframeMapperFor, Cases) {
   };
   const std::vector<Case> cases = {
       {"centre of a centred crop", ReframeMode::center, {}, &wide, false, 0.5, 0.5, 0.5, 0.5},
-      {"left of a centred crop", ReframeMode::center, {}, &wide, false, 0.2, 0.5,
-       (0.2 - 0.341796875) / w, 0.5},
+      {"left of a centred crop",
+       ReframeMode::center,
+       {},
+       &wide,
+       false,
+       0.2,
+       0.5,
+       (0.2 - 0.341796875) / w,
+       0.5},
       {"fitBlack corner", ReframeMode::fitBlack, {}, &wide, false, 0, 0, 0, 0.341796875},
       {"fitBlur centre", ReframeMode::fitBlur, {}, &wide, false, 0.5, 0.5, 0.5, 0.5},
       {"own fit settings in a cropped reel", ReframeMode::center, ownFit, &wide, false, 1, 1, 1,
        0.5 + w / 2},
-      {"no asset counts as 1920x1080", ReframeMode::center, {}, nullptr, false, 0.2, 0.5,
-       (0.2 - 0.341796875) / w, 0.5},
-      {"no size counts as 1920x1080", ReframeMode::center, {}, &unsized, false, 0.2, 0.5,
-       (0.2 - 0.341796875) / w, 0.5},
-      {"face-following without settings", ReframeMode::autoFace, {}, &wide, false, 0.05, 0.5, 0.5,
+      {"no asset counts as 1920x1080",
+       ReframeMode::center,
+       {},
+       nullptr,
+       false,
+       0.2,
+       0.5,
+       (0.2 - 0.341796875) / w,
        0.5},
-      {"face-following with a hand-set crop", ReframeMode::autoFace, {}, &wide, true, 0.05, 0.5,
-       0.05 / w, 0.5},
-      {"manual crop from the segment", ReframeMode::manual, {}, &wide, false, 0.05, 0.5, 0.05 / w,
+      {"no size counts as 1920x1080",
+       ReframeMode::center,
+       {},
+       &unsized,
+       false,
+       0.2,
+       0.5,
+       (0.2 - 0.341796875) / w,
+       0.5},
+      {"face-following without settings",
+       ReframeMode::autoFace,
+       {},
+       &wide,
+       false,
+       0.05,
+       0.5,
+       0.5,
+       0.5},
+      {"face-following with a hand-set crop",
+       ReframeMode::autoFace,
+       {},
+       &wide,
+       true,
+       0.05,
+       0.5,
+       0.05 / w,
+       0.5},
+      {"manual crop from the segment",
+       ReframeMode::manual,
+       {},
+       &wide,
+       false,
+       0.05,
+       0.5,
+       0.05 / w,
        0.5},
       // Own centre settings follow their path: at 500 ms the window is centred.
       {"own centre settings act as autoFace", ReframeMode::autoFace, ownCentre, &wide, false, 0.5,
@@ -68,8 +110,13 @@ TEST(ReframeMapperFor, Cases) {
     SCOPED_TRACE(c.name);
     EditorSnapshot snapshot;
     snapshot.reel.reframe = c.reelMode;
-    const ReelSegment segment{.id = "s0", .assetId = "a", .startMs = 0, .endMs = 1000,
-                              .cropX = 0.0, .cropY = 0.5, .manualCrop = c.manual};
+    const ReelSegment segment{.id = "s0",
+                              .assetId = "a",
+                              .startMs = 0,
+                              .endMs = 1000,
+                              .cropX = 0.0,
+                              .cropY = 0.5,
+                              .manualCrop = c.manual};
     if (c.own) {
       SegmentSettings settings;
       settings.reframe = c.own;
@@ -85,8 +132,8 @@ TEST(ReframeMapperFor, OwnPathDecidesThePosition) {
   EditorSnapshot snapshot;
   snapshot.reel.reframe = ReframeMode::autoFace;
   SegmentSettings settings;
-  settings.reframe = ReframeSettings{.mode = ReframeMode::center,
-                                     .keyframes = {{0, 0.0}, {1000, 1.0}}};
+  settings.reframe =
+      ReframeSettings{.mode = ReframeMode::center, .keyframes = {{0, 0.0}, {1000, 1.0}}};
   snapshot.composition = snapshot.composition.withSegmentSettings("s0", settings);
   const MediaAsset wide = sized(1920, 1080);
   const ReelSegment segment{.id = "s0", .assetId = "a", .startMs = 0, .endMs = 1000};

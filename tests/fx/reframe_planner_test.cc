@@ -26,8 +26,8 @@ FaceBox face(double cx, double cy, double w, double h, double score = 0.9) {
 // Samples every `step` ms over [start, end] with the faces the function
 // gives at each time.
 FaceTrackData track(int64_t start, int64_t end, int64_t step,
-                    const std::function<std::vector<FaceBox>(int64_t)>& facesAt,
-                    int width = 1920, int height = 1080) {
+                    const std::function<std::vector<FaceBox>(int64_t)>& facesAt, int width = 1920,
+                    int height = 1080) {
   FaceTrackData data;
   data.width = width;
   data.height = height;
@@ -40,13 +40,12 @@ FaceTrackData track(int64_t start, int64_t end, int64_t step,
   return data;
 }
 
-double keyOf(double centre) {
-  return std::round(cropPosition(centre, kCropWidth) * 10000) / 10000;
-}
+double keyOf(double centre) { return std::round(cropPosition(centre, kCropWidth) * 10000) / 10000; }
 
 std::string text(const std::vector<CropKeyframe>& keys) {
   std::string out;
-  for (const auto& k : keys) out += "(" + std::to_string(k.time) + ", " + std::to_string(k.x) + ") ";
+  for (const auto& k : keys)
+    out += "(" + std::to_string(k.time) + ", " + std::to_string(k.x) + ") ";
   return out;
 }
 
@@ -92,8 +91,11 @@ TEST(PlanAutoReframe, Cases) {
     std::vector<CropKeyframe> expected;
   };
   const std::vector<Case> cases = {
-      {"source not wider than the output", track(0, 3000, 100, still(kLeft), 1080, 1920), 0,
-       3000, {{0, 0.5}}},
+      {"source not wider than the output",
+       track(0, 3000, 100, still(kLeft), 1080, 1920),
+       0,
+       3000,
+       {{0, 0.5}}},
       {"no sample in the span", track(0, 3000, 100, still(kLeft)), 5000, 9000, {{0, 0.5}}},
       {"faces scoring below 0.6 or shorter than 0.05",
        track(0, 3000, 100,
@@ -101,22 +103,32 @@ TEST(PlanAutoReframe, Cases) {
                return std::vector<FaceBox>{t % 200 == 0 ? face(0.2, 0.3, 0.1, 0.18, 0.59)
                                                         : face(0.2, 0.3, 0.03, 0.049)};
              }),
-       0, 3000, {{0, 0.5}}},
+       0,
+       3000,
+       {{0, 0.5}}},
       {"one still face", track(0, 3000, 100, still(kLeft)), 0, 3000, {{0, pLeft}}},
-      {"a face at the very left edge", track(0, 3000, 100, still(face(0.05, 0.3, 0.1, 0.18))), 0,
-       3000, {{0, 0}}},
-      {"a face at the very right edge", track(0, 3000, 100, still(face(0.96, 0.3, 0.08, 0.18))),
-       0, 3000, {{0, 1}}},
+      {"a face at the very left edge",
+       track(0, 3000, 100, still(face(0.05, 0.3, 0.1, 0.18))),
+       0,
+       3000,
+       {{0, 0}}},
+      {"a face at the very right edge",
+       track(0, 3000, 100, still(face(0.96, 0.3, 0.08, 0.18))),
+       0,
+       3000,
+       {{0, 1}}},
       // Lost from 1100 with the other face in view: the switch is due at
       // 1700 and cuts between the last sample with the subject and the first
       // without it.
       {"the subject walks out",
-       track(0, 3000, 100,
-             [](int64_t t) {
-               return t <= 1000 ? std::vector<FaceBox>{kLeft, kRight}
-                                : std::vector<FaceBox>{kRight};
-             }),
-       0, 3000, {{0, pLeft}, {1050, pLeft}, {1051, pRight}, {3000, pRight}}},
+       track(
+           0, 3000, 100,
+           [](int64_t t) {
+             return t <= 1000 ? std::vector<FaceBox>{kLeft, kRight} : std::vector<FaceBox>{kRight};
+           }),
+       0,
+       3000,
+       {{0, pLeft}, {1050, pLeft}, {1051, pRight}, {3000, pRight}}},
       // 1.4 times larger from 1000 for 1200 ms: a cut halfway between 900
       // and 1000.
       {"a clearly larger face",
@@ -125,7 +137,9 @@ TEST(PlanAutoReframe, Cases) {
                return t < 1000 ? std::vector<FaceBox>{kLeft}
                                : std::vector<FaceBox>{kLeft, face(0.8, 0.3, 0.2, 0.36)};
              }),
-       0, 3000, {{0, pLeft}, {950, pLeft}, {951, pRight}, {3000, pRight}}},
+       0,
+       3000,
+       {{0, pLeft}, {950, pLeft}, {951, pRight}, {3000, pRight}}},
       // It shrinks back at 1500: the hold starts again at 1600.
       {"a larger face that shrinks for one sample",
        track(0, 4000, 100,
@@ -134,7 +148,9 @@ TEST(PlanAutoReframe, Cases) {
                const double size = t == 1500 ? 0.1 : 0.2;
                return std::vector<FaceBox>{kLeft, face(0.8, 0.3, size, size * 1.8)};
              }),
-       0, 4000, {{0, pLeft}, {1550, pLeft}, {1551, pRight}, {4000, pRight}}},
+       0,
+       4000,
+       {{0, pLeft}, {1550, pLeft}, {1551, pRight}, {4000, pRight}}},
       // The area grows four times between 900 and 1000 (a new shot): a cut
       // at the midpoint and the new position without smoothing.
       {"a size jump",
@@ -142,14 +158,18 @@ TEST(PlanAutoReframe, Cases) {
              [](int64_t t) {
                return std::vector<FaceBox>{t < 1000 ? kLeft : face(0.38, 0.29, 0.2, 0.36)};
              }),
-       0, 3000, {{0, pLeft}, {950, pLeft}, {951, keyOf(0.38)}, {3000, keyOf(0.38)}}},
+       0,
+       3000,
+       {{0, pLeft}, {950, pLeft}, {951, keyOf(0.38)}, {3000, keyOf(0.38)}}},
       // Samples from 1000 to 2000 in a span 500..2500: copies at both ends.
       {"end copies",
        track(1000, 2000, 100,
              [](int64_t t) {
                return std::vector<FaceBox>{t < 1500 ? kLeft : face(0.38, 0.29, 0.2, 0.36)};
              }),
-       500, 2500, {{0, pLeft}, {950, pLeft}, {951, keyOf(0.38)}, {2000, keyOf(0.38)}}},
+       500,
+       2500,
+       {{0, pLeft}, {950, pLeft}, {951, keyOf(0.38)}, {2000, keyOf(0.38)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,12 +236,18 @@ TEST(SimplifyCropKeyframes, Cases) {
   };
   const std::vector<Case> cases = {
       {"two keys stay", {{0, 0.1}, {500, 0.9}}, 48, {{0, 0.1}, {500, 0.9}}},
-      {"inside the band of the first value", {{100, 0.5}, {200, 0.503}, {300, 0.498}}, 48,
+      {"inside the band of the first value",
+       {{100, 0.5}, {200, 0.503}, {300, 0.498}},
+       48,
        {{0, 0.5}}},
-      {"a deviation above the tolerance stays", {{0, 0}, {100, 0.0105}, {200, 0.01}}, 48,
+      {"a deviation above the tolerance stays",
+       {{0, 0}, {100, 0.0105}, {200, 0.01}},
+       48,
        {{0, 0}, {100, 0.0105}, {200, 0.01}}},
       // At most 2 keys: 0.004 keeps the middle key, 0.006 does not.
-      {"the tolerance grows until the limit holds", {{0, 0}, {100, 0.0105}, {200, 0.01}}, 2,
+      {"the tolerance grows until the limit holds",
+       {{0, 0}, {100, 0.0105}, {200, 0.01}},
+       2,
        {{0, 0}, {200, 0.01}}},
       {"a limit below 2 counts as 2", {{0, 0}, {100, 0.6}, {200, 0.9}}, 0, {{0, 0}, {200, 0.9}}},
       // Flattened until two keys remain, by then inside the band: one key.
@@ -238,7 +264,7 @@ TEST(SimplifyCropKeyframes, Cases) {
   std::vector<CropKeyframe> busy;
   for (int i = 0; i <= 10800; ++i) {
     const double ramp = i < 5400 ? i / 5400.0 : (10800 - i) / 5400.0;
-    busy.push_back({i * 333, 0.05 + 0.8 * ramp + 0.02 * std::sin(i * 0.37)});
+    busy.push_back({int64_t{i} * 333, 0.05 + 0.8 * ramp + 0.02 * std::sin(i * 0.37)});
   }
   const auto simplified = simplifyCropKeyframes(busy, AutoReframeParams{});
   EXPECT_LE(simplified.size(), 48U);
@@ -267,12 +293,14 @@ TEST(SplitRanges, Cases) {
       {"nobody paired", runs({{false, 40}}), {}},
       {"paired throughout", runs({{true, 40}}), {{0, 6000}}},
       {"a short pair inside a single stretch is absorbed",
-       runs({{false, 20}, {true, 5}, {false, 15}}), {}},
+       runs({{false, 20}, {true, 5}, {false, 15}}),
+       {}},
       {"a one-sample gap is bridged", runs({{true, 20}, {false, 1}, {true, 19}}), {{0, 6000}}},
       {"boundaries lie halfway between samples", runs({{false, 20}, {true, 20}}), {{1950, 6000}}},
       // The 300 ms gap goes first and joins the 600 ms pair to the long one.
       {"the shortest run goes first",
-       runs({{false, 20}, {true, 6}, {false, 3}, {true, 11}}), {{1950, 6000}}},
+       runs({{false, 20}, {true, 6}, {false, 3}, {true, 11}}),
+       {{1950, 6000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,9 +356,8 @@ TEST(PlanSplitScreen, Cases) {
 
   // Paired from 1500 on: the range starts halfway between samples, the
   // panels hold their first position before it.
-  const auto late = plan(track(0, 3000, 100, [](int64_t t) {
-    return t < 1500 ? std::vector<FaceBox>{kLeft} : couple();
-  }));
+  const auto late = plan(track(
+      0, 3000, 100, [](int64_t t) { return t < 1500 ? std::vector<FaceBox>{kLeft} : couple(); }));
   ASSERT_TRUE(late);
   EXPECT_EQ(late->ranges, (SharedList<std::pair<int64_t, int64_t>>{{1450, 3000}}));
   EXPECT_EQ(late->top.keyframes[0].time, 0);

@@ -53,9 +53,9 @@ struct FaceRenderFixture {
     reel.projectId = "p1";
     reel.title = "Faces";
     reel.reframe = ReframeMode::autoFace;
-    reel = reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 1000},
-                              ReelSegment{.id = "s1", .assetId = "a1", .startMs = 1000,
-                                          .endMs = 2000}});
+    reel = reel.withSegments(
+        {ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 1000},
+         ReelSegment{.id = "s1", .assetId = "a1", .startMs = 1000, .endMs = 2000}});
   }
   ~FaceRenderFixture() {
     queue->dispose();
@@ -128,7 +128,8 @@ TEST(FaceReframeRender, CropsFollowTheTrackedFace) {
   // The same reel centred shows blue there.
   Reel centred = f.reel;
   centred.reframe = ReframeMode::center;
-  const auto plain = service.renderReel(centred, std::nullopt, nullptr, FaceRenderFixture::options());
+  const auto plain =
+      service.renderReel(centred, std::nullopt, nullptr, FaceRenderFixture::options());
   ASSERT_TRUE(plain);
   EXPECT_TRUE(isBlue(testing::pixelAt(*plain, 0.5, 540, 640)));
 }

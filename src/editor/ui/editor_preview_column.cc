@@ -22,8 +22,8 @@
 #include "preview/ui/preview_badge.h"
 #include "preview/ui/preview_canvas_area.h"
 #include "preview/ui/preview_compositor_view.h"
-#include "timeline/timeline_controller.h"
 #include "timeline/reel_reframe_request.h"
+#include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
 namespace tandrel {
