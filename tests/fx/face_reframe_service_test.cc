@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "fx/pan_keys.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+#include "support/face_clips.h"
 #include "support/test_support.h"
 #include "tool_test_support.h"
 
@@ -434,6 +436,36 @@ TEST_F(FaceReframeTest, AutomaticAnalysisRunsAgainForAReplacedReel) {
   EXPECT_TRUE(runMainLoopUntil([&] { return ended; }, 15000));
   EXPECT_EQ(queue->jobsOf("r1").size(), 2U);
   EXPECT_EQ(service.countSegmentsWithoutTracks(*current), 0);
+}
+
+// The real tracker on the crossing face clip: one analysis stores one cache
+// file, and the plan follows the face to the right.
+TEST_F(FaceReframeTest, RealTrackerFollowsACrossingFace) {
+  const testing::FaceClip clip = testing::makeFaceClip("crossing", t.dir.path());
+  t.db->run([&](DbSession& s) {
+    MediaAsset asset = testing::sampleAsset("crossing", "p1");
+    asset.localPath = clip.file.string();
+    asset.width = clip.width;
+    asset.height = clip.height;
+    s.insert(asset);
+  });
+  const FaceTrackerTool real(
+      testing::locatorWith({{Tool::facetrack, std::string(TANDREL_BUNDLE_DIR) + "/bin/facetrack"}}),
+      ProcessRunner());
+  PlanContainer plans(projects, real);
+  const Reel reel = reelOf(ReframeMode::autoFace, {segment("s0", "crossing", 0, 4000)});
+  const EnqueuedJob job = plans.container.read(faceReframeServiceProvider)->analyzeReel(reel);
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return job.finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      120000));
+  EXPECT_EQ(plans.container.read(jobQueueProvider)->jobsOf("r1").at(0).status, JobStatus::done);
+  EXPECT_EQ(filesIn(cache), std::vector<std::string>{"crossing_face_v1_0_4000.json"});
+  const AutoReframeKeys keys = plans.waitFor<AutoReframeKeys>(
+      autoReframePlanProvider, reel, [](const AutoReframeKeys& k) { return !k.empty(); });
+  ASSERT_TRUE(keys.contains("s0"));
+  const auto& path = keys.at("s0");
+  EXPECT_LT(sampleCropKeyframes(path, 500), sampleCropKeyframes(path, 2000));
+  EXPECT_LT(sampleCropKeyframes(path, 2000), sampleCropKeyframes(path, 3700));
 }
 
 }  // namespace
