@@ -43,6 +43,9 @@ class EditorPreviewColumn : public Gtk::Box {
   Gtk::ToggleButton& mixerToggle() { return *mixerToggle_; }
   // The drop card while the reel is empty, else the preview.
   Gtk::Stack& frame() { return *frame_; }
+  // The reel's face-following plans the preview shows (empty while loading).
+  const AutoReframeKeys& autoReframeKeys() const { return autoReframeKeys_; }
+  const SplitLayouts& splitLayouts() const { return splitLayouts_; }
 
  private:
   void showCompositor();
