@@ -14,7 +14,7 @@
 #include "color/ui/scope_painter.h"
 
 namespace tandrel {
-namespace {
+namespace scope_painter_test {
 
 struct Pixel {
   int r;
@@ -107,12 +107,17 @@ void paintCells(Canvas& canvas, const ScopeData& data, int kind) {
 TEST(ScopePainter, HistogramOfBlackReachesFullHeightAtBinZeroOnly) {
   Canvas canvas(256, 100);
   ScopePainter{scopeOf(solid(500, 0), 25), scope_kind::histogram}.paint(canvas.cr(), 256, 100);
-  // The three channels add up to a light colour in the spike at the left.
-  const Pixel spike = canvas.at(0, 2);
-  EXPECT_GT(spike.r, 180);
-  EXPECT_GT(spike.g, 180);
-  EXPECT_GT(spike.b, 180);
-  for (int x : {10, 128, 250}) EXPECT_EQ(canvas.at(x, 50).sum(), 0) << x;
+  // A spike from the bottom to the top at bin 0, where the three channels
+  // add up to a light colour; nothing anywhere else.
+  EXPECT_GT(canvas.at(0, 1).sum(), 0);
+  const Pixel foot = canvas.at(0, 98);
+  EXPECT_GT(foot.r, 180);
+  EXPECT_GT(foot.g, 180);
+  EXPECT_GT(foot.b, 180);
+  for (int x : {3, 128, 250}) {
+    EXPECT_EQ(canvas.at(x, 2).sum(), 0) << x;
+    EXPECT_EQ(canvas.at(x, 99).sum(), 0) << x;
+  }
 }
 
 TEST(ScopePainter, WaveformColumnsAndRowsFollowTheData) {
@@ -189,5 +194,5 @@ TEST(ScopePainter, RepaintsForAnotherDataObjectOrKind) {
   EXPECT_TRUE(painter.shouldRepaint(ScopePainter{data, scope_kind::parade}));
 }
 
-}  // namespace
+}  // namespace scope_painter_test
 }  // namespace tandrel

@@ -21,7 +21,7 @@
 #include "support/grade_fixtures.h"
 
 namespace tandrel {
-namespace {
+namespace scope_stats_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -171,12 +171,17 @@ TEST(AutoLevels, StretchesClampsAndLeavesWideRangesAlone) {
 }
 
 TEST(ColorStats, MeansSpreadsAndQuantiles) {
-  // One colour: spreads 0 and all nine quantiles equal.
+  // One colour: spreads 0 and all nine quantiles within its bin (0.1 of L).
   const ColorStats grey = computeColorStats({solid(50, 119, 119, 119)});
   const Lab lab = srgbToLab({119 / 255.0, 119 / 255.0, 119 / 255.0});
   EXPECT_NEAR(grey.means[0], lab.l, 1e-9);
   for (double s : grey.spreads) EXPECT_NEAR(s, 0, 1e-6);
-  for (double q : grey.quantiles) EXPECT_DOUBLE_EQ(q, grey.quantiles[0]);
+  const double bin = std::floor(lab.l * 10);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(grey.quantiles[i],
+                (bin + std::array{0.01, 0.05, 0.15, 0.3, 0.5, 0.7, 0.85, 0.95, 0.99}[i]) / 10,
+                1e-9);
+  }
 
   // 100 black (bin 0) and 100 white (bin 999) samples: the walk carries
   // its bin and count from one fraction to the next.
@@ -244,5 +249,5 @@ TEST(PhotoMatchDerive, SourceGoesThroughThePreGradeAndTheLegacyLutAlone) {
             })}));
 }
 
-}  // namespace
+}  // namespace scope_stats_test
 }  // namespace tandrel

@@ -17,7 +17,7 @@
 #include "tool_test_support.h"
 
 namespace tandrel {
-namespace {
+namespace frame_grab_test {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -47,9 +47,9 @@ TEST_F(FrameGrabTest, RealFramesKeepTheAspectWithAnEvenHeight) {
   testing::makeMedia(
       {"-f", "lavfi", "-i", "testsrc2=size=100x50:rate=1:duration=1", "-frames:v", "1"},
       media_ / "photo.png");
-  testing::makeMedia(
-      {"-f", "lavfi", "-i", "testsrc2=size=100x33:rate=1:duration=1", "-frames:v", "1"},
-      media_ / "odd.png");
+  testing::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=1:duration=1", "-frames:v",
+                      "1", "-vf", "scale=150:71", "-pix_fmt", "rgb24"},
+                     media_ / "odd.png");
   struct Case {
     std::string file;
     std::optional<int64_t> seekMs;
@@ -59,7 +59,7 @@ TEST_F(FrameGrabTest, RealFramesKeepTheAspectWithAnEvenHeight) {
   const FfmpegService service(testing::locatorWith());
   for (const Case& c :
        {Case{"landscape.mp4", 500, 240, 136}, Case{"photo.png", std::nullopt, 240, 120},
-        Case{"odd.png", std::nullopt, 240, 80}, Case{"landscape.mp4", 0, 160, 90}}) {
+        Case{"odd.png", std::nullopt, 240, 114}, Case{"landscape.mp4", 0, 160, 90}}) {
     const RgbFrame frame = service.grabRgbFrame((media_ / c.file).string(), c.seekMs, c.width);
     EXPECT_EQ(frame.width, c.width) << c.file;
     EXPECT_EQ(frame.height, c.height) << c.file;
@@ -148,5 +148,5 @@ TEST_F(FrameGrabTest, FailuresNameTheInputAndLeaveNoFolder) {
   EXPECT_THROW(FfmpegService(nowhere).grabRgbFrame(input.string(), 0), BinaryNotFoundFailure);
 }
 
-}  // namespace
+}  // namespace frame_grab_test
 }  // namespace tandrel

@@ -29,7 +29,7 @@
 #include "timeline_fixtures.h"
 
 namespace tandrel {
-namespace {
+namespace color_frame_logic_test {
 
 namespace fs = std::filesystem;
 using testing::assetAt;
@@ -120,7 +120,7 @@ TEST_F(ColorFrameLogicTest, SourceAspectAndPlacementUnderTheTime) {
 
   ReelComposition composition;
   composition = testing::withSettings(composition, "b", [](SegmentSettings& s) {
-    s.transition = TransitionType::crossfade;
+    s.transition = TransitionType::dissolve;
     s.transitionMs = 400;
   });
   auto controller = testing::makeController(
@@ -415,9 +415,9 @@ TEST_F(ColorFrameLogicTest, ReferenceGradeReadsPhotoAndFramesAndCopiesThePhoto) 
   EXPECT_EQ(match.photo, (project / "cache" / "grade" / "ref_1234.png").string());
   EXPECT_TRUE(fs::is_regular_file(match.photo));
   EXPECT_EQ(match.strength, 1);
-  // A single-colour photo: spreads 0 and nine equal quantiles.
+  // A single-colour photo: spreads 0 and the nine quantiles in one bin.
   for (double s : match.target.spreads) EXPECT_LT(s, 0.01);
-  for (double q : match.target.quantiles) EXPECT_DOUBLE_EQ(q, match.target.quantiles[0]);
+  EXPECT_LT(match.target.quantiles[8] - match.target.quantiles[0], 0.1);
   EXPECT_GT(match.source.spreads[0], 1);
 
   // A second copy at the same time gets a free name; WebP reads too.
@@ -446,7 +446,7 @@ TEST_F(ColorFrameLogicTest, ReferenceGradeReadsPhotoAndFramesAndCopiesThePhoto) 
   ReferenceGradeJob noFrames = job;
   noFrames.spots = {};
   EXPECT_EQ(failsWith(noFrames), texts.colorMatchNoFrames());
-  noFrames.spots = {MatchSpot{(dir_ / "photo.png").string() + ".missing", 0}};
+  noFrames.spots = {MatchSpot{(dir_ / "photo.png").string() + ".missing", 0, std::nullopt, 0, 0}};
   EXPECT_EQ(failsWith(noFrames), texts.colorMatchNoFrames());
   ReferenceGradeJob unreadable = job;
   testing::writeFile(dir_ / "broken.jpg", "no picture");
@@ -454,5 +454,5 @@ TEST_F(ColorFrameLogicTest, ReferenceGradeReadsPhotoAndFramesAndCopiesThePhoto) 
   EXPECT_EQ(failsWith(unreadable), texts.photoUnreadable());
 }
 
-}  // namespace
+}  // namespace color_frame_logic_test
 }  // namespace tandrel

@@ -28,7 +28,7 @@
 #include "ui_harness.h"
 
 namespace tandrel {
-namespace {
+namespace photo_match_panel_test {
 
 namespace fs = std::filesystem;
 
@@ -38,13 +38,29 @@ void dragOver(Gtk::Widget& widget) {
   gboolean handled = FALSE;
   g_signal_emit_by_name(widget.gobj(), "drag-motion", nullptr, 10, 10, 0U, &handled);
 }
+// A "text/uri-list" selection as a drop delivers it, fetched through a
+// private clipboard (GTK makes selection data only for transfers).
+GtkSelectionData* uriListSelection(const std::vector<std::string>& uris) {
+  static std::vector<std::string> offered;
+  offered = uris;
+  GtkClipboard* board = gtk_clipboard_get(gdk_atom_intern_static_string("TANDREL_TEST_DROP"));
+  GtkTargetEntry entry{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_clipboard_set_with_data(
+      board, &entry, 1,
+      [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+        std::vector<gchar*> list;
+        for (auto& uri : offered) list.push_back(uri.data());
+        list.push_back(nullptr);
+        gtk_selection_data_set_uris(data, list.data());
+      },
+      nullptr, nullptr);
+  return gtk_clipboard_wait_for_contents(board, gdk_atom_intern_static_string("text/uri-list"));
+}
 void dropUris(Gtk::Widget& widget, const std::vector<std::string>& uris) {
-  Gtk::SelectionData data;
-  std::string list;
-  for (const auto& uri : uris) list += uri + "\r\n";
-  data.set("text/uri-list", 8, reinterpret_cast<const guint8*>(list.data()),
-           static_cast<int>(list.size()));
-  g_signal_emit_by_name(widget.gobj(), "drag-data-received", nullptr, 10, 10, data.gobj(), 0U, 0U);
+  GtkSelectionData* data = uriListSelection(uris);
+  ASSERT_NE(data, nullptr);
+  g_signal_emit_by_name(widget.gobj(), "drag-data-received", nullptr, 10, 10, data, 0U, 0U);
+  gtk_selection_data_free(data);
 }
 
 PhotoMatch matchOf(std::string photo, double strength) {
@@ -292,5 +308,5 @@ TEST_F(PhotoMatchPanelTest, TheMatchReachesAnOpenEditorOnlyAfterThePanelCloses) 
   testing::pumpFor(2000);
 }
 
-}  // namespace
+}  // namespace photo_match_panel_test
 }  // namespace tandrel

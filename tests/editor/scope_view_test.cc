@@ -23,7 +23,7 @@
 #include "ui_harness.h"
 
 namespace tandrel {
-namespace {
+namespace scope_view_test {
 
 namespace fs = std::filesystem;
 
@@ -175,5 +175,5 @@ TEST_F(ScopeViewTest, GoingAwayCancelsThePendingRefresh) {
                                *again.chooser().segmentOf(ScopeView::Mode::waveform)));
 }
 
-}  // namespace
+}  // namespace scope_view_test
 }  // namespace tandrel

@@ -102,7 +102,6 @@ PhotoMatchPanel::PhotoMatchPanel(std::shared_ptr<TimelineController> controller,
   running->set_halign(Gtk::ALIGN_START);
   busyRow_->pack_start(*running, Gtk::PACK_SHRINK);
   pack_start(*busyRow_, Gtk::PACK_SHRINK);
-  busyRow_->set_no_show_all(true);
 
   enableFileDrop(*this,
                  {.onHover = [this](bool over) { setDropHover(over); },
@@ -110,7 +109,12 @@ PhotoMatchPanel::PhotoMatchPanel(std::shared_ptr<TimelineController> controller,
   if (controller && !onChange_) {
     listener_ = controller->addListener([this] { refresh(); });
   }
+  // The rows' visibility follows the match and the busy flag, not show_all.
   show_all_children();
+  for (Gtk::Widget* row :
+       std::initializer_list<Gtk::Widget*>{pick_, matchRow_, strength_, busyRow_}) {
+    row->set_no_show_all(true);
+  }
   refresh();
 }
 
@@ -216,7 +220,6 @@ void PhotoMatchPanel::refresh() {
   remove_->set_sensitive(!busy_);
   strength_->set_sensitive(!busy_);
   busyRow_->set_visible(busy_);
-  if (busy_) busyRow_->show_all();
 }
 
 void PhotoMatchPanel::setBusy(bool busy) {
