@@ -12,39 +12,13 @@
 
 #include "color/scope_data.h"
 #include "color/ui/scope_painter.h"
+#include "paint_canvas.h"
 
 namespace tandrel {
 namespace scope_painter_test {
 
-struct Pixel {
-  int r;
-  int g;
-  int b;
-  int sum() const { return r + g + b; }
-};
-
-// An opaque black canvas whose pixels can be read back.
-class Canvas {
- public:
-  Canvas(int width, int height)
-      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height)),
-        cr_(Cairo::Context::create(surface_)) {}
-  const Cairo::RefPtr<Cairo::Context>& cr() { return cr_; }
-  int width() const { return surface_->get_width(); }
-  int height() const { return surface_->get_height(); }
-  Pixel at(int x, int y) {
-    surface_->flush();
-    const auto* row =
-        surface_->get_data() + static_cast<std::ptrdiff_t>(y) * surface_->get_stride();
-    const auto value = reinterpret_cast<const uint32_t*>(row)[x];
-    return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF)};
-  }
-
- private:
-  Cairo::RefPtr<Cairo::ImageSurface> surface_;
-  Cairo::RefPtr<Cairo::Context> cr_;
-};
+using Canvas = testing::PaintCanvas;
+using testing::Pixel;
 
 std::shared_ptr<const ScopeData> scopeOf(std::vector<uint8_t> bytes, int width) {
   return std::make_shared<const ScopeData>(
