@@ -36,8 +36,8 @@ std::array<double, 6> autoLevelsFromFrames(const std::vector<std::vector<uint8_t
       black = std::clamp(static_cast<int>(std::round((black + white) / 2.0 - 42.5)), 0, 170);
       white = black + 85;
     }
-    levels[2 * k] = black / 255.0;
-    levels[2 * k + 1] = white / 255.0;
+    levels[2 * static_cast<std::size_t>(k)] = black / 255.0;
+    levels[2 * static_cast<std::size_t>(k) + 1] = white / 255.0;
   }
   return levels;
 }

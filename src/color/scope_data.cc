@@ -11,9 +11,10 @@
 namespace tandrel {
 namespace {
 
-// Frames with fewer pixels are counted on the calling thread: a band costs
-// a thread start and its own grids to add up.
-constexpr std::size_t kBandPixels = 40000;
+// Pixels per band of a frame counted on several threads (a band costs a
+// thread start and its own grids to add up); smaller frames are counted on
+// the calling thread.
+constexpr std::size_t kBandPixels = 12000;
 constexpr unsigned kMaxBands = 8;
 
 // clamp(round(v × top), 0, top), halves away from zero; NaN counts as 0.

@@ -133,7 +133,7 @@ TEST(ScopePainter, VectorscopeIsASquareCentredOnAWideCanvas) {
 
 TEST(ScopePainter, ImageDrawingMatchesOneRectanglePerCell) {
   std::mt19937 random(11);
-  std::vector<uint8_t> bytes(240 * 136 * 3);
+  std::vector<uint8_t> bytes(std::size_t{240} * 136 * 3);
   for (auto& b : bytes) b = static_cast<uint8_t>(random() & 0xFF);
   const auto data = scopeOf(bytes, 240);
   struct Case {

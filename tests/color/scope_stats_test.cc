@@ -77,7 +77,7 @@ TEST(ScopeData, KnownFramesFillKnownCells) {
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const int x = static_cast<int>(std::round(((b - y) / 1.8556 + 0.5) * 95));
     const int v = static_cast<int>(std::round((0.5 - (r - y) / 1.5748) * 95));
-    return static_cast<std::size_t>(v * 96 + x);
+    return static_cast<std::size_t>(v) * 96 + static_cast<std::size_t>(x);
   };
   const auto red = cell(1, 0, 0);
   const auto blue = cell(0, 0, 1);

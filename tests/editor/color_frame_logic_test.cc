@@ -291,8 +291,8 @@ class QualifierSampleTest : public ColorFrameLogicTest {
     throw std::runtime_error("no node " + id);
   }
   static Rgb byte(const Rgb& c) {
-    return {std::lround(c.r * 255) / 255.0, std::lround(c.g * 255) / 255.0,
-            std::lround(c.b * 255) / 255.0};
+    return {std::round(c.r * 255) / 255.0, std::round(c.g * 255) / 255.0,
+            std::round(c.b * 255) / 255.0};
   }
 
   std::shared_ptr<TimelineController> controller_;

@@ -15,6 +15,7 @@
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/message_bar.h"
+#include "controls/ui/value_entry.h"
 #include "core/ffmpeg_service.h"
 #include "core/main_loop.h"
 #include "core/method_channel.h"

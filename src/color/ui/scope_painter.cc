@@ -80,8 +80,8 @@ void paintHistogram(const Cairo::RefPtr<Cairo::Context>& cr, const ScopeData& da
     }
   }
   constexpr Tint kTints[3] = {{255, 64, 64}, {64, 255, 64}, {64, 128, 255}};
+  // Added onto the host's black box: overlapping channels add up to white.
   cr->save();
-  cr->push_group();
   cr->set_operator(Cairo::OPERATOR_ADD);
   for (int k = 0; k < 3; ++k) {
     cr->move_to(0, h);
@@ -94,9 +94,6 @@ void paintHistogram(const Cairo::RefPtr<Cairo::Context>& cr, const ScopeData& da
     cr->set_source_rgba(kTints[k].r / 255, kTints[k].g / 255, kTints[k].b / 255, 0.6);
     cr->fill();
   }
-  cr->pop_group_to_source();
-  cr->set_operator(Cairo::OPERATOR_OVER);
-  cr->paint();
   cr->restore();
 }
 

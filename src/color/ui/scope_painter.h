@@ -17,9 +17,8 @@ inline constexpr int parade = 3;
 }  // namespace scope_kind
 
 // Draws one scope of a frame's counts into a canvas of any size, over what
-// is already there (the hosts lay a black box). Grids of cells are drawn as
-// one small image scaled up with nearest filtering, which looks like one
-// rectangle per cell.
+// is already there (the hosts lay a black box; the histogram adds to it). Grids of cells are drawn
+// as one small image scaled up with nearest filtering, which looks like one rectangle per cell.
 struct ScopePainter {
   std::shared_ptr<const ScopeData> data;
   int kind = scope_kind::histogram;

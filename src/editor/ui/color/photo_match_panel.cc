@@ -34,6 +34,14 @@ Gtk::Button* textButton(const std::string& label) {
   return button;
 }
 
+// Stores the match in the legacy colour settings of the open reel.
+void commitLegacy(TimelineController& controller, const std::optional<PhotoMatch>& match,
+                  const std::optional<std::string>& key) {
+  ReelComposition next = controller.composition();
+  next.colorAdjustments.match = match;
+  controller.commit(std::move(next), key);
+}
+
 }  // namespace
 
 PhotoMatchPanel::PhotoMatchPanel(std::shared_ptr<TimelineController> controller,
@@ -143,14 +151,6 @@ void PhotoMatchPanel::applyMatch(const std::optional<PhotoMatch>& match,
     return;
   }
   if (const auto controller = controller_.lock()) commitLegacy(*controller, match, key);
-}
-
-void PhotoMatchPanel::commitLegacy(TimelineController& controller,
-                                   const std::optional<PhotoMatch>& match,
-                                   const std::optional<std::string>& key) {
-  ReelComposition next = controller.composition();
-  next.colorAdjustments.match = match;
-  controller.commit(std::move(next), key);
 }
 
 void PhotoMatchPanel::pickReferencePhoto() {

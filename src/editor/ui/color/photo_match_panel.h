@@ -79,8 +79,6 @@ class PhotoMatchPanel : public Gtk::Box {
   void setBusy(bool busy);
   void setDropHover(bool hover);
   void dropped(const std::vector<std::string>& uris);
-  void commitLegacy(TimelineController& controller, const std::optional<PhotoMatch>& match,
-                    const std::optional<std::string>& key);
 
   std::weak_ptr<TimelineController> controller_;
   std::optional<PhotoMatch> match_;
