@@ -120,13 +120,15 @@ FfmpegService service() { return FfmpegService(ToolLocator::create("", {})); }
 
 void BM_GrabRgbFrame(benchmark::State& state) {
   const auto ffmpeg = service();
-  for (auto _ : state) benchmark::DoNotOptimize(ffmpeg.grabRgbFrame(clip1080(), 2345));
+  const auto& clip = clip1080();  // made before the timing starts
+  for (auto _ : state) benchmark::DoNotOptimize(ffmpeg.grabRgbFrame(clip, 2345));
 }
 BENCHMARK(BM_GrabRgbFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The same grab as a plain command writing to /dev/null.
 void BM_PlainGrab(benchmark::State& state) {
   const auto program = service().ffmpegPath();
+  const auto& clip = clip1080();
   ProcessRunOptions options;
   options.captureStdout = false;
   for (auto _ : state) {
@@ -147,6 +149,14 @@ void BM_AutoLevelGrabs(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(grabFramesSideBySide(ffmpeg, requests));
 }
 BENCHMARK(BM_AutoLevelGrabs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One of those grabs alone: the yardstick of the eight.
+void BM_OneLevelGrab(benchmark::State& state) {
+  const auto ffmpeg = service();
+  const auto& clip = clip1080();
+  for (auto _ : state) benchmark::DoNotOptimize(ffmpeg.grabRgbFrame(clip, 2250, 160));
+}
+BENCHMARK(BM_OneLevelGrab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace tandrel

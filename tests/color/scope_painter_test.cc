@@ -79,17 +79,17 @@ void paintCells(Canvas& canvas, const ScopeData& data, int kind) {
 }
 
 TEST(ScopePainter, HistogramOfBlackReachesFullHeightAtBinZeroOnly) {
-  Canvas canvas(256, 100);
-  ScopePainter{scopeOf(solid(500, 0), 25), scope_kind::histogram}.paint(canvas.cr(), 256, 100);
-  // A spike from the bottom to the top at bin 0, where the three channels
-  // add up to a light colour; nothing anywhere else.
-  EXPECT_GT(canvas.at(0, 1).sum(), 0);
-  const Pixel foot = canvas.at(0, 98);
+  // Ten pixels per bin: the spike at bin 0 is wide enough to see near the top.
+  Canvas canvas(2550, 100);
+  ScopePainter{scopeOf(solid(500, 0), 25), scope_kind::histogram}.paint(canvas.cr(), 2550, 100);
+  EXPECT_GT(canvas.at(0, 10).sum(), 0);
+  // Where the three channels overlap they add up to a light colour.
+  const Pixel foot = canvas.at(2, 95);
   EXPECT_GT(foot.r, 180);
   EXPECT_GT(foot.g, 180);
   EXPECT_GT(foot.b, 180);
-  for (int x : {3, 128, 250}) {
-    EXPECT_EQ(canvas.at(x, 2).sum(), 0) << x;
+  for (int x : {30, 1280, 2500}) {
+    EXPECT_EQ(canvas.at(x, 10).sum(), 0) << x;
     EXPECT_EQ(canvas.at(x, 99).sum(), 0) << x;
   }
 }

@@ -83,6 +83,7 @@ void paintHistogram(const Cairo::RefPtr<Cairo::Context>& cr, const ScopeData& da
   // Added onto the host's black box: overlapping channels add up to white.
   cr->save();
   cr->set_operator(Cairo::OPERATOR_ADD);
+  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_FAST);
   for (int k = 0; k < 3; ++k) {
     cr->move_to(0, h);
     for (int m = 0; m < ScopeData::kHistogramBins; ++m) {
