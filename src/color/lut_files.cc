@@ -42,4 +42,10 @@ LutMap loadLutFiles(const std::vector<std::string>& paths) {
   return luts;
 }
 
+std::optional<std::string> readCubeText(const std::optional<std::string>& path) {
+  std::error_code error;
+  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  return toValidUtf8(readBytes(*path));
+}
+
 }  // namespace tandrel

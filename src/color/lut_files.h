@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,10 @@ namespace tandrel {
 // (std::filesystem::filesystem_error, std::system_error). Bytes that are not
 // UTF-8 are read leniently, since only comments can hold them.
 LutMap loadLutFiles(const std::vector<std::string>& paths);
+
+// The text of the reel's legacy LUT file (bytes that are not UTF-8
+// replaced), or none without a path or a regular file there. Read failures
+// throw std::system_error. Blocking.
+std::optional<std::string> readCubeText(const std::optional<std::string>& path);
 
 }  // namespace tandrel

@@ -1,5 +1,9 @@
 #include "core/ffmpeg_service.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/app_failure.h"
@@ -10,6 +14,7 @@
 #include "core/logging.h"
 #include "core/media_probe.h"
 #include "core/part_file.h"
+#include "core/scratch_folder.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -104,6 +109,41 @@ void FfmpegService::extractFrame(const std::string& input, const std::string& ou
         requireFfmpegOutput(part);
       },
       existing);
+}
+
+RgbFrame FfmpegService::grabRgbFrame(const std::string& path, std::optional<int64_t> seekMs,
+                                     int width) const {
+  const auto noFrame = [&] {
+    return ProcessFailure(currentTexts().frameReadFailed(), "no frame decoded from " + path);
+  };
+  if (width < 1) throw std::invalid_argument("grab width below 1");
+  const auto program = ffmpegPath();
+  // A FIFO or device would keep FFmpeg waiting for input that may never come.
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) throw noFrame();
+  const ScratchFolder folder("tandrel_frame");
+  const auto output = folder.path() / "f.rgb";
+  std::vector<std::string> arguments{"-hide_banner", "-loglevel", "error", "-y"};
+  if (seekMs) arguments.insert(arguments.end(), {"-ss", formatSecondsArg(*seekMs)});
+  // "file:" keeps a name such as "http:..." or "concat:..." a plain file.
+  arguments.insert(arguments.end(),
+                   {"-i", "file:" + std::filesystem::absolute(path).string(), "-frames:v", "1",
+                    "-vf", "scale=" + std::to_string(width) + ":-2", "-f", "rawvideo", "-pix_fmt",
+                    "rgb24", output.string()});
+  ProcessRunOptions run;
+  run.timeout = mediaToolTimeout_;
+  run.captureStdout = false;
+  runner_.run(program, arguments, run);
+
+  RgbFrame frame;
+  frame.width = width;
+  if (std::ifstream in(output, std::ios::binary); in) {
+    frame.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto rowBytes = static_cast<std::size_t>(width) * 3;
+  if (frame.bytes.size() < rowBytes) throw noFrame();
+  frame.height = static_cast<int>(frame.bytes.size() / rowBytes);
+  return frame;
 }
 
 }  // namespace tandrel

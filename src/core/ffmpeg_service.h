@@ -18,6 +18,16 @@ namespace tandrel {
 
 struct MediaProbe;
 
+// One frame as raw RGB24: three bytes (red, green, blue) per pixel, rows top
+// to bottom of width × 3 bytes. height counts whole rows; bytes of a partial
+// last row stay in the buffer.
+struct RgbFrame {
+  int height = 0;
+  std::vector<uint8_t> bytes;
+  int width = 0;
+  bool operator==(const RgbFrame&) const = default;
+};
+
 // Probes and frame grabs end after this long; renders have no limit.
 inline constexpr std::chrono::seconds kMediaToolTimeout{120};
 
@@ -79,6 +89,17 @@ class FfmpegService {
   // already at the output is never replaced (the grab fails instead).
   void extractFrame(const std::string& input, const std::string& output, int64_t atMs,
                     int height = 360, ExistingTarget existing = ExistingTarget::replace) const;
+
+  // One frame of a regular file as RGB24, `width` pixels wide with an even
+  // height that keeps the aspect ratio, read at seekMs (input seeking) or
+  // the first frame without one. FFmpeg writes into a new "tandrel_frame…"
+  // folder of the system's temporary folder, removed in every case, and ends
+  // after the media tool time-out. Throws BinaryNotFoundFailure, the
+  // runner's ProcessFailure, or a ProcessFailure with the frame-read text and
+  // the details "no frame decoded from <path>" when the path is no regular
+  // file or less than one row came out.
+  RgbFrame grabRgbFrame(const std::string& path, std::optional<int64_t> seekMs,
+                        int width = 240) const;
 
  private:
   ToolLocator locator_;

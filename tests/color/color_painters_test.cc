@@ -10,36 +10,13 @@
 
 #include "color/ui/color_swatch_painter.h"
 #include "color/ui/color_wheel_painter.h"
+#include "paint_canvas.h"
 
 namespace tandrel {
 namespace {
 
-struct Pixel {
-  int r;
-  int g;
-  int b;
-};
-
-// Paints on an opaque black canvas and reads pixels back.
-class Canvas {
- public:
-  Canvas(int width, int height)
-      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height)),
-        cr_(Cairo::Context::create(surface_)) {}
-  const Cairo::RefPtr<Cairo::Context>& cr() { return cr_; }
-  Pixel at(int x, int y) {
-    surface_->flush();
-    const auto* row =
-        surface_->get_data() + static_cast<std::ptrdiff_t>(y) * surface_->get_stride();
-    const auto value = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF)};
-  }
-
- private:
-  Cairo::RefPtr<Cairo::ImageSurface> surface_;
-  Cairo::RefPtr<Cairo::Context> cr_;
-};
+using Canvas = testing::PaintCanvas;
+using testing::Pixel;
 
 void expectNear(Pixel actual, Pixel expected, const char* where, int tolerance = 1) {
   EXPECT_NEAR(actual.r, expected.r, tolerance) << where;

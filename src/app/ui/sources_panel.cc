@@ -11,19 +11,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/dropped_paths.h"
 #include "app/routes.h"
-#include "app/ui/file_drop_target.h"
 #include "app/ui/job_views.h"
 #include "app/ui/source_menu.h"
 #include "app/ui/start_from_source.h"
 #include "controls/ui/accent_button.h"
 #include "controls/ui/empty_state_view.h"
+#include "controls/ui/file_drop_target.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_providers.h"
 #include "core/container.h"
+#include "core/dropped_paths.h"
 #include "core/file_picker.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"

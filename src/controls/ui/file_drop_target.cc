@@ -1,4 +1,4 @@
-#include "app/ui/file_drop_target.h"
+#include "controls/ui/file_drop_target.h"
 
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/widget.h>

@@ -1,0 +1,1 @@
+tandrel_bench(scopes LIBS tandrel_color tandrel_color_ui tandrel_editor)
