@@ -23,6 +23,20 @@ namespace fs = std::filesystem;
 
 std::string assetPath(const std::string& id) { return "/m/" + id + ".mp4"; }
 
+std::vector<AudioClip> soundEffects(int count, int64_t spacingMs, int64_t durationMs) {
+  std::vector<AudioClip> clips;
+  for (int i = 0; i < count; ++i) {
+    AudioClip clip;
+    clip.id = "c" + std::to_string(i);
+    clip.path = assetPath("a2");
+    clip.start = spacingMs * i;
+    clip.duration = durationMs;
+    clip.role = AudioRole::sfx;
+    clips.push_back(clip);
+  }
+  return clips;
+}
+
 EditorScreenFixture::EditorScreenFixture() {
   AppPaths paths(dir_.path(), dir_ / "work");
   db_ = AppDatabase::open(dir_ / "t.sqlite");

@@ -70,5 +70,7 @@ class EditorScreenFixture : public ::testing::Test {
 };
 
 std::string assetPath(const std::string& id);
+// Sound effects "c0", "c1", ... of source a2, the n-th starting n × spacing.
+std::vector<AudioClip> soundEffects(int count, int64_t spacingMs, int64_t durationMs);
 
 }  // namespace tandrel::testing
