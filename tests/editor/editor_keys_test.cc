@@ -334,5 +334,52 @@ TEST_F(EditorKeys, KHeldTurnsJAndLIntoFrameStepsUntilTheFocusLeaves) {
   EXPECT_EQ(state.shuttleRate(), 0);
 }
 
+// The same keys on libmpv players: three segments of two clips made by
+// ffmpeg.
+TEST_F(EditorKeys, KeysDriveTheRealPreview) {
+  addTestClip("c1", 440);
+  addTestClip("c2", 660);
+  addReel("r1", "reel", {{"c1", 0, 1500}, {"c2", 0, 1500}, {"c1", 500, 2000}});
+  ReelEditorScreen& screen = show("r1", 1400, 900, mpvPlayers());
+  screen.shortcutsScope()->grab_focus();
+  EditorScreenState& state = screen.state();
+  PreviewPlayer& player = state.previewPlayer();
+  auto loaded = [&] { return player.playlist() && !state.playback().seekPending(); };
+  ASSERT_TRUE(waitFor(loaded, 10000));
+
+  key(GDK_KEY_Right);
+  ASSERT_TRUE(waitFor(loaded, 10000));
+  EXPECT_EQ(state.playheadMs(), 33);
+  key(GDK_KEY_Down);
+  ASSERT_TRUE(waitFor(loaded, 10000));
+  EXPECT_EQ(state.playheadMs(), 1500);
+  EXPECT_EQ(player.currentEntry().state(), 1u);
+
+  key(GDK_KEY_space);
+  ASSERT_TRUE(waitFor([&] { return state.playheadMs() > 1700; }, 10000));
+  key(GDK_KEY_space);
+  ASSERT_TRUE(waitFor([&] { return !player.isPlaying().state(); }, 10000));
+
+  // A reverse shuttle seeks backwards until K ends it.
+  const int64_t from = state.playheadMs();
+  key(GDK_KEY_j);
+  key(GDK_KEY_j);
+  EXPECT_EQ(state.shuttleRate(), -2);
+  ASSERT_TRUE(waitFor([&] { return state.playheadMs() < from - 300; }, 10000));
+  key(GDK_KEY_k);
+  EXPECT_EQ(state.shuttleRate(), 0);
+  ASSERT_TRUE(waitFor(loaded, 10000));
+
+  // K held: L steps one frame.
+  const int64_t at = state.playheadMs();
+  testing::sendKey(window_->window(), GDK_KEY_k, 0, true);
+  key(GDK_KEY_l);
+  ASSERT_TRUE(waitFor(loaded, 10000));
+  EXPECT_EQ(state.playheadMs(), at + 33);
+  testing::sendKey(window_->window(), GDK_KEY_k, 0, false);
+  EXPECT_FALSE(player.isPlaying().state());
+  EXPECT_EQ(player.errors(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tandrel

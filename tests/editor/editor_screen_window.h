@@ -17,7 +17,9 @@ class EditorScreenWindow : public EditorScreenFixture {
   ~EditorScreenWindow() override;
 
   // Shows the reel's editor screen and waits until it left the loading page.
-  ReelEditorScreen& show(const std::string& reelId, int width = 1600, int height = 1000);
+  // Fake players unless given.
+  ReelEditorScreen& show(const std::string& reelId, int width = 1600, int height = 1000,
+                         std::optional<EditorPlayerOptions> players = std::nullopt);
 
   std::optional<TestWindow> window_;
 };
