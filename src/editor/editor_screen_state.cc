@@ -571,7 +571,7 @@ void EditorScreenState::togglePlay() {
 Task<void> EditorScreenState::togglePlayTask() {
   const auto alive = token();
   if (playback_.shuttleTimer != 0) {
-    stopPlayback(playback_);
+    tandrel::stopPlayback(playback_);
     co_return;
   }
   if (skimMs_) {
@@ -598,7 +598,7 @@ Task<void> EditorScreenState::togglePlayTask() {
 }
 
 void EditorScreenState::stopPlaybackWhenCovered() {
-  if (previewPlayer_->isPlaying().state()) stopPlayback(playback_);
+  if (previewPlayer_->isPlaying().state()) tandrel::stopPlayback(playback_);
 }
 
 // ---- the screen's buttons
@@ -670,7 +670,7 @@ void EditorScreenState::close() {
   colorStudioListener_ = {};
   if (colorStudio_) colorStudio_->dispose();
   // 2. The shuttle and the transcript dates.
-  stopPlayback(playback_, false);
+  tandrel::stopPlayback(playback_, false);
   playback_.shown = false;
   transcriptDatesSubscription_ = {};
   assetsSubscription_ = {};

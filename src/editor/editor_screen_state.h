@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "captions/caption_cue.h"
+#include "controls/key_activator.h"
 #include "core/db/row_records.h"
 #include "core/listener_list.h"
 #include "core/subscription.h"
@@ -62,6 +65,8 @@ struct EditorUi {
   std::function<void(int64_t atMs)> recordVoiceOverAt;
   std::function<void(const std::string& choice)> templatesMenuChoice;
   std::function<void(CanvasPoint normalised)> pickColorFromPreview;
+  // Whether the frame-step key (K) is down in the editor's keyboard scope.
+  std::function<bool()> isFrameStepKeyHeld;
 };
 
 // The media removed from the project while clips used it (kept until the
@@ -230,6 +235,54 @@ class EditorScreenState final : public EditorImportHost {
   // Stops playback when something covers the screen.
   void stopPlaybackWhenCovered();
 
+  // ---- keyboard commands (editor_commands.cc)
+  using CommandActions = std::vector<std::pair<std::string, std::function<void()>>>;
+  using CommandPredicates = std::vector<std::pair<std::string, std::function<bool()>>>;
+  using AngleKeyBindings = std::vector<std::pair<KeyActivator, std::function<void()>>>;
+  // One handler per editor command id, in the command table's order; the
+  // edits on the selection that are not built yet have empty handlers (no
+  // key is bound to them). Handlers read the state when they run.
+  CommandActions commandActions();
+  // The commands that are enabled only sometimes (undo, redo, paste, paste
+  // attributes, export, render).
+  CommandPredicates commandEnabled();
+  // The digits 1 to 9 without modifiers: switch to the multicam angle of
+  // that place at the playhead.
+  AngleKeyBindings angleKeyBindings();
+  // The angle switch of the digit keys (index 0 to 8); nothing without a
+  // multicam group or past its angles.
+  void switchAngle(std::size_t index);
+
+  // ---- transport: shuttle, steps, jumps, markers (editor_commands.cc)
+  // The shuttle rate now: the editor's own while it runs, else 1 while the
+  // preview plays and 0 when paused.
+  int currentShuttleRate() const;
+  // Starts the editor's shuttle at a rate (1: normal playback); nothing
+  // without a reel or on an empty timeline.
+  void startShuttle(int rate);
+  // One step of the shuttle timer (every 66 ms): moves the preview by the
+  // rate times the time since the last step that ran. Dropped while the
+  // previous step's seek is still loading; its time carries over.
+  void shuttleTick();
+  // Ends the shuttle and, when pausePlayer, pauses the preview.
+  void stopPlayback(bool pausePlayer = true);
+  // L and J: the shuttle forwards or backwards, or one frame while K is held.
+  void shuttleForwardKey();
+  void shuttleReverseKey();
+  // K: the shuttle ends and the preview pauses.
+  void stopKey();
+  // Moves the playhead by frames of 30 per second, within the timeline.
+  void stepFrames(int frames);
+  void jumpToEditPoint(bool backwards = false);
+  void jumpToMarker(bool backwards = false);
+  void toggleSnapping();
+  // Saves now and says so: the all-saved text after a pending save, another
+  // notice when everything was already saved, a failure's message otherwise.
+  void saveNow();
+  // "tool.select": a tried-out preview is cancelled first, the select tool
+  // comes with the next press.
+  void selectToolOrCancelPreview();
+
   // ---- the host of imports from the editor
   bool hostShown() const override { return !closed_; }
   Container& hostContainer() override { return container_; }
@@ -246,6 +299,10 @@ class EditorScreenState final : public EditorImportHost {
   Task<void> loadReel();
   Task<void> togglePlayTask();
   Task<void> runSkimSeeks();
+  Task<void> runShuttleSeek(int64_t timeMs);
+  void scheduleShuttleTick();
+  void stepFramesTo(int frames, std::optional<bool> autoplay);
+  void frameStepOrShuttle(int frames, int rate);
   void startVoiceCache();
   void controllerLoaded(std::unique_ptr<TimelineController> controller, MediaAssets assets,
                         Transcripts transcripts);
@@ -295,6 +352,7 @@ class EditorScreenState final : public EditorImportHost {
   std::optional<int64_t> skimMs_;
   std::optional<int64_t> pendingSkimMs_;
   bool skimSeekRunning_ = false;
+  bool shuttleSeekInFlight_ = false;
 
   std::vector<Subscription> playerListeners_;
   std::shared_ptr<VoiceEffectController> voiceCache_;

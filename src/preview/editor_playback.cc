@@ -22,6 +22,12 @@ void ShuttleStopwatch::stop(TimerClock::TimePoint now) {
   startedAt.reset();
 }
 
+int64_t ShuttleStopwatch::lap(TimerClock::TimePoint now) {
+  stop(now);
+  startedAt = now;
+  return std::exchange(elapsedMs, 0);
+}
+
 Task<void> seekPreviewTo(EditorPlaybackState& state, int64_t timeMs, std::optional<bool> autoplay,
                          bool keepPlayhead) {
   if (!state.timeline || state.timeline->effectiveLayout().layerEndMs() <= 0) co_return;

@@ -37,6 +37,9 @@ struct ShuttleStopwatch {
 
   void start(TimerClock::TimePoint now);
   void stop(TimerClock::TimePoint now);
+  // The time since the last start or lap (plus what was kept while
+  // stopped); starts again from now.
+  int64_t lap(TimerClock::TimePoint now);
 };
 
 // What the reel editor keeps for its preview: the open reel, the playhead,

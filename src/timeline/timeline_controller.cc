@@ -290,6 +290,13 @@ void TimelineController::dispose() {
 
 // ---- preview
 
+void TimelineController::setMarks(std::optional<int64_t> in, std::optional<int64_t> out) {
+  if (in == markIn_ && out == markOut_) return;
+  markIn_ = in;
+  markOut_ = out;
+  notify();
+}
+
 void TimelineController::setPreviewOverride(std::shared_ptr<const PreviewOverride> override) {
   if (override == preview_) return;
   preview_ = std::move(override);

@@ -135,8 +135,9 @@ class TimelineController {
   std::map<std::string, std::string>& pendingMediaRemovals() { return pendingMediaRemovals_; }
   std::optional<int64_t> markIn() const { return markIn_; }
   std::optional<int64_t> markOut() const { return markOut_; }
-  void setMarkIn(std::optional<int64_t> ms) { markIn_ = ms; }
-  void setMarkOut(std::optional<int64_t> ms) { markOut_ = ms; }
+  // Marks are view state: never committed, undone or saved. Listeners are
+  // told when either changes (ops/markers.h holds the rules).
+  void setMarks(std::optional<int64_t> in, std::optional<int64_t> out);
 
   // ---- selection
   const std::optional<SelectedItem>& primarySelection() const { return primary_; }

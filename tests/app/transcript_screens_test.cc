@@ -590,6 +590,25 @@ TEST_F(TranscriptScreens, TheAssetScreenPlaysTheProxyAndFocusesTheSearch) {
   EXPECT_FALSE(screen.panel());
 }
 
+// The asset screen hands the player's playback keys to its scope.
+TEST_F(TranscriptScreens, TheAssetScreenPlaysWithThePlaybackKeys) {
+  auto& screen = showInWindow(Gtk::make_managed<AssetScreen>(
+      container(), "p1", "a1", [](const std::string&) {}, player_));
+  ASSERT_TRUE(testing::waitUntil([&] { return player_->durationMs().state() > 0; }, 10000));
+  EXPECT_EQ(named<Gtk::Label>(screen, "asset-title").get_text(), "Talk");
+  testing::tapKey(window_->window(), GDK_KEY_l);
+  ASSERT_TRUE(testing::waitUntil([&] { return player_->isPlaying().state(); }, 10000));
+  EXPECT_EQ(player_->shuttleSpeed(), 1);
+  testing::tapKey(window_->window(), GDK_KEY_k);
+  ASSERT_TRUE(testing::waitUntil([&] { return !player_->isPlaying().state(); }, 10000));
+  EXPECT_EQ(player_->shuttleSpeed(), 0);
+  testing::tapKey(window_->window(), GDK_KEY_End);
+  const int64_t end = player_->durationMs().state() - 33;
+  EXPECT_TRUE(testing::waitUntil([&] { return player_->positionMs().state() == end; }));
+  testing::tapKey(window_->window(), GDK_KEY_Home);
+  EXPECT_TRUE(testing::waitUntil([&] { return player_->positionMs().state() == 0; }));
+}
+
 TEST_F(TranscriptScreens, ARangeGoesToAPickedReelOrANewOne) {
   auto repository = container().read(reelRepositoryProvider);
   const Reel existing = createReel(*repository, "p1", "Existing").get();

@@ -28,26 +28,13 @@ namespace fs = std::filesystem;
 class EditorPlaybackMpv : public testing::EditorScreenFixture {
  protected:
   EditorPlaybackMpv() {
-    for (const auto& [id, hz] :
-         std::vector<std::pair<std::string, int>>{{"c1", 440}, {"c2", 660}}) {
-      const auto file = dir_ / (id + ".mp4");
-      testing::runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-f",
-                              "lavfi", "-i", "sine=frequency=" + std::to_string(hz) + ":duration=2",
-                              "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                              file.string()});
-      addAsset(id, 2000, file.string());
-    }
+    addTestClip("c1", 440);
+    addTestClip("c2", 660);
   }
 
   std::unique_ptr<EditorScreenState> openWithMpv(const std::string& reelId) {
-    const auto clock = mainLoopTimerClock();
-    EditorPlayerOptions players;
-    players.preview.clock = clock;
-    players.preview.makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"});
-    players.videoLayers = mpvMediaPlayers(clock, {.audioOutput = "null"});
-    players.audioClips = mpvMediaPlayers(clock, {.audioOutput = "null", .video = false});
-    auto state = std::make_unique<EditorScreenState>(
-        container(), "p1", reelId, EditorRoutes{"/p", "/r"}, ui(), std::move(players));
+    auto state = std::make_unique<EditorScreenState>(container(), "p1", reelId,
+                                                     EditorRoutes{"/p", "/r"}, ui(), mpvPlayers());
     state->start();
     EXPECT_TRUE(runMainLoopUntil([&] { return state->page() == EditorPage::editor; }, 5000));
     EXPECT_TRUE(runMainLoopUntil(

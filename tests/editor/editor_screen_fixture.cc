@@ -12,7 +12,10 @@
 #include "core/reel_repository.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
+#include "core/timer_clock.h"
+#include "preview/mpv_media_player.h"
 #include "render/render_options.h"
+#include "support/media_fixtures.h"
 #include "timeline/reel.h"
 #include "transcribe/transcription_providers.h"
 #include "transcribe/whisper_model_store.h"
@@ -22,6 +25,20 @@ namespace tandrel::testing {
 namespace fs = std::filesystem;
 
 std::string assetPath(const std::string& id) { return "/m/" + id + ".mp4"; }
+
+std::vector<AudioClip> soundEffects(int count, int64_t spacingMs, int64_t durationMs) {
+  std::vector<AudioClip> clips;
+  for (int i = 0; i < count; ++i) {
+    AudioClip clip;
+    clip.id = "c" + std::to_string(i);
+    clip.path = assetPath("a2");
+    clip.start = spacingMs * i;
+    clip.duration = durationMs;
+    clip.role = AudioRole::sfx;
+    clips.push_back(clip);
+  }
+  return clips;
+}
 
 EditorScreenFixture::EditorScreenFixture() {
   AppPaths paths(dir_.path(), dir_ / "work");
@@ -104,6 +121,24 @@ void EditorScreenFixture::failReelWrites() {
         "BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
         {});
   });
+}
+
+void EditorScreenFixture::addTestClip(const std::string& id, int toneHz) {
+  const auto file = dir_ / (id + ".mp4");
+  runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-f", "lavfi",
+                 "-i", "sine=frequency=" + std::to_string(toneHz) + ":duration=2", "-c:v",
+                 "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
+  addAsset(id, 2000, file.string());
+}
+
+EditorPlayerOptions EditorScreenFixture::mpvPlayers() {
+  const auto clock = mainLoopTimerClock();
+  EditorPlayerOptions players;
+  players.preview.clock = clock;
+  players.preview.makePlayer = mpvMediaPlayers(clock, {.audioOutput = "null"});
+  players.videoLayers = mpvMediaPlayers(clock, {.audioOutput = "null"});
+  players.audioClips = mpvMediaPlayers(clock, {.audioOutput = "null", .video = false});
+  return players;
 }
 
 EditorUi EditorScreenFixture::ui() {

@@ -51,8 +51,14 @@ class EditorScreenFixture : public ::testing::Test {
   // A failing write of reels from now on.
   void failReelWrites();
 
+  // A 2-second 160x90 clip at 25 fps with a tone of the frequency, made by
+  // ffmpeg in the data folder, as the source id.
+  void addTestClip(const std::string& id, int toneHz);
+
   EditorUi ui();
   EditorPlayerOptions fakePlayers();
+  // libmpv players on the main loop's clock, without sound output.
+  static EditorPlayerOptions mpvPlayers();
   // Starts the state and waits until it left the loading page.
   std::unique_ptr<EditorScreenState> open(const std::string& reelId);
   // Runs the main loop (and the manual clock with it) until pred holds.
@@ -70,5 +76,7 @@ class EditorScreenFixture : public ::testing::Test {
 };
 
 std::string assetPath(const std::string& id);
+// Sound effects "c0", "c1", ... of source a2, the n-th starting n × spacing.
+std::vector<AudioClip> soundEffects(int count, int64_t spacingMs, int64_t durationMs);
 
 }  // namespace tandrel::testing

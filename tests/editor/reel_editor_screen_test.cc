@@ -13,7 +13,7 @@
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/reel_editor_screen.h"
 #include "editor/ui/timeline/timeline_view.h"
-#include "editor_screen_fixture.h"
+#include "editor_screen_window.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
@@ -31,34 +31,12 @@ namespace {
 
 using Segments = std::vector<std::tuple<std::string, int64_t, int64_t>>;
 
-class EditorScreen : public testing::EditorScreenFixture {
+class EditorScreen : public testing::EditorScreenWindow {
  protected:
-  EditorScreen() { testing::ensureThemedGtk(); }
-  ~EditorScreen() override {
-    Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
-    window_.reset();
-  }
-
-  ReelEditorScreen& show(const std::string& reelId, int width = 1600, int height = 1000) {
-    window_.emplace(width, height);
-    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
-    EditorChrome chrome;
-    chrome.routes = {"/projects/p1", "/reel/" + reelId};
-    chrome.navigate = [this](const std::string& to) { recorded_.navigations.push_back(to); };
-    auto* screen =
-        Gtk::make_managed<ReelEditorScreen>(container(), "p1", reelId, chrome, fakePlayers());
-    window_->show(*screen);
-    EXPECT_TRUE(waitFor([&] { return screen->state().page() != EditorPage::loading; }));
-    testing::settle();
-    return *screen;
-  }
-
   static bool shown(ReelEditorScreen& screen, const PaneDefinition& pane) {
     auto* widget = screen.pane(pane.id);
     return widget && widget->is_visible();
   }
-
-  std::optional<testing::TestWindow> window_;
 };
 
 TEST_F(EditorScreen, PanesFollowTheModeAndFullPreviewAndKeepTheirSizes) {
@@ -226,16 +204,7 @@ TEST_F(EditorScreen, APlayheadChangeSetsOnlyTheTimeText) {
 
 TEST_F(EditorScreen, OnlySixAudioClipsGetPlayers) {
   ReelComposition composition;
-  std::vector<AudioClip> clips;
-  for (int i = 0; i < 7; ++i) {
-    AudioClip clip;
-    clip.id = "c" + std::to_string(i);
-    clip.path = testing::assetPath("a2");
-    clip.start = int64_t{100} * i;
-    clip.duration = 3000;
-    clip.role = AudioRole::sfx;
-    clips.push_back(clip);
-  }
+  const std::vector<AudioClip> clips = testing::soundEffects(7, 100, 3000);
   composition.audioClips = SharedList<AudioClip>(clips);
   addReel("r1", "reel", {{"a1", 0, 4000}}, composition);
   auto& screen = show("r1");

@@ -208,8 +208,7 @@ TEST(EditorPreviewSync, AnEditThatKeepsThePlaylistDoesNotReload) {
 TEST(EditorPreviewSync, TheMarkedRangeLoopsOnlyWithTheOption) {
   OneSegment r(0, {}, true);
   auto listening = listenToPreviewPlayer(r.f.state, *r.preview.player);
-  r.f.controller->setMarkIn(1000);
-  r.f.controller->setMarkOut(3000);
+  r.f.controller->setMarks(1000, 3000);
   r.preview.run(3200);
   EXPECT_GT(r.f.state.playheadMs, 3000) << "with the option off playback runs past the range";
   EXPECT_FALSE(r.f.state.markedLoopBusy);

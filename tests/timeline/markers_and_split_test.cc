@@ -116,10 +116,46 @@ TEST(Markers, MarkedRangeIsLimitedToTheTimeline) {
       {1000, 500, std::nullopt},
   };
   for (const auto& [in, out, expected] : cases) {
-    controller->setMarkIn(in);
-    controller->setMarkOut(out);
+    controller->setMarks(in, out);
     EXPECT_EQ(markedRange(*controller), expected);
   }
+}
+
+TEST(Markers, MarksClearTheOtherWhenTheyCrossAndAreNeverEdits) {
+  auto controller = controllerOf({seg("a", 0, 10000)});
+  int told = 0;
+  controller->addListener([&] { ++told; });
+  using Marks = std::pair<std::optional<int64_t>, std::optional<int64_t>>;
+  auto marks = [&] { return Marks(controller->markIn(), controller->markOut()); };
+  struct Step {
+    const char* name;
+    std::function<void(TimelineController&)> op;
+    Marks expected;
+    int told;
+  };
+  const std::vector<Step> steps = {
+      {"clearing nothing tells nobody", [](auto& c) { clearMarks(c); }, {}, 0},
+      {"out at 5 s", [](auto& c) { setMarkOut(c, 5000); }, {std::nullopt, 5000}, 1},
+      {"in at 8 s clears out", [](auto& c) { setMarkIn(c, 8000); }, {8000, std::nullopt}, 1},
+      {"out at 9 s keeps in", [](auto& c) { setMarkOut(c, 9000); }, {8000, 9000}, 1},
+      {"in at out clears out", [](auto& c) { setMarkIn(c, 9000); }, {9000, std::nullopt}, 1},
+      {"out at in clears in", [](auto& c) { setMarkOut(c, 9000); }, {std::nullopt, 9000}, 1},
+      {"clear", [](auto& c) { clearMarks(c); }, {}, 1},
+  };
+  for (const auto& step : steps) {
+    told = 0;
+    step.op(*controller);
+    EXPECT_EQ(marks(), step.expected) << step.name;
+    EXPECT_EQ(told, step.told) << step.name;
+  }
+
+  // In at 8 s after out at 5 s: the range runs to the end of the timeline.
+  setMarkOut(*controller, 5000);
+  setMarkIn(*controller, 8000);
+  EXPECT_EQ(markedRange(*controller), (std::pair<int64_t, int64_t>(8000, 10000)));
+  EXPECT_FALSE(controller->canUndo());
+  EXPECT_FALSE(controller->hasUnsavedChanges());
+  EXPECT_FALSE(controller->isSaveScheduled());
 }
 
 // What plays at each time, in steps of 50 ms.

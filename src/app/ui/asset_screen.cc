@@ -2,6 +2,10 @@
 
 #include <gtkmm.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "app/routes.h"
 #include "app/ui/transcript_panel.h"
 #include "controls/shortcut_commands.h"
@@ -14,6 +18,7 @@
 #include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "media/project_providers.h"
+#include "preview/playback_shortcuts.h"
 #include "preview/preview_player.h"
 #include "preview/ui/player_video_view.h"
 
@@ -102,11 +107,12 @@ Gtk::Widget* AssetScreen::buildPage(const MediaAsset& asset) {
   page->pack_start(*bar, Gtk::PACK_SHRINK);
 
   panel_ = Gtk::make_managed<TranscriptPanel>(container_, asset, player_);
-  auto* scope = Gtk::make_managed<AppShortcutsScope>(
-      ShortcutScope::transcript,
-      std::map<std::string, AppShortcutsScope::Action>{{"transcript.search", [this] {
-                                                          if (panel_) panel_->focusSearch();
-                                                        }}});
+  const ShortcutActionList playback = playbackShortcutActions(*player_);
+  std::map<std::string, AppShortcutsScope::Action> actions(playback.begin(), playback.end());
+  actions["transcript.search"] = [this] {
+    if (panel_) panel_->focusSearch();
+  };
+  auto* scope = Gtk::make_managed<AppShortcutsScope>(ShortcutScope::transcript, std::move(actions));
   // The player takes 5 parts of the width and the transcript 4.
   auto* row = Gtk::make_managed<Gtk::Grid>();
   row->set_column_homogeneous(true);

@@ -62,7 +62,10 @@ AppShortcutsScope::AppShortcutsScope(ShortcutScope scope, std::map<std::string, 
   rebuildBindings();
 }
 
-AppShortcutsScope::~AppShortcutsScope() { gone_.emit(); }
+AppShortcutsScope::~AppShortcutsScope() {
+  for (auto& connection : windowSignals_) connection.disconnect();
+  gone_.emit();
+}
 
 void AppShortcutsScope::setActions(std::map<std::string, Action> actions,
                                    std::map<std::string, Predicate> enabled, ExtraBindings extra) {
@@ -126,7 +129,9 @@ bool AppShortcutsScope::on_key_press_event(GdkEventKey* event) {
   runGuarded([&] {
     if (isTextInputFocused(*this) || leftToFocusedControl(*this, event->keyval)) return;
     const bool repeat = held_.contains(event->hardware_keycode);
-    handled = bindings_.dispatch(keyPressOf(*event), repeat);
+    const KeyPress press = keyPressOf(*event);
+    heldKeys_.insert(press.key);
+    handled = bindings_.dispatch(press, repeat);
     if (handled) held_.insert(event->hardware_keycode);
   });
   return handled || Gtk::EventBox::on_key_press_event(event);
@@ -134,6 +139,7 @@ bool AppShortcutsScope::on_key_press_event(GdkEventKey* event) {
 
 bool AppShortcutsScope::on_key_release_event(GdkEventKey* event) {
   held_.erase(event->hardware_keycode);
+  heldKeys_.erase(keyPressOf(*event).key);
   return Gtk::EventBox::on_key_release_event(event);
 }
 
@@ -148,8 +154,27 @@ bool AppShortcutsScope::on_focus(Gtk::DirectionType direction) {
   return true;
 }
 
+void AppShortcutsScope::forgetHeldKeys() {
+  held_.clear();
+  heldKeys_.clear();
+}
+
 void AppShortcutsScope::on_map() {
   Gtk::EventBox::on_map();
+  for (auto& connection : windowSignals_) connection.disconnect();
+  windowSignals_.clear();
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    // A release that happens after the focus moved, or in another window,
+    // never reaches the scope.
+    windowSignals_.push_back(
+        top->signal_set_focus().connect([this](Gtk::Widget*) { forgetHeldKeys(); }));
+    windowSignals_.push_back(top->signal_focus_out_event().connect([this](GdkEventFocus*) {
+      forgetHeldKeys();
+      return false;
+    }));
+    windowSignals_.push_back(
+        top->property_is_active().signal_changed().connect([this] { forgetHeldKeys(); }));
+  }
   if (mappedOnce_) return;
   mappedOnce_ = true;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
@@ -159,7 +184,9 @@ void AppShortcutsScope::on_map() {
 }
 
 void AppShortcutsScope::on_unmap() {
-  held_.clear();
+  for (auto& connection : windowSignals_) connection.disconnect();
+  windowSignals_.clear();
+  forgetHeldKeys();
   Gtk::EventBox::on_unmap();
 }
 

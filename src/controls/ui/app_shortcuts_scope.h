@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/eventbox.h>
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <cstdint>
@@ -49,6 +50,11 @@ class AppShortcutsScope : public Gtk::EventBox {
   Action actionFor(const std::string& id, Gtk::Widget& context);
   // The id's predicate now; true when it has none.
   bool isEnabled(const std::string& id) const;
+  // Whether the logical key (lower-cased, as KeyPress::key) is down: its
+  // press reached the scope and its release has not. Forgotten when the
+  // window's focus moves or the window is deactivated, so a key released
+  // elsewhere never stays down.
+  bool isKeyHeld(std::uint32_t key) const { return heldKeys_.contains(key); }
   // Emitted once when the scope is destroyed.
   sigc::signal<void()>& signalGone() { return gone_; }
 
@@ -61,6 +67,7 @@ class AppShortcutsScope : public Gtk::EventBox {
 
  private:
   void rebuildBindings();
+  void forgetHeldKeys();
 
   ShortcutScope scope_;
   std::map<std::string, Action> actions_;
@@ -70,6 +77,9 @@ class AppShortcutsScope : public Gtk::EventBox {
   // Hardware key codes pressed and taken by a binding and not yet released:
   // a press of one of them is a repeat.
   std::set<std::uint16_t> held_;
+  // Logical keys pressed inside the scope and not yet released.
+  std::set<std::uint32_t> heldKeys_;
+  std::vector<sigc::connection> windowSignals_;
   bool mappedOnce_ = false;
   sigc::signal<void()> gone_;
 };

@@ -71,6 +71,7 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
                                std::function<void(std::optional<RenderOptions>)> done) {
     editRenderOptions(*this, container_, reel, std::move(done));
   };
+  ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   // The page goes away with the navigation: never inside a handler of its
   // own widgets.
   ui.navigate = [navigate = chrome_.navigate](const std::string& location) {
@@ -140,18 +141,13 @@ void ReelEditorScreen::showPage() {
 }
 
 Gtk::Widget* ReelEditorScreen::buildEditorPage() {
-  std::map<std::string, AppShortcutsScope::Action> actions{
-      {"play.playPause", [this] { state_->togglePlay(); }},
-      {"play.loopRange", [this] { state_->toggleLoopMarkedRange(); }},
-      {"view.fullPreview", [this] { state_->setFullPreview(!state_->fullPreview()); }},
-      {"app.export", [this] { state_->openExport(); }},
-      {"app.render", [this] { state_->openRender(); }},
-  };
-  auto hasLength = [this] { return state_->timelineLength() > 0; };
-  std::map<std::string, AppShortcutsScope::Predicate> enabled{{"app.export", hasLength},
-                                                              {"app.render", hasLength}};
-  scope_ = Gtk::make_managed<AppShortcutsScope>(ShortcutScope::editor, std::move(actions),
-                                                std::move(enabled));
+  // The handlers read the state when they run, so the maps are handed over
+  // once, when the reel has loaded.
+  const auto actions = state_->commandActions();
+  const auto enabled = state_->commandEnabled();
+  scope_ = Gtk::make_managed<AppShortcutsScope>(ShortcutScope::editor);
+  scope_->setActions({actions.begin(), actions.end()}, {enabled.begin(), enabled.end()},
+                     state_->angleKeyBindings());
   scope_->set_name("editor-scope");
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   page->pack_start(*buildTopBar(), Gtk::PACK_SHRINK);

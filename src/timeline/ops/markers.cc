@@ -89,6 +89,22 @@ std::optional<int64_t> adjacentEditPoint(const TimelineController& controller, i
   return *it;
 }
 
+void setMarkIn(TimelineController& controller, int64_t timeMs) {
+  std::optional<int64_t> out = controller.markOut();
+  if (out && timeMs >= *out) out.reset();
+  controller.setMarks(timeMs, out);
+}
+
+void setMarkOut(TimelineController& controller, int64_t timeMs) {
+  std::optional<int64_t> in = controller.markIn();
+  if (in && *in >= timeMs) in.reset();
+  controller.setMarks(in, timeMs);
+}
+
+void clearMarks(TimelineController& controller) {
+  if (controller.markIn() || controller.markOut()) controller.setMarks(std::nullopt, std::nullopt);
+}
+
 std::optional<std::pair<int64_t, int64_t>> markedRange(const TimelineController& controller) {
   const auto in = controller.markIn();
   const auto out = controller.markOut();

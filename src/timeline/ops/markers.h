@@ -21,6 +21,13 @@ std::vector<int64_t> editPoints(const TimelineController& controller);
 // The nearest edit point more than 1 ms before (backwards) or after the time.
 std::optional<int64_t> adjacentEditPoint(const TimelineController& controller, int64_t timeMs,
                                          bool backwards = false);
+// The in and out marks (view state: nothing is committed). Setting the in
+// mark at or after the out mark clears the out mark, and the reverse;
+// listeners are told each time.
+void setMarkIn(TimelineController& controller, int64_t timeMs);
+void setMarkOut(TimelineController& controller, int64_t timeMs);
+// Clears both marks when either is set; else nothing (nobody is told).
+void clearMarks(TimelineController& controller);
 // Mark-in .. mark-out limited to the timeline, when either is set and the
 // span is not empty.
 std::optional<std::pair<int64_t, int64_t>> markedRange(const TimelineController& controller);

@@ -174,15 +174,23 @@ guint32 serverTime(Gtk::Widget& realized) {
   return gdk_x11_get_server_time(realized.get_toplevel()->get_window()->gobj());
 }
 
-void activateWindow(Gtk::Window& window) {
+namespace {
+
+void changeFocus(Gtk::Window& window, bool in) {
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
   event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
   event->focus_change.send_event = TRUE;
-  event->focus_change.in = TRUE;
+  event->focus_change.in = in ? TRUE : FALSE;
   gdk_event_set_device(
       event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
+
+}  // namespace
+
+void activateWindow(Gtk::Window& window) { changeFocus(window, true); }
+
+void deactivateWindow(Gtk::Window& window) { changeFocus(window, false); }
 
 }  // namespace tandrel::testing

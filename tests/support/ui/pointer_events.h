@@ -48,5 +48,7 @@ guint32 serverTime(Gtk::Widget& realized);
 // Makes the window the active toplevel (no window manager runs under Xvfb),
 // so its focus widget has the keyboard focus and loses it again.
 void activateWindow(Gtk::Window& window);
+// The window loses the keyboard focus, as when another window is activated.
+void deactivateWindow(Gtk::Window& window);
 
 }  // namespace tandrel::testing
