@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
-#include "app/dropped_paths.h"
+#include "core/dropped_paths.h"
 #include "app/project_screen_model.h"
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"

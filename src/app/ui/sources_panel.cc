@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/dropped_paths.h"
+#include "core/dropped_paths.h"
 #include "app/routes.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/job_views.h"

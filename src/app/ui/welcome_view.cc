@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/dropped_paths.h"
+#include "core/dropped_paths.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/source_card.h"
 #include "controls/ui/material_icon.h"

@@ -1,4 +1,4 @@
-#include "app/dropped_paths.h"
+#include "core/dropped_paths.h"
 
 #include <glib.h>
 #include <sys/stat.h>
