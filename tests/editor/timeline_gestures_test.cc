@@ -28,7 +28,7 @@ namespace tg = timeline_geometry;
 using testing::makeController;
 using testing::seg;
 
-Track track(std::string id, TrackKind kind, bool locked = false) {
+Track logicTrack(std::string id, TrackKind kind, bool locked = false) {
   Track t;
   t.id = std::move(id);
   t.kind = kind;
@@ -36,7 +36,7 @@ Track track(std::string id, TrackKind kind, bool locked = false) {
   return t;
 }
 
-TextOverlay text(std::string id, std::string trackId, int64_t start, int64_t end) {
+TextOverlay logicText(std::string id, std::string trackId, int64_t start, int64_t end) {
   TextOverlay t;
   t.id = std::move(id);
   t.trackId = std::move(trackId);
@@ -46,7 +46,7 @@ TextOverlay text(std::string id, std::string trackId, int64_t start, int64_t end
   return t;
 }
 
-VideoClip video(std::string id, std::string trackId, int64_t start, int64_t duration,
+VideoClip logicVideo(std::string id, std::string trackId, int64_t start, int64_t duration,
                 std::optional<std::string> asset = "asset") {
   VideoClip v;
   v.id = std::move(id);
@@ -58,7 +58,7 @@ VideoClip video(std::string id, std::string trackId, int64_t start, int64_t dura
   return v;
 }
 
-CaptionCue cue(std::optional<std::string> id, int64_t start, int64_t end) {
+CaptionCue logicCue(std::optional<std::string> id, int64_t start, int64_t end) {
   CaptionCue c;
   c.start = start;
   c.end = end;
@@ -90,13 +90,13 @@ TEST_F(TimelineGesturesTest, SnapTimeFollowsTheCandidateOrderAndTheModifier) {
   // Main sequence 0..3000 and 3000..9000, a text on 20000..21000, a marker
   // at 5100; 60 px/s makes 8 px 133 ms.
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("t", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("a", "t", 20000, 21000)});
+  composition.tracks = SharedList<Track>({logicTrack("t", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({logicText("a", "t", 20000, 21000)});
   composition.markers = SharedList<int64_t>({5100, 21100});
   composition.captions.enabled = true;
   auto controller = makeController({seg("s0", 0, 3000), seg("s1", 0, 6000)}, composition);
   auto cues = std::make_shared<const CaptionCueList>(
-      CaptionCueList{cue(std::nullopt, 40000, 41000), cue("line", 45000, 46000)});
+      CaptionCueList{logicCue(std::nullopt, 40000, 41000), logicCue("line", 45000, 46000)});
   const auto lanes = lanesOf(*controller, cues);
   const SnapCandidates candidates =
       snapCandidates(controller->layout(), controller->composition(), lanes);
@@ -123,11 +123,11 @@ TEST_F(TimelineGesturesTest, SnapTimeFollowsTheCandidateOrderAndTheModifier) {
       {"snapping off, Control held", offControl, 5050, "x", 5000},
       {"the playhead before an equally near marker", on, 5050, "x", 5000},
       {"a marker before a tile edge as near", on, 21050, "s1", 21100},
-      {"beyond 8 px", on, 5140, "x", 5140},
+      {"beyond 8 px", on, 5240, "x", 5240},
       {"another item's edge", on, 20090, "x", 20000},
       {"not the item's own edge", on, 20090, "a", 20090},
-      {"not a segment's own placement edge", on, 3060, "s0", 3060},
-      {"a segment's edge for another item", on, 3060, "a", 3000},
+      {"not a segment's own placement edge", on, 9060, "s1", 9060},
+      {"a segment's edge for another item", on, 9060, "a", 9000},
       {"an id-less caption line is skipped with no id", on, 40050, std::nullopt, 40050},
       {"a caption line with id is a candidate", on, 45050, std::nullopt, 45000},
       {"0 first", on, 90, "x", 0},
@@ -145,7 +145,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
   image.id = "img";
   image.start = 2000;
   image.end = 3000;
-  VideoClip clip = video("v", "t", 2000, 3000);
+  VideoClip clip = logicVideo("v", "t", 2000, 3000);
   clip.speed = 1.5;
   clip.sourceIn = 1000;
   AudioClip plain;
@@ -158,7 +158,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
   EffectClip effect;
   effect.start = 100;
   effect.duration = 1000;
-  TextOverlay title = text("x", "t", 1000, 1500);
+  TextOverlay title = logicText("x", "t", 1000, 1500);
 
   const auto edited = [](const ItemRef& item, SegmentEdge edge, int64_t d) {
     return trimItemEdge(item, edge, d);
@@ -200,7 +200,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
 }
 
 TEST(RetimeClipEdges, AMoveOfAnOverlayVideoKeepsItsInPoint) {
-  VideoClip clip = video("v", "t", 1000, 2000);
+  VideoClip clip = logicVideo("v", "t", 1000, 2000);
   clip.sourceIn = 700;
   clip.speed = 2;
   const VideoClip moved = retimeClipEdges(clip, 500, 500);
@@ -214,8 +214,8 @@ TEST(RetimeClipEdges, AMoveOfAnOverlayVideoKeepsItsInPoint) {
 TEST_F(TimelineGesturesTest, TileModesAndHandlesFollowTheToolAndTheLock) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("v", TrackKind::video), track("locked", TrackKind::video, true)});
-  composition.videos = SharedList<VideoClip>({video("a", "v", 0, 1000), video("b", "locked", 0, 1000)});
+      {logicTrack("v", TrackKind::video), logicTrack("locked", TrackKind::video, true)});
+  composition.videos = SharedList<VideoClip>({logicVideo("a", "v", 0, 1000), logicVideo("b", "locked", 0, 1000)});
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   ASSERT_EQ(lanes.size(), 3u);  // locked, v, main
@@ -247,8 +247,8 @@ TEST_F(TimelineGesturesTest, TileModesAndHandlesFollowTheToolAndTheLock) {
 
 TEST_F(TimelineGesturesTest, SelectTileTogglesOrKeeps) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("t", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("a", "t", 0, 1000), text("b", "t", 2000, 3000)});
+  composition.tracks = SharedList<Track>({logicTrack("t", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({logicText("a", "t", 0, 1000), logicText("b", "t", 2000, 3000)});
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   const TimelineTile& a = lanes[0].tiles[0];
@@ -272,10 +272,10 @@ TEST_F(TimelineGesturesTest, SegmentDropTargetsBoundariesAndLanes) {
   // main lane, audio A.
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("V", TrackKind::video), track("L", TrackKind::video, true),
-       track("T", TrackKind::text), track("S", TrackKind::sticker), track("E", TrackKind::effect),
-       track("A", TrackKind::audio)});
-  composition.videos = SharedList<VideoClip>({video("clip", "V", 0, 1000)});
+      {logicTrack("V", TrackKind::video), logicTrack("L", TrackKind::video, true),
+       logicTrack("T", TrackKind::text), logicTrack("S", TrackKind::sticker), logicTrack("E", TrackKind::effect),
+       logicTrack("A", TrackKind::audio)});
+  composition.videos = SharedList<VideoClip>({logicVideo("clip", "V", 0, 1000)});
   auto controller = makeController({seg("s0", 0, 3000), seg("s1", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   ASSERT_EQ(lanes.size(), 7u);
@@ -318,10 +318,10 @@ TEST_F(TimelineGesturesTest, SegmentDropTargetsBoundariesAndLanes) {
 TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("A1", TrackKind::audio), track("T", TrackKind::text), track("A2", TrackKind::audio)});
+      {logicTrack("A1", TrackKind::audio), logicTrack("T", TrackKind::text), logicTrack("A2", TrackKind::audio)});
   composition.captions.enabled = true;
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
-  auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{cue("c", 0, 1000)});
+  auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{logicCue("c", 0, 1000)});
   const auto lanes = lanesOf(*controller, cues);
   // T (36), captions (36), main (52), A1 (36), A2 (36).
   ASSERT_EQ(lanes.size(), 5u);
@@ -330,8 +330,11 @@ TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
   EXPECT_EQ(halfLaneTarget(lanes, 0, 20), 1u) << "past half of a 36-px lane";
   EXPECT_EQ(halfLaneTarget(lanes, 0, 36 + 19), 2u) << "then past half the next";
   EXPECT_EQ(halfLaneTarget(lanes, 0, 36 + 17), 1u);
-  EXPECT_EQ(halfLaneTarget(lanes, 3, -19), 2u) << "upwards";
+  // Upwards into the taller main lane: its height is added, so the walk
+  // stays below until the pointer is past the main lane's middle.
   EXPECT_EQ(halfLaneTarget(lanes, 3, -17), 3u);
+  EXPECT_EQ(halfLaneTarget(lanes, 3, -19), 3u);
+  EXPECT_EQ(halfLaneTarget(lanes, 3, -45), 2u);
   EXPECT_EQ(halfLaneTarget(lanes, 4, -1000), 0u) << "stops at the first";
   EXPECT_EQ(halfLaneTarget(lanes, 0, 1000), 4u) << "stops at the last";
   // Boundary 2 is above the main lane: below the nearest track above (T).
@@ -340,8 +343,8 @@ TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
 
 TEST(NewTrackId, ARepeatedTimeGivesAFreshId) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("track-1000", TrackKind::video),
-                                          track("track-1001", TrackKind::text)});
+  composition.tracks = SharedList<Track>({logicTrack("track-1000", TrackKind::video),
+                                          logicTrack("track-1001", TrackKind::text)});
   EXPECT_EQ(newTrackId(composition, [] { return int64_t{1000}; }), "track-1002");
   EXPECT_EQ(newTrackId(composition, [] { return int64_t{5}; }), "track-5");
   EXPECT_TRUE(newTrackId(composition, epochMicrosNow).starts_with("track-"));

@@ -35,7 +35,7 @@ namespace {
 namespace tg = timeline_geometry;
 using testing::seg;
 
-Track track(std::string id, TrackKind kind, bool locked = false) {
+Track dragTrack(std::string id, TrackKind kind, bool locked = false) {
   Track t;
   t.id = std::move(id);
   t.kind = kind;
@@ -43,7 +43,7 @@ Track track(std::string id, TrackKind kind, bool locked = false) {
   return t;
 }
 
-TextOverlay text(std::string id, std::string trackId, int64_t start, int64_t end) {
+TextOverlay dragText(std::string id, std::string trackId, int64_t start, int64_t end) {
   TextOverlay t;
   t.id = std::move(id);
   t.trackId = std::move(trackId);
@@ -53,7 +53,7 @@ TextOverlay text(std::string id, std::string trackId, int64_t start, int64_t end
   return t;
 }
 
-VideoClip video(std::string id, std::string trackId, int64_t start, int64_t duration) {
+VideoClip dragVideo(std::string id, std::string trackId, int64_t start, int64_t duration) {
   VideoClip v;
   v.id = std::move(id);
   v.trackId = std::move(trackId);
@@ -197,9 +197,9 @@ class TimelineGestureViewTest : public ::testing::Test {
 
 TEST_F(TimelineGestureViewTest, SelectToolTrimsEachKindByItsRule) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("S", TrackKind::sticker),
-                                          track("V", TrackKind::video),
-                                          track("A", TrackKind::audio)});
+  composition.tracks = SharedList<Track>({dragTrack("S", TrackKind::sticker),
+                                          dragTrack("V", TrackKind::video),
+                                          dragTrack("A", TrackKind::audio)});
   ImageOverlay image;
   image.id = "img";
   image.path = "/media/a.png";
@@ -207,7 +207,7 @@ TEST_F(TimelineGestureViewTest, SelectToolTrimsEachKindByItsRule) {
   image.start = 6000;
   image.end = 7000;
   composition.images = SharedList<ImageOverlay>({image});
-  VideoClip clip = video("v", "V", 6000, 3000);
+  VideoClip clip = dragVideo("v", "V", 6000, 3000);
   clip.speed = 2;
   clip.sourceIn = 1000;
   composition.videos = SharedList<VideoClip>({clip});
@@ -221,17 +221,17 @@ TEST_F(TimelineGestureViewTest, SelectToolTrimsEachKindByItsRule) {
   composition.audioClips = SharedList<AudioClip>({sound});
   snapping = false;
   open({seg("s0", 0, 3000)}, composition);
-  // Sticker S, video V, the main lane, audio A.
+  // Video V, sticker S, the main lane, audio A.
   ASSERT_EQ(lanes().size(), 4u);
 
   controller->select(SelectedItem{SelectionKind::image, "img"});
-  drag(xOf(6000) + 2, yOf(0), 200, 0);
+  drag(xOf(6000) + 2, yOf(1), 200, 0);
   EXPECT_EQ(std::get<const ImageOverlay*>(item("img"))->start, 6800)
       << "stops 200 ms before the end";
   EXPECT_EQ(controller->undoCount(), 1u);
 
   controller->select(SelectedItem{SelectionKind::video, "v"});
-  drag(xOf(6000) + 2, yOf(1), 30, 0);
+  drag(xOf(6000) + 2, yOf(0), 30, 0);
   const VideoClip& trimmed = *std::get<const VideoClip*>(item("v"));
   EXPECT_EQ(trimmed.start, 6500);
   EXPECT_EQ(trimmed.sourceIn, 2000) << "in point + round(500 x 2)";
@@ -268,9 +268,9 @@ TEST_F(TimelineGestureViewTest, RefusedEditsCommitAndShowNothing) {
   assets = std::make_shared<const std::map<std::string, MediaAsset>>(media);
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("V", TrackKind::video), track("L", TrackKind::text, true)});
-  composition.videos = SharedList<VideoClip>({video("v", "V", 10000, 3000)});
-  composition.texts = SharedList<TextOverlay>({text("t", "L", 10000, 12000)});
+      {dragTrack("V", TrackKind::video), dragTrack("L", TrackKind::text, true)});
+  composition.videos = SharedList<VideoClip>({dragVideo("v", "V", 10000, 3000)});
+  composition.texts = SharedList<TextOverlay>({dragText("t", "L", 10000, 12000)});
   open({seg("s0", 0, 3000), seg("s1", 0, 3000), seg("s2", 0, 3000)}, composition);
   // Locked text L, video V, the main lane.
   const std::size_t main = 2;
@@ -303,9 +303,9 @@ TEST_F(TimelineGestureViewTest, RefusedEditsCommitAndShowNothing) {
 
 TEST_F(TimelineGestureViewTest, DraggingOneOfThreeSelectedMovesAllByOneDelta) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("T", TrackKind::text)});
+  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
   composition.texts = SharedList<TextOverlay>(
-      {text("a", "T", 1000, 2000), text("b", "T", 3000, 4000), text("c", "T", 5000, 6000)});
+      {dragText("a", "T", 1000, 2000), dragText("b", "T", 3000, 4000), dragText("c", "T", 5000, 6000)});
   open({seg("s0", 0, 10000)}, composition);
   controller->setSelection(SelectedItem{SelectionKind::text, "a"},
                            {{SelectionKind::text, "b"}, {SelectionKind::text, "c"}});
@@ -319,8 +319,8 @@ TEST_F(TimelineGestureViewTest, DraggingOneOfThreeSelectedMovesAllByOneDelta) {
 
 TEST_F(TimelineGestureViewTest, ASlowDragIsOneUndoStep) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("a", "T", 1000, 2000)});
+  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   drag(xOf(1500), yOf(0), 30, 0, false);
   EXPECT_EQ(itemStart(item("a")), 1500);
@@ -336,8 +336,8 @@ TEST_F(TimelineGestureViewTest, ASlowDragIsOneUndoStep) {
 
 TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("a", "T", 1000, 2000)});
+  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   drag(xOf(1500), yOf(0), 5, 0);
   EXPECT_EQ(itemStart(item("a")), 1000) << "within the drag threshold";
@@ -361,8 +361,8 @@ TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
 TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("T", TrackKind::text), track("T2", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("a", "T", 1000, 2000)});
+      {dragTrack("T", TrackKind::text), dragTrack("T2", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   // T2 above T.
   drag(xOf(1500), yOf(1), 30, -30, false);
@@ -384,7 +384,7 @@ TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {
 TEST_F(TimelineGestureViewTest, ASegmentDraggedAboveTheFirstLaneMakesANewTopTrack) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {track("V", TrackKind::video), track("A", TrackKind::audio)});
+      {dragTrack("V", TrackKind::video), dragTrack("A", TrackKind::audio)});
   open({seg("s0", 0, 3000), seg("s1", 0, 3000)}, composition);
   // Video V, the main lane, audio A.
   const double y = yOf(1);
@@ -397,7 +397,7 @@ TEST_F(TimelineGestureViewTest, ASegmentDraggedAboveTheFirstLaneMakesANewTopTrac
   releaseHere();
   const auto& tracks = controller->composition().tracks;
   ASSERT_EQ(tracks.size(), 3u);
-  const Track& added = tracks[2];
+  const Track& added = tracks[1];  // listed after V: the top lane
   EXPECT_EQ(added.kind, TrackKind::video);
   EXPECT_TRUE(added.id.starts_with("track-"));
   ASSERT_EQ(controller->composition().videos.size(), 1u);
@@ -411,8 +411,8 @@ TEST_F(TimelineGestureViewTest, ASegmentDraggedAboveTheFirstLaneMakesANewTopTrac
 
 TEST_F(TimelineGestureViewTest, AClipOverTheMainLaneGetsABoundaryOrBecomesASegment) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("V", TrackKind::video)});
-  composition.videos = SharedList<VideoClip>({video("v", "V", 0, 1000)});
+  composition.tracks = SharedList<Track>({dragTrack("V", TrackKind::video)});
+  composition.videos = SharedList<VideoClip>({dragVideo("v", "V", 0, 1000)});
   open({seg("s0", 0, 3000)}, composition);
   const double y = yOf(0);
   drag(xOf(500), y, 0, yOf(1, 0.2) - y, false);
@@ -427,15 +427,15 @@ TEST_F(TimelineGestureViewTest, AClipOverTheMainLaneGetsABoundaryOrBecomesASegme
 
 TEST_F(TimelineGestureViewTest, ATextStepsByHalfLanesAndKeepsItsKindOfTrack) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("A", TrackKind::audio),
-                                          track("V", TrackKind::video),
-                                          track("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({text("t", "T", 1000, 2000)});
+  composition.tracks = SharedList<Track>({dragTrack("A", TrackKind::audio),
+                                          dragTrack("V", TrackKind::video),
+                                          dragTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({dragText("t", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   // Text T, video V, the main lane, audio A.
   drag(xOf(1500), yOf(0), 0, 20, false);
   EXPECT_EQ(view->scene().dropLane, 1u) << "20 px is more than half of 36";
-  moveOn(0, 70);
+  moveOn(0, 100);
   EXPECT_EQ(view->scene().dropLane, 3u) << "on to the audio lane";
   releaseHere();
   EXPECT_EQ(itemTrackId(item("t")), "T");
@@ -446,7 +446,7 @@ TEST_F(TimelineGestureViewTest, ATextStepsByHalfLanesAndKeepsItsKindOfTrack) {
 
 TEST_F(TimelineGestureViewTest, DropsPassTheLanesTrackAndTheSnappedTime) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({track("T", TrackKind::text)});
+  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
   composition.captions.enabled = true;
   CaptionCue line;
   line.start = 1000;
@@ -521,12 +521,11 @@ TEST_F(TimelineGestureViewTest, ALibraryItemDraggedOntoALaneArrivesWhole) {
   int cx = 0;
   int cy = 0;
   view->canvas().get_window()->get_origin(cx, cy);
-  const Gtk::Allocation canvas = view->canvas().get_allocation();
   const auto root = [](int x, int y) { return std::vector<std::string>{std::to_string(x), std::to_string(y)}; };
   const int startX = ox + from.get_x() + 100;
   const int startY = oy + from.get_y() + 20;
-  const int endX = cx + canvas.get_x() + int(xOf(5000));
-  const int endY = cy + canvas.get_y() + int(yOf(0));
+  const int endX = cx + int(xOf(5000));
+  const int endY = cy + int(yOf(0));
   const auto xdotool = [](std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     int status = -1;
