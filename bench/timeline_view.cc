@@ -361,11 +361,9 @@ void BM_ItemMoveStep(benchmark::State& state) {
     direction = -direction;
     pointer.drag(at->first + 20 + 10 * direction, at->second, time += 16);
   }
-  state.PauseTiming();
   pointer.release(at->first, at->second, time += 16);
   r.controller->removeListener(listener);
   pump();
-  state.ResumeTiming();
 }
 TANDREL_WIDGET_BENCHMARK(BM_ItemMoveStep, benchmark::kMillisecond);
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
-#include "core/dropped_paths.h"
 #include "app/project_screen_model.h"
+#include "core/dropped_paths.h"
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "transcribe/transcription_status_model.h"

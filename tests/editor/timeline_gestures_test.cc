@@ -20,52 +20,18 @@
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 #include "timeline_fixtures.h"
+#include "timeline_item_fixtures.h"
 
 namespace tandrel {
 namespace {
 
 namespace tg = timeline_geometry;
+using testing::captionCue;
+using testing::clipOn;
+using testing::laneTrack;
 using testing::makeController;
 using testing::seg;
-
-Track logicTrack(std::string id, TrackKind kind, bool locked = false) {
-  Track t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.locked = locked;
-  return t;
-}
-
-TextOverlay logicText(std::string id, std::string trackId, int64_t start, int64_t end) {
-  TextOverlay t;
-  t.id = std::move(id);
-  t.trackId = std::move(trackId);
-  t.text = "T";
-  t.start = start;
-  t.end = end;
-  return t;
-}
-
-VideoClip logicVideo(std::string id, std::string trackId, int64_t start, int64_t duration,
-                std::optional<std::string> asset = "asset") {
-  VideoClip v;
-  v.id = std::move(id);
-  v.trackId = std::move(trackId);
-  v.path = "/media/v.mp4";
-  v.start = start;
-  v.duration = duration;
-  v.assetId = std::move(asset);
-  return v;
-}
-
-CaptionCue logicCue(std::optional<std::string> id, int64_t start, int64_t end) {
-  CaptionCue c;
-  c.start = start;
-  c.end = end;
-  c.lineId = std::move(id);
-  c.words.push_back({.start = start, .end = end, .text = "hi"});
-  return c;
-}
+using testing::titleOn;
 
 class TimelineGesturesTest : public ::testing::Test {
  protected:
@@ -90,18 +56,18 @@ TEST_F(TimelineGesturesTest, SnapTimeFollowsTheCandidateOrderAndTheModifier) {
   // Main sequence 0..3000 and 3000..9000, a text on 20000..21000, a marker
   // at 5100; 60 px/s makes 8 px 133 ms.
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({logicTrack("t", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({logicText("a", "t", 20000, 21000)});
+  composition.tracks = SharedList<Track>({laneTrack("t", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("a", "t", 20000, 21000)});
   composition.markers = SharedList<int64_t>({5100, 21100});
   composition.captions.enabled = true;
   auto controller = makeController({seg("s0", 0, 3000), seg("s1", 0, 6000)}, composition);
   auto cues = std::make_shared<const CaptionCueList>(
-      CaptionCueList{logicCue(std::nullopt, 40000, 41000), logicCue("line", 45000, 46000)});
+      CaptionCueList{captionCue(std::nullopt, 40000, 41000), captionCue("line", 45000, 46000)});
   const auto lanes = lanesOf(*controller, cues);
   const SnapCandidates candidates =
       snapCandidates(controller->layout(), controller->composition(), lanes);
-  const SnapContext on{.snapping = true, .pixelsPerSecond = 60, .playheadMs = 5000,
-                       .timelineEndMs = 46000};
+  const SnapContext on{
+      .snapping = true, .pixelsPerSecond = 60, .playheadMs = 5000, .timelineEndMs = 46000};
   SnapContext control = on;
   control.modifierHeld = true;
   SnapContext off = on;
@@ -145,7 +111,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
   image.id = "img";
   image.start = 2000;
   image.end = 3000;
-  VideoClip clip = logicVideo("v", "t", 2000, 3000);
+  VideoClip clip = clipOn("v", "t", 2000, 3000);
   clip.speed = 1.5;
   clip.sourceIn = 1000;
   AudioClip plain;
@@ -158,7 +124,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
   EffectClip effect;
   effect.start = 100;
   effect.duration = 1000;
-  TextOverlay title = logicText("x", "t", 1000, 1500);
+  TextOverlay title = titleOn("x", "t", 1000, 1500);
 
   const auto edited = [](const ItemRef& item, SegmentEdge edge, int64_t d) {
     return trimItemEdge(item, edge, d);
@@ -200,7 +166,7 @@ TEST_F(TimelineGesturesTest, TrimItemEdgeKeepsTheMinimumAndMovesTheSource) {
 }
 
 TEST(RetimeClipEdges, AMoveOfAnOverlayVideoKeepsItsInPoint) {
-  VideoClip clip = logicVideo("v", "t", 1000, 2000);
+  VideoClip clip = clipOn("v", "t", 1000, 2000);
   clip.sourceIn = 700;
   clip.speed = 2;
   const VideoClip moved = retimeClipEdges(clip, 500, 500);
@@ -214,8 +180,9 @@ TEST(RetimeClipEdges, AMoveOfAnOverlayVideoKeepsItsInPoint) {
 TEST_F(TimelineGesturesTest, TileModesAndHandlesFollowTheToolAndTheLock) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(
-      {logicTrack("v", TrackKind::video), logicTrack("locked", TrackKind::video, true)});
-  composition.videos = SharedList<VideoClip>({logicVideo("a", "v", 0, 1000), logicVideo("b", "locked", 0, 1000)});
+      {laneTrack("v", TrackKind::video), laneTrack("locked", TrackKind::video, true)});
+  composition.videos =
+      SharedList<VideoClip>({clipOn("a", "v", 0, 1000), clipOn("b", "locked", 0, 1000)});
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   ASSERT_EQ(lanes.size(), 3u);  // locked, v, main
@@ -247,8 +214,9 @@ TEST_F(TimelineGesturesTest, TileModesAndHandlesFollowTheToolAndTheLock) {
 
 TEST_F(TimelineGesturesTest, SelectTileTogglesOrKeeps) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({logicTrack("t", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({logicText("a", "t", 0, 1000), logicText("b", "t", 2000, 3000)});
+  composition.tracks = SharedList<Track>({laneTrack("t", TrackKind::text)});
+  composition.texts =
+      SharedList<TextOverlay>({titleOn("a", "t", 0, 1000), titleOn("b", "t", 2000, 3000)});
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   const TimelineTile& a = lanes[0].tiles[0];
@@ -271,11 +239,11 @@ TEST_F(TimelineGesturesTest, SegmentDropTargetsBoundariesAndLanes) {
   // Top to bottom: effect E, sticker S, text T, locked video L, video V, the
   // main lane, audio A.
   ReelComposition composition;
-  composition.tracks = SharedList<Track>(
-      {logicTrack("V", TrackKind::video), logicTrack("L", TrackKind::video, true),
-       logicTrack("T", TrackKind::text), logicTrack("S", TrackKind::sticker), logicTrack("E", TrackKind::effect),
-       logicTrack("A", TrackKind::audio)});
-  composition.videos = SharedList<VideoClip>({logicVideo("clip", "V", 0, 1000)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("V", TrackKind::video), laneTrack("L", TrackKind::video, true),
+                         laneTrack("T", TrackKind::text), laneTrack("S", TrackKind::sticker),
+                         laneTrack("E", TrackKind::effect), laneTrack("A", TrackKind::audio)});
+  composition.videos = SharedList<VideoClip>({clipOn("clip", "V", 0, 1000)});
   auto controller = makeController({seg("s0", 0, 3000), seg("s1", 0, 3000)}, composition);
   const auto lanes = lanesOf(*controller);
   ASSERT_EQ(lanes.size(), 7u);
@@ -317,11 +285,12 @@ TEST_F(TimelineGesturesTest, SegmentDropTargetsBoundariesAndLanes) {
 
 TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>(
-      {logicTrack("A1", TrackKind::audio), logicTrack("T", TrackKind::text), logicTrack("A2", TrackKind::audio)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("A1", TrackKind::audio), laneTrack("T", TrackKind::text),
+                         laneTrack("A2", TrackKind::audio)});
   composition.captions.enabled = true;
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
-  auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{logicCue("c", 0, 1000)});
+  auto cues = std::make_shared<const CaptionCueList>(CaptionCueList{captionCue("c", 0, 1000)});
   const auto lanes = lanesOf(*controller, cues);
   // T (36), captions (36), main (52), A1 (36), A2 (36).
   ASSERT_EQ(lanes.size(), 5u);
@@ -343,8 +312,8 @@ TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
 
 TEST(NewTrackId, ARepeatedTimeGivesAFreshId) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({logicTrack("track-1000", TrackKind::video),
-                                          logicTrack("track-1001", TrackKind::text)});
+  composition.tracks = SharedList<Track>(
+      {laneTrack("track-1000", TrackKind::video), laneTrack("track-1001", TrackKind::text)});
   EXPECT_EQ(newTrackId(composition, [] { return int64_t{1000}; }), "track-1002");
   EXPECT_EQ(newTrackId(composition, [] { return int64_t{5}; }), "track-5");
   EXPECT_TRUE(newTrackId(composition, epochMicrosNow).starts_with("track-"));

@@ -27,42 +27,17 @@
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 #include "timeline_fixtures.h"
+#include "timeline_item_fixtures.h"
 #include "ui_harness.h"
 
 namespace tandrel {
 namespace {
 
 namespace tg = timeline_geometry;
+using testing::clipOn;
+using testing::laneTrack;
 using testing::seg;
-
-Track dragTrack(std::string id, TrackKind kind, bool locked = false) {
-  Track t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.locked = locked;
-  return t;
-}
-
-TextOverlay dragText(std::string id, std::string trackId, int64_t start, int64_t end) {
-  TextOverlay t;
-  t.id = std::move(id);
-  t.trackId = std::move(trackId);
-  t.text = "T " + t.id;
-  t.start = start;
-  t.end = end;
-  return t;
-}
-
-VideoClip dragVideo(std::string id, std::string trackId, int64_t start, int64_t duration) {
-  VideoClip v;
-  v.id = std::move(id);
-  v.trackId = std::move(trackId);
-  v.path = "/media/v.mp4";
-  v.start = start;
-  v.duration = duration;
-  v.assetId = "asset";
-  return v;
-}
+using testing::titleOn;
 
 struct LibraryDrop {
   LibraryDropItem item;
@@ -129,7 +104,9 @@ class TimelineGestureViewTest : public ::testing::Test {
 
   const std::vector<TimelineLane>& lanes() const { return view->lanes(); }
   // The canvas x of a time, and the canvas y a fraction down a lane.
-  double xOf(int64_t ms) const { return ms / 1000.0 * view->pixelsPerSecond() - view->scrollOffset(); }
+  double xOf(int64_t ms) const {
+    return double(ms) / 1000.0 * view->pixelsPerSecond() - view->scrollOffset();
+  }
   double yOf(std::size_t lane, double f = 0.5) const {
     return tg::laneTop(lanes(), lane) + lanes()[lane].height * f;
   }
@@ -197,9 +174,9 @@ class TimelineGestureViewTest : public ::testing::Test {
 
 TEST_F(TimelineGestureViewTest, SelectToolTrimsEachKindByItsRule) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("S", TrackKind::sticker),
-                                          dragTrack("V", TrackKind::video),
-                                          dragTrack("A", TrackKind::audio)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("S", TrackKind::sticker), laneTrack("V", TrackKind::video),
+                         laneTrack("A", TrackKind::audio)});
   ImageOverlay image;
   image.id = "img";
   image.path = "/media/a.png";
@@ -207,7 +184,7 @@ TEST_F(TimelineGestureViewTest, SelectToolTrimsEachKindByItsRule) {
   image.start = 6000;
   image.end = 7000;
   composition.images = SharedList<ImageOverlay>({image});
-  VideoClip clip = dragVideo("v", "V", 6000, 3000);
+  VideoClip clip = clipOn("v", "V", 6000, 3000);
   clip.speed = 2;
   clip.sourceIn = 1000;
   composition.videos = SharedList<VideoClip>({clip});
@@ -267,10 +244,10 @@ TEST_F(TimelineGestureViewTest, RefusedEditsCommitAndShowNothing) {
   std::map<std::string, MediaAsset> media{{"asset", MediaAsset{.id = "asset", .durationMs = 3000}}};
   assets = std::make_shared<const std::map<std::string, MediaAsset>>(media);
   ReelComposition composition;
-  composition.tracks = SharedList<Track>(
-      {dragTrack("V", TrackKind::video), dragTrack("L", TrackKind::text, true)});
-  composition.videos = SharedList<VideoClip>({dragVideo("v", "V", 10000, 3000)});
-  composition.texts = SharedList<TextOverlay>({dragText("t", "L", 10000, 12000)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("V", TrackKind::video), laneTrack("L", TrackKind::text, true)});
+  composition.videos = SharedList<VideoClip>({clipOn("v", "V", 10000, 3000)});
+  composition.texts = SharedList<TextOverlay>({titleOn("t", "L", 10000, 12000)});
   open({seg("s0", 0, 3000), seg("s1", 0, 3000), seg("s2", 0, 3000)}, composition);
   // Locked text L, video V, the main lane.
   const std::size_t main = 2;
@@ -303,9 +280,10 @@ TEST_F(TimelineGestureViewTest, RefusedEditsCommitAndShowNothing) {
 
 TEST_F(TimelineGestureViewTest, DraggingOneOfThreeSelectedMovesAllByOneDelta) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>(
-      {dragText("a", "T", 1000, 2000), dragText("b", "T", 3000, 4000), dragText("c", "T", 5000, 6000)});
+  composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
+  composition.texts =
+      SharedList<TextOverlay>({titleOn("a", "T", 1000, 2000), titleOn("b", "T", 3000, 4000),
+                               titleOn("c", "T", 5000, 6000)});
   open({seg("s0", 0, 10000)}, composition);
   controller->setSelection(SelectedItem{SelectionKind::text, "a"},
                            {{SelectionKind::text, "b"}, {SelectionKind::text, "c"}});
@@ -319,8 +297,8 @@ TEST_F(TimelineGestureViewTest, DraggingOneOfThreeSelectedMovesAllByOneDelta) {
 
 TEST_F(TimelineGestureViewTest, ASlowDragIsOneUndoStep) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
+  composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   drag(xOf(1500), yOf(0), 30, 0, false);
   EXPECT_EQ(itemStart(item("a")), 1500);
@@ -334,10 +312,42 @@ TEST_F(TimelineGestureViewTest, ASlowDragIsOneUndoStep) {
   EXPECT_EQ(itemStart(item("a")), 1000);
 }
 
+TEST_F(TimelineGestureViewTest, AnItemsEndSnapsWhenItsStartDoesNot) {
+  ReelComposition composition;
+  composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("a", "T", 1000, 2000)});
+  composition.markers = SharedList<int64_t>({2550});
+  open({seg("s0", 0, 10000)}, composition);
+  // 30 px is 500 ms: the start (1500) meets nothing, the end (2500) lies
+  // 50 ms from the marker.
+  drag(xOf(1500), yOf(0), 30, 0);
+  EXPECT_EQ(itemStart(item("a")), 1550);
+  EXPECT_EQ(itemEnd(item("a")), 2550);
+}
+
+TEST_F(TimelineGestureViewTest, SlideAndSlipOfAMiddleSegment) {
+  open({seg("s0", 0, 3000), seg("s1", 2000, 5000), seg("s2", 0, 3000)}, ReelComposition{});
+  tool = TrimTool::slide;
+  configure();
+  // 10 px: 167 ms later between its neighbours, its own span unchanged.
+  drag(xOf(4500), yOf(0), 10, 0);
+  EXPECT_EQ(placement("s1").startMs, 3167);
+  EXPECT_EQ(segment("s1").startMs, 2000);
+  EXPECT_EQ(segment("s0").endMs, 3167);
+  tool = TrimTool::slip;
+  configure();
+  // Dragging right shows earlier material.
+  drag(xOf(4500), yOf(0), 10, 0);
+  EXPECT_EQ(segment("s1").startMs, 1833);
+  EXPECT_EQ(segment("s1").endMs, 4833);
+  EXPECT_EQ(placement("s1").startMs, 3167);
+  EXPECT_EQ(controller->undoCount(), 2u);
+}
+
 TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
+  composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   drag(xOf(1500), yOf(0), 5, 0);
   EXPECT_EQ(itemStart(item("a")), 1000) << "within the drag threshold";
@@ -360,9 +370,9 @@ TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
 
 TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>(
-      {dragTrack("T", TrackKind::text), dragTrack("T2", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({dragText("a", "T", 1000, 2000)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("T", TrackKind::text), laneTrack("T2", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("a", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   // T2 above T.
   drag(xOf(1500), yOf(1), 30, -30, false);
@@ -383,8 +393,8 @@ TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {
 
 TEST_F(TimelineGestureViewTest, ASegmentDraggedAboveTheFirstLaneMakesANewTopTrack) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>(
-      {dragTrack("V", TrackKind::video), dragTrack("A", TrackKind::audio)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("V", TrackKind::video), laneTrack("A", TrackKind::audio)});
   open({seg("s0", 0, 3000), seg("s1", 0, 3000)}, composition);
   // Video V, the main lane, audio A.
   const double y = yOf(1);
@@ -411,8 +421,8 @@ TEST_F(TimelineGestureViewTest, ASegmentDraggedAboveTheFirstLaneMakesANewTopTrac
 
 TEST_F(TimelineGestureViewTest, AClipOverTheMainLaneGetsABoundaryOrBecomesASegment) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("V", TrackKind::video)});
-  composition.videos = SharedList<VideoClip>({dragVideo("v", "V", 0, 1000)});
+  composition.tracks = SharedList<Track>({laneTrack("V", TrackKind::video)});
+  composition.videos = SharedList<VideoClip>({clipOn("v", "V", 0, 1000)});
   open({seg("s0", 0, 3000)}, composition);
   const double y = yOf(0);
   drag(xOf(500), y, 0, yOf(1, 0.2) - y, false);
@@ -427,10 +437,10 @@ TEST_F(TimelineGestureViewTest, AClipOverTheMainLaneGetsABoundaryOrBecomesASegme
 
 TEST_F(TimelineGestureViewTest, ATextStepsByHalfLanesAndKeepsItsKindOfTrack) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("A", TrackKind::audio),
-                                          dragTrack("V", TrackKind::video),
-                                          dragTrack("T", TrackKind::text)});
-  composition.texts = SharedList<TextOverlay>({dragText("t", "T", 1000, 2000)});
+  composition.tracks =
+      SharedList<Track>({laneTrack("A", TrackKind::audio), laneTrack("V", TrackKind::video),
+                         laneTrack("T", TrackKind::text)});
+  composition.texts = SharedList<TextOverlay>({titleOn("t", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
   // Text T, video V, the main lane, audio A.
   drag(xOf(1500), yOf(0), 0, 20, false);
@@ -446,7 +456,7 @@ TEST_F(TimelineGestureViewTest, ATextStepsByHalfLanesAndKeepsItsKindOfTrack) {
 
 TEST_F(TimelineGestureViewTest, DropsPassTheLanesTrackAndTheSnappedTime) {
   ReelComposition composition;
-  composition.tracks = SharedList<Track>({dragTrack("T", TrackKind::text)});
+  composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
   composition.captions.enabled = true;
   CaptionCue line;
   line.start = 1000;
@@ -495,7 +505,8 @@ TEST_F(TimelineGestureViewTest, DropsPassTheLanesTrackAndTheSnappedTime) {
       {"file://otherhost" + file.string()},
   };
   for (const auto& uris : refused) {
-    EXPECT_FALSE(view->dropUrisAt(uris, xOf(10000), yOf(2), false)) << ::testing::PrintToString(uris);
+    EXPECT_FALSE(view->dropUrisAt(uris, xOf(10000), yOf(2), false))
+        << ::testing::PrintToString(uris);
   }
   EXPECT_EQ(imports.size(), 1u) << "nothing is imported for them";
 }
@@ -509,30 +520,37 @@ TEST_F(TimelineGestureViewTest, ALibraryItemDraggedOntoALaneArrivesWhole) {
   const LibraryDropItem sent = ImageDropItem{"/stickers/star.png", true};
   LibraryDragSource::attach(
       *source, [&] { return std::optional<LibraryDropItem>(sent); },
-      [] { return LibraryDragIcon{"Star", "emoji_emotions", {}}; });
+      [] {
+        return LibraryDragIcon{"Star", "emoji_emotions", {}};
+      });
   open({seg("s0", 0, 20000)}, ReelComposition{}, source);
-  window.window().move(0, 0);
+  // Away from the corner where the other tests' windows open, on top.
+  window.window().move(880, 600);
+  testing::settle();
+  window.window().get_window()->raise();
   testing::settle();
 
-  int ox = 0;
-  int oy = 0;
-  source->get_window()->get_origin(ox, oy);
-  const Gtk::Allocation from = source->get_allocation();
-  int cx = 0;
-  int cy = 0;
-  view->canvas().get_window()->get_origin(cx, cy);
-  const auto root = [](int x, int y) { return std::vector<std::string>{std::to_string(x), std::to_string(y)}; };
-  const int startX = ox + from.get_x() + 100;
-  const int startY = oy + from.get_y() + 20;
-  const int endX = cx + int(xOf(5000));
-  const int endY = cy + int(yOf(0));
+  const auto rootOf = [&](Gtk::Widget& widget, double x, double y) {
+    int tx = 0;
+    int ty = 0;
+    widget.translate_coordinates(window.window(), int(x), int(y), tx, ty);
+    int ox = 0;
+    int oy = 0;
+    window.window().get_window()->get_origin(ox, oy);
+    return std::pair(ox + tx, oy + ty);
+  };
   const auto xdotool = [](std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     int status = -1;
-    testing::runProgram(args, &status);
-    ASSERT_EQ(status, 0);
+    const std::string out = testing::runProgram(args, &status);
+    EXPECT_EQ(status, 0);
+    return out;
   };
-  xdotool({"mousemove", root(startX, startY)[0], root(startX, startY)[1], "mousedown", "1"});
+  // Where the pointer was, to put it back for the tests running beside.
+  const std::string before = xdotool({"getmouselocation", "--shell"});
+  const auto [startX, startY] = rootOf(*source, 100, 20);
+  const auto [endX, endY] = rootOf(view->canvas(), xOf(5000), yOf(0));
+  xdotool({"mousemove", std::to_string(startX), std::to_string(startY), "mousedown", "1"});
   testing::pumpFor(100);
   for (int i = 1; i <= 10; ++i) {
     const int x = startX + (endX - startX) * i / 10;
@@ -546,6 +564,13 @@ TEST_F(TimelineGestureViewTest, ALibraryItemDraggedOntoALaneArrivesWhole) {
   EXPECT_EQ(libraryDrops[0].item, sent);
   EXPECT_EQ(libraryDrops[0].trackId, "__main__");
   EXPECT_NEAR(double(libraryDrops[0].ms), 5000, 40);
+  const auto field = [&](const std::string& name) {
+    const auto at = before.find(name + "=");
+    return at == std::string::npos
+               ? std::string("0")
+               : before.substr(at + name.size() + 1, before.find('\n', at) - at - name.size() - 1);
+  };
+  xdotool({"mousemove", field("X"), field("Y")});
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/dropped_paths.h"
 #include "app/routes.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/job_views.h"
@@ -24,6 +23,7 @@
 #include "controls/ui/weak_widget.h"
 #include "core/app_providers.h"
 #include "core/container.h"
+#include "core/dropped_paths.h"
 #include "core/file_picker.h"
 #include "core/main_loop.h"
 #include "core/media_kind.h"

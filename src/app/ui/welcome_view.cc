@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "core/dropped_paths.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/source_card.h"
 #include "controls/ui/material_icon.h"
 #include "core/container.h"
+#include "core/dropped_paths.h"
 #include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"

@@ -108,7 +108,8 @@ TilePart tilePartAt(TileHandles handles, double boxX, double boxWidth, double x)
   const bool nearStart = into < kHandleWidth;
   const bool nearEnd = into >= boxWidth - kHandleWidth;
   // A tile narrower than two handles: the nearer edge.
-  if (nearStart && nearEnd) return into < boxWidth / 2 ? TilePart::startHandle : TilePart::endHandle;
+  if (nearStart && nearEnd)
+    return into < boxWidth / 2 ? TilePart::startHandle : TilePart::endHandle;
   if (nearStart) return TilePart::startHandle;
   if (nearEnd) return TilePart::endHandle;
   return TilePart::body;
@@ -139,7 +140,8 @@ bool TileGesture::begin(const TileGestureInputs& in, std::size_t lane, const Tim
     const TileHandles handles =
         tileHandlesOf(in.tool, tile, onLane, isSelected(controller, tile.selectedItem()));
     if (handles == TileHandles::trim) kind = Kind::trim;
-    if (handles == TileHandles::edit) kind = in.tool == TrimTool::ripple ? Kind::ripple : Kind::roll;
+    if (handles == TileHandles::edit)
+      kind = in.tool == TrimTool::ripple ? Kind::ripple : Kind::roll;
   } else {
     switch (tileModeOf(in.tool, tile, onLane)) {
       case TileMode::slip:
@@ -356,19 +358,17 @@ void TileGesture::finish(const TileGestureInputs& in, bool snapModifier) {
         tile_.kind != SelectionKind::captions) {
       if (tile_.kind == SelectionKind::video) {
         if (const auto item = findItemById(controller.composition(), id)) {
-          finishSegmentMove(controller, tile_, lanesOf(in), dragSourceLane_, target_, itemStart(*item),
-                            assetsOf(in), in.makeTrackId);
+          finishSegmentMove(controller, tile_, lanesOf(in), dragSourceLane_, target_,
+                            itemStart(*item), assetsOf(in), in.makeTrackId);
         }
       } else {
         finishItemMove(controller, id, lanesOf(in), dragSourceLane_, target_.lane);
       }
     } else if (kind_ == Kind::segmentMove) {
       const int64_t newStart =
-          snap(in,
-               std::max<int64_t>(tile_.startMs + tg::msAt(dragDx_, in.snap.pixelsPerSecond), 0),
+          snap(in, std::max<int64_t>(tile_.startMs + tg::msAt(dragDx_, in.snap.pixelsPerSecond), 0),
                snapModifier);
-      const bool elsewhere =
-          target_.boundary || (target_.lane && *target_.lane != dragSourceLane_);
+      const bool elsewhere = target_.boundary || (target_.lane && *target_.lane != dragSourceLane_);
       if (!elsewhere) {
         if (!in.mainMagnet && newStart != tile_.startMs) {
           moveSegmentInGaps(controller, id, newStart - tile_.startMs, key_);

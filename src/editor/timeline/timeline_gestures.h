@@ -68,8 +68,8 @@ class TileGesture {
   // Starts a gesture on a tile (a copy: the lanes may be rebuilt) of
   // lanes[lane] (pointerY: the lanes-area height of the press). toggle:
   // Shift or Control is held. False when the tile offers no gesture there.
-  bool begin(const TileGestureInputs& in, std::size_t lane, const TimelineTile& tile,
-             TilePart part, double pointerY, bool toggle);
+  bool begin(const TileGestureInputs& in, std::size_t lane, const TimelineTile& tile, TilePart part,
+             double pointerY, bool toggle);
   // The pointer moved (dx, dy) from the press.
   void update(const TileGestureInputs& in, double dx, double dy, bool snapModifier);
   // Release: applies what waits for it (a segment's move, a lane change).

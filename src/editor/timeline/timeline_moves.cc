@@ -65,8 +65,7 @@ LaneTarget segmentDropTarget(std::span<const TimelineLane> lanes, const Timeline
   return {};
 }
 
-std::size_t halfLaneTarget(std::span<const TimelineLane> lanes, std::size_t sourceLane,
-                           double dy) {
+std::size_t halfLaneTarget(std::span<const TimelineLane> lanes, std::size_t sourceLane, double dy) {
   if (sourceLane >= lanes.size()) return sourceLane;
   std::size_t lane = sourceLane;
   double u = dy;
@@ -124,17 +123,17 @@ bool finishSegmentMove(TimelineController& controller, const TimelineTile& tile,
   if (!tile.id) return false;
   std::optional<TrackDropTarget> destination;
   if (target.boundary) {
-    destination =
-        TrackDropTarget::newTrackAt(newTrackIndex(lanes, controller.composition(), *target.boundary));
+    destination = TrackDropTarget::newTrackAt(
+        newTrackIndex(lanes, controller.composition(), *target.boundary));
   } else if (target.lane && *target.lane != sourceLane) {
     if (const auto trackId = laneTrackId(lanes, *target.lane)) {
       destination = TrackDropTarget::track(*trackId);
     }
   }
   if (!destination) return false;
-  const auto moved = moveSegmentToTrack(controller, *tile.id, *destination,
-                                        mediaFactsOf(assetsById), "drag-" + *tile.id,
-                                        makeTrackId, startMs);
+  const auto moved =
+      moveSegmentToTrack(controller, *tile.id, *destination, mediaFactsOf(assetsById),
+                         "drag-" + *tile.id, makeTrackId, startMs);
   if (!moved) return false;
   controller.select(*moved);
   return true;
@@ -163,8 +162,8 @@ std::optional<EditedItem> trimItemEdge(const ItemRef& item, SegmentEdge edge, in
         T next = *it;
         if constexpr (std::is_same_v<T, ImageOverlay> || std::is_same_v<T, TextOverlay>) {
           if (left) {
-            next.start = std::clamp(next.start + d, int64_t{0},
-                                    std::max<int64_t>(next.end - kMinItemMs, 0));
+            next.start =
+                std::clamp(next.start + d, int64_t{0}, std::max<int64_t>(next.end - kMinItemMs, 0));
           } else {
             next.end = std::max(next.start + kMinItemMs, next.end + d);
           }

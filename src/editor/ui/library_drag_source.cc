@@ -2,12 +2,12 @@
 
 #include <cairomm/surface.h>
 #include <gtk/gtk.h>
-#include <gtkmm/settings.h>
 #include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ui/gesture_events.h"
 #include "core/main_loop.h"
 #include "editor/ui/captions/label_chip.h"
 
@@ -17,14 +17,6 @@ namespace {
 
 // Where a widget keeps its drag source.
 constexpr const char* kSourceKey = "tandrel-library-drag-source";
-
-int dragThreshold(Gtk::Widget& widget) {
-  int threshold = 8;
-  if (auto settings = Gtk::Settings::get_for_screen(widget.get_screen())) {
-    threshold = settings->property_gtk_dnd_drag_threshold().get_value();
-  }
-  return threshold;
-}
 
 bool listsLibraryItems(GdkDragContext* context) {
   for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
@@ -47,7 +39,8 @@ std::optional<LibraryDropItem> libraryItemOf(const Glib::RefPtr<Gdk::DragContext
   // Set only while the drag stays inside this process.
   GtkWidget* source = gtk_drag_get_source_widget(context->gobj());
   if (!source) return std::nullopt;
-  const auto* drag = static_cast<const LibraryDragSource*>(g_object_get_data(G_OBJECT(source), kSourceKey));
+  const auto* drag =
+      static_cast<const LibraryDragSource*>(g_object_get_data(G_OBJECT(source), kSourceKey));
   if (!drag) return std::nullopt;
   return drag->dragging();
 }
@@ -99,9 +92,9 @@ void LibraryDragSource::onUpdate(double dx, double dy) {
   GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add(targets, gdk_atom_intern_static_string(kLibraryItemTarget),
                       GTK_TARGET_SAME_APP, 0);
-  GdkDragContext* context = gtk_drag_begin_with_coordinates(
-      widget_.gobj(), targets, GDK_ACTION_COPY, GDK_BUTTON_PRIMARY, const_cast<GdkEvent*>(event),
-      int(pressX_), int(pressY_));
+  GdkDragContext* context =
+      gtk_drag_begin_with_coordinates(widget_.gobj(), targets, GDK_ACTION_COPY, GDK_BUTTON_PRIMARY,
+                                      const_cast<GdkEvent*>(event), int(pressX_), int(pressY_));
   gtk_target_list_unref(targets);
   if (!context) dragging_.reset();
 }

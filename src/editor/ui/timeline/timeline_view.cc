@@ -3,13 +3,13 @@
 #include <atkmm/object.h>
 #include <cairomm/surface.h>
 #include <gtk/gtk.h>
-#include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
+#include "controls/ui/gesture_events.h"
 #include "controls/ui/scroll_delta.h"
 #include "core/db/row_records.h"
 #include "core/dropped_paths.h"
@@ -86,21 +86,6 @@ Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(const ScenePixels& pixels) {
 
 constexpr guint kFileTarget = 1;
 constexpr const char* kUriListTarget = "text/uri-list";
-
-int dragThreshold(Gtk::Widget& widget) {
-  int threshold = 8;
-  if (auto settings = Gtk::Settings::get_for_screen(widget.get_screen())) {
-    threshold = settings->property_gtk_dnd_drag_threshold().get_value();
-  }
-  return threshold;
-}
-
-GdkModifierType modifiersOf(const Glib::RefPtr<Gtk::GestureSingle>& gesture) {
-  GdkModifierType state{};
-  const GdkEvent* event = gesture->get_last_event(gesture->get_current_sequence());
-  if (event) gdk_event_get_state(event, &state);
-  return state;
-}
 
 // Shift or Control (Command on macOS) adds to the selection or takes away.
 bool togglesSelection(GdkModifierType state) {
@@ -617,9 +602,7 @@ TileGestureInputs TimelineView::gestureInputs() {
   in.tool = config_.tool;
   in.mainMagnet = config_.mainMagnet;
   TimelineController* controller = config_.controller;
-  in.makeTrackId = [controller] {
-    return newTrackId(controller->composition(), epochMicrosNow);
-  };
+  in.makeTrackId = [controller] { return newTrackId(controller->composition(), epochMicrosNow); };
   return in;
 }
 
@@ -633,7 +616,7 @@ int64_t TimelineView::snapTime(int64_t ms, const std::optional<std::string>& exc
 void TimelineView::onDragBegin(double x, double y) {
   pressX_ = x + scene_.offset;
   pressY_ = y;
-  pressState_ = modifiersOf(drag_);
+  pressState_ = gestureModifiers(drag_);
   pressTried_ = false;
   gestureCancelled_ = false;
   pressHit_ = tg::tileAt(scene_.lanes, pressX_, pressY_, scene_.pixelsPerSecond);
@@ -641,7 +624,7 @@ void TimelineView::onDragBegin(double x, double y) {
 
 void TimelineView::onDragUpdate(double dx, double dy) {
   if (gestureCancelled_ || !config_.controller) return;
-  const GdkModifierType state = modifiersOf(drag_);
+  const GdkModifierType state = gestureModifiers(drag_);
   if (!pressTried_) {
     // A click never moves anything: the drag starts past GTK's threshold.
     if (std::hypot(dx, dy) < dragThreshold(canvas_)) return;
@@ -650,8 +633,8 @@ void TimelineView::onDragUpdate(double dx, double dy) {
     const TimelineLane& lane = scene_.lanes[pressHit_->lane];
     if (pressHit_->tile >= lane.tiles.size()) return;
     const TimelineTile tile = lane.tiles[pressHit_->tile];
-    const auto box = tg::tileBox(tile, scene_.laneTops[pressHit_->lane], lane.height,
-                                 scene_.pixelsPerSecond);
+    const auto box =
+        tg::tileBox(tile, scene_.laneTops[pressHit_->lane], lane.height, scene_.pixelsPerSecond);
     const TileHandles handles =
         tileHandlesOf(config_.tool, tile, lane, scene_.selected.contains(tile.selectedItem()));
     const TilePart part = tilePartAt(handles, box.x, box.width, pressX_);
@@ -667,7 +650,7 @@ void TimelineView::onDragUpdate(double dx, double dy) {
 
 void TimelineView::onDragEnd() {
   if (gesture_.active()) {
-    gesture_.finish(gestureInputs(), invertsSnapping(modifiersOf(drag_)));
+    gesture_.finish(gestureInputs(), invertsSnapping(gestureModifiers(drag_)));
     syncGestureScene();
   }
   pressHit_.reset();
@@ -682,8 +665,8 @@ void TimelineView::cancelGesture() {
 
 void TimelineView::syncGestureScene() {
   const auto dragging = gesture_.draggingTileId();
-  if (dragging != scene_.draggingTileId || (dragging && (scene_.dragDx != gesture_.dragDx() ||
-                                                         scene_.dragDy != gesture_.dragDy()))) {
+  if (dragging != scene_.draggingTileId ||
+      (dragging && (scene_.dragDx != gesture_.dragDx() || scene_.dragDy != gesture_.dragDy()))) {
     scene_.draggingTileId = dragging;
     scene_.dragDx = gesture_.dragDx();
     scene_.dragDy = gesture_.dragDy();
@@ -718,7 +701,7 @@ void TimelineView::onClickReleased(int, double x, double y) {
   const TimelineTile tile = scene_.lanes[hit->lane].tiles[hit->tile];
   const auto box = tg::tileBox(tile, scene_.laneTops[hit->lane], scene_.lanes[hit->lane].height,
                                scene_.pixelsPerSecond);
-  selectTile(*config_.controller, tile, togglesSelection(modifiersOf(clicks_)));
+  selectTile(*config_.controller, tile, togglesSelection(gestureModifiers(clicks_)));
   if (config_.tool == TrimTool::blade && config_.blade) {
     config_.blade(tile.selectedItem(),
                   tile.startMs + tg::msAt(contentX - box.x, scene_.pixelsPerSecond));
@@ -799,11 +782,11 @@ void TimelineView::setupDrops() {
         runGuarded([&] { taken = onDragDrop(context, x, y, time); });
         return taken;
       });
-  canvas_.signal_drag_data_received().connect(
-      [this](const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
-             const Gtk::SelectionData& data, guint info, guint time) {
-        runGuarded([&] { onDragDataReceived(context, x, y, data, info, time); });
-      });
+  canvas_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>& context,
+                                                     int x, int y, const Gtk::SelectionData& data,
+                                                     guint info, guint time) {
+    runGuarded([&] { onDragDataReceived(context, x, y, data, info, time); });
+  });
 }
 
 std::optional<std::size_t> TimelineView::dropTargetAt(double y) const {
@@ -867,9 +850,8 @@ bool TimelineView::onDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int
   return true;
 }
 
-void TimelineView::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x,
-                                      int y, const Gtk::SelectionData& data, guint info,
-                                      guint time) {
+void TimelineView::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                                      const Gtk::SelectionData& data, guint info, guint time) {
   if (info != kFileTarget) return;
   std::vector<std::string> uris;
   if (data.get_length() > 0) {
