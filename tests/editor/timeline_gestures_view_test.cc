@@ -439,17 +439,24 @@ TEST_F(TimelineGestureViewTest, ATextStepsByHalfLanesAndKeepsItsKindOfTrack) {
   ReelComposition composition;
   composition.tracks =
       SharedList<Track>({laneTrack("A", TrackKind::audio), laneTrack("V", TrackKind::video),
-                         laneTrack("T", TrackKind::text)});
+                         laneTrack("T", TrackKind::text), laneTrack("T2", TrackKind::text)});
   composition.texts = SharedList<TextOverlay>({titleOn("t", "T", 1000, 2000)});
   open({seg("s0", 0, 10000)}, composition);
-  // Text T, video V, the main lane, audio A.
-  drag(xOf(1500), yOf(0), 0, 20, false);
-  EXPECT_EQ(view->scene().dropLane, 1u) << "20 px is more than half of 36";
-  moveOn(0, 100);
-  EXPECT_EQ(view->scene().dropLane, 3u) << "on to the audio lane";
+  // Text T2, text T, video V, the main lane, audio A.
+  drag(xOf(1500), yOf(1), 0, -20, false);
+  EXPECT_EQ(view->scene().dropLane, 0u) << "20 px is more than half of 36";
   releaseHere();
-  EXPECT_EQ(itemTrackId(item("t")), "T");
+  EXPECT_EQ(itemTrackId(item("t")), "T2");
+  EXPECT_EQ(controller->undoCount(), 1u);
+
+  drag(xOf(1500), yOf(0), 0, 20, false);
+  EXPECT_EQ(view->scene().dropLane, 1u);
+  moveOn(0, 140);
+  EXPECT_EQ(view->scene().dropLane, 4u) << "on to the audio lane";
+  releaseHere();
+  EXPECT_EQ(itemTrackId(item("t")), "T2") << "an audio track takes no text";
   EXPECT_FALSE(view->scene().dropLane);
+  EXPECT_EQ(controller->undoCount(), 1u);
 }
 
 // ---- drops
