@@ -331,8 +331,12 @@ void TimelineCanvas::paintHandles(const Cairo::RefPtr<Cairo::Context>& cr, const
   const double top = y + kHandleInset;
   const double height = std::max(h - 2 * kHandleInset, 1.0);
   const double width = std::min(kHandleWidth, w / 2);
-  tilePath(cr->cobj(), x, top, width, height, kHandleRadius);
-  tilePath(cr->cobj(), x + w - width, top, width, height, kHandleRadius);
+  // Only the handles near the columns drawn (a long tile's far edge may lie
+  // beyond what Cairo's fixed point holds).
+  for (const double left : {x, x + w - width}) {
+    if (left + width < x0 - kCutMargin || left > x1 + kCutMargin) continue;
+    tilePath(cr->cobj(), left, top, width, height, kHandleRadius);
+  }
   cr->fill();
 }
 
