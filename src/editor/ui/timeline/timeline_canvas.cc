@@ -271,7 +271,7 @@ void TimelineCanvas::paintTile(const Cairo::RefPtr<Cairo::Context>& cr, const Ti
   const auto paintAll = [&] {
     paintTileContent(cr, tile, box.x, box.y, box.width, box.height, x0, x1, selected);
     if (hovered) paintHoverBorder(cr, box.x, box.y, box.width, box.height, x0, x1);
-    paintHandles(cr, lane, tile, box.x, box.y, box.width, box.height, selected);
+    paintHandles(cr, lane, tile, box.x, box.y, box.width, box.height, x0, x1, selected);
   };
   if (opacity == 1) {
     paintAll();
@@ -320,7 +320,7 @@ void TimelineCanvas::paintHoverBorder(const Cairo::RefPtr<Cairo::Context>& cr, d
 
 void TimelineCanvas::paintHandles(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
                                   const TimelineTile& tile, double x, double y, double w, double h,
-                                  bool selected) {
+                                  double x0, double x1, bool selected) {
   const TileHandles handles = tileHandlesOf(scene_.tool, tile, lane, selected);
   if (handles == TileHandles::none) return;
   if (handles == TileHandles::trim) {

@@ -113,8 +113,8 @@ class TimelineCanvas : public Gtk::DrawingArea {
   void paintHoverBorder(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w,
                         double h, double x0, double x1);
   void paintHandles(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
-                    const TimelineTile& tile, double x, double y, double w, double h,
-                    bool selected);
+                    const TimelineTile& tile, double x, double y, double w, double h, double x0,
+                    double x1, bool selected);
   void paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,
                         double y, double w, double h, double x0, double x1, bool selected);
   void paintFilmstrip(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,
