@@ -2,7 +2,8 @@
 // third of them with waveforms), 300 main clips with filmstrips and 2,000
 // caption lines. Frames of the lanes canvas painted into a 1600 x 560
 // image, scroll and zoom steps up to a painted frame, a playhead move over
-// the kept layers, a one-field commit and a hit test.
+// the kept layers, a one-field commit and a hit test; the drag feedback of
+// an item move, snapping and the drop target of a moved segment.
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <glib.h>
@@ -20,11 +21,13 @@
 #include "captions/caption_cue.h"
 #include "core/db/row_records.h"
 #include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
 #include "editor/ui/timeline/timeline_lane_header.h"
 #include "editor/ui/timeline/timeline_view.h"
 #include "gtk_bench_main.h"
 #include "null_reel_store.h"
+#include "support/ui/pointer_events.h"
 #include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
 
@@ -323,6 +326,78 @@ void BM_TileAt(benchmark::State& state) {
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
 }
 TANDREL_WIDGET_BENCHMARK(BM_TileAt, benchmark::kMicrosecond);
+
+// One pointer motion of an item move, up to the queued redraw: the
+// gesture's commit, the lanes rebuilt (the editor's pane configures the
+// view on every change) and the canvas damaged.
+void BM_ItemMoveStep(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  const auto listener = r.controller->addListener([&r] { r.configure(); });
+  TimelineCanvas& canvas = r.view->canvas();
+  // A title shown in the middle of the viewport.
+  const auto& lanes = r.view->lanes();
+  std::optional<std::pair<double, double>> at;
+  for (std::size_t i = 0; i < lanes.size() && !at; ++i) {
+    for (const TimelineTile& tile : lanes[i].tiles) {
+      if (tile.kind != SelectionKind::text) continue;
+      const double x = tg::xAt(tile.startMs, 60) - r.view->scrollOffset() + 40;
+      if (x > 200 && x < kWidth - 200) {
+        at = {x, tg::laneTop(lanes, i) + lanes[i].height / 2};
+        break;
+      }
+    }
+  }
+  if (!at) {
+    state.SkipWithError("no title in view");
+    return;
+  }
+  testing::PointerEvents pointer(canvas);
+  guint32 time = 1000;
+  pointer.press(at->first, at->second, time);
+  pointer.drag(at->first + 20, at->second, time += 16);
+  double direction = 1;
+  for (auto _ : state) {
+    direction = -direction;
+    pointer.drag(at->first + 20 + 10 * direction, at->second, time += 16);
+  }
+  pointer.release(at->first, at->second, time += 16);
+  r.controller->removeListener(listener);
+  pump();
+}
+TANDREL_WIDGET_BENCHMARK(BM_ItemMoveStep, benchmark::kMillisecond);
+
+// Snapping a time over the whole reel's candidates (600 items, 300
+// segments, 2,000 caption lines).
+void BM_SnapTime(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int64_t> times(0, kHourMs);
+  int64_t sum = 0;
+  for (auto _ : state) sum += r.view->snapTime(times(random), std::string("track0-3"));
+  benchmark::DoNotOptimize(sum);
+}
+TANDREL_WIDGET_BENCHMARK(BM_SnapTime, benchmark::kMicrosecond);
+
+// The drop target of a main segment dragged over the lanes.
+void BM_SegmentDropTarget(benchmark::State& state) {
+  BenchReel& r = reel();
+  const auto& lanes = r.view->lanes();
+  std::size_t main = 0;
+  while (main < lanes.size() && !lanes[main].isMain) ++main;
+  const TimelineTile tile = lanes[main].tiles[0];
+  const double height = tg::contentHeight(lanes);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> ys(0, height);
+  int found = 0;
+  for (auto _ : state) {
+    const LaneTarget target = segmentDropTarget(lanes, tile, main, ys(random), *r.assets);
+    found += target.lane || target.boundary ? 1 : 0;
+  }
+  state.counters["found"] = double(found) / double(state.iterations());
+}
+TANDREL_WIDGET_BENCHMARK(BM_SegmentDropTarget, benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tandrel

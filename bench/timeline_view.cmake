@@ -1,2 +1,2 @@
-tandrel_bench(timeline_view LIBS tandrel_editor_ui)
+tandrel_bench(timeline_view LIBS tandrel_editor_ui tandrel_test_support_ui)
 target_compile_definitions(bench_timeline_view PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -67,6 +67,16 @@ struct EditorUi {
   std::function<void(CanvasPoint normalised)> pickColorFromPreview;
   // Whether the frame-step key (K) is down in the editor's keyboard scope.
   std::function<bool()> isFrameStepKeyHeld;
+  // The blade on the timeline: select the item, move the playhead to the
+  // time and split there.
+  std::function<void(const SelectedItem& item, int64_t atMs)> bladeAt;
+  // The selection's context menu at a position on the screen.
+  std::function<void(double rootX, double rootY)> showSelectionContextMenu;
+  // Files dropped from the desktop at a time on a track (none: the model's
+  // choice).
+  std::function<void(const std::vector<std::string>& paths, int64_t atMs,
+                     const std::optional<std::string>& trackId)>
+      insertDroppedFiles;
 };
 
 // The media removed from the project while clips used it (kept until the

@@ -27,20 +27,6 @@ double trackPanOf(const ReelComposition& comp, const std::string& trackId) {
   return track ? track->pan : 0.0;
 }
 
-MediaLookup mediaFactsOf(const MediaAssets& assets) {
-  return [&assets](const std::string& assetId) -> std::optional<MediaFacts> {
-    const auto found = assets.find(assetId);
-    if (found == assets.end()) return std::nullopt;
-    const MediaAsset& a = found->second;
-    return MediaFacts{.id = a.id,
-                      .title = a.title,
-                      .localPath = a.localPath,
-                      .width = a.width,
-                      .height = a.height,
-                      .hasAudio = a.hasAudio};
-  };
-}
-
 // The main angle's sound under every segment cut from another angle.
 void addMulticamClips(const MulticamSetup& mc, const std::string& masterPath,
                       const TimelineLayout& layout, const AudioMixSettings& mix,

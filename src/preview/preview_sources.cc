@@ -24,6 +24,20 @@ std::string overlayPlayPath(const MediaAssets& assets, const VideoClip& clip) {
   return clip.path;
 }
 
+MediaLookup mediaFactsOf(const MediaAssets& assets) {
+  return [&assets](const std::string& assetId) -> std::optional<MediaFacts> {
+    const auto found = assets.find(assetId);
+    if (found == assets.end()) return std::nullopt;
+    const MediaAsset& a = found->second;
+    return MediaFacts{.id = a.id,
+                      .title = a.title,
+                      .localPath = a.localPath,
+                      .width = a.width,
+                      .height = a.height,
+                      .hasAudio = a.hasAudio};
+  };
+}
+
 std::optional<std::string> lookupAssetPath(const MediaAssets& assets, const std::string& assetId) {
   const auto found = assets.find(assetId);
   if (found == assets.end()) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "preview/audio_clip_players.h"
 #include "preview/editor_playback_state.h"
+#include "timeline/media_facts.h"
 
 namespace tandrel {
 
@@ -20,6 +21,8 @@ struct VideoClip;
 // The file an overlay video plays: its asset's proxy when the asset has one
 // and that file exists, else the overlay's own path.
 std::string overlayPlayPath(const MediaAssets& assets, const VideoClip& clip);
+// What edits read of the assets (the controller's media lookup).
+MediaLookup mediaFactsOf(const MediaAssets& assets);
 // An asset's local file; none for an id not in the map.
 std::optional<std::string> lookupAssetPath(const MediaAssets& assets, const std::string& assetId);
 // The same for the transition layers: the empty text for an unknown id.

@@ -1,30 +1,11 @@
 #include "preview/ui/canvas_edit_layer.h"
 
-#include <gtkmm/settings.h>
-
 #include <cmath>
 
+#include "controls/ui/gesture_events.h"
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
-namespace {
-
-GdkModifierType modifiersOf(const Glib::RefPtr<Gtk::GestureSingle>& gesture) {
-  GdkModifierType state{};
-  const GdkEvent* event = gesture->get_last_event(gesture->get_current_sequence());
-  if (event) gdk_event_get_state(event, &state);
-  return state;
-}
-
-int dragThreshold(Gtk::Widget& widget) {
-  int threshold = 8;
-  if (auto settings = Gtk::Settings::get_for_screen(widget.get_screen())) {
-    threshold = settings->property_gtk_dnd_drag_threshold().get_value();
-  }
-  return threshold;
-}
-
-}  // namespace
 
 CanvasEditLayer::CanvasEditLayer(CanvasEditing::Inputs inputs) : editing_(std::move(inputs)) {
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
@@ -105,7 +86,7 @@ void CanvasEditLayer::onDragUpdate(double dx, double dy) {
   if (!pressTried_) {
     if (std::hypot(dx, dy) < dragThreshold(*this)) return;
     pressTried_ = true;
-    const GdkModifierType state = modifiersOf(drag_);
+    const GdkModifierType state = gestureModifiers(drag_);
     // The drag starts where the pointer went down.
     dragging_ = editing_.beginDrag(pressPoint_, (state & GDK_SHIFT_MASK) != 0,
                                    (state & GDK_MOD1_MASK) != 0);

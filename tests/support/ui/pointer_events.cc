@@ -79,7 +79,7 @@ void PointerEvents::send(GdkEventType type, double x, double y, guint32 timeMs, 
     event->motion.y = ly;
     event->motion.x_root = rx;
     event->motion.y_root = ry;
-    event->motion.state = GDK_BUTTON1_MASK;
+    event->motion.state = GDK_BUTTON1_MASK | modifiers_;
   } else {
     event->button.window = GDK_WINDOW(g_object_ref(window));
     event->button.send_event = TRUE;
@@ -89,7 +89,7 @@ void PointerEvents::send(GdkEventType type, double x, double y, guint32 timeMs, 
     event->button.x_root = rx;
     event->button.y_root = ry;
     event->button.button = button;
-    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    event->button.state = (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0) | modifiers_;
   }
   gdk_event_set_device(event, pointer());
   gdk_event_set_source_device(event, pointer());

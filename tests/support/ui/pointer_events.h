@@ -24,6 +24,9 @@ class PointerEvents {
   // The pointer entering or leaving the deepest window at the point; the
   // pointer itself is (dx, dy) away from it (where it went when leaving).
   void cross(double x, double y, bool enter, double dx = 0, double dy = 0);
+  // Modifier keys (GdkModifierType bits) held from now on in presses,
+  // releases and motions.
+  void setModifiers(guint state) { modifiers_ = state; }
   void click(double x, double y, guint32 timeMs) {
     press(x, y, timeMs);
     release(x, y, timeMs + 20);
@@ -36,6 +39,7 @@ class PointerEvents {
 
   Gtk::Widget& widget_;
   GdkWindow* grab_ = nullptr;
+  guint modifiers_ = 0;
 };
 
 // Sends a key press to the window's focus widget.

@@ -11,6 +11,7 @@
 #include "controls/brand_colors.h"
 #include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline/timeline_gestures.h"
 #include "editor/ui/waveform_strip_painter.h"
 
 namespace tandrel {
@@ -30,6 +31,13 @@ constexpr double kDiamondSize = 10;
 constexpr double kCutMargin = 8;
 constexpr double kPlayheadWidth = 2;
 constexpr double kNewLaneBarHeight = 3;
+// A dragged library item's tile border, the handles' corners and the room
+// they leave at the tile's top and bottom.
+constexpr double kHoverBorder = 2.5;
+constexpr double kHandleRadius = 2;
+constexpr double kHandleInset = 4;
+// The ripple and roll tools' handles.
+constexpr Rgba kEditHandleColor = rgbHex(0xFFC107);
 // Layouts kept per font before the cache starts again.
 constexpr std::size_t kMaxLayouts = 8192;
 
@@ -201,12 +209,15 @@ void TimelineCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x0, d
     const auto [first, last] = tg::tilesNear(lane, cx0, cx1, scene_.pixelsPerSecond);
     for (std::size_t t = first; t < last; ++t) {
       const TimelineTile& tile = lane.tiles[t];
+      if (scene_.draggingTileId && tile.id == scene_.draggingTileId) continue;
       const auto box = tg::tileBox(tile, top, lane.height, scene_.pixelsPerSecond);
       if (box.x >= cx1 || box.x + box.width <= cx0) continue;
       paintTile(cr, lane, tile, top, cx0, cx1);
       ++paintedTiles_;
     }
   }
+
+  if (scene_.draggingTileId) paintDraggedTile(cr, cx0, cx1);
 
   const double left = cx0 - kCutMargin;
   const double right = cx1 + kCutMargin;
@@ -242,30 +253,91 @@ void TimelineCanvas::paintLaneBands(const Cairo::RefPtr<Cairo::Context>& cr, dou
     // The drop target below the last lane.
     top = tg::laneTop(scene_.lanes, scene_.lanes.size());
   }
-  setColor(cr, kBrandAccent, 0.12);
+  setColor(cr, kWhite, 0.08);
   cr->rectangle(left, top, right - left, height);
   cr->fill();
 }
 
 void TimelineCanvas::paintTile(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
-                               const TimelineTile& tile, double top, double x0, double x1) {
-  const auto box = tg::tileBox(tile, top, lane.height, scene_.pixelsPerSecond);
+                               const TimelineTile& tile, double top, double x0, double x1,
+                               double dx, double dy) {
+  auto box = tg::tileBox(tile, top, lane.height, scene_.pixelsPerSecond);
+  box.x += dx;
+  box.y += dy;
   const bool selected = scene_.selected.contains(tile.selectedItem());
-  if (!lane.locked) {
+  const bool dragged = scene_.draggingTileId && tile.id == scene_.draggingTileId;
+  const bool hovered = scene_.hoverTile && *scene_.hoverTile == tile.selectedItem();
+  const double opacity = lane.locked ? 0.6 : dragged ? 0.8 : 1;
+  const auto paintAll = [&] {
     paintTileContent(cr, tile, box.x, box.y, box.width, box.height, x0, x1, selected);
+    if (hovered) paintHoverBorder(cr, box.x, box.y, box.width, box.height, x0, x1);
+    paintHandles(cr, lane, tile, box.x, box.y, box.width, box.height, x0, x1, selected);
+  };
+  if (opacity == 1) {
+    paintAll();
     return;
   }
-  // A locked lane's tiles are drawn whole, then at 60 %.
+  // Drawn whole, then at the tile's opacity.
   const double left = std::max(box.x, x0 - kCutMargin) - 2;
   const double right = std::min(box.x + box.width, x1 + kCutMargin) + 2;
   cr->save();
   cr->rectangle(left, box.y - 2, right - left, box.height + 4);
   cr->clip();
   cr->push_group();
-  paintTileContent(cr, tile, box.x, box.y, box.width, box.height, x0, x1, selected);
+  paintAll();
   cr->pop_group_to_source();
-  cr->paint_with_alpha(0.6);
+  cr->paint_with_alpha(opacity);
   cr->restore();
+}
+
+void TimelineCanvas::paintDraggedTile(const Cairo::RefPtr<Cairo::Context>& cr, double x0,
+                                      double x1) {
+  for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
+    const TimelineLane& lane = scene_.lanes[i];
+    for (const TimelineTile& tile : lane.tiles) {
+      if (tile.id != scene_.draggingTileId) continue;
+      paintTile(cr, lane, tile, scene_.laneTops[i], x0, x1, scene_.dragDx, scene_.dragDy);
+      return;
+    }
+  }
+}
+
+void TimelineCanvas::paintHoverBorder(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                                      double w, double h, double x0, double x1) {
+  const double bx = std::max(x, x0 - kCutMargin);
+  const double bw = std::min(x + w, x1 + kCutMargin) - bx;
+  if (bw <= 0) return;
+  cairo_t* c = cr->cobj();
+  tilePath(c, bx, y, bw, h, kCornerRadius);
+  cairo_new_sub_path(c);
+  tilePath(c, bx + kHoverBorder, y + kHoverBorder, bw - 2 * kHoverBorder, h - 2 * kHoverBorder,
+           kCornerRadius - kHoverBorder);
+  cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+  setColor(cr, kBrandAccent, 1);
+  cairo_fill(c);
+  cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+}
+
+void TimelineCanvas::paintHandles(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
+                                  const TimelineTile& tile, double x, double y, double w, double h,
+                                  double x0, double x1, bool selected) {
+  const TileHandles handles = tileHandlesOf(scene_.tool, tile, lane, selected);
+  if (handles == TileHandles::none) return;
+  if (handles == TileHandles::trim) {
+    setColor(cr, kWhite, 0.85);
+  } else {
+    setColor(cr, kEditHandleColor, 0.9);
+  }
+  const double top = y + kHandleInset;
+  const double height = std::max(h - 2 * kHandleInset, 1.0);
+  const double width = std::min(kHandleWidth, w / 2);
+  // Only the handles near the columns drawn (a long tile's far edge may lie
+  // beyond what Cairo's fixed point holds).
+  for (const double left : {x, x + w - width}) {
+    if (left + width < x0 - kCutMargin || left > x1 + kCutMargin) continue;
+    tilePath(cr->cobj(), left, top, width, height, kHandleRadius);
+  }
+  cr->fill();
 }
 
 void TimelineCanvas::paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr,

@@ -17,6 +17,7 @@
 
 #include "editor/timeline/timeline_lanes.h"
 #include "editor/timeline/timeline_view_config.h"
+#include "editor/timeline/trim_tool.h"
 #include "editor/ui/ruler_painter.h"
 
 namespace Cairo {
@@ -49,6 +50,14 @@ struct TimelineCanvasScene {
   // boundary where a new lane would be made.
   std::optional<std::size_t> dropLane;
   std::optional<std::size_t> newLaneBoundary;
+  // The tool decides which tiles show handles.
+  TrimTool tool = TrimTool::select;
+  // The main segment being moved, drawn displaced by (dragDx, dragDy).
+  std::optional<std::string> draggingTileId;
+  double dragDx = 0;
+  double dragDy = 0;
+  // The tile a dragged library item hovers over.
+  std::optional<SelectedItem> hoverTile;
 };
 
 // The lanes area: a viewport-sized drawing area showing the stretch of the
@@ -98,7 +107,14 @@ class TimelineCanvas : public Gtk::DrawingArea {
   };
   void paintLaneBands(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double x1);
   void paintTile(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
-                 const TimelineTile& tile, double top, double x0, double x1);
+                 const TimelineTile& tile, double top, double x0, double x1, double dx = 0,
+                 double dy = 0);
+  void paintDraggedTile(const Cairo::RefPtr<Cairo::Context>& cr, double x0, double x1);
+  void paintHoverBorder(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w,
+                        double h, double x0, double x1);
+  void paintHandles(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineLane& lane,
+                    const TimelineTile& tile, double x, double y, double w, double h, double x0,
+                    double x1, bool selected);
   void paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,
                         double y, double w, double h, double x0, double x1, bool selected);
   void paintFilmstrip(const Cairo::RefPtr<Cairo::Context>& cr, const TimelineTile& tile, double x,

@@ -54,6 +54,22 @@ void TimelinePane::configure() {
                                     const std::optional<std::string>& trackId) {
     state.addLibraryItem(item, ms, trackId);
   };
+  // The screen's actions that other parts of the editor provide: none until
+  // they exist, and the view offers nothing for them meanwhile.
+  if (state.ui().bladeAt) {
+    config.blade = [&state](const SelectedItem& item, int64_t ms) { state.ui().bladeAt(item, ms); };
+  }
+  if (state.ui().showSelectionContextMenu) {
+    config.showContextMenu = [&state](double x, double y) {
+      state.ui().showSelectionContextMenu(x, y);
+    };
+  }
+  if (state.ui().insertDroppedFiles) {
+    config.importFiles = [&state](const std::vector<std::string>& paths, int64_t ms,
+                                  const std::optional<std::string>& trackId) {
+      state.ui().insertDroppedFiles(paths, ms, trackId);
+    };
+  }
   if (state.ui().recordVoiceOverAt) {
     config.recordVoiceOver = [&state] { state.ui().recordVoiceOverAt(state.insertionTimeMs()); };
   }

@@ -9,11 +9,15 @@
 #include <cstring>
 #include <set>
 
+#include "controls/ui/gesture_events.h"
 #include "controls/ui/scroll_delta.h"
 #include "core/db/row_records.h"
+#include "core/dropped_paths.h"
 #include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
+#include "editor/ui/library_drag_source.h"
 #include "editor/ui/timeline/timeline_lane_header.h"
 #include "l10n/current_texts.h"
 #include "preview/picture_cache.h"
@@ -78,6 +82,25 @@ Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(const ScenePixels& pixels) {
   }
   surface->mark_dirty();
   return surface;
+}
+
+constexpr guint kFileTarget = 1;
+constexpr const char* kUriListTarget = "text/uri-list";
+
+// Shift or Control (Command on macOS) adds to the selection or takes away.
+bool togglesSelection(GdkModifierType state) {
+  return (state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+}
+
+// Control (Command on macOS) turns snapping around.
+bool invertsSnapping(GdkModifierType state) {
+  return (state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+}
+
+// The keyboard's modifiers now (a drop reports none with its position).
+GdkModifierType keyboardModifiers(Gtk::Widget& widget) {
+  GdkKeymap* keymap = gdk_keymap_get_for_display(widget.get_display()->gobj());
+  return GdkModifierType(gdk_keymap_get_modifier_state(keymap));
 }
 
 const std::map<std::string, MediaAsset>& noAssets() {
@@ -162,6 +185,8 @@ TimelineView::TimelineView()
     pinch_->get_bounding_box_center(x, y);
     runGuarded([&] { pinchScaleChanged(scale, x); });
   });
+  setupGestures();
+  setupDrops();
   pictures_->setOnChanged([this] {
     runGuarded([this] {
       refreshFilmstrips(true);
@@ -179,7 +204,10 @@ std::function<bool(Event*)> TimelineView::guardedHandler(bool (TimelineView::*ha
   };
 }
 
-TimelineView::~TimelineView() { releaseHandle(config_.handle); }
+TimelineView::~TimelineView() {
+  gesture_.cancel();
+  releaseHandle(config_.handle);
+}
 
 void TimelineView::on_map() {
   Gtk::Box::on_map();
@@ -204,6 +232,7 @@ void TimelineView::releaseHandle(TimelineHandle* handle) {
 
 void TimelineView::setConfig(TimelineViewConfig config) {
   TimelineHandle* oldHandle = config_.handle;
+  if (config.controller != config_.controller) cancelGesture();
   config_ = std::move(config);
   if (oldHandle != config_.handle) {
     releaseHandle(oldHandle);
@@ -227,6 +256,10 @@ void TimelineView::setConfig(TimelineViewConfig config) {
     laneSources_ = sources;
     rebuildLanes();
   }
+  if (scene_.tool != config_.tool) {
+    scene_.tool = config_.tool;
+    canvas_.invalidate();
+  }
   updateRuler();
   updateSelection();
 }
@@ -238,9 +271,11 @@ void TimelineView::rebuildLanes() {
         timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
                       config_.captionCues, captionTiles_, {config_.mainMagnet, config_.linkage});
     timelineEnd_ = tg::timelineEnd(controller->layout());
+    snaps_ = snapCandidates(controller->layout(), controller->composition(), scene_.lanes);
   } else {
     scene_.lanes.clear();
     timelineEnd_ = 1000;
+    snaps_ = {};
   }
   scene_.laneTops.resize(scene_.lanes.size());
   double top = tg::kRulerHeight;
@@ -510,6 +545,7 @@ bool TimelineView::onRelease(GdkEventButton* event) {
 
 bool TimelineView::onMotion(GdkEventMotion* event) {
   if (backgroundDrag_ && (event->state & GDK_BUTTON1_MASK)) seekToViewportX(event->x);
+  if (!(event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK))) updateCursor(event->x, event->y);
   if (config_.skimming && config_.skimTo) {
     config_.skimTo(std::clamp<int64_t>(msAt(event->x), 0, timelineEnd_));
   }
@@ -519,6 +555,332 @@ bool TimelineView::onMotion(GdkEventMotion* event) {
 bool TimelineView::onLeave(GdkEventCrossing*) {
   if (config_.skimming && config_.skimTo) config_.skimTo(std::nullopt);
   return false;
+}
+
+// ---- gestures on tiles
+
+void TimelineView::setupGestures() {
+  drag_ = Gtk::GestureDrag::create(canvas_);
+  drag_->set_button(GDK_BUTTON_PRIMARY);
+  drag_->set_propagation_phase(Gtk::PHASE_BUBBLE);
+  drag_->signal_drag_begin().connect(
+      [this](double x, double y) { runGuarded([&] { onDragBegin(x, y); }); });
+  drag_->signal_drag_update().connect(
+      [this](double dx, double dy) { runGuarded([&] { onDragUpdate(dx, dy); }); });
+  drag_->signal_drag_end().connect([this](double, double) { runGuarded([&] { onDragEnd(); }); });
+  drag_->signal_cancel().connect(
+      [this](GdkEventSequence*) { runGuarded([&] { cancelGesture(); }); });
+  clicks_ = Gtk::GestureMultiPress::create(canvas_);
+  clicks_->set_button(0);
+  clicks_->set_propagation_phase(Gtk::PHASE_BUBBLE);
+  clicks_->signal_pressed().connect(
+      [this](int n, double x, double y) { runGuarded([&] { onClickPressed(n, x, y); }); });
+  clicks_->signal_released().connect(
+      [this](int n, double x, double y) { runGuarded([&] { onClickReleased(n, x, y); }); });
+  canvas_.add_events(Gdk::KEY_PRESS_MASK);
+  canvas_.signal_key_press_event().connect(guardedHandler(&TimelineView::onKey), false);
+  canvas_.signal_grab_broken_event().connect(
+      [this](GdkEventGrabBroken*) {
+        runGuarded([this] { cancelGesture(); });
+        return false;
+      },
+      false);
+  canvas_.signal_popup_menu().connect([this] {
+    bool shown = false;
+    runGuarded([&] { shown = onPopupMenu(); });
+    return shown;
+  });
+}
+
+TileGestureInputs TimelineView::gestureInputs() {
+  TileGestureInputs in;
+  in.controller = config_.controller;
+  in.lanes = &scene_.lanes;
+  in.snaps = &snaps_;
+  in.snap = {config_.snapping, false, scene_.pixelsPerSecond, scene_.playheadMs, timelineEnd_};
+  in.assets = config_.assetsById.get();
+  in.tool = config_.tool;
+  in.mainMagnet = config_.mainMagnet;
+  TimelineController* controller = config_.controller;
+  in.makeTrackId = [controller] { return newTrackId(controller->composition(), epochMicrosNow); };
+  return in;
+}
+
+int64_t TimelineView::snapTime(int64_t ms, const std::optional<std::string>& excludedId,
+                               bool modifierHeld) const {
+  const SnapContext context{config_.snapping, modifierHeld, scene_.pixelsPerSecond,
+                            scene_.playheadMs, timelineEnd_};
+  return tandrel::snapTime(snaps_, context, ms, excludedId);
+}
+
+void TimelineView::onDragBegin(double x, double y) {
+  pressX_ = x + scene_.offset;
+  pressY_ = y;
+  pressState_ = gestureModifiers(drag_);
+  pressTried_ = false;
+  gestureCancelled_ = false;
+  pressHit_ = tg::tileAt(scene_.lanes, pressX_, pressY_, scene_.pixelsPerSecond);
+}
+
+void TimelineView::onDragUpdate(double dx, double dy) {
+  if (gestureCancelled_ || !config_.controller) return;
+  const GdkModifierType state = gestureModifiers(drag_);
+  if (!pressTried_) {
+    // A click never moves anything: the drag starts past GTK's threshold.
+    if (std::hypot(dx, dy) < dragThreshold(canvas_)) return;
+    pressTried_ = true;
+    if (!pressHit_ || pressHit_->lane >= scene_.lanes.size()) return;
+    const TimelineLane& lane = scene_.lanes[pressHit_->lane];
+    if (pressHit_->tile >= lane.tiles.size()) return;
+    const TimelineTile tile = lane.tiles[pressHit_->tile];
+    const auto box =
+        tg::tileBox(tile, scene_.laneTops[pressHit_->lane], lane.height, scene_.pixelsPerSecond);
+    const TileHandles handles =
+        tileHandlesOf(config_.tool, tile, lane, scene_.selected.contains(tile.selectedItem()));
+    const TilePart part = tilePartAt(handles, box.x, box.width, pressX_);
+    if (!gesture_.begin(gestureInputs(), pressHit_->lane, tile, part, pressY_,
+                        togglesSelection(pressState_))) {
+      return;
+    }
+  }
+  if (!gesture_.active()) return;
+  gesture_.update(gestureInputs(), dx, dy, invertsSnapping(state));
+  syncGestureScene();
+}
+
+void TimelineView::onDragEnd() {
+  if (gesture_.active()) {
+    gesture_.finish(gestureInputs(), invertsSnapping(gestureModifiers(drag_)));
+    syncGestureScene();
+  }
+  pressHit_.reset();
+}
+
+void TimelineView::cancelGesture() {
+  gestureCancelled_ = true;
+  if (!gesture_.active()) return;
+  gesture_.cancel();
+  syncGestureScene();
+}
+
+void TimelineView::syncGestureScene() {
+  const auto dragging = gesture_.draggingTileId();
+  if (dragging != scene_.draggingTileId ||
+      (dragging && (scene_.dragDx != gesture_.dragDx() || scene_.dragDy != gesture_.dragDy()))) {
+    scene_.draggingTileId = dragging;
+    scene_.dragDx = gesture_.dragDx();
+    scene_.dragDy = gesture_.dragDy();
+    canvas_.invalidate();
+  }
+  setDropLane(gesture_.dropLane());
+  setNewLaneBoundary(gesture_.newLaneBoundary());
+}
+
+void TimelineView::onClickPressed(int, double x, double y) {
+  if (clicks_->get_current_button() != GDK_BUTTON_SECONDARY || !config_.controller) return;
+  const auto hit = tg::tileAt(scene_.lanes, x + scene_.offset, y, scene_.pixelsPerSecond);
+  if (!hit) return;
+  const SelectedItem item = scene_.lanes[hit->lane].tiles[hit->tile].selectedItem();
+  if (!isSelected(*config_.controller, item)) config_.controller->select(item);
+  if (!config_.showContextMenu) return;
+  double rootX = x;
+  double rootY = y;
+  if (const GdkEvent* event = clicks_->get_last_event(clicks_->get_current_sequence())) {
+    gdk_event_get_root_coords(event, &rootX, &rootY);
+  }
+  config_.showContextMenu(rootX, rootY);
+}
+
+void TimelineView::onClickReleased(int, double x, double y) {
+  if (clicks_->get_current_button() != GDK_BUTTON_PRIMARY || pressTried_ || !config_.controller) {
+    return;
+  }
+  const double contentX = x + scene_.offset;
+  const auto hit = tg::tileAt(scene_.lanes, contentX, y, scene_.pixelsPerSecond);
+  if (!hit) return;
+  const TimelineTile tile = scene_.lanes[hit->lane].tiles[hit->tile];
+  const auto box = tg::tileBox(tile, scene_.laneTops[hit->lane], scene_.lanes[hit->lane].height,
+                               scene_.pixelsPerSecond);
+  selectTile(*config_.controller, tile, togglesSelection(gestureModifiers(clicks_)));
+  if (config_.tool == TrimTool::blade && config_.blade) {
+    config_.blade(tile.selectedItem(),
+                  tile.startMs + tg::msAt(contentX - box.x, scene_.pixelsPerSecond));
+  }
+}
+
+bool TimelineView::onPopupMenu() {
+  if (!config_.showContextMenu || !config_.controller) return false;
+  const auto& primary = config_.controller->primarySelection();
+  if (!primary) return false;
+  // Under the selected tile when it is in view, else at the canvas's middle.
+  double x = canvas_.get_allocated_width() / 2.0;
+  double y = canvas_.get_allocated_height() / 2.0;
+  for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
+    for (const TimelineTile& tile : scene_.lanes[i].tiles) {
+      if (tile.selectedItem() != *primary) continue;
+      const auto box =
+          tg::tileBox(tile, scene_.laneTops[i], scene_.lanes[i].height, scene_.pixelsPerSecond);
+      const double left = box.x - scene_.offset;
+      if (left + box.width > 0 && left < canvas_.get_allocated_width()) {
+        x = std::max(left, 0.0) + 4;
+        y = box.y + box.height;
+      }
+    }
+  }
+  int rootX = 0;
+  int rootY = 0;
+  if (auto window = canvas_.get_window()) window->get_root_coords(int(x), int(y), rootX, rootY);
+  config_.showContextMenu(rootX, rootY);
+  return true;
+}
+
+bool TimelineView::onKey(GdkEventKey* event) {
+  // Escape ends a drag here, before the editor's keys see it.
+  if (event->keyval != GDK_KEY_Escape || !gesture_.active()) return false;
+  cancelGesture();
+  return true;
+}
+
+void TimelineView::updateCursor(double x, double y) {
+  bool resize = false;
+  if (const auto hit = tg::tileAt(scene_.lanes, x + scene_.offset, y, scene_.pixelsPerSecond)) {
+    const TimelineLane& lane = scene_.lanes[hit->lane];
+    const TimelineTile& tile = lane.tiles[hit->tile];
+    const TileHandles handles =
+        tileHandlesOf(config_.tool, tile, lane, scene_.selected.contains(tile.selectedItem()));
+    const auto box =
+        tg::tileBox(tile, scene_.laneTops[hit->lane], lane.height, scene_.pixelsPerSecond);
+    resize = tilePartAt(handles, box.x, box.width, x + scene_.offset) != TilePart::body;
+  }
+  if (resize == resizeCursor_) return;
+  resizeCursor_ = resize;
+  if (auto window = canvas_.get_window()) {
+    window->set_cursor(resize ? Gdk::Cursor::create(canvas_.get_display(), "ew-resize")
+                              : Glib::RefPtr<Gdk::Cursor>());
+  }
+}
+
+// ---- drops
+
+void TimelineView::setupDrops() {
+  const std::vector<Gtk::TargetEntry> targets{
+      libraryItemTargetEntry(), Gtk::TargetEntry(kUriListTarget, Gtk::TargetFlags(0), kFileTarget)};
+  canvas_.drag_dest_set(targets, Gtk::DestDefaults(0), Gdk::ACTION_COPY);
+  canvas_.signal_drag_motion().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time) {
+        bool taken = false;
+        runGuarded([&] { taken = onDragMotion(context, x, y, time); });
+        return taken;
+      });
+  canvas_.signal_drag_leave().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>& context, guint time) {
+        runGuarded([&] { onDragLeave(context, time); });
+      });
+  canvas_.signal_drag_drop().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time) {
+        bool taken = false;
+        runGuarded([&] { taken = onDragDrop(context, x, y, time); });
+        return taken;
+      });
+  canvas_.signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>& context,
+                                                     int x, int y, const Gtk::SelectionData& data,
+                                                     guint info, guint time) {
+    runGuarded([&] { onDragDataReceived(context, x, y, data, info, time); });
+  });
+}
+
+std::optional<std::size_t> TimelineView::dropTargetAt(double y) const {
+  if (const auto lane = tg::laneAt(scene_.lanes, y)) return lane;
+  const double bottom = tg::laneTop(scene_.lanes, scene_.lanes.size());
+  if (y >= bottom && y < bottom + tg::kTrailingHeight) return scene_.lanes.size();
+  return std::nullopt;
+}
+
+void TimelineView::setHoverTile(std::optional<SelectedItem> tile) {
+  if (tile == scene_.hoverTile) return;
+  scene_.hoverTile = std::move(tile);
+  canvas_.invalidate();
+}
+
+bool TimelineView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                                guint time) {
+  const std::string target = canvas_.drag_dest_find_target(context);
+  const auto lane = dropTargetAt(y);
+  if (target == kLibraryItemTarget && config_.dropLibraryItem && libraryItemOf(context)) {
+    setDropLane(lane);
+    std::optional<SelectedItem> hovered;
+    if (const auto hit = tg::tileAt(scene_.lanes, x + scene_.offset, y, scene_.pixelsPerSecond)) {
+      hovered = scene_.lanes[hit->lane].tiles[hit->tile].selectedItem();
+    }
+    setHoverTile(std::move(hovered));
+    context->drag_status(lane ? Gdk::ACTION_COPY : Gdk::DragAction(0), time);
+    return true;
+  }
+  if (target == kUriListTarget && config_.importFiles) {
+    fileDropLane_ = lane;
+    setDropLane(lane);
+    context->drag_status(lane ? Gdk::ACTION_COPY : Gdk::DragAction(0), time);
+    return true;
+  }
+  return false;
+}
+
+void TimelineView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
+  fileDropLane_.reset();
+  setHoverTile(std::nullopt);
+  if (!gesture_.active()) setDropLane(std::nullopt);
+}
+
+bool TimelineView::onDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                              guint time) {
+  const std::string target = canvas_.drag_dest_find_target(context);
+  const auto lane = dropTargetAt(y);
+  fileDropLane_.reset();
+  setHoverTile(std::nullopt);
+  setDropLane(std::nullopt);
+  if (target == kUriListTarget && config_.importFiles && lane) {
+    canvas_.drag_get_data(context, kUriListTarget, time);
+    return true;
+  }
+  if (target != kLibraryItemTarget) return false;
+  const auto item = libraryItemOf(context);
+  const bool taken =
+      item && dropLibraryItemAt(*item, x, y, invertsSnapping(keyboardModifiers(canvas_)));
+  context->drag_finish(taken, false, time);
+  return true;
+}
+
+void TimelineView::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                                      const Gtk::SelectionData& data, guint info, guint time) {
+  if (info != kFileTarget) return;
+  std::vector<std::string> uris;
+  if (data.get_length() > 0) {
+    for (const Glib::ustring& uri : data.get_uris()) uris.emplace_back(uri);
+  }
+  const bool taken = dropUrisAt(uris, x, y, invertsSnapping(keyboardModifiers(canvas_)));
+  context->drag_finish(taken, false, time);
+}
+
+bool TimelineView::dropLibraryItemAt(const LibraryDropItem& item, double x, double y,
+                                     bool modifierHeld) {
+  const auto lane = dropTargetAt(y);
+  if (!lane || !config_.dropLibraryItem) return false;
+  const int64_t ms =
+      snapTime(tg::msAt(x + scene_.offset, scene_.pixelsPerSecond), std::nullopt, modifierHeld);
+  config_.dropLibraryItem(item, ms, laneTrackId(scene_.lanes, *lane));
+  return true;
+}
+
+bool TimelineView::dropUrisAt(const std::vector<std::string>& uris, double x, double y,
+                              bool modifierHeld) {
+  const auto lane = dropTargetAt(y);
+  if (!lane || !config_.importFiles) return false;
+  const std::vector<std::string> paths = droppedPaths(uris).paths;
+  if (paths.empty()) return false;
+  const int64_t ms =
+      snapTime(tg::msAt(x + scene_.offset, scene_.pixelsPerSecond), std::nullopt, modifierHeld);
+  config_.importFiles(paths, ms, laneTrackId(scene_.lanes, *lane));
+  return true;
 }
 
 }  // namespace tandrel

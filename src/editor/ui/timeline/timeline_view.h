@@ -2,6 +2,8 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/gesturezoom.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
@@ -14,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/timeline/timeline_geometry.h"
+#include "editor/timeline/timeline_gestures.h"
 #include "editor/timeline/timeline_lanes.h"
+#include "editor/timeline/timeline_snap.h"
 #include "editor/timeline/timeline_view_config.h"
 #include "editor/ui/timeline/timeline_canvas.h"
 
@@ -74,6 +79,26 @@ class TimelineView : public Gtk::Box {
   void setDropLane(std::optional<std::size_t> lane);
   void setNewLaneBoundary(std::optional<std::size_t> boundary);
 
+  // ---- gestures and drops
+  // The snapped time of an edge (Control held inverts the snapping switch).
+  int64_t snapTime(int64_t ms, const std::optional<std::string>& excludedId,
+                   bool modifierHeld = false) const;
+  const TileGesture& gesture() const { return gesture_; }
+  // Ends the running tile gesture; its commits stay.
+  void cancelGesture();
+  // The lane under desktop files being dragged over the lanes.
+  std::optional<std::size_t> fileDropLane() const { return fileDropLane_; }
+  // A library item dropped at a canvas point: dropLibraryItem with the
+  // snapped time and the lane's track id. False when no lane is there.
+  bool dropLibraryItemAt(const LibraryDropItem& item, double x, double y, bool modifierHeld);
+  // Desktop files ("text/uri-list" entries) dropped at a canvas point:
+  // importFiles with the local files among them. False, calling nothing,
+  // when none is left or no lane is there.
+  bool dropUrisAt(const std::vector<std::string>& uris, double x, double y, bool modifierHeld);
+  // The drop target at a lanes-area height: a lane, the band below the last
+  // one (the lane count), or none over the ruler and further down.
+  std::optional<std::size_t> dropTargetAt(double y) const;
+
   // ---- parts
   Gtk::Box& toolbarSlot() { return toolbar_; }
   Gtk::Box& headerColumn() { return headers_; }
@@ -124,7 +149,26 @@ class TimelineView : public Gtk::Box {
   bool onRelease(GdkEventButton* event);
   bool onMotion(GdkEventMotion* event);
   bool onLeave(GdkEventCrossing* event);
+  bool onKey(GdkEventKey* event);
   void seekToViewportX(double x);
+  void setupGestures();
+  void setupDrops();
+  TileGestureInputs gestureInputs();
+  void onDragBegin(double x, double y);
+  void onDragUpdate(double dx, double dy);
+  void onDragEnd();
+  void onClickPressed(int presses, double x, double y);
+  void onClickReleased(int presses, double x, double y);
+  bool onPopupMenu();
+  // Shows what the running gesture changes on the canvas.
+  void syncGestureScene();
+  void updateCursor(double x, double y);
+  bool onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+  void onDragLeave(const Glib::RefPtr<Gdk::DragContext>& context, guint time);
+  bool onDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+  void onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                          const Gtk::SelectionData& data, guint info, guint time);
+  void setHoverTile(std::optional<SelectedItem> tile);
 
   TimelineViewConfig config_;
   TimelineCanvasScene scene_;
@@ -138,6 +182,19 @@ class TimelineView : public Gtk::Box {
   double viewportWidth_ = 800;
   double pinchStartPixelsPerSecond_ = 60;
   bool backgroundDrag_ = false;
+  SnapCandidates snaps_;
+  TileGesture gesture_;
+  // The press of the primary button on a tile, until its release.
+  std::optional<timeline_geometry::TileHit> pressHit_;
+  double pressX_ = 0;  // content x
+  double pressY_ = 0;
+  GdkModifierType pressState_{};
+  // The press moved past the drag threshold (it is no click), and a
+  // cancelled gesture ignores the rest of its drag.
+  bool pressTried_ = false;
+  bool gestureCancelled_ = false;
+  bool resizeCursor_ = false;
+  std::optional<std::size_t> fileDropLane_;
   int headerRebuilds_ = 0;
   bool adjusting_ = false;
 
@@ -152,6 +209,8 @@ class TimelineView : public Gtk::Box {
   Glib::RefPtr<Gtk::Adjustment> hadjustment_;
   Gtk::Scrollbar scrollbar_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  Glib::RefPtr<Gtk::GestureMultiPress> clicks_;
   std::vector<TimelineLaneHeader*> headerRows_;
   std::unique_ptr<PictureCache> pictures_;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> stripSurfaces_;
