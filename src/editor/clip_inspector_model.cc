@@ -27,6 +27,14 @@ std::string formatMillisValue(double value) {
 
 std::string formatPlainValue(double value) { return fmt::format("{:.2f}", value); }
 
+std::string withoutEllipsis(std::string text) {
+  static const std::string kEllipsis = "…";
+  for (auto at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis)) {
+    text.erase(at, kEllipsis.size());
+  }
+  return text;
+}
+
 std::optional<ReelSegment> findReelSegment(const Reel& reel, const std::string& segmentId) {
   for (const ReelSegment& s : reel.segments) {
     if (s.id == segmentId) return s;

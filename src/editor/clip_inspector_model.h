@@ -21,6 +21,9 @@ std::string formatSecondsValue(double value);  // 1.25 → "1.3 s" (value in s)
 std::string formatMillisValue(double value);   // 400.4 → "400 ms"
 std::string formatPlainValue(double value);    // 0.125 → "0.13"
 
+// A menu label as a title: every "…" taken out.
+std::string withoutEllipsis(std::string text);
+
 // The segment with the id in the reel, or none.
 std::optional<ReelSegment> findReelSegment(const Reel& reel, const std::string& segmentId);
 // True when the segment opens the main sequence (the first hook, else the

@@ -163,8 +163,8 @@ std::string_view builtInLabel(OverlayBlend blend) {
 }
 
 std::string_view builtInLabel(SpeedCurve curve) {
-  static constexpr std::array<std::string_view, 6> labels{"Konstan",     "Montase",     "Hero",
-                                                          "Bullet time", "Kilat masuk", "Kilat keluar"};
+  static constexpr std::array<std::string_view, 6> labels{
+      "Konstan", "Montase", "Hero", "Bullet time", "Kilat masuk", "Kilat keluar"};
   return byValue(labels, curve);
 }
 

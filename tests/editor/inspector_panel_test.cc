@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "../core/db_test_support.h"
+#include "controls/inspector_providers.h"
+#include "controls/section_expansion.h"
 #include "controls/ui/choice_chips.h"
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/inspector_header.h"
@@ -133,6 +136,15 @@ class InspectorTest : public ::testing::Test {
     controller_->select(SelectedItem{kind, id});
     testing::settle();
   }
+  // Scrolls the panel so the widget is in view.
+  void scrollTo(Gtk::Widget& widget) {
+    auto* content = dynamic_cast<Gtk::Bin*>(panel_->get_child())->get_child();
+    int x = 0;
+    int y = 0;
+    widget.translate_coordinates(*content, 0, 0, x, y);
+    panel_->get_vadjustment()->set_value(std::max(0, y - 100));
+    testing::settle();
+  }
   // Waits until the watched asset row reached the inspector.
   void waitForAsset() {
     testing::waitUntil([&] { return !clip().header().subtitleLabel().get_text().empty(); });
@@ -236,7 +248,10 @@ TEST_F(InspectorTest, AnOverlayWhoseCreationIsUndoneLeavesAnEmptyBox) {
   EXPECT_EQ(panel.shownChoice(), InspectorChoice::none);
   ASSERT_NE(panel.shownInspector(), nullptr);
   EXPECT_EQ(panel.shownInspector()->get_name(), "inspector-empty");
-  EXPECT_EQ(panel.shownInspector()->get_allocated_height(), 0);
+  int minimum = -1;
+  int natural = -1;
+  panel.shownInspector()->get_preferred_height(minimum, natural);
+  EXPECT_EQ(natural, 0);
 }
 
 // ---- crop entry checks
@@ -276,16 +291,17 @@ TEST(CropEntryChecks, RefuseWhatCannotBeReframed) {
     ReelComposition composition;
     composition.mainTrack.locked = c.lockMain;
     if (c.compound) composition.compoundClips = std::map<std::string, CompoundClip>{{"s1", {}}};
-    auto controller = testing::makeController({seg("s1", 0, 4000, SegmentType::clip, c.asset)},
-                                              composition);
-    const auto found = findPlayableSegment(*controller, assets,
-                                           SelectedItem{SelectionKind::segment, "s1"});
+    auto controller =
+        testing::makeController({seg("s1", 0, 4000, SegmentType::clip, c.asset)}, composition);
+    const auto found =
+        findPlayableSegment(*controller, assets, SelectedItem{SelectionKind::segment, "s1"});
     EXPECT_EQ(found.has_value(), c.playable) << c.name;
   }
   auto controller = testing::makeController({seg("s1", 0, 4000, SegmentType::clip, "video")});
   EXPECT_FALSE(findPlayableSegment(*controller, assets, std::nullopt));
   EXPECT_FALSE(findPlayableSegment(*controller, assets, SelectedItem{SelectionKind::video, "s1"}));
-  EXPECT_FALSE(findPlayableSegment(*controller, assets, SelectedItem{SelectionKind::segment, "s9"}));
+  EXPECT_FALSE(
+      findPlayableSegment(*controller, assets, SelectedItem{SelectionKind::segment, "s9"}));
 }
 
 TEST(CropEntryChecks, AnOverlayVideoNeedsAnUnlockedOrMissingTrackAndAKnownVideo) {
@@ -354,8 +370,8 @@ TEST(CropEntryChecks, AnOverlaysSegmentSpansItsPlayedSourceAndReversedPiecesPlay
 
   // The range split of a reversed segment plays its pieces in that order.
   ReelComposition composition;
-  composition = testing::withSettings(composition, "s1",
-                                      [](SegmentSettings& s) { s.reversed = true; });
+  composition =
+      testing::withSettings(composition, "s1", [](SegmentSettings& s) { s.reversed = true; });
   auto controller = testing::makeController({seg("s1", 0, 6000)}, composition);
   const auto split = splitSegmentRange(controller->current(), "s1", ReframeSettings{}, 2000, 4000);
   ASSERT_TRUE(split);
@@ -380,7 +396,8 @@ TEST_F(InspectorTest, TheTransitionSectionIsForEverySegmentButTheFirst) {
         seg("c2", 2000, 4000, SegmentType::clip, "a1")},
        "h1"},
       {"without hooks",
-       {seg("c1", 0, 2000, SegmentType::clip, "a1"), seg("c2", 2000, 4000, SegmentType::clip, "a1")},
+       {seg("c1", 0, 2000, SegmentType::clip, "a1"),
+        seg("c2", 2000, 4000, SegmentType::clip, "a1")},
        "c1"},
   };
   for (const auto& c : cases) {
@@ -418,8 +435,8 @@ TEST_F(InspectorTest, TypedSpeedsAreClampedToTheTypedRangeAndDoubleClicksRestore
   showPanel();
   select(SelectionKind::segment, "s1");
   auto& window = window_->window();
-  for (const auto& [typed, stored] : std::vector<std::pair<std::string, double>>{
-           {"3", 3.0}, {"6", 4.0}, {"0.1", 0.25}}) {
+  for (const auto& [typed, stored] :
+       std::vector<std::pair<std::string, double>>{{"3", 3.0}, {"6", 4.0}, {"0.1", 0.25}}) {
     testing::typeAndEnter(window, clip().speedSlider().numberBox(), typed);
     EXPECT_DOUBLE_EQ(settingsOf("s1").speed, stored) << typed;
   }
@@ -455,7 +472,7 @@ TEST_F(InspectorTest, TypedSpeedsAreClampedToTheTypedRangeAndDoubleClicksRestore
   guint32 time = 10'000;
   for (const auto& row : rows) {
     auto& slider = row.slider->slider();
-    ASSERT_TRUE(testing::waitUntilPlaced(slider));
+    scrollTo(slider);
     testing::PointerEvents pointer(slider);
     const double y = slider.get_allocated_height() / 2.0;
     const double x = slider.get_allocated_width() * 0.9;
@@ -519,7 +536,7 @@ TEST_F(InspectorTest, ASaturationDragIsOneUndoStepAndKeepsItsScale) {
   select(SelectionKind::segment, "s1");
   auto* row = &clip().saturationSlider();
   auto& slider = row->slider();
-  ASSERT_TRUE(testing::waitUntilPlaced(slider));
+  scrollTo(slider);
   const double width = slider.get_allocated_width();
   const double y = slider.get_allocated_height() / 2.0;
   auto drag = [&](guint32 start, int steps, double from) {
@@ -572,8 +589,7 @@ TEST_F(InspectorTest, FreezeFrameAddsThreeSecondsOfHold) {
     EXPECT_EQ(controller->reel().segments.size(), c.segments) << c.name;
     EXPECT_EQ(controller->composition().segmentSettings("s1").holdMs, c.hold) << c.name;
     // The hold is its own step after a split.
-    EXPECT_EQ(controller->undoCount(), steps + std::size_t(c.presses) + (c.segments - 1))
-        << c.name;
+    EXPECT_EQ(controller->undoCount(), steps + std::size_t(c.presses) + (c.segments - 1)) << c.name;
     if (c.segments == 2) {
       // The first part keeps the id and ends at the playhead.
       EXPECT_EQ(controller->layout().placementOf("s1")->playingMs(), 2000);
@@ -681,8 +697,8 @@ TEST_F(InspectorTest, TheLutRowChangesTheLutWhereTheCompositionKeepsIt) {
     double strength;
   };
   GradeGraph middle;
-  middle.nodes = std::vector<GradeNode>{primary("p"), lutNode("lut1", "/luts/old.cube", 0.4),
-                                        primary("c")};
+  middle.nodes =
+      std::vector<GradeNode>{primary("p"), lutNode("lut1", "/luts/old.cube", 0.4), primary("c")};
   GradeGraph taken;
   taken.nodes = std::vector<GradeNode>{primary("p"), primary("lut1")};
   const std::vector<Case> cases{
@@ -737,8 +753,8 @@ TEST_F(InspectorTest, TheLutRowChangesTheLutWhereTheCompositionKeepsIt) {
 }
 
 TEST_F(InspectorTest, TheLutRowShowsTheNodeItsButtonsChange) {
-  // The first LUT node has no file; a later one has. The row shows the first
-  // node (no LUT) and choosing a file fills that node, not the later one.
+  // The first LUT node has no file; a later one has. The row shows the later
+  // node, and its buttons change that node, not the empty one.
   GradeGraph graph;
   GradeNode empty;
   empty.id = "lut1";
@@ -753,14 +769,19 @@ TEST_F(InspectorTest, TheLutRowShowsTheNodeItsButtonsChange) {
   showPanel();
   auto* reel = panel_->reelInspector();
   ASSERT_NE(reel, nullptr);
-  const auto shownPath = timelineLutPath(controller_->composition());
-  EXPECT_EQ(reel->lutName().get_text(), shownPath ? fileNameOf(*shownPath) : currentTexts().noLut());
+  EXPECT_EQ(reel->lutName().get_text(), "later.cube");
   reel->setLut("/luts/new.cube");
   testing::settle();
   EXPECT_EQ(reel->lutName().get_text(), "new.cube");
   const auto& nodes = controller_->composition().gradeGraph->nodes;
-  EXPECT_EQ(std::get<LutGrade>(nodes[0].op).path, "/luts/new.cube");
-  EXPECT_EQ(std::get<LutGrade>(nodes[1].op).path, "/luts/later.cube");
+  EXPECT_EQ(std::get<LutGrade>(nodes[0].op).path, std::nullopt);
+  EXPECT_EQ(std::get<LutGrade>(nodes[1].op).path, "/luts/new.cube");
+  EXPECT_DOUBLE_EQ(std::get<LutGrade>(nodes[1].op).strength, 1);
+  reel->removeLutButton().clicked();
+  testing::settle();
+  ASSERT_EQ(controller_->composition().gradeGraph->nodes.size(), 1u);
+  EXPECT_EQ(controller_->composition().gradeGraph->nodes[0].id, "lut1");
+  EXPECT_EQ(reel->lutName().get_text(), currentTexts().noLut());
 }
 
 TEST_F(InspectorTest, TheReelInspectorsAutoZoomWaitsForItsAction) {
@@ -788,16 +809,17 @@ TEST_F(InspectorTest, MulticamChipsSwitchAtThePlayheadAndRemoveClearsTheGroup) {
   addAsset("cam1", 1920, 1080, true, "cam1");
   addAsset("cam2", 1920, 1080, true, "cam2");
   ReelComposition composition;
-  composition.multicam = MulticamSetup{.masterId = "cam1", .offsets = std::map<std::string, int64_t>{{"cam2", 500}}};
+  composition.multicam =
+      MulticamSetup{.masterId = "cam1", .offsets = std::map<std::string, int64_t>{{"cam2", 500}}};
   open(testing::reelOf({seg("s1", 10'000, 20'000, SegmentType::clip, "cam1")}), composition);
   playhead_ = 2000;
+  container().read(sectionExpansionProvider)->set(currentTexts().clipMulticam(), true);
   showPanel();
   select(SelectionKind::segment, "s1");
   auto& multicam = clip().multicamPanel();
   ASSERT_TRUE(testing::waitUntil([&] {
     auto* chips = multicam.angleChips();
-    return chips && chips->chipOf("cam2") &&
-           chips->chipOf("cam2")->get_label() == "2 cam2";
+    return chips && chips->chipOf("cam2") && chips->chipOf("cam2")->get_label() == "2 cam2";
   }));
   EXPECT_EQ(multicam.angleChips()->selected(), std::optional<std::string>("cam1"));
   multicam.angleChips()->chipOf("cam2")->clicked();
@@ -812,6 +834,7 @@ TEST_F(InspectorTest, MulticamChipsSwitchAtThePlayheadAndRemoveClearsTheGroup) {
   testing::settle();
   EXPECT_FALSE(controller_->composition().multicam);
   EXPECT_TRUE(shown(multicam.addCameraButton()));
+  EXPECT_FALSE(shown(multicam.removeButton()));
 }
 
 TEST_F(InspectorTest, AddingACameraSyncsBySoundOnAWorker) {
@@ -854,7 +877,8 @@ TEST_F(InspectorTest, WithoutSoundBothMulticamActionsAreDisabled) {
   addAsset("cam1", 1920, 1080, true, "cam1");
   addAsset("cam2", 1920, 1080, true, "cam2");
   ReelComposition composition;
-  composition.multicam = MulticamSetup{.masterId = "cam1", .offsets = std::map<std::string, int64_t>{{"cam2", 0}}};
+  composition.multicam =
+      MulticamSetup{.masterId = "cam1", .offsets = std::map<std::string, int64_t>{{"cam2", 0}}};
   open(testing::reelOf({seg("s1", 0, 4000, SegmentType::clip, "cam1"),
                         seg("s2", 0, 4000, SegmentType::clip, "other")}),
        composition);

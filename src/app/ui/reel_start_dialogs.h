@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/reel_actions.h"
-#include "media/ui/multicam_angle_sources_dialog.h"
 #include "controls/ui/shared_dialog.h"
 #include "core/db/row_records.h"
+#include "media/ui/multicam_angle_sources_dialog.h"
 
 namespace Gtk {
 class CheckButton;

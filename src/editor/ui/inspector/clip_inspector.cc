@@ -48,14 +48,6 @@ void setShown(W* widget, bool shown) {
   if (widget->get_visible() != shown) widget->set_visible(shown);
 }
 
-std::string withoutEllipsis(std::string text) {
-  static const std::string kEllipsis = "…";
-  for (auto at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis)) {
-    text.erase(at, kEllipsis.size());
-  }
-  return text;
-}
-
 Gtk::Widget* notAvailableHint() {
   return Gtk::make_managed<InspectorHint>(currentTexts().featureNotAvailableYet());
 }

@@ -10,6 +10,7 @@
 #include "core/file_picker.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"
+#include "editor/clip_inspector_model.h"
 #include "editor/inspector_hosts.h"
 #include "editor/ui/inspector/canvas_settings_panel.h"
 #include "l10n/current_texts.h"
@@ -20,14 +21,6 @@
 namespace tandrel {
 
 namespace {
-
-std::string withoutEllipsis(std::string text) {
-  static const std::string kEllipsis = "…";
-  for (auto at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis)) {
-    text.erase(at, kEllipsis.size());
-  }
-  return text;
-}
 
 Gtk::Button* iconButton(const std::string& name, const std::string& icon,
                         const std::string& tooltip) {
