@@ -279,7 +279,7 @@ class ClipInspectorBench {
     reel.id = "reel";
     reel.projectId = "p1";
     std::vector<ReelSegment> segments;
-    for (int i = 0; i < 100; ++i) {
+    for (int64_t i = 0; i < 100; ++i) {
       segments.push_back(ReelSegment{.id = "s" + std::to_string(i),
                                      .assetId = "a1",
                                      .startMs = i * 5000,
