@@ -10,17 +10,31 @@
 // "rows_rebuilt" counter counts effect cards that were not kept, and
 // "commit_ms" is the time of the commit and the panels' updates before
 // layout and paint.
+// The BM_ClipInspector* benchmarks show the clip inspector of the inspector
+// panel over a 100-segment reel: a slider step committed through the
+// controller (the rows follow in place), a switch of the selection between
+// two segments ("rows_created" counts widgets that were not there before),
+// and the inspector built from nothing selected to its first frame.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "controls/ui/labeled_slider.h"
+#include "core/app_providers.h"
 #include "core/container.h"
+#include "core/db/app_database.h"
+#include "core/db/db_session.h"
+#include "core/method_channel.h"
+#include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/mask_panel.h"
 #include "editor/ui/reframe/transform_panel.h"
@@ -233,6 +247,141 @@ void BM_CommitReachingTheClipPanels(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 
+// The inspector panel over a controller of 100 segments of one project
+// source, with the project and the source in a database of its own.
+class ClipInspectorBench {
+ public:
+  ClipInspectorBench() {
+    using namespace tandrel;
+    const auto file = benchFolder("inspector") / "inspector.sqlite";
+    std::filesystem::remove(file);
+    db_ = AppDatabase::open(file);
+    Project project;
+    project.id = "p1";
+    project.name = "Bench";
+    MediaAsset asset;
+    asset.id = "a1";
+    asset.projectId = "p1";
+    asset.title = "Source";
+    asset.localPath = "/m/a1.mp4";
+    asset.durationMs = 600'000;
+    asset.width = 1920;
+    asset.height = 1080;
+    db_->run([&](DbSession& s) {
+      s.insert(project);
+      s.insert(asset);
+    });
+    std::vector<ProviderOverride> overrides;
+    overrides.push_back(databaseProvider.overrideWithValue(db_));
+    overrides.push_back(messengerProvider.overrideWithValue(&messenger_));
+    container_.emplace(std::move(overrides));
+    Reel reel;
+    reel.id = "reel";
+    reel.projectId = "p1";
+    std::vector<ReelSegment> segments;
+    for (int64_t i = 0; i < 100; ++i) {
+      segments.push_back(ReelSegment{.id = "s" + std::to_string(i),
+                                     .assetId = "a1",
+                                     .startMs = i * 5000,
+                                     .endMs = i * 5000 + 4000});
+    }
+    reel = reel.withSegments(std::move(segments));
+    controller_ = std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
+                                                       EditorSnapshot{reel, ReelComposition{}});
+    panel_ = Gtk::manage(new InspectorPanel(*container_, *controller_, 0, {}, {}, MulticamSound{}));
+    window_.set_default_size(380, 1000);
+    window_.add(*panel_);
+    window_.show_all();
+    settle();
+    tandrel::bench::countPaints(window_, &paints_);
+  }
+  ~ClipInspectorBench() {
+    window_.remove();
+    settle();
+  }
+
+  void select(const std::string& id) {
+    controller_->select(
+        id.empty() ? std::nullopt
+                   : std::optional(tandrel::SelectedItem{tandrel::SelectionKind::segment, id}));
+  }
+  void commitSaturation(double value) {
+    tandrel::SegmentSettings next = controller_->composition().segmentSettings("s1");
+    next.saturation = value;
+    controller_->updateSegmentSettings("s1", next, std::string("s1-sat"));
+  }
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+  std::set<Gtk::Widget*> widgets() {
+    std::set<Gtk::Widget*> out;
+    collect(*panel_, out);
+    return out;
+  }
+
+ private:
+  static void collect(Gtk::Widget& widget, std::set<Gtk::Widget*>& out) {
+    out.insert(&widget);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) collect(*child, out);
+    }
+  }
+
+  int paints_ = 0;
+  std::shared_ptr<tandrel::AppDatabase> db_;
+  tandrel::Messenger messenger_;
+  std::optional<tandrel::Container> container_;
+  std::unique_ptr<tandrel::TimelineController> controller_;
+  Gtk::Window window_;
+  tandrel::InspectorPanel* panel_ = nullptr;
+};
+
+void BM_ClipInspectorSliderCommit(benchmark::State& state) {
+  ClipInspectorBench bench;
+  bench.select("s1");
+  bench.waitForPaint();
+  int step = 0;
+  for (auto _ : state) {
+    bench.commitSaturation(0.5 + 0.01 * (++step % 100));
+    bench.waitForPaint();
+  }
+}
+
+void BM_ClipInspectorSwitchSegment(benchmark::State& state) {
+  ClipInspectorBench bench;
+  bench.select("s1");
+  bench.waitForPaint();
+  bench.select("s2");
+  bench.waitForPaint();
+  int step = 0;
+  std::size_t created = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto before = bench.widgets();
+    state.ResumeTiming();
+    bench.select(++step % 2 ? "s1" : "s2");
+    bench.waitForPaint();
+    state.PauseTiming();
+    for (auto* widget : bench.widgets()) created += before.contains(widget) ? 0 : 1;
+    state.ResumeTiming();
+  }
+  state.counters["rows_created"] = double(created);
+}
+
+void BM_ClipInspectorFirstFrame(benchmark::State& state) {
+  ClipInspectorBench bench;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.select("");
+    bench.waitForPaint();
+    state.ResumeTiming();
+    bench.select("s1");
+    bench.waitForPaint();
+  }
+}
+
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
@@ -240,6 +389,9 @@ TANDREL_WIDGET_BENCHMARK(BM_RepaintOneRowUnchanged, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitUpdatingOneRowInPlace, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitRebuildingTheRows, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheClipPanels, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSliderCommit, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);
 
 }  // namespace
 

@@ -119,6 +119,10 @@ constexpr EnumLabel kLabels[] = {
     {"SegmentEngine", "auto", &AppLocalizations::segmentEngineAuto},
     {"SegmentEngine", "vision", &AppLocalizations::segmentEngineVision},
     // SpeedCurve
+    {"SpeedCurve", "bullet", &AppLocalizations::speedCurveBullet},
+    {"SpeedCurve", "flashIn", &AppLocalizations::speedCurveFlashIn},
+    {"SpeedCurve", "flashOut", &AppLocalizations::speedCurveFlashOut},
+    {"SpeedCurve", "hero", &AppLocalizations::speedCurveHero},
     {"SpeedCurve", "montage", &AppLocalizations::speedCurveMontage},
     {"SpeedCurve", "none", &AppLocalizations::speedCurveNone},
     // TextAnimation
@@ -139,9 +143,14 @@ constexpr EnumLabel kLabels[] = {
     // TransitionType
     {"TransitionType", "circleClose", &AppLocalizations::transitionTypeCircleClose},
     {"TransitionType", "circleOpen", &AppLocalizations::transitionTypeCircleOpen},
+    {"TransitionType", "cut", &AppLocalizations::transitionTypeCut},
+    {"TransitionType", "dissolve", &AppLocalizations::transitionTypeDissolve},
+    {"TransitionType", "fade", &AppLocalizations::transitionTypeFade},
     {"TransitionType", "fadeBlack", &AppLocalizations::transitionTypeFadeBlack},
     {"TransitionType", "fadeWhite", &AppLocalizations::transitionTypeFadeWhite},
+    {"TransitionType", "hBlur", &AppLocalizations::transitionTypeHBlur},
     {"TransitionType", "pixelize", &AppLocalizations::transitionTypePixelize},
+    {"TransitionType", "radial", &AppLocalizations::transitionTypeRadial},
     {"TransitionType", "slideDown", &AppLocalizations::transitionTypeSlideDown},
     {"TransitionType", "slideLeft", &AppLocalizations::transitionTypeSlideLeft},
     {"TransitionType", "slideRight", &AppLocalizations::transitionTypeSlideRight},
@@ -149,7 +158,9 @@ constexpr EnumLabel kLabels[] = {
     {"TransitionType", "smoothLeft", &AppLocalizations::transitionTypeSmoothLeft},
     {"TransitionType", "smoothUp", &AppLocalizations::transitionTypeSmoothUp},
     {"TransitionType", "squeeze", &AppLocalizations::transitionTypeSqueeze},
+    {"TransitionType", "wipeLeft", &AppLocalizations::transitionTypeWipeLeft},
     {"TransitionType", "wipeUp", &AppLocalizations::transitionTypeWipeUp},
+    {"TransitionType", "zoomIn", &AppLocalizations::transitionTypeZoomIn},
     // TrimTool
     {"TrimTool", "blade", &AppLocalizations::trimToolBlade},
     {"TrimTool", "ripple", &AppLocalizations::trimToolRipple},

@@ -46,6 +46,8 @@ class CanvasBackgroundEdits {
       : controller_(controller), segmentId_(std::move(segmentId)) {}
 
   CanvasBackgroundPanelState state() const;
+  // Edits another segment's own background from now on.
+  void setSegment(std::string segmentId) { segmentId_ = std::move(segmentId); }
   // The dropdown: none drops a segment's own background; image without an
   // image path asks for a picture and changes nothing yet (returns true).
   bool chooseFill(std::optional<CanvasFill> fill);

@@ -90,6 +90,12 @@ std::pair<KeyframeList, KeyframeList> splitKeyframesAt(const KeyframeList& keyfr
   return {KeyframeList(std::move(first)), KeyframeList(std::move(second))};
 }
 
+std::vector<ReelSegment> orderPiecesForDirection(std::vector<ReelSegment> pieces,
+                                                 const SegmentSettings& settings) {
+  if (settings.reversed) std::reverse(pieces.begin(), pieces.end());
+  return pieces;
+}
+
 std::optional<std::pair<EditorSnapshot, std::string>> splitSegmentRange(
     const EditorSnapshot& snapshot, const std::string& segmentId,
     const std::optional<ReframeSettings>& reframe, std::optional<int64_t> rangeStartMs,
@@ -112,7 +118,7 @@ std::optional<std::pair<EditorSnapshot, std::string>> splitSegmentRange(
   const std::string middleId = hasHead ? newId() : segment.id;
   parts.push_back(piece(segment, middleId, in, out, true));
   if (out < segment.endMs) parts.push_back(piece(segment, newId(), out, segment.endMs, true));
-  if (settings.reversed) std::reverse(parts.begin(), parts.end());
+  parts = orderPiecesForDirection(std::move(parts), settings);
 
   auto settingsMap = snapshot.composition.settingsBySegment.toMap();
   for (size_t i = 0; i < parts.size(); ++i) {

@@ -12,6 +12,7 @@
 namespace tandrel {
 
 struct ReframeSettings;
+struct SegmentSettings;
 
 // The pieces of a segment left around silent (or filler) source ranges, each
 // ranges narrowed by the margin and pieces shorter than the minimum dropped;
@@ -26,6 +27,11 @@ std::vector<ReelSegment> cutSilencesFromSegment(const ReelSegment& segment,
 // holding the motion there); an eased span across the cut is baked first.
 std::pair<KeyframeList, KeyframeList> splitKeyframesAt(const KeyframeList& keyframes, int64_t cutMs,
                                                        const TransformSample& fallback);
+
+// The pieces of a segment in the order they play: last first when the
+// segment plays reversed ("rev"), else as given.
+std::vector<ReelSegment> orderPiecesForDirection(std::vector<ReelSegment> pieces,
+                                                 const SegmentSettings& settings);
 
 // The snapshot with a segment cut around a source range (edges closer than
 // 300 ms snap to the segment's ends) and the middle part given the reframe;

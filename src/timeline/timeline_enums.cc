@@ -162,6 +162,12 @@ std::string_view builtInLabel(OverlayBlend blend) {
   return byValue(labels, blend);
 }
 
+std::string_view builtInLabel(SpeedCurve curve) {
+  static constexpr std::array<std::string_view, 6> labels{
+      "Konstan", "Montase", "Hero", "Bullet time", "Kilat masuk", "Kilat keluar"};
+  return byValue(labels, curve);
+}
+
 std::string_view builtInLabel(AudioRole role) {
   static constexpr std::array<std::string_view, 3> labels{"Musik", "SFX", "Voice-over"};
   return byValue(labels, role);

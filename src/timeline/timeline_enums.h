@@ -132,6 +132,7 @@ std::string_view builtInLabel(TransitionType type);
 std::string_view builtInLabel(OverlayBlend blend);
 std::string_view builtInLabel(AudioRole role);
 std::string_view builtInLabel(EffectType type);
+std::string_view builtInLabel(SpeedCurve curve);
 
 // FFmpeg's "xfade" transition of a type; empty for cut.
 std::string_view xfadeName(TransitionType type);

@@ -7,14 +7,19 @@
 #include "controls/ui/text_style.h"
 
 namespace tandrel {
-namespace {
 
-class IconTile : public Gtk::DrawingArea {
+class InspectorHeader::IconTile : public Gtk::DrawingArea {
  public:
   explicit IconTile(std::string icon) : icon_(std::move(icon)) {
     set_size_request(32, 32);
     set_valign(Gtk::ALIGN_CENTER);
   }
+  void setIcon(const std::string& icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    queue_draw();
+  }
+  const std::string& icon() const { return icon_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
@@ -29,13 +34,12 @@ class IconTile : public Gtk::DrawingArea {
   std::string icon_;
 };
 
-}  // namespace
-
 InspectorHeader::InspectorHeader(const std::string& icon, const std::string& title,
                                  const std::string& subtitle, Gtk::Widget* trailing)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10) {
   get_style_context()->add_class("inspector-header");
-  pack_start(*Gtk::manage(new IconTile(icon)), Gtk::PACK_SHRINK);
+  icon_ = Gtk::manage(new IconTile(icon));
+  pack_start(*icon_, Gtk::PACK_SHRINK);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
   column->set_valign(Gtk::ALIGN_CENTER);
   title_.set_xalign(0);
@@ -53,9 +57,14 @@ InspectorHeader::InspectorHeader(const std::string& icon, const std::string& tit
 }
 
 void InspectorHeader::setTitle(const std::string& title, const std::string& subtitle) {
-  title_.set_text(title);
-  subtitle_.set_text(subtitle);
-  subtitle_.set_visible(!subtitle.empty());
+  // Unchanged texts are left alone: setting one lays the row out again.
+  if (title_.get_text() != title) title_.set_text(title);
+  if (subtitle_.get_text() != subtitle) subtitle_.set_text(subtitle);
+  if (subtitle_.get_visible() == subtitle.empty()) subtitle_.set_visible(!subtitle.empty());
 }
+
+void InspectorHeader::setIcon(const std::string& icon) { icon_->setIcon(icon); }
+
+const std::string& InspectorHeader::icon() const { return icon_->icon(); }
 
 }  // namespace tandrel

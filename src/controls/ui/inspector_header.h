@@ -16,8 +16,14 @@ class InspectorHeader : public Gtk::Box {
                   Gtk::Widget* trailing = nullptr);
 
   void setTitle(const std::string& title, const std::string& subtitle);
+  void setIcon(const std::string& icon);
+  const std::string& icon() const;
+  const Gtk::Label& titleLabel() const { return title_; }
+  const Gtk::Label& subtitleLabel() const { return subtitle_; }
 
  private:
+  class IconTile;
+  IconTile* icon_ = nullptr;
   Gtk::Label title_;
   Gtk::Label subtitle_;
 };

@@ -84,6 +84,8 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
     resetButton_->add(*Gtk::manage(new MaterialIcon("restart_alt", 16)));
     resetButton_->set_tooltip_text(currentTexts().resetNamed(title_));
     resetButton_->signal_clicked().connect([this] { onReset_(); });
+    resetButton_->set_no_show_all(true);
+    resetButton_->show_all();
     headerRow_.pack_start(*resetButton_, Gtk::PACK_SHRINK);
   }
   headerRow_.set_margin_start(8);
@@ -113,6 +115,16 @@ InspectorSection::~InspectorSection() = default;
 void InspectorSection::addChild(Gtk::Widget& child) {
   child.show_all();
   children_.pack_start(*Gtk::manage(&child), Gtk::PACK_SHRINK);
+}
+
+void InspectorSection::setResetShown(bool shown) {
+  if (resetButton_ && resetButton_->get_visible() != shown) resetButton_->set_visible(shown);
+}
+
+void InspectorSection::setInitiallyExpanded(bool expanded) {
+  if (initiallyExpanded_ == expanded) return;
+  initiallyExpanded_ = expanded;
+  showExpansion();
 }
 
 bool InspectorSection::isExpanded() const {

@@ -33,6 +33,11 @@ class InspectorSection : public Gtk::Box {
   Gtk::EventBox& header() { return header_; }
   // Absent without onReset.
   Gtk::Button* resetButton() { return resetButton_; }
+  // For sections whose reset and first state follow the item they show:
+  // shows or hides the reset button, and sets the expansion used until the
+  // user first opens or closes a section of this title.
+  void setResetShown(bool shown);
+  void setInitiallyExpanded(bool expanded);
 
  private:
   void toggle();

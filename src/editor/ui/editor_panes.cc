@@ -8,6 +8,7 @@
 #include "controls/ui/empty_state_view.h"
 #include "core/reel_summary.h"
 #include "editor/editor_screen_state.h"
+#include "editor/ui/inspector/inspector_pane.h"
 #include "editor/ui/timeline/timeline_pane.h"
 #include "l10n/current_texts.h"
 #include "timeline/timeline_controller.h"
@@ -30,8 +31,8 @@ Gtk::Widget* buildLibraryPane(EditorScreenState&) {
   return standIn("editor-library-pane", "perm_media", "LibraryPanel");
 }
 
-Gtk::Widget* buildInspectorPane(EditorScreenState&) {
-  return standIn("editor-inspector-pane", "tune", "InspectorPanel");
+Gtk::Widget* buildInspectorPane(EditorScreenState& state) {
+  return Gtk::make_managed<InspectorPane>(state);
 }
 
 Gtk::Widget* buildTimelinePane(EditorScreenState& state) {

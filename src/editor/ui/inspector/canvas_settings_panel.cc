@@ -107,6 +107,12 @@ CanvasSettingsPanel::CanvasSettingsPanel(TimelineController& controller,
 
 CanvasSettingsPanel::~CanvasSettingsPanel() { controller_.removeListener(listener_); }
 
+void CanvasSettingsPanel::setSegmentId(const std::string& segmentId) {
+  edits_.setSegment(segmentId);
+  blur_->setOwner(edits_.state().keyPrefix);
+  refresh();
+}
+
 void CanvasSettingsPanel::refresh() {
   const auto state = edits_.state();
   fill_->setValue(state.dropdownValue());

@@ -37,6 +37,9 @@ class CanvasSettingsPanel : public Gtk::Box {
                       Messenger& messenger);
   ~CanvasSettingsPanel() override;
 
+  // A segment's panel starts showing another segment.
+  void setSegmentId(const std::string& segmentId);
+
  private:
   void refresh();
   void fillChosen(std::optional<CanvasFill> fill);

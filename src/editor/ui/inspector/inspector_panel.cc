@@ -1,0 +1,149 @@
+#include "editor/ui/inspector/inspector_panel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "controls/ui/inspector_hint.h"
+#include "core/container.h"
+#include "core/main_loop.h"
+#include "editor/inspector_hosts.h"
+#include "editor/ui/inspector/clip_inspector.h"
+#include "editor/ui/inspector/reel_inspector_panel.h"
+#include "editor/ui/inspector/retire_widget.h"
+#include "editor/ui/reframe/effect_clip_inspector.h"
+#include "l10n/current_texts.h"
+#include "timeline/reel_composition.h"
+#include "timeline/timeline_controller.h"
+
+namespace tandrel {
+
+namespace {
+
+template <class List>
+bool holdsId(const List& items, const std::string& id) {
+  return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
+}
+
+}  // namespace
+
+InspectorChoice inspectorChoiceFor(const TimelineController& controller) {
+  const auto& primary = controller.primarySelection();
+  if (!primary) return InspectorChoice::reel;
+  const std::string id = primary->id.value_or("");
+  const ReelComposition& c = controller.composition();
+  switch (primary->kind) {
+    case SelectionKind::segment:
+      return InspectorChoice::segment;
+    case SelectionKind::captions:
+      return InspectorChoice::captions;
+    case SelectionKind::text:
+      return holdsId(c.texts, id) ? InspectorChoice::text : InspectorChoice::none;
+    case SelectionKind::image:
+      return holdsId(c.images, id) ? InspectorChoice::image : InspectorChoice::none;
+    case SelectionKind::audio:
+      return holdsId(c.audioClips, id) ? InspectorChoice::audio : InspectorChoice::none;
+    case SelectionKind::video:
+      return holdsId(c.videos, id) ? InspectorChoice::video : InspectorChoice::none;
+    case SelectionKind::effect:
+      return holdsId(c.effects, id) ? InspectorChoice::effect : InspectorChoice::none;
+  }
+  return InspectorChoice::none;
+}
+
+InspectorPanel::InspectorPanel(tandrel::Container& container, TimelineController& controller,
+                               int64_t playheadMs, std::function<void(int64_t)> seekPreview,
+                               std::function<void(const std::string&)> editSegmentCrop,
+                               std::optional<MulticamSound> sound)
+    : container_(container),
+      controller_(controller),
+      playheadMs_(playheadMs),
+      seek_(std::move(seekPreview)),
+      editCrop_(std::move(editSegmentCrop)),
+      sound_(std::move(sound)),
+      column_(Gtk::ORIENTATION_VERTICAL) {
+  set_name("inspector-panel");
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  column_.set_margin_start(12);
+  column_.set_margin_end(12);
+  column_.set_margin_top(12);
+  column_.set_margin_bottom(12);
+  add(column_);
+  listener_ = controller_.addListener([this] { update(); });
+  update();
+}
+
+InspectorPanel::~InspectorPanel() { controller_.removeListener(listener_); }
+
+void InspectorPanel::setPlayhead(int64_t playheadMs) {
+  if (playheadMs == playheadMs_) return;
+  playheadMs_ = playheadMs;
+  if (auto* follower = dynamic_cast<PlayheadFollower*>(inspector_))
+    follower->setPlayhead(playheadMs);
+}
+
+void InspectorPanel::update() {
+  const InspectorChoice choice = inspectorChoiceFor(controller_);
+  const auto& primary = controller_.primarySelection();
+  const std::optional<std::string> id = primary ? primary->id : std::nullopt;
+  if (built_ && choice == choice_ && id == shownId_) {
+    if (clip_) clip_->refresh();
+    if (reel_) reel_->refresh();
+    return;
+  }
+  if (built_ && choice == choice_ && choice == InspectorChoice::segment && clip_) {
+    shownId_ = id;
+    clip_->setSegment(id.value_or(""));
+    return;
+  }
+  // Another kind: the old inspector goes. Its own controller listeners may
+  // still be called in this round of notifications, so it is hidden now
+  // and deleted on the next idle.
+  retireWidget(inspector_);
+  built_ = true;
+  choice_ = choice;
+  shownId_ = id;
+  clip_ = nullptr;
+  reel_ = nullptr;
+  inspector_ = build(choice, id.value_or(""));
+  inspector_->show_all();
+  column_.pack_start(*inspector_, Gtk::PACK_SHRINK);
+}
+
+Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id) {
+  const InspectorHosts& hosts = container_.read(inspectorHostsProvider);
+  const InspectorTarget target{container_, controller_, id, playheadMs_, seek_, editCrop_};
+  auto hosted = [&](const InspectorHosts::ItemInspector& factory) -> Gtk::Widget* {
+    if (factory) return factory(target);
+    return Gtk::make_managed<InspectorHint>(currentTexts().featureNotAvailableYet());
+  };
+  switch (choice) {
+    case InspectorChoice::reel:
+      reel_ = Gtk::make_managed<ReelInspectorPanel>(container_, controller_);
+      return reel_;
+    case InspectorChoice::segment:
+      clip_ = sound_ ? Gtk::make_managed<ClipInspector>(container_, controller_, id, playheadMs_,
+                                                        seek_, editCrop_, *sound_)
+                     : Gtk::make_managed<ClipInspector>(container_, controller_, id, playheadMs_,
+                                                        seek_, editCrop_);
+      return clip_;
+    case InspectorChoice::captions:
+      return hosted(hosts.captions);
+    case InspectorChoice::text:
+      return hosted(hosts.textOverlay);
+    case InspectorChoice::image:
+      return hosted(hosts.imageOverlay);
+    case InspectorChoice::audio:
+      return hosted(hosts.audioClip);
+    case InspectorChoice::video:
+      return hosted(hosts.videoClip);
+    case InspectorChoice::effect:
+      return Gtk::make_managed<EffectClipInspector>(controller_, id);
+    case InspectorChoice::none:
+      break;
+  }
+  auto* empty = Gtk::make_managed<Gtk::Box>();
+  empty->set_name("inspector-empty");
+  return empty;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "editor/ui/inspector/multicam_panel.h"
+#include "timeline/selected_item.h"
+
+namespace tandrel {
+
+class ClipInspector;
+class Container;
+class ReelInspectorPanel;
+class TimelineController;
+
+// What the inspector panel shows for the primary selection: the reel
+// inspector for none, else the inspector of the selection's kind, or
+// nothing (a box of no size) for an overlay item that the composition no
+// longer holds.
+enum class InspectorChoice { reel, segment, captions, text, image, audio, video, effect, none };
+InspectorChoice inspectorChoiceFor(const TimelineController& controller);
+
+// The editor's property pane: a vertical scroll, inset by 12 px, holding
+// the one inspector that fits the primary selection. The shown inspector
+// stays while the selection's kind and id stay and is refreshed in place
+// on every change of the controller and by setPlayhead(); another segment
+// moves the clip inspector's rows to it; another kind replaces the
+// inspector (the old one goes on the next idle, since the controller may
+// still be telling its listeners). Main thread only.
+class InspectorPanel : public Gtk::ScrolledWindow {
+ public:
+  InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
+                 std::function<void(int64_t)> seekPreview,
+                 std::function<void(const std::string&)> editSegmentCrop,
+                 std::optional<MulticamSound> sound = std::nullopt);
+  ~InspectorPanel() override;
+
+  void setPlayhead(int64_t playheadMs);
+
+  InspectorChoice shownChoice() const { return choice_; }
+  // The inspector shown now (null for none).
+  Gtk::Widget* shownInspector() const { return inspector_; }
+  ClipInspector* clipInspector() const { return clip_; }
+  ReelInspectorPanel* reelInspector() const { return reel_; }
+
+ private:
+  void update();
+  Gtk::Widget* build(InspectorChoice choice, const std::string& id);
+
+  tandrel::Container& container_;
+  TimelineController& controller_;
+  int64_t playheadMs_;
+  std::function<void(int64_t)> seek_;
+  std::function<void(const std::string&)> editCrop_;
+  std::optional<MulticamSound> sound_;
+  std::uint64_t listener_ = 0;
+  Gtk::Box column_;
+  InspectorChoice choice_ = InspectorChoice::none;
+  std::optional<std::string> shownId_;
+  bool built_ = false;
+  Gtk::Widget* inspector_ = nullptr;
+  ClipInspector* clip_ = nullptr;
+  ReelInspectorPanel* reel_ = nullptr;
+};
+
+}  // namespace tandrel
