@@ -18,6 +18,7 @@
 #include "ai/ai_providers.h"
 #include "ai/reel_from_suggestion.h"
 #include "clipper/ui/suggestion_card.h"
+#include "clipper/ui/transcription_source_row.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
@@ -163,6 +164,15 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   params->set_border_width(12);
   paramsScroll->add(*params);
   sourceList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  noSources_ = leftLabel(texts.aiProjectHasNoVideos());
+  sourceHeading_ = leftLabel(texts.aiSource());
+  sourceHint_ = leftLabel(mode == AiClippingMode::standalone ? texts.aiReelsPerSourceHint()
+                                                             : texts.aiPickSourceForReel(),
+                          "dim-label");
+  for (auto* label : {noSources_, sourceHeading_, sourceHint_}) {
+    label->set_no_show_all(true);
+    sourceList_->pack_start(*label, false, false);
+  }
   params->pack_start(*sourceList_, false, false);
 
   countLabel_ = leftLabel(texts.aiReelsPerSource(model_->count()));
@@ -278,17 +288,17 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
                   if (!result.ok()) return;
                   assetList_ = result.value();
                   model_->setSources(assetList_, transcribedIds_);
-                  rebuildSources();
+                  syncSources();
                 });
   transcribed_ = container.read(transcribedAssetIdsProvider(projectId_))
                      ->listen([this](const Result<std::set<std::string>>& result) {
                        if (!result.ok()) return;
                        transcribedIds_ = result.value();
                        model_->setSources(assetList_, transcribedIds_);
-                       rebuildSources();
+                       syncSources();
                      });
   content->show_all();
-  rebuildSources();
+  syncSources();
   refresh();
 }
 
@@ -311,41 +321,44 @@ void AiClippingPage::closePage() {
   Glib::signal_idle().connect_once([this] { delete this; });
 }
 
-void AiClippingPage::rebuildSources() {
-  const auto texts = AppLocalizations::of(*this);
-  for (auto* child : sourceList_->get_children()) sourceList_->remove(*child), delete child;
-  sourceChecks_.clear();
-  if (model_->sources().empty()) {
-    sourceList_->pack_start(*leftLabel(texts.aiProjectHasNoVideos()), false, false);
-  } else {
-    sourceList_->pack_start(*leftLabel(texts.aiSource()), false, false);
-    sourceList_->pack_start(
-        *leftLabel(model_->mode() == AiClippingMode::standalone ? texts.aiReelsPerSourceHint()
-                                                                : texts.aiPickSourceForReel(),
-                   "dim-label"),
-        false, false);
-    for (const MediaAsset& asset : model_->sources()) {
-      const std::string duration = formatTimecode(asset.durationMs, false);
-      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-      auto* check = Gtk::make_managed<Gtk::CheckButton>(
-          model_->sourceNumberLabel(asset).value_or(displayTitle(asset)));
-      check->set_active(model_->isSelected(asset.id));
-      check->signal_toggled().connect([this, check, id = asset.id] {
-        if (updating_) return;
-        model_->setTicked(id, check->get_active());
-      });
-      row->pack_start(*check, false, false);
-      auto* subtitle =
-          leftLabel(model_->isTranscribed(asset.id) ? texts.sourceRowTranscriptReady(duration)
-                                                    : texts.sourceRowNoTranscript(duration),
-                    "dim-label");
-      subtitle->set_margin_start(28);
-      row->pack_start(*subtitle, false, false);
-      sourceChecks_[asset.id] = check;
-      sourceList_->pack_start(*row, false, false);
+void AiClippingPage::syncSources() {
+  const auto& sources = model_->sources();
+  noSources_->set_visible(sources.empty());
+  sourceHeading_->set_visible(!sources.empty());
+  sourceHint_->set_visible(!sources.empty());
+  std::set<std::string> ids;
+  for (const MediaAsset& asset : sources) ids.insert(asset.id);
+  for (auto it = sourceRows_.begin(); it != sourceRows_.end();) {
+    if (ids.contains(it->first)) {
+      ++it;
+      continue;
     }
+    sourceList_->remove(*it->second);
+    delete it->second;
+    it = sourceRows_.erase(it);
   }
-  sourceList_->show_all();
+  // Rows follow the header labels, in the model's order; a kept row only
+  // takes its new state.
+  int position = 3;
+  for (const MediaAsset& asset : sources) {
+    TranscriptionSourceRow::Props props{
+        .title = model_->sourceNumberLabel(asset).value_or(displayTitle(asset)),
+        .asset = asset,
+        .hasTranscript = model_->isTranscribed(asset.id),
+        .selected = model_->isSelected(asset.id)};
+    auto found = sourceRows_.find(asset.id);
+    if (found == sourceRows_.end()) {
+      auto* row = Gtk::make_managed<TranscriptionSourceRow>(
+          container_, std::move(props),
+          [this, id = asset.id](bool selected) { model_->setTicked(id, selected); });
+      sourceList_->pack_start(*row, false, false);
+      row->show();
+      found = sourceRows_.emplace(asset.id, row).first;
+    } else {
+      found->second->update(std::move(props));
+    }
+    sourceList_->reorder_child(*found->second, position++);
+  }
 }
 
 void AiClippingPage::rebuildButtons() {
@@ -384,8 +397,8 @@ void AiClippingPage::rebuildButtons() {
 void AiClippingPage::refresh() {
   if (closed_) return;
   const auto texts = AppLocalizations::of(*this);
+  syncSources();
   updating_ = true;
-  for (const auto& [id, check] : sourceChecks_) check->set_active(model_->isSelected(id));
   if (countScale_) countScale_->set_value(model_->count());
   updating_ = false;
   countLabel_->set_text(texts.aiReelsPerSource(model_->count()));

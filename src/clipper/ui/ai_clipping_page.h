@@ -27,6 +27,7 @@ namespace tandrel {
 class Container;
 class PreviewPlayer;
 class SuggestionCard;
+class TranscriptionSourceRow;
 
 // Hands a suggestion to the clipping screen (append, or replace the reel's
 // segments).
@@ -51,7 +52,7 @@ class AiClippingPage : public Gtk::Dialog {
 
  private:
   void refresh();
-  void rebuildSources();
+  void syncSources();
   void refreshResults();
   void rebuildButtons();
   void preview(int key);
@@ -69,7 +70,10 @@ class AiClippingPage : public Gtk::Dialog {
   Gtk::Label* cost_;
   Gtk::Stack* stack_;
   Gtk::Box* sourceList_;
-  std::map<std::string, Gtk::CheckButton*> sourceChecks_;
+  Gtk::Label* noSources_;
+  Gtk::Label* sourceHeading_;
+  Gtk::Label* sourceHint_;
+  std::map<std::string, TranscriptionSourceRow*> sourceRows_;
   Gtk::Label* countLabel_;
   Gtk::Scale* countScale_ = nullptr;
   Gtk::ComboBoxText* target_;
