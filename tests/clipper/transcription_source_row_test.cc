@@ -18,6 +18,7 @@
 #include "core/job_queue.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
+#include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "support/job_fixtures.h"
 #include "support/test_support.h"
@@ -117,7 +118,8 @@ class TranscriptionSourceRowTest : public ::testing::Test {
 TEST_F(TranscriptionSourceRowTest, UpdatesInPlaceAndReportsOnlyTheUsersTicks) {
   std::vector<bool> ticks;
   auto* row = Gtk::make_managed<TranscriptionSourceRow>(
-      container_, TranscriptionSourceRow::Props{.title = "[2] Talk", .asset = talk()},
+      container_, AppLocalizations::forLocale("en"),
+      TranscriptionSourceRow::Props{.title = "[2] Talk", .asset = talk()},
       [&](bool selected) { ticks.push_back(selected); });
   window_.show(*row);
   auto* check = static_cast<Gtk::CheckButton*>(findWidgetByName(*row, "source-selected"));
@@ -141,7 +143,7 @@ TEST_F(TranscriptionSourceRowTest, UpdatesInPlaceAndReportsOnlyTheUsersTicks) {
       waitUntil([&] { return std::string(line->get_text()).find("75%") != std::string::npos; }));
   EXPECT_EQ(findWidgetByName(*row, "source-progress"), line);
   EXPECT_EQ(static_cast<Gtk::Label*>(findWidgetByName(*row, "source-subtitle"))->get_text(),
-            currentTexts().sourceRowTranscribing("01:05"));
+            AppLocalizations::forLocale("en").sourceRowTranscribing("01:05"));
 
   row->update({.title = "Talk", .asset = talk(), .selected = false});
   EXPECT_EQ(findWidgetByName(*row, "source-selected"), check);

@@ -19,9 +19,12 @@
 #include "ai/reel_from_suggestion.h"
 #include "clipper/ui/suggestion_card.h"
 #include "clipper/ui/transcription_source_row.h"
+#include "controls/ui/accent_button.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
+#include "controls/ui/multi_line_field.h"
+#include "controls/ui/segmented_choice.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_failure.h"
 #include "core/container.h"
@@ -193,18 +196,17 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   }
 
   params->pack_start(*leftLabel(texts.aiTargetDuration()), false, false);
-  target_ = Gtk::make_managed<Gtk::ComboBoxText>();
+  std::vector<std::pair<int, std::string>> targets;
   for (const int seconds : kTargets) {
-    target_->append(std::to_string(seconds), seconds == 0     ? texts.aiDurationAny()
-                                             : seconds == 180 ? texts.aiDurationMinutes(3)
-                                                              : texts.aiDurationSeconds(seconds));
+    targets.emplace_back(seconds, seconds == 0     ? texts.aiDurationAny()
+                                  : seconds == 180 ? texts.aiDurationMinutes(3)
+                                                   : texts.aiDurationSeconds(seconds));
   }
-  target_->set_active_id(std::to_string(model_->settings().targetSeconds));
-  target_->signal_changed().connect([this] {
-    if (const auto id = target_->get_active_id(); !id.empty()) {
-      model_->setTargetSeconds(std::stoi(id.raw()));
-    }
-  });
+  target_ = Gtk::make_managed<SegmentedChoice<int>>(targets, model_->settings().targetSeconds,
+                                                    [this](const int& seconds) {
+                                                      model_->setTargetSeconds(seconds);
+                                                      target_->select(seconds);
+                                                    });
   params->pack_start(*target_, false, false);
 
   auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -236,15 +238,12 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   params->pack_start(*choices, false, false);
 
   params->pack_start(*leftLabel(texts.aiNicheOptional()), false, false);
-  niche_ = Gtk::make_managed<Gtk::Entry>();
-  niche_->set_placeholder_text(texts.aiNicheExamples());
-  niche_->signal_changed().connect([this] { model_->setNiche(niche_->get_text()); });
+  niche_ = Gtk::make_managed<MultiLineField>(texts.aiNicheExamples(), 2);
+  niche_->setOnChanged([this](const std::string& text) { model_->setNiche(text); });
   params->pack_start(*niche_, false, false);
   params->pack_start(*leftLabel(texts.extraInstructionsLabel()), false, false);
-  instructions_ = Gtk::make_managed<Gtk::Entry>();
-  instructions_->set_placeholder_text(texts.extraInstructionsHint());
-  instructions_->signal_changed().connect(
-      [this] { model_->setInstructions(instructions_->get_text()); });
+  instructions_ = Gtk::make_managed<MultiLineField>(texts.extraInstructionsHint(), 4);
+  instructions_->setOnChanged([this](const std::string& text) { model_->setInstructions(text); });
   params->pack_start(*instructions_, false, false);
 
   estimate_ = leftLabel("");
@@ -349,7 +348,7 @@ void AiClippingPage::syncSources() {
     auto found = sourceRows_.find(asset.id);
     if (found == sourceRows_.end()) {
       auto* row = Gtk::make_managed<TranscriptionSourceRow>(
-          container_, std::move(props),
+          container_, AppLocalizations::of(*this), std::move(props),
           [this, id = asset.id](bool selected) { model_->setTicked(id, selected); });
       sourceList_->pack_start(*row, false, false);
       row->show();
@@ -368,27 +367,34 @@ void AiClippingPage::rebuildButtons() {
   auto* area = get_action_area();
   for (auto* child : area->get_children()) area->remove(*child), delete child;
   generate_ = nullptr;
-  auto add = [&](const std::string& label, std::function<void()> action) {
+  estimateButton_ = nullptr;
+  auto add = [&](Gtk::Button* button) {
+    area->pack_start(*button, false, false);
+    return button;
+  };
+  auto plain = [&](const std::string& label, std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->signal_clicked().connect(std::move(action));
-    area->pack_end(*button, false, false);
-    return button;
+    return add(button);
+  };
+  auto accent = [&](const std::string& label, const std::string& icon, bool filled,
+                    std::function<void()> action) {
+    return add(Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled));
   };
   switch (model_->phase()) {
     case AiClippingPhase::params:
-      add(texts.close(), [this] { model_->close(); });
-      add(texts.aiEstimateCost(), [this] { model_->estimate(); })->set_name("ai-estimate");
-      generate_ = add(texts.aiFindClips(), [this] { model_->generate(); });
-      generate_->get_style_context()->add_class("suggested-action");
+      plain(texts.close(), [this] { model_->close(); });
+      estimateButton_ = accent(texts.aiEstimateCost(), "", false, [this] { model_->estimate(); });
+      estimateButton_->set_name("ai-estimate");
+      generate_ = accent(texts.aiFindClips(), "auto_awesome", true, [this] { model_->generate(); });
       break;
     case AiClippingPhase::running:
-      add(texts.cancel(), [this] { model_->cancel(); });
+      plain(texts.cancel(), [this] { model_->cancel(); });
       break;
     case AiClippingPhase::results:
-      add(texts.close(), [this] { model_->close(); });
-      add(texts.aiChangeSettings(), [this] { model_->changeSettings(); });
-      generate_ = add(texts.aiGenerateAgain(), [this] { model_->generate(); });
-      generate_->get_style_context()->add_class("suggested-action");
+      plain(texts.close(), [this] { model_->close(); });
+      accent(texts.aiChangeSettings(), "tune", false, [this] { model_->changeSettings(); });
+      generate_ = accent(texts.aiGenerateAgain(), "refresh", true, [this] { model_->generate(); });
       break;
   }
   area->show_all();
@@ -423,12 +429,8 @@ void AiClippingPage::refresh() {
   }
   rebuildButtons();
   if (model_->phase() == AiClippingPhase::params) {
-    for (auto* child : get_action_area()->get_children()) {
-      if (auto* button = dynamic_cast<Gtk::Button*>(child);
-          button && button != nullptr && button->get_label() != texts.close()) {
-        button->set_sensitive(model_->canRequest());
-      }
-    }
+    estimateButton_->set_sensitive(model_->canRequest());
+    generate_->set_sensitive(model_->canRequest());
   }
   refreshResults();
 }

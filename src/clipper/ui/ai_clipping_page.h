@@ -26,6 +26,9 @@ namespace tandrel {
 
 class Container;
 class PreviewPlayer;
+class MultiLineField;
+template <class T>
+class SegmentedChoice;
 class SuggestionCard;
 class TranscriptionSourceRow;
 
@@ -76,11 +79,11 @@ class AiClippingPage : public Gtk::Dialog {
   std::map<std::string, TranscriptionSourceRow*> sourceRows_;
   Gtk::Label* countLabel_;
   Gtk::Scale* countScale_ = nullptr;
-  Gtk::ComboBoxText* target_;
+  SegmentedChoice<int>* target_;
   Gtk::ComboBoxText* style_;
   Gtk::ComboBoxText* language_;
-  Gtk::Entry* niche_;
-  Gtk::Entry* instructions_;
+  MultiLineField* niche_;
+  MultiLineField* instructions_;
   Gtk::Label* estimate_;
   Gtk::Label* warning_;
   Gtk::Label* error_;
@@ -90,6 +93,7 @@ class AiClippingPage : public Gtk::Dialog {
   Gtk::Widget* empty_;
   std::map<int, SuggestionCard*> cards_;
   Gtk::Button* generate_ = nullptr;
+  Gtk::Button* estimateButton_ = nullptr;
   std::optional<AiClippingPhase> buttonsFor_;
   bool updating_ = false;
   bool closed_ = false;

@@ -9,7 +9,6 @@
 #include "core/container.h"
 #include "core/job_queue.h"
 #include "core/shell_providers.h"
-#include "l10n/current_texts.h"
 #include "transcribe/ui/transcription_notice.h"
 
 namespace tandrel {
@@ -27,10 +26,12 @@ Gtk::Label* wrappedLabel(int lines) {
 
 }  // namespace
 
-TranscriptionSourceRow::TranscriptionSourceRow(tandrel::Container& container, Props props,
+TranscriptionSourceRow::TranscriptionSourceRow(tandrel::Container& container,
+                                               const AppLocalizations& texts, Props props,
                                                std::function<void(bool)> onChanged)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       container_(container),
+      texts_(texts),
       props_(std::move(props)),
       onChanged_(std::move(onChanged)) {
   set_name("transcription-source-" + props_.asset.id);
@@ -68,9 +69,8 @@ void TranscriptionSourceRow::update(Props props) {
 
 void TranscriptionSourceRow::refresh() {
   auto queue = container_.read(jobQueueProvider);
-  const auto model =
-      transcriptionSourceRowModel(props_.asset, props_.hasTranscript, props_.selected,
-                                  queue->jobsOf(props_.asset.id), currentTexts());
+  const auto model = transcriptionSourceRowModel(
+      props_.asset, props_.hasTranscript, props_.selected, queue->jobsOf(props_.asset.id), texts_);
   updating_ = true;
   check_->set_active(props_.selected);
   updating_ = false;

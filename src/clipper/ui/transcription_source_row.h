@@ -9,6 +9,7 @@
 #include "clipper/transcription_source_row_model.h"
 #include "core/db/row_records.h"
 #include "core/subscription.h"
+#include "l10n/app_localizations.h"
 
 namespace Gtk {
 class CheckButton;
@@ -33,8 +34,9 @@ class TranscriptionSourceRow : public Gtk::Box {
     bool hasTranscript = false;
     bool selected = false;
   };
-  // onChanged hears the user's ticks, not those of update().
-  TranscriptionSourceRow(tandrel::Container& container, Props props,
+  // onChanged hears the user's ticks, not those of update(). The texts are
+  // those of the row's view.
+  TranscriptionSourceRow(tandrel::Container& container, const AppLocalizations& texts, Props props,
                          std::function<void(bool selected)> onChanged);
 
   void update(Props props);
@@ -44,6 +46,7 @@ class TranscriptionSourceRow : public Gtk::Box {
   void refresh();
 
   tandrel::Container& container_;
+  AppLocalizations texts_;
   Props props_;
   std::function<void(bool)> onChanged_;
   Gtk::CheckButton* check_ = nullptr;
