@@ -1,29 +1,80 @@
-// What one save of the editor costs the main loop on a long reel (200
-// segments, 300 overlays, 2,000 caption lines) written to a database file:
-// the call itself (the composition is encoded on the database's worker), the whole save
-// until its answer, and, as the anchor in the same run, what encoding on
-// the main loop cost.
+// The editor screen on a long reel (200 segments, 300 overlays, 2,000
+// caption lines; ten sources with ten-minute transcripts), on the current X
+// display (make bench runs it under Xvfb) with the real players:
+// - OpenToFirstFrame: from building the route's page to the end of the
+//   first frame drawn with the loaded editor; FirstVideoFrame: to the first
+//   video frame in the preview; stall_ms: the longest the main loop was
+//   held meanwhile and in the second after;
+// - PlayheadUpdate: the main thread's CPU time of one playhead step while
+//   playing (the listeners and the layer sync), and the widgets it made;
+// - the saves: the main loop's share of one save (the composition is
+//   encoded on the database's worker), the whole save until its answer,
+//   and, as the anchor in the same run, what encoding on the main loop cost.
 #include <benchmark/benchmark.h>
+#include <gtkmm.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/routes.h"
+#include "app/ui/route_pages.h"
 #include "bench_project_rows.h"
+#include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/method_channel.h"
 #include "core/reel_repository.h"
+#include "core/setup_providers.h"
+#include "core/shell_providers.h"
+#include "core/transcript_repository.h"
 #include "core/uuid.h"
+#include "editor/editor_screen_state.h"
+#include "editor/ui/reel_editor_screen.h"
+#include "gtk_bench_main.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+#include "l10n/ui/texts_scope.h"
 #include "long_reel.h"
+#include "preview/editor_playback_state.h"
+#include "preview/preview_layers.h"
+#include "preview/ui/preview_canvas_area.h"
 #include "timeline/editor_snapshot.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
+#include "transcribe/transcript.h"
+#include "transcribe/transcript_store.h"
 
 namespace tandrel {
 namespace {
+
+// Reel "r" of project "p": 200 segments of 900 ms, the n-th from the
+// source and start sourceAt(n) gives.
+template <class SourceAt>
+Reel longReelRow(SourceAt sourceAt) {
+  Reel reel;
+  reel.id = "r";
+  reel.projectId = "p";
+  reel.title = "Reel";
+  std::vector<ReelSegment> segments;
+  for (int i = 0; i < 200; ++i) {
+    const auto [assetId, startMs] = sourceAt(i);
+    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
+                                   .assetId = assetId,
+                                   .startMs = startMs,
+                                   .endMs = startMs + 900});
+  }
+  return reel.withSegments(std::move(segments));
+}
 
 // A database file holding the reel's project, its source and its row, and
 // the reel's snapshot.
@@ -43,18 +94,7 @@ struct SavedReel {
       s.insert(reelsInsert("r", "p", "Reel", "portrait9x16", "center", now, now));
     });
     store = std::make_shared<RepositoryReelStore>(std::make_shared<ReelRepository>(db));
-    Reel reel;
-    reel.id = "r";
-    reel.projectId = "p";
-    reel.title = "Reel";
-    std::vector<ReelSegment> segments;
-    for (int i = 0; i < 200; ++i) {
-      segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
-                                     .assetId = "a",
-                                     .startMs = int64_t(i) * 1000,
-                                     .endMs = int64_t(i) * 1000 + 900});
-    }
-    reel = reel.withSegments(std::move(segments));
+    const Reel reel = longReelRow([](int i) { return std::pair{std::string("a"), i * 1000}; });
     snapshot = std::make_shared<const EditorSnapshot>(EditorSnapshot{reel, longReel()});
   }
   ~SavedReel() {
@@ -107,7 +147,288 @@ void BM_EncodeOnCallingThread(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeOnCallingThread)->Unit(benchmark::kMillisecond);
 
+// ---- the screen
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One 20-second 360x640 clip with sound at 30 fps, a key frame a second,
+// shared by the ten sources; removed at exit.
+const std::filesystem::path& benchClip() {
+  struct Clip {
+    Clip() {
+      file = std::filesystem::temp_directory_path() / ("bench-editor-clip-" + newUuidV4() + ".mp4");
+      const std::string command =
+          "ffmpeg -v error -y -f lavfi -i testsrc2=size=360x640:rate=30:duration=20 -f lavfi -i "
+          "sine=duration=20 -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac "
+          "-shortest '" +
+          file.string() + "'";
+      if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+    }
+    ~Clip() { std::filesystem::remove(file); }
+    std::filesystem::path file;
+  };
+  static const Clip clip;
+  return clip.file;
+}
+
+// Ten minutes of speech: 150 segments of ten words, a word every 400 ms.
+Transcript tenMinuteTranscript() {
+  std::vector<TranscriptSegment> segments;
+  for (int64_t s = 0; s < 150; ++s) {
+    std::vector<TranscriptWord> words;
+    for (int64_t w = 0; w < 10; ++w) {
+      const int64_t start = (s * 10 + w) * 400;
+      words.push_back({start, start + 350, "word", 0.9});
+    }
+    segments.push_back(TranscriptSegment{s * 4000, s * 4000 + 3950, std::move(words)});
+  }
+  return Transcript{TranscriptSource::whisper, "en", SharedList<TranscriptSegment>(segments)};
+}
+
+// A data folder whose project "p" holds ten transcribed sources "a0".."a9"
+// (the shared clip) and the long reel "r", its 200 segments cut from them.
+struct LongReelProject {
+  LongReelProject() {
+    dir = std::filesystem::temp_directory_path() / ("bench-editor-screen-" + newUuidV4());
+    std::filesystem::create_directories(dir / "project");
+    db = AppDatabase::open(dir / "tandrel.sqlite");
+    const DateTime now = DateTime::now();
+    db->run([&](DbSession& s) {
+      s.insert(Project{"p", "Bench", (dir / "project").string(), "local", now, now});
+      for (int i = 0; i < 10; ++i) {
+        MediaAsset asset;
+        asset.id = "a" + std::to_string(i);
+        asset.projectId = "p";
+        asset.sourceType = "local";
+        asset.sourceRef = asset.localPath = benchClip().string();
+        asset.title = "Source " + std::to_string(i);
+        asset.durationMs = 600'000;
+        asset.width = 360;
+        asset.height = 640;
+        asset.createdAt = now;
+        s.insert(asset);
+      }
+      s.insert(reelsInsert("r", "p", "Reel", "portrait9x16", "center", now, now));
+    });
+    const TranscriptRepository transcripts(db);
+    const Transcript transcript = tenMinuteTranscript();
+    for (int i = 0; i < 10; ++i)
+      saveTranscript(transcripts, "a" + std::to_string(i), transcript).get();
+    const Reel reel = longReelRow([](int i) {
+      return std::pair{"a" + std::to_string(i % 10), (i % 19) * 1000};
+    });
+    auto store = std::make_shared<RepositoryReelStore>(std::make_shared<ReelRepository>(db));
+    auto answer = std::make_shared<std::optional<Result<void>>>();
+    saveSnapshot(*store, std::make_shared<const EditorSnapshot>(EditorSnapshot{reel, longReel()}),
+                 [answer](Result<void> r) { answer->emplace(r); });
+    if (!SavedReel::waitForAnswer(answer)) throw std::runtime_error("the reel was not saved");
+  }
+  ~LongReelProject() {
+    db.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::vector<ProviderOverride> overrides() {
+    ToolLocator locator;
+    locator.environment = {{"PATH", "/usr/bin:/bin"}};
+    return {appPathsProvider.overrideWithValue(AppPaths(dir, dir / "work")),
+            databaseProvider.overrideWithValue(db), messengerProvider.overrideWithValue(&messenger),
+            initialSettingsProvider.overrideWithValue(
+                std::map<std::string, std::string>{{"locale", "en"}}),
+            toolLocatorProvider.overrideWithValue(locator)};
+  }
+
+  std::filesystem::path dir;
+  std::shared_ptr<AppDatabase> db;
+  Messenger messenger;
+};
+
+template <class T>
+T* findWidget(Gtk::Widget& widget) {
+  if (auto* found = dynamic_cast<T*>(&widget)) return found;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (!container) return nullptr;
+  T* found = nullptr;
+  container->forall([&](Gtk::Widget& child) {
+    if (!found) found = findWidget<T>(child);
+  });
+  return found;
+}
+
+int countWidgets(Gtk::Widget& widget) {
+  int count = 1;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->forall([&](Gtk::Widget& child) { count += countWidgets(child); });
+  }
+  return count;
+}
+
+// The longest gap between turns of a 2 ms timeout at high priority, less
+// the 2 ms: how long the main loop was held.
+class StallWatch {
+ public:
+  StallWatch() {
+    last_ = Clock::now();
+    source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &StallWatch::tick, this, nullptr);
+  }
+  ~StallWatch() { g_source_remove(source_); }
+  double longestMs() const { return std::max(0.0, longest_ - 2); }
+
+ private:
+  static gboolean tick(gpointer self) {
+    auto* watch = static_cast<StallWatch*>(self);
+    const auto now = Clock::now();
+    watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
+    watch->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  Clock::time_point last_;
+  double longest_ = 0;
+};
+
+// The long reel's editor opened through its route in a 1600 x 1000 window.
+class OpenEditor {
+ public:
+  OpenEditor() : container_(std::make_unique<Container>(project_.overrides())) {
+    window_.set_default_size(1600, 1000);
+    const auto texts = AppLocalizations::forLocale("en");
+    setCurrentTexts(texts);
+    setScopeTexts(window_, texts);
+    window_.signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>&) {
+          ++draws_;
+          return false;
+        },
+        true);
+  }
+  ~OpenEditor() {
+    window_.remove();
+    pump(300);  // the players let go
+    container_->read(jobQueueProvider)->dispose();
+    container_.reset();
+  }
+
+  // Builds the page and runs the main loop until the loaded editor was
+  // drawn (the route's first frame) and the preview showed its first video
+  // frame; false when either took over 20 s.
+  bool open() {
+    started_ = Clock::now();
+    auto* page = buildRoutePage(*container_, *matchRoute(reelEditRoute("p", "r")));
+    screen_ = dynamic_cast<ReelEditorScreen*>(page);
+    if (!screen_) return false;
+    window_.add(*page);
+    window_.show_all();
+    const auto limit = started_ + std::chrono::seconds(20);
+    while (screen_->state().page() != EditorPage::editor && Clock::now() < limit) {
+      Gtk::Main::iteration(true);
+    }
+    const int drawsBefore = draws_;
+    while (draws_ == drawsBefore && Clock::now() < limit) Gtk::Main::iteration(true);
+    firstFrame_ = Clock::now();
+    canvas_ = findWidget<PreviewCanvasArea>(*screen_);
+    while ((!canvas_ || canvas_->framesRendered() == 0) && Clock::now() < limit) {
+      Gtk::Main::iteration(true);
+      if (!canvas_) canvas_ = findWidget<PreviewCanvasArea>(*screen_);
+    }
+    firstVideoFrame_ = Clock::now();
+    return firstVideoFrame_ < limit;
+  }
+
+  static void pump(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+      while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+      g_usleep(1000);
+    }
+  }
+
+  double firstFrameMs() const { return msBetween(started_, firstFrame_); }
+  double firstVideoFrameMs() const { return msBetween(started_, firstVideoFrame_); }
+  EditorScreenState& state() { return screen_->state(); }
+  Gtk::Window& window() { return window_; }
+
+ private:
+  LongReelProject project_;
+  std::unique_ptr<Container> container_;
+  Gtk::Window window_;
+  ReelEditorScreen* screen_ = nullptr;
+  PreviewCanvasArea* canvas_ = nullptr;
+  int draws_ = 0;
+  Clock::time_point started_, firstFrame_, firstVideoFrame_;
+};
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+  benchClip();
+  double firstVideo = 0;
+  double stall = 0;
+  for (auto _ : state) {
+    OpenEditor editor;
+    StallWatch watch;
+    if (!editor.open()) state.SkipWithError("the editor did not show its first video frame");
+    OpenEditor::pump(1000);
+    state.SetIterationTime(editor.firstFrameMs() / 1000);
+    firstVideo += editor.firstVideoFrameMs();
+    stall = std::max(stall, watch.longestMs());
+  }
+  state.counters["first_video_ms"] = firstVideo / double(state.iterations());
+  state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_OpenToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One step of the playhead while playing, as the player's position moves
+// it: the playhead's listeners and the layer sync, on the main thread's CPU
+// clock; the frames it asks for are drawn untimed between steps.
+void BM_PlayheadUpdate(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  EditorPlaybackState& playback = screen.playback();
+  screen.togglePlay();
+  OpenEditor::pump(300);
+  const int64_t length = std::max<int64_t>(screen.timelineLength(), 1);
+  int widgetsMade = 0;
+  double listeners = 0;
+  for (auto _ : state) {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    const int before = countWidgets(editor.window());
+    const int64_t next = (playback.playheadMs + 33) % length;
+    const double start = threadCpuMs();
+    playback.playheadMs = next;
+    if (playback.onPlayhead) playback.onPlayhead();
+    const double heard = threadCpuMs();
+    syncPreviewLayers(playback);
+    state.SetIterationTime((threadCpuMs() - start) / 1000);
+    listeners += heard - start;
+    widgetsMade += std::max(0, countWidgets(editor.window()) - before);
+  }
+  state.counters["widgets_made"] = widgetsMade;
+  // The listeners' share; the rest is the layer plan and sync.
+  state.counters["listeners_us"] = listeners * 1000 / double(state.iterations());
+  screen.togglePlay();
+}
+BENCHMARK(BM_PlayheadUpdate)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tandrel::bench::runWidgetBenchmarks(argc, argv); }

@@ -13,17 +13,6 @@ namespace {
 
 constexpr size_t kStripMaxJobs = 5;
 
-std::optional<Job> newestTranscription(const std::vector<Job>& jobs) {
-  for (const auto& job : jobs) {
-    if (job.kind == JobKind::transcribe) return job;
-  }
-  return std::nullopt;
-}
-
-int wholePercent(const std::optional<double>& progress) {
-  return progress ? static_cast<int>(std::lround(*progress * 100)) : 0;
-}
-
 }  // namespace
 
 std::vector<Job> jobStripJobs(const std::vector<Job>& ownerJobs,
@@ -75,36 +64,6 @@ std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input) {
     steps.action = FirstSteps::Action::transcribeNow;
   }
   return steps;
-}
-
-TranscriptionSourceRowModel transcriptionSourceRowModel(const MediaAsset& asset,
-                                                        std::optional<int> number,
-                                                        bool hasTranscript, bool selected,
-                                                        const std::vector<Job>& assetJobs,
-                                                        const AppLocalizations& texts) {
-  TranscriptionSourceRowModel model;
-  model.title = displayTitle(asset);
-  if (number) model.title = "[" + std::to_string(*number) + "] " + model.title;
-  model.job = newestTranscription(assetJobs);
-  bool active = model.job && isJobActive(*model.job);
-  auto duration = formatTimecode(asset.durationMs, false);
-  model.subtitle = hasTranscript ? texts.sourceRowTranscriptReady(duration)
-                   : active      ? texts.sourceRowTranscribing(duration)
-                                 : texts.sourceRowNoTranscript(duration);
-  if (!selected || hasTranscript) return model;
-  if (active) {
-    model.block = TranscriptionSourceRowModel::Block::progress;
-    model.progressLine = texts.sourceTranscribing();
-    if (model.job->progress)
-      model.progressLine += " " + std::to_string(wholePercent(model.job->progress)) + "%";
-    if (model.job->statusText && !model.job->statusText->empty()) {
-      model.progressLine += " • " + *model.job->statusText;
-    }
-  } else {
-    model.block = TranscriptionSourceRowModel::Block::startControl;
-    if (model.job && model.job->status == JobStatus::failed) model.startError = model.job->error;
-  }
-  return model;
 }
 
 }  // namespace tandrel

@@ -50,23 +50,4 @@ struct FirstSteps {
 // None while loading or once the project has a reel: the banner is hidden.
 std::optional<FirstSteps> firstStepsOf(const FirstStepsInput& input);
 
-struct TranscriptionSourceRowModel {
-  std::string title;
-  std::string subtitle;
-  // The source's newest transcription job.
-  std::optional<Job> job;
-  enum class Block { none, progress, startControl };
-  Block block = Block::none;
-  // With Block::progress: the line under the bar.
-  std::string progressLine;
-  // With Block::startControl: the failed job's error.
-  std::optional<std::string> startError;
-};
-
-TranscriptionSourceRowModel transcriptionSourceRowModel(const MediaAsset& asset,
-                                                        std::optional<int> number,
-                                                        bool hasTranscript, bool selected,
-                                                        const std::vector<Job>& assetJobs,
-                                                        const AppLocalizations& texts);
-
 }  // namespace tandrel

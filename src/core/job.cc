@@ -1,5 +1,7 @@
 #include "core/job.h"
 
+#include <cmath>
+
 namespace tandrel {
 namespace {
 
@@ -41,6 +43,17 @@ bool isActiveTranscribeJob(const Job& job) { return isTranscribeJob(job) && isJo
 bool isFinishedAnalysisOrRender(const Job& job) {
   return job.status == JobStatus::done &&
          (job.kind == JobKind::analyze || job.kind == JobKind::render);
+}
+
+std::optional<Job> newestTranscription(const std::vector<Job>& jobs) {
+  for (const auto& job : jobs) {
+    if (job.kind == JobKind::transcribe) return job;
+  }
+  return std::nullopt;
+}
+
+int wholePercent(const std::optional<double>& progress) {
+  return progress ? static_cast<int>(std::lround(*progress * 100)) : 0;
 }
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tandrel {
 
@@ -51,5 +52,9 @@ bool isTranscribeJob(const Job& job);
 bool isActiveTranscribeJob(const Job& job);
 // A finished analysis or render, which refreshes lists of their results.
 bool isFinishedAnalysisOrRender(const Job& job);
+// The first transcription of jobs listed newest first.
+std::optional<Job> newestTranscription(const std::vector<Job>& jobs);
+// A progress fraction as a whole percentage; 0 without one.
+int wholePercent(const std::optional<double>& progress);
 
 }  // namespace tandrel

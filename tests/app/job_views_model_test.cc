@@ -6,17 +6,13 @@
 
 #include "core/media_kind.h"
 #include "l10n/current_texts.h"
+#include "support/job_fixtures.h"
 
 namespace tandrel {
 namespace {
 
 Job job(std::string id, JobKind kind, JobStatus status, std::optional<double> progress = {}) {
-  Job j;
-  j.id = std::move(id);
-  j.kind = kind;
-  j.status = status;
-  j.progress = progress;
-  return j;
+  return testing::sampleJob(std::move(id), kind, status, progress);
 }
 
 std::vector<std::string> idsOf(const std::vector<Job>& jobs) {
@@ -112,40 +108,6 @@ TEST(FirstSteps, StepAndActionFollowTheSourcesTranscriptsAndJobs) {
   auto loading = input({});
   loading.loading = true;
   EXPECT_FALSE(firstStepsOf(loading));
-}
-
-TEST(TranscriptionSourceRowModel, TitleSubtitleAndBlockFollowTheTranscriptAndNewestJob) {
-  const auto& texts = currentTexts();
-  auto asset = source("a", 65'400);
-  auto model = [&](std::optional<int> number, bool hasTranscript, bool selected,
-                   std::vector<Job> jobs) {
-    return transcriptionSourceRowModel(asset, number, hasTranscript, selected, jobs, texts);
-  };
-  EXPECT_EQ(model(2, false, false, {}).title, "[2] Talk a");
-  EXPECT_EQ(model(std::nullopt, false, false, {}).title, "Talk a");
-
-  using B = TranscriptionSourceRowModel::Block;
-  auto running = job("t", JobKind::transcribe, JobStatus::running, 0.5);
-  running.statusText = "Model loaded";
-  auto failed = job("t0", JobKind::transcribe, JobStatus::failed);
-  failed.error = "whisper crashed";
-  auto render = job("r", JobKind::render, JobStatus::running);
-
-  auto ready = model(std::nullopt, true, true, {running});
-  EXPECT_EQ(ready.subtitle, texts.sourceRowTranscriptReady("01:05"));
-  EXPECT_EQ(ready.block, B::none);
-
-  auto busy = model(std::nullopt, false, true, {render, running, failed});
-  EXPECT_EQ(busy.subtitle, texts.sourceRowTranscribing("01:05"));
-  EXPECT_EQ(busy.block, B::progress);
-  EXPECT_EQ(busy.progressLine, texts.sourceTranscribing() + " 50% • Model loaded");
-  EXPECT_EQ(model(std::nullopt, false, false, {running}).block, B::none);
-
-  auto retry = model(std::nullopt, false, true, {failed, running});
-  EXPECT_EQ(retry.subtitle, texts.sourceRowNoTranscript("01:05"));
-  EXPECT_EQ(retry.block, B::startControl);
-  EXPECT_EQ(retry.startError, "whisper crashed");
-  EXPECT_EQ(model(std::nullopt, false, true, {}).startError, std::nullopt);
 }
 
 TEST(MediaAssetDisplayTitle, LinkTitlesUseTheDownloadedFileName) {

@@ -147,44 +147,6 @@ TEST_F(JobViewsTest, BannerShowsOnlyWhileTheProjectHasNoReelAndOffersTheStepsAct
   EXPECT_TRUE(banner->get_children().empty()) << "queue changes keep it hidden";
 }
 
-TEST_F(JobViewsTest, SourceRowReportsTogglesAndTagsOnlyNumberedSources) {
-  MediaAsset asset;
-  asset.id = "a";
-  asset.title = "Keynote";
-  asset.durationMs = 3'723'000;
-  std::vector<bool> changes;
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  TranscriptionSourceRow::Props numberedProps;
-  numberedProps.number = 3;
-  numberedProps.asset = asset;
-  numberedProps.onChanged = [&](bool v) { changes.push_back(v); };
-  TranscriptionSourceRow::Props selectedProps;
-  selectedProps.asset = asset;
-  selectedProps.selected = true;
-  auto* numbered = Gtk::make_managed<TranscriptionSourceRow>(container_, numberedProps);
-  auto* plain = Gtk::make_managed<TranscriptionSourceRow>(container_, selectedProps);
-  box->pack_start(*numbered);
-  box->pack_start(*plain);
-  window_.show(*box);
-
-  auto titleOf = [](Gtk::Widget& row) {
-    return std::string(static_cast<Gtk::Label*>(findWidgetByName(row, "source-title"))->get_text());
-  };
-  EXPECT_EQ(titleOf(*numbered), "[3] Keynote");
-  EXPECT_EQ(titleOf(*plain), "Keynote");
-
-  auto* check = static_cast<Gtk::CheckButton*>(findWidgetByName(*numbered, "source-selected"));
-  check->set_active(true);
-  check->set_active(false);
-  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
-
-  EXPECT_EQ(findWidgetByName(*numbered, "source-start-transcription"), nullptr);
-  EXPECT_NE(findWidgetByName(*plain, "source-start-transcription"), nullptr);
-  enqueueRunning("a", JobKind::transcribe, "Transcribe");
-  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(*plain, "source-progress") != nullptr; }));
-  EXPECT_EQ(findWidgetByName(*plain, "source-start-transcription"), nullptr);
-}
-
 // The exports screen lists running renders under "In progress" and failed
 // ones under their own "Failed" heading, never among the running ones.
 TEST_F(JobViewsTest, ExportsScreenShowsFailedRendersApartFromRunningOnes) {

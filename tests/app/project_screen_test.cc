@@ -20,6 +20,7 @@
 #include "controls/ui/confirm_dialog.h"
 #include "controls/ui/count_badge_label.h"
 #include "controls/ui/message_bar.h"
+#include "controls/ui/segmented_choice.h"
 #include "controls/ui/text_input_dialog.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -713,10 +714,26 @@ TEST_F(ProjectScreens, AiClippingPageListsSourcesAndShowsTheRefusal) {
   overrides_.push_back(
       aiAccessProvider.overrideWithValue(AiAccess{.ok = false, .message = "AI is off"}));
   auto& screen = showScreen();
-  transcribe("a1");
   auto* page = openAiClipping(screen, container(), "p1", std::nullopt, nullptr, nullptr);
-  // The one transcribed source is ticked by itself.
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return testing::findWidgetByName(*page, "transcription-source-a1") != nullptr; }));
+  auto* row = testing::findWidgetByName(*page, "transcription-source-a1");
+  auto subtitle = [&] {
+    return std::string(
+        static_cast<Gtk::Label*>(testing::findWidgetByName(*row, "source-subtitle"))->get_text());
+  };
+  EXPECT_EQ(subtitle(), AppLocalizations::forLocale("en").sourceRowNoTranscript("00:05"));
+  transcribe("a1");
+  // The one transcribed source is ticked by itself, in the same row.
   ASSERT_TRUE(testing::waitUntil([&] { return page->model().isSelected("a1"); }));
+  EXPECT_EQ(testing::findWidgetByName(*page, "transcription-source-a1"), row);
+  EXPECT_EQ(subtitle(), AppLocalizations::forLocale("en").sourceRowTranscriptReady("00:05"));
+  // The target length is one segment of a row.
+  auto targets = testing::findWidgets<SegmentedChoice<int>>(*page);
+  ASSERT_EQ(targets.size(), 1U);
+  targets[0]->segmentOf(30)->clicked();
+  EXPECT_EQ(page->model().settings().targetSeconds, 30);
+  EXPECT_EQ(targets[0]->selected(), 30);
   ASSERT_NE(page->generateButton(), nullptr);
   EXPECT_TRUE(page->generateButton()->get_sensitive());
   page->generateButton()->clicked();

@@ -1,12 +1,10 @@
 #include "app/ui/job_views.h"
 
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
 #include "app/ui/job_row.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/accent_button.h"
-#include "controls/ui/linear_progress.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
 #include "core/container.h"
@@ -23,15 +21,6 @@ void clearChildren(Gtk::Box& box) {
     box.remove(*child);
     delete child;
   }
-}
-
-Gtk::Label* wrappedLabel(const std::string& text, int lines) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  label->set_lines(lines);
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
-  return label;
 }
 
 // The four step names joined by connectors, each coloured by its state; a
@@ -148,66 +137,6 @@ void ProjectFirstStepsBanner::rebuild() {
     action->set_name("first-steps-action");
     action->set_halign(Gtk::ALIGN_START);
     pack_start(*action, Gtk::PACK_SHRINK);
-  }
-  show_all();
-}
-
-TranscriptionSourceRow::TranscriptionSourceRow(tandrel::Container& container, Props props)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), container_(container), props_(std::move(props)) {
-  set_name("transcription-source-" + props_.asset.id);
-  rebuild();
-  queueChanged_ = container.listen(jobQueueProvider, [this] { rebuild(); });
-}
-
-void TranscriptionSourceRow::rebuild() {
-  clearChildren(*this);
-  auto queue = container_.read(jobQueueProvider);
-  auto model =
-      transcriptionSourceRowModel(props_.asset, props_.number, props_.hasTranscript,
-                                  props_.selected, queue->jobsOf(props_.asset.id), currentTexts());
-  auto* entry = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-  auto* check = Gtk::make_managed<Gtk::CheckButton>();
-  check->set_name("source-selected");
-  check->set_active(props_.selected);
-  check->signal_toggled().connect([this, check] {
-    if (props_.onChanged) props_.onChanged(check->get_active() && !check->get_inconsistent());
-  });
-  entry->pack_start(*check, Gtk::PACK_SHRINK);
-  auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* title = wrappedLabel(model.title, 2);
-  title->set_name("source-title");
-  text->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* subtitle = Gtk::make_managed<Gtk::Label>(model.subtitle);
-  subtitle->set_name("source-subtitle");
-  subtitle->set_xalign(0);
-  styleLabel(*subtitle, {12, 400, kSecondaryColor});
-  text->pack_start(*subtitle, Gtk::PACK_SHRINK);
-  entry->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(*entry, Gtk::PACK_SHRINK);
-
-  using Block = TranscriptionSourceRowModel::Block;
-  if (model.block == Block::progress) {
-    pack_start(*Gtk::make_managed<LinearProgress>(kBrandAccent, model.job->progress),
-               Gtk::PACK_SHRINK);
-    auto* line = wrappedLabel(model.progressLine, 2);
-    line->set_name("source-progress");
-    pack_start(*line, Gtk::PACK_SHRINK);
-  } else if (model.block == Block::startControl) {
-    auto* start = Gtk::make_managed<AccentButton>(
-        currentTexts().sourceTranscribeNow(), "graphic_eq",
-        [onStart = props_.onStartTranscription, asset = props_.asset] {
-          if (onStart) onStart(asset);
-        },
-        false);
-    start->set_name("source-start-transcription");
-    start->set_halign(Gtk::ALIGN_START);
-    pack_start(*start, Gtk::PACK_SHRINK);
-    if (model.startError) {
-      auto* error = wrappedLabel(*model.startError, 3);
-      error->set_name("source-transcription-error");
-      styleLabel(*error, {12, 400, kErrorColor});
-      pack_start(*error, Gtk::PACK_SHRINK);
-    }
   }
   show_all();
 }

@@ -53,27 +53,4 @@ class ProjectFirstStepsBanner : public Gtk::Box {
   Subscription queueChanged_;
 };
 
-// One source to transcribe on the clipping screen: a check box, its title and
-// transcript state, and while selected without a transcript either the
-// running transcription's progress or the control that starts it.
-class TranscriptionSourceRow : public Gtk::Box {
- public:
-  struct Props {
-    std::optional<int> number;
-    MediaAsset asset;
-    bool hasTranscript = false;
-    bool selected = false;
-    std::function<void(bool)> onChanged;
-    // Starts the source's transcription.
-    std::function<void(const MediaAsset&)> onStartTranscription;
-  };
-  TranscriptionSourceRow(tandrel::Container& container, Props props);
-
- private:
-  void rebuild();
-  tandrel::Container& container_;
-  Props props_;
-  Subscription queueChanged_;
-};
-
 }  // namespace tandrel

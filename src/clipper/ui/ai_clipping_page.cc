@@ -18,9 +18,13 @@
 #include "ai/ai_providers.h"
 #include "ai/reel_from_suggestion.h"
 #include "clipper/ui/suggestion_card.h"
+#include "clipper/ui/transcription_source_row.h"
+#include "controls/ui/accent_button.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
+#include "controls/ui/multi_line_field.h"
+#include "controls/ui/segmented_choice.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_failure.h"
 #include "core/container.h"
@@ -163,6 +167,15 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   params->set_border_width(12);
   paramsScroll->add(*params);
   sourceList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  noSources_ = leftLabel(texts.aiProjectHasNoVideos());
+  sourceHeading_ = leftLabel(texts.aiSource());
+  sourceHint_ = leftLabel(mode == AiClippingMode::standalone ? texts.aiReelsPerSourceHint()
+                                                             : texts.aiPickSourceForReel(),
+                          "dim-label");
+  for (auto* label : {noSources_, sourceHeading_, sourceHint_}) {
+    label->set_no_show_all(true);
+    sourceList_->pack_start(*label, false, false);
+  }
   params->pack_start(*sourceList_, false, false);
 
   countLabel_ = leftLabel(texts.aiReelsPerSource(model_->count()));
@@ -183,18 +196,17 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   }
 
   params->pack_start(*leftLabel(texts.aiTargetDuration()), false, false);
-  target_ = Gtk::make_managed<Gtk::ComboBoxText>();
+  std::vector<std::pair<int, std::string>> targets;
   for (const int seconds : kTargets) {
-    target_->append(std::to_string(seconds), seconds == 0     ? texts.aiDurationAny()
-                                             : seconds == 180 ? texts.aiDurationMinutes(3)
-                                                              : texts.aiDurationSeconds(seconds));
+    targets.emplace_back(seconds, seconds == 0     ? texts.aiDurationAny()
+                                  : seconds == 180 ? texts.aiDurationMinutes(3)
+                                                   : texts.aiDurationSeconds(seconds));
   }
-  target_->set_active_id(std::to_string(model_->settings().targetSeconds));
-  target_->signal_changed().connect([this] {
-    if (const auto id = target_->get_active_id(); !id.empty()) {
-      model_->setTargetSeconds(std::stoi(id.raw()));
-    }
-  });
+  target_ = Gtk::make_managed<SegmentedChoice<int>>(targets, model_->settings().targetSeconds,
+                                                    [this](const int& seconds) {
+                                                      model_->setTargetSeconds(seconds);
+                                                      target_->select(seconds);
+                                                    });
   params->pack_start(*target_, false, false);
 
   auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -226,15 +238,12 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   params->pack_start(*choices, false, false);
 
   params->pack_start(*leftLabel(texts.aiNicheOptional()), false, false);
-  niche_ = Gtk::make_managed<Gtk::Entry>();
-  niche_->set_placeholder_text(texts.aiNicheExamples());
-  niche_->signal_changed().connect([this] { model_->setNiche(niche_->get_text()); });
+  niche_ = Gtk::make_managed<MultiLineField>(texts.aiNicheExamples(), 2);
+  niche_->setOnChanged([this](const std::string& text) { model_->setNiche(text); });
   params->pack_start(*niche_, false, false);
   params->pack_start(*leftLabel(texts.extraInstructionsLabel()), false, false);
-  instructions_ = Gtk::make_managed<Gtk::Entry>();
-  instructions_->set_placeholder_text(texts.extraInstructionsHint());
-  instructions_->signal_changed().connect(
-      [this] { model_->setInstructions(instructions_->get_text()); });
+  instructions_ = Gtk::make_managed<MultiLineField>(texts.extraInstructionsHint(), 4);
+  instructions_->setOnChanged([this](const std::string& text) { model_->setInstructions(text); });
   params->pack_start(*instructions_, false, false);
 
   estimate_ = leftLabel("");
@@ -278,17 +287,17 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
                   if (!result.ok()) return;
                   assetList_ = result.value();
                   model_->setSources(assetList_, transcribedIds_);
-                  rebuildSources();
+                  syncSources();
                 });
   transcribed_ = container.read(transcribedAssetIdsProvider(projectId_))
                      ->listen([this](const Result<std::set<std::string>>& result) {
                        if (!result.ok()) return;
                        transcribedIds_ = result.value();
                        model_->setSources(assetList_, transcribedIds_);
-                       rebuildSources();
+                       syncSources();
                      });
   content->show_all();
-  rebuildSources();
+  syncSources();
   refresh();
 }
 
@@ -311,41 +320,44 @@ void AiClippingPage::closePage() {
   Glib::signal_idle().connect_once([this] { delete this; });
 }
 
-void AiClippingPage::rebuildSources() {
-  const auto texts = AppLocalizations::of(*this);
-  for (auto* child : sourceList_->get_children()) sourceList_->remove(*child), delete child;
-  sourceChecks_.clear();
-  if (model_->sources().empty()) {
-    sourceList_->pack_start(*leftLabel(texts.aiProjectHasNoVideos()), false, false);
-  } else {
-    sourceList_->pack_start(*leftLabel(texts.aiSource()), false, false);
-    sourceList_->pack_start(
-        *leftLabel(model_->mode() == AiClippingMode::standalone ? texts.aiReelsPerSourceHint()
-                                                                : texts.aiPickSourceForReel(),
-                   "dim-label"),
-        false, false);
-    for (const MediaAsset& asset : model_->sources()) {
-      const std::string duration = formatTimecode(asset.durationMs, false);
-      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-      auto* check = Gtk::make_managed<Gtk::CheckButton>(
-          model_->sourceNumberLabel(asset).value_or(displayTitle(asset)));
-      check->set_active(model_->isSelected(asset.id));
-      check->signal_toggled().connect([this, check, id = asset.id] {
-        if (updating_) return;
-        model_->setTicked(id, check->get_active());
-      });
-      row->pack_start(*check, false, false);
-      auto* subtitle =
-          leftLabel(model_->isTranscribed(asset.id) ? texts.sourceRowTranscriptReady(duration)
-                                                    : texts.sourceRowNoTranscript(duration),
-                    "dim-label");
-      subtitle->set_margin_start(28);
-      row->pack_start(*subtitle, false, false);
-      sourceChecks_[asset.id] = check;
-      sourceList_->pack_start(*row, false, false);
+void AiClippingPage::syncSources() {
+  const auto& sources = model_->sources();
+  noSources_->set_visible(sources.empty());
+  sourceHeading_->set_visible(!sources.empty());
+  sourceHint_->set_visible(!sources.empty());
+  std::set<std::string> ids;
+  for (const MediaAsset& asset : sources) ids.insert(asset.id);
+  for (auto it = sourceRows_.begin(); it != sourceRows_.end();) {
+    if (ids.contains(it->first)) {
+      ++it;
+      continue;
     }
+    sourceList_->remove(*it->second);
+    delete it->second;
+    it = sourceRows_.erase(it);
   }
-  sourceList_->show_all();
+  // Rows follow the header labels, in the model's order; a kept row only
+  // takes its new state.
+  int position = 3;
+  for (const MediaAsset& asset : sources) {
+    TranscriptionSourceRow::Props props{
+        .title = model_->sourceNumberLabel(asset).value_or(displayTitle(asset)),
+        .asset = asset,
+        .hasTranscript = model_->isTranscribed(asset.id),
+        .selected = model_->isSelected(asset.id)};
+    auto found = sourceRows_.find(asset.id);
+    if (found == sourceRows_.end()) {
+      auto* row = Gtk::make_managed<TranscriptionSourceRow>(
+          container_, AppLocalizations::of(*this), std::move(props),
+          [this, id = asset.id](bool selected) { model_->setTicked(id, selected); });
+      sourceList_->pack_start(*row, false, false);
+      row->show();
+      found = sourceRows_.emplace(asset.id, row).first;
+    } else {
+      found->second->update(std::move(props));
+    }
+    sourceList_->reorder_child(*found->second, position++);
+  }
 }
 
 void AiClippingPage::rebuildButtons() {
@@ -355,27 +367,34 @@ void AiClippingPage::rebuildButtons() {
   auto* area = get_action_area();
   for (auto* child : area->get_children()) area->remove(*child), delete child;
   generate_ = nullptr;
-  auto add = [&](const std::string& label, std::function<void()> action) {
+  estimateButton_ = nullptr;
+  auto add = [&](Gtk::Button* button) {
+    area->pack_start(*button, false, false);
+    return button;
+  };
+  auto plain = [&](const std::string& label, std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->signal_clicked().connect(std::move(action));
-    area->pack_end(*button, false, false);
-    return button;
+    return add(button);
+  };
+  auto accent = [&](const std::string& label, const std::string& icon, bool filled,
+                    std::function<void()> action) {
+    return add(Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled));
   };
   switch (model_->phase()) {
     case AiClippingPhase::params:
-      add(texts.close(), [this] { model_->close(); });
-      add(texts.aiEstimateCost(), [this] { model_->estimate(); })->set_name("ai-estimate");
-      generate_ = add(texts.aiFindClips(), [this] { model_->generate(); });
-      generate_->get_style_context()->add_class("suggested-action");
+      plain(texts.close(), [this] { model_->close(); });
+      estimateButton_ = accent(texts.aiEstimateCost(), "", false, [this] { model_->estimate(); });
+      estimateButton_->set_name("ai-estimate");
+      generate_ = accent(texts.aiFindClips(), "auto_awesome", true, [this] { model_->generate(); });
       break;
     case AiClippingPhase::running:
-      add(texts.cancel(), [this] { model_->cancel(); });
+      plain(texts.cancel(), [this] { model_->cancel(); });
       break;
     case AiClippingPhase::results:
-      add(texts.close(), [this] { model_->close(); });
-      add(texts.aiChangeSettings(), [this] { model_->changeSettings(); });
-      generate_ = add(texts.aiGenerateAgain(), [this] { model_->generate(); });
-      generate_->get_style_context()->add_class("suggested-action");
+      plain(texts.close(), [this] { model_->close(); });
+      accent(texts.aiChangeSettings(), "tune", false, [this] { model_->changeSettings(); });
+      generate_ = accent(texts.aiGenerateAgain(), "refresh", true, [this] { model_->generate(); });
       break;
   }
   area->show_all();
@@ -384,8 +403,8 @@ void AiClippingPage::rebuildButtons() {
 void AiClippingPage::refresh() {
   if (closed_) return;
   const auto texts = AppLocalizations::of(*this);
+  syncSources();
   updating_ = true;
-  for (const auto& [id, check] : sourceChecks_) check->set_active(model_->isSelected(id));
   if (countScale_) countScale_->set_value(model_->count());
   updating_ = false;
   countLabel_->set_text(texts.aiReelsPerSource(model_->count()));
@@ -410,12 +429,8 @@ void AiClippingPage::refresh() {
   }
   rebuildButtons();
   if (model_->phase() == AiClippingPhase::params) {
-    for (auto* child : get_action_area()->get_children()) {
-      if (auto* button = dynamic_cast<Gtk::Button*>(child);
-          button && button != nullptr && button->get_label() != texts.close()) {
-        button->set_sensitive(model_->canRequest());
-      }
-    }
+    estimateButton_->set_sensitive(model_->canRequest());
+    generate_->set_sensitive(model_->canRequest());
   }
   refreshResults();
 }

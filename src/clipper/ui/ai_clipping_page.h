@@ -26,7 +26,11 @@ namespace tandrel {
 
 class Container;
 class PreviewPlayer;
+class MultiLineField;
+template <class T>
+class SegmentedChoice;
 class SuggestionCard;
+class TranscriptionSourceRow;
 
 // Hands a suggestion to the clipping screen (append, or replace the reel's
 // segments).
@@ -51,7 +55,7 @@ class AiClippingPage : public Gtk::Dialog {
 
  private:
   void refresh();
-  void rebuildSources();
+  void syncSources();
   void refreshResults();
   void rebuildButtons();
   void preview(int key);
@@ -69,14 +73,17 @@ class AiClippingPage : public Gtk::Dialog {
   Gtk::Label* cost_;
   Gtk::Stack* stack_;
   Gtk::Box* sourceList_;
-  std::map<std::string, Gtk::CheckButton*> sourceChecks_;
+  Gtk::Label* noSources_;
+  Gtk::Label* sourceHeading_;
+  Gtk::Label* sourceHint_;
+  std::map<std::string, TranscriptionSourceRow*> sourceRows_;
   Gtk::Label* countLabel_;
   Gtk::Scale* countScale_ = nullptr;
-  Gtk::ComboBoxText* target_;
+  SegmentedChoice<int>* target_;
   Gtk::ComboBoxText* style_;
   Gtk::ComboBoxText* language_;
-  Gtk::Entry* niche_;
-  Gtk::Entry* instructions_;
+  MultiLineField* niche_;
+  MultiLineField* instructions_;
   Gtk::Label* estimate_;
   Gtk::Label* warning_;
   Gtk::Label* error_;
@@ -86,6 +93,7 @@ class AiClippingPage : public Gtk::Dialog {
   Gtk::Widget* empty_;
   std::map<int, SuggestionCard*> cards_;
   Gtk::Button* generate_ = nullptr;
+  Gtk::Button* estimateButton_ = nullptr;
   std::optional<AiClippingPhase> buttonsFor_;
   bool updating_ = false;
   bool closed_ = false;

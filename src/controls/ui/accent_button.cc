@@ -26,6 +26,8 @@ AccentButton::AccentButton(const std::string& label, const std::string& icon,
   content->pack_start(iconAfterLabel ? static_cast<Gtk::Widget&>(*icon_) : *text_,
                       Gtk::PACK_SHRINK);
   add(*content);
+  // A button without an icon shows its label alone.
+  icon_->set_no_show_all(icon.empty());
 
   if (onPressed) {
     signal_clicked().connect(std::move(onPressed));
@@ -37,7 +39,11 @@ AccentButton::AccentButton(const std::string& label, const std::string& icon,
 
 void AccentButton::setLabel(const std::string& label) { text_->set_text(label); }
 
-void AccentButton::setIcon(const std::string& icon) { icon_->setName(icon); }
+void AccentButton::setIcon(const std::string& icon) {
+  icon_->setName(icon);
+  icon_->set_no_show_all(icon.empty());
+  icon_->set_visible(!icon.empty());
+}
 
 std::string AccentButton::label() const { return text_->get_text(); }
 

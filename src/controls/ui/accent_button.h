@@ -16,7 +16,8 @@ class MaterialIcon;
 // A 36-px button with the icon (16 px), a 6-px gap and the label (13 px,
 // weight 700, ellipsized). Primary: the brand gradient with white content;
 // otherwise an accent tint and outline with accent content. Without an
-// action it gives no press feedback and does nothing. A button that leads
+// action it gives no press feedback and does nothing. An empty icon name
+// leaves the label alone. A button that leads
 // onwards may put its icon after the label.
 class AccentButton : public Gtk::Button {
  public:
