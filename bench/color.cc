@@ -5,16 +5,10 @@
 #include "color/grade_pass.h"
 #include "color/lut3d.h"
 #include "color/lut_bake.h"
+#include "grade_nodes.h"
 
 namespace tandrel {
 namespace {
-
-GradeNode nodeOf(std::string id, GradeOperation op) {
-  GradeNode node;
-  node.id = std::move(id);
-  node.op = std::move(op);
-  return node;
-}
 
 // A typical clip grade: primary correction, a tone curve and HSL ranges.
 LutPass typicalPass() {
@@ -33,7 +27,7 @@ LutPass typicalPass() {
   hsl.hsl = HslShifts({{HueRange::orange, {-4, 0.1, 0.05}},
                        {HueRange::green, {8, -0.2, 0}},
                        {HueRange::blue, {6, 0.25, -0.1}}});
-  return LutPass{{nodeOf("n1", primary), nodeOf("n2", curves), nodeOf("n3", hsl)}};
+  return LutPass{{benchNode("n1", primary), benchNode("n2", curves), benchNode("n3", hsl)}};
 }
 
 void BM_BakeLut33(benchmark::State& state) {

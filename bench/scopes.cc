@@ -6,28 +6,22 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "color/grade_graph.h"
 #include "color/graded_frame.h"
 #include "color/scope_data.h"
 #include "color/ui/scope_painter.h"
 #include "core/ffmpeg_service.h"
 #include "editor/color/frame_grabs.h"
+#include "grade_nodes.h"
 
 namespace tandrel {
 namespace {
-
-GradeNode nodeOf(std::string id, GradeOperation op) {
-  GradeNode node;
-  node.id = std::move(id);
-  node.op = std::move(op);
-  return node;
-}
 
 std::vector<uint8_t> randomFrame(int width, int height) {
   std::mt19937 random(5);
@@ -68,8 +62,8 @@ GraphAnalysisRequest requestOf(int width, int height, std::vector<GradeNode> nod
 
 // A landscape source's scope frame under a primary, curves and HSL graph.
 void BM_AnalyzeLandscape(benchmark::State& state) {
-  const auto request =
-      requestOf(240, 136, {nodeOf("n1", primary()), nodeOf("n2", curves()), nodeOf("n3", hsl())});
+  const auto request = requestOf(
+      240, 136, {benchNode("n1", primary()), benchNode("n2", curves()), benchNode("n3", hsl())});
   for (auto _ : state) benchmark::DoNotOptimize(analyzeGradedFrame(request));
 }
 BENCHMARK(BM_AnalyzeLandscape)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -78,10 +72,11 @@ BENCHMARK(BM_AnalyzeLandscape)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_AnalyzePortraitSevenNodes(benchmark::State& state) {
   PrimaryGrade second = primary();
   second.temperature = 0.2;
-  const auto request = requestOf(
-      240, 428,
-      {nodeOf("n1", primary()), nodeOf("n2", curves()), nodeOf("n3", hsl()), nodeOf("n4", second),
-       nodeOf("n5", curves()), nodeOf("n6", hsl()), nodeOf("n7", primary())});
+  const auto request =
+      requestOf(240, 428,
+                {benchNode("n1", primary()), benchNode("n2", curves()), benchNode("n3", hsl()),
+                 benchNode("n4", second), benchNode("n5", curves()), benchNode("n6", hsl()),
+                 benchNode("n7", primary())});
   for (auto _ : state) benchmark::DoNotOptimize(analyzeGradedFrame(request));
 }
 BENCHMARK(BM_AnalyzePortraitSevenNodes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,17 +97,12 @@ void BM_PaintScope(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintScope)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// A 4-second 1080p H.264 clip, made once.
+// A 4-second 1080p H.264 clip, kept between runs.
 const std::string& clip1080() {
-  static const std::string clip = [] {
-    const auto folder = std::filesystem::temp_directory_path() / "tandrel_bench_scopes";
-    std::filesystem::create_directories(folder);
-    const auto file = (folder / "clip1080.mp4").string();
-    ProcessRunner().run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc2=size=1920x1080:rate=30:duration=4", "-c:v",
-                                            "libx264", "-pix_fmt", "yuv420p", file});
-    return file;
-  }();
+  static const std::string clip =
+      madeOnce(benchFolder("scopes"), "clip1080.mp4",
+               {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4", "-c:v",
+                "libx264", "-pix_fmt", "yuv420p"});
   return clip;
 }
 
