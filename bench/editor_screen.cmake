@@ -1,1 +1,1 @@
-tandrel_bench(editor_screen LIBS tandrel_timeline)
+tandrel_bench(editor_screen LIBS tandrel_timeline tandrel_editor tandrel_preview_ui PkgConfig::EPOXY)
