@@ -51,6 +51,24 @@
 namespace tandrel {
 namespace {
 
+// Reel "r" of project "p": 200 segments of source "a", 900 ms each, the
+// n-th from second n modulo sourceSeconds of the source.
+Reel benchReel(int sourceSeconds) {
+  Reel reel;
+  reel.id = "r";
+  reel.projectId = "p";
+  reel.title = "Reel";
+  std::vector<ReelSegment> segments;
+  for (int i = 0; i < 200; ++i) {
+    const int64_t from = int64_t(i % sourceSeconds) * 1000;
+    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
+                                   .assetId = "a",
+                                   .startMs = from,
+                                   .endMs = from + 900});
+  }
+  return reel.withSegments(std::move(segments));
+}
+
 // A database file holding the reel's project, its source and its row, and
 // the reel's snapshot.
 struct SavedReel {
@@ -69,18 +87,7 @@ struct SavedReel {
       s.insert(reelsInsert("r", "p", "Reel", "portrait9x16", "center", now, now));
     });
     store = std::make_shared<RepositoryReelStore>(std::make_shared<ReelRepository>(db));
-    Reel reel;
-    reel.id = "r";
-    reel.projectId = "p";
-    reel.title = "Reel";
-    std::vector<ReelSegment> segments;
-    for (int i = 0; i < 200; ++i) {
-      segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
-                                     .assetId = "a",
-                                     .startMs = int64_t(i) * 1000,
-                                     .endMs = int64_t(i) * 1000 + 900});
-    }
-    reel = reel.withSegments(std::move(segments));
+    const Reel reel = benchReel(200);
     snapshot = std::make_shared<const EditorSnapshot>(EditorSnapshot{reel, longReel()});
   }
   ~SavedReel() {
@@ -183,26 +190,13 @@ class OpenEditor {
       s.insert(asset);
       s.insert(reelsInsert("r", "p", "Reel", "portrait9x16", "center", now, now));
     });
-    Reel reel;
-    reel.id = "r";
-    reel.projectId = "p";
-    reel.title = "Reel";
-    std::vector<ReelSegment> segments;
-    for (int i = 0; i < 200; ++i) {
-      const int64_t from = int64_t(i % 9) * 1000;
-      segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
-                                     .assetId = "a",
-                                     .startMs = from,
-                                     .endMs = from + 900});
-    }
     ReelComposition composition = longReel();
     composition.videos = {};
     composition.audioClips = {};
     auto store = std::make_shared<RepositoryReelStore>(std::make_shared<ReelRepository>(db_));
     auto answer = std::make_shared<std::optional<Result<void>>>();
     saveSnapshot(*store,
-                 std::make_shared<const EditorSnapshot>(
-                     EditorSnapshot{reel.withSegments(std::move(segments)), composition}),
+                 std::make_shared<const EditorSnapshot>(EditorSnapshot{benchReel(9), composition}),
                  [answer](Result<void> r) { answer->emplace(r); });
     if (!runMainLoopUntil([&] { return answer->has_value(); }, 20000) || !(*answer)->ok()) {
       throw std::runtime_error("reel not saved");
@@ -269,28 +263,37 @@ class OpenEditor {
   Subscription switches_;
 };
 
-// The main loop's share of a key that does not seek, each key in turn:
-// toggling a marker, undoing it, setting the in mark, changing the tool.
+// The main loop's share of a key that does not seek, by argument: toggling
+// a marker (on, then off), undoing a marker, setting the in mark, changing
+// the tool.
 void BM_KeyWithoutSeek(benchmark::State& state) {
   OpenEditor& editor = OpenEditor::get();
   editor.state().seekPreview(50'000, false);
   editor.waitForFrame(-1);
-  const std::vector<std::string> keys{"timeline.marker", "edit.undo", "play.markIn", "tool.blade",
-                                      "tool.select"};
+  const std::vector<std::vector<std::string>> keys{{"timeline.marker"},
+                                                   {"edit.undo", "timeline.marker"},
+                                                   {"play.markIn"},
+                                                   {"tool.blade", "tool.select"}};
+  const auto& mine = keys.at(static_cast<std::size_t>(state.range(0)));
   std::vector<double> samples;
-  std::size_t next = 0;
   for (auto _ : state) {
-    const auto action = editor.action(keys[next++ % keys.size()]);
+    // The first key of a pair is timed; the second sets up the next turn.
+    const auto action = editor.action(mine[0]);
     const auto start = std::chrono::steady_clock::now();
     action();
     samples.push_back(msSince(start));
     state.SetIterationTime(samples.back() / 1000);
+    if (mine.size() > 1) editor.action(mine[1])();
     // What the key set off afterwards runs outside the measure.
     runMainLoopUntil([] { return false; }, 2);
   }
   report(state, samples);
 }
-BENCHMARK(BM_KeyWithoutSeek)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyWithoutSeek)
+    ->DenseRange(0, 3)
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A frame step ("play.nextFrame") timed until the preview loaded and drew
 // the new frame into the texture.
