@@ -381,7 +381,7 @@ void BM_SkimLastPositionShows(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t base = 20'000 + int64_t(round++ % 5) * 10'000;
     for (int i = 0; i < 100; ++i) {
-      s.skimTo(base + i * 53);
+      s.skimTo(base + int64_t{53} * i);
       g_main_context_iteration(nullptr, FALSE);
     }
     const int before = editor.frames();
