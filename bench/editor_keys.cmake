@@ -1,0 +1,1 @@
+tandrel_bench(editor_keys LIBS tandrel_timeline tandrel_editor tandrel_preview_ui PkgConfig::EPOXY)
