@@ -22,6 +22,7 @@
 #include "support/test_support.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/x11_process.h"
+#include "timeline/caption_cues.h"
 #include "timeline/item_lookup.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
@@ -88,6 +89,10 @@ class TimelineGestureViewTest : public ::testing::Test {
     config.tool = tool;
     config.snapping = snapping;
     config.mainMagnet = mainMagnet;
+    if (liveCues) {
+      cues = std::make_shared<const CaptionCueList>(
+          buildCaptionCues(controller->layout(), controller->composition().captions, {}).first);
+    }
     config.captionCues = cues;
     config.blade = [this](const SelectedItem& item, int64_t ms) { blades.emplace_back(item, ms); };
     config.showContextMenu = [this](double x, double y) { menus.emplace_back(x, y); };
@@ -154,6 +159,9 @@ class TimelineGestureViewTest : public ::testing::Test {
       std::make_shared<const std::map<std::string, MediaAsset>>(
           std::map<std::string, MediaAsset>{{"asset", MediaAsset{.id = "asset"}}});
   std::shared_ptr<const CaptionCueList> cues;
+  // The cues made from the composition's caption lines at every change, as
+  // the editor makes them.
+  bool liveCues = false;
   TrimTool tool = TrimTool::select;
   bool snapping = true;
   bool mainMagnet = true;
@@ -341,6 +349,31 @@ TEST_F(TimelineGestureViewTest, SlideAndSlipOfAMiddleSegment) {
   EXPECT_EQ(segment("s1").startMs, 1833);
   EXPECT_EQ(segment("s1").endMs, 4833);
   EXPECT_EQ(placement("s1").startMs, 3167);
+  EXPECT_EQ(controller->undoCount(), 2u);
+}
+
+TEST_F(TimelineGestureViewTest, CaptionLinesMoveAndTrimLikeItems) {
+  ReelComposition composition;
+  composition.captions.enabled = true;
+  CaptionLine line;
+  line.id = "c1";
+  line.start = 1000;
+  line.end = 2000;
+  line.words = SharedList<CaptionWord>({CaptionWord{.text = "hi", .start = 1000, .end = 2000}});
+  composition.captions.lines = SharedList<CaptionLine>({line});
+  liveCues = true;
+  open({seg("s0", 0, 10000)}, composition);
+  // The caption lane, the main lane.
+  ASSERT_TRUE(lanes()[0].isCaption());
+  const auto span = [&] {
+    const TimelineTile& tile = lanes()[0].tiles[0];
+    return std::pair(tile.startMs, tile.endMs);
+  };
+  drag(xOf(1500), yOf(0), 30, 0);
+  EXPECT_EQ(span(), std::pair(int64_t{1500}, int64_t{2500}));
+  EXPECT_EQ(controller->primarySelection(), (SelectedItem{SelectionKind::captions, "c1"}));
+  drag(xOf(2500) - 2, yOf(0), 30, 0);
+  EXPECT_EQ(span(), std::pair(int64_t{1500}, int64_t{3000}));
   EXPECT_EQ(controller->undoCount(), 2u);
 }
 
