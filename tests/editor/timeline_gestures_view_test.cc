@@ -248,6 +248,35 @@ TEST_F(TimelineGestureViewTest, RippleSnapsTheRightEdgeOnly) {
   EXPECT_EQ(controller->undoCount(), 2u);
 }
 
+TEST_F(TimelineGestureViewTest, RollMovesTheCutAndASegmentMovesInItsGaps) {
+  tool = TrimTool::roll;
+  open({seg("s0", 1000, 4000), seg("s1", 1000, 4000)}, ReelComposition{});
+  // The cut at 3000, 10 px (167 ms) on: s0 gets longer, s1 starts later in
+  // its source, the total stays.
+  drag(xOf(3000) - 2, yOf(0), 10, 0);
+  EXPECT_EQ(segment("s0").endMs, 4167);
+  EXPECT_EQ(segment("s1").startMs, 1167);
+  EXPECT_EQ(placement("s1").startMs, 3167);
+  EXPECT_EQ(controller->layout().mainEnd(), 6000);
+
+  // With the select tool and the magnet off, a segment moves into the free
+  // time after it, at release.
+  tool = TrimTool::select;
+  mainMagnet = false;
+  configure();
+  drag(xOf(4500), yOf(0), 30, 0, false);
+  EXPECT_EQ(view->scene().draggingTileId, "s1");
+  EXPECT_EQ(placement("s1").startMs, 3167) << "nothing committed while dragging";
+  releaseHere();
+  EXPECT_EQ(placement("s1").startMs, 3667);
+  EXPECT_FALSE(view->scene().draggingTileId);
+  mainMagnet = true;
+  configure();
+  drag(xOf(5000), yOf(0), 30, 0);
+  EXPECT_EQ(placement("s1").startMs, 3667) << "the magnet keeps it";
+  EXPECT_EQ(controller->undoCount(), 2u);
+}
+
 TEST_F(TimelineGestureViewTest, RefusedEditsCommitAndShowNothing) {
   std::map<std::string, MediaAsset> media{{"asset", MediaAsset{.id = "asset", .durationMs = 3000}}};
   assets = std::make_shared<const std::map<std::string, MediaAsset>>(media);
@@ -399,6 +428,11 @@ TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
   pointer->release(xOf(1500), yOf(0), time_ += 20, 3);
   EXPECT_EQ(controller->primarySelection(), (SelectedItem{SelectionKind::text, "a"}));
   EXPECT_EQ(menus.size(), 1u) << "the context menu after selecting";
+  // The keyboard's menu key: the same menu for the selection.
+  gboolean shown = FALSE;
+  g_signal_emit_by_name(view->canvas().gobj(), "popup-menu", &shown);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(menus.size(), 2u);
 }
 
 TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {
