@@ -22,6 +22,7 @@
 #include "support/test_support.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/x11_process.h"
+#include "timeline/caption_cues.h"
 #include "timeline/item_lookup.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
@@ -88,6 +89,10 @@ class TimelineGestureViewTest : public ::testing::Test {
     config.tool = tool;
     config.snapping = snapping;
     config.mainMagnet = mainMagnet;
+    if (liveCues) {
+      cues = std::make_shared<const CaptionCueList>(
+          buildCaptionCues(controller->layout(), controller->composition().captions, {}).first);
+    }
     config.captionCues = cues;
     config.blade = [this](const SelectedItem& item, int64_t ms) { blades.emplace_back(item, ms); };
     config.showContextMenu = [this](double x, double y) { menus.emplace_back(x, y); };
@@ -154,6 +159,9 @@ class TimelineGestureViewTest : public ::testing::Test {
       std::make_shared<const std::map<std::string, MediaAsset>>(
           std::map<std::string, MediaAsset>{{"asset", MediaAsset{.id = "asset"}}});
   std::shared_ptr<const CaptionCueList> cues;
+  // The cues made from the composition's caption lines at every change, as
+  // the editor makes them.
+  bool liveCues = false;
   TrimTool tool = TrimTool::select;
   bool snapping = true;
   bool mainMagnet = true;
@@ -237,6 +245,35 @@ TEST_F(TimelineGestureViewTest, RippleSnapsTheRightEdgeOnly) {
   drag(xOf(3000) - 2, yOf(main), 10, 0);
   EXPECT_EQ(segment("s0").endMs, 4200);
   EXPECT_EQ(placement("s1").startMs, 3200) << "the next segment follows";
+  EXPECT_EQ(controller->undoCount(), 2u);
+}
+
+TEST_F(TimelineGestureViewTest, RollMovesTheCutAndASegmentMovesInItsGaps) {
+  tool = TrimTool::roll;
+  open({seg("s0", 1000, 4000), seg("s1", 1000, 4000)}, ReelComposition{});
+  // The cut at 3000, 10 px (167 ms) on: s0 gets longer, s1 starts later in
+  // its source, the total stays.
+  drag(xOf(3000) - 2, yOf(0), 10, 0);
+  EXPECT_EQ(segment("s0").endMs, 4167);
+  EXPECT_EQ(segment("s1").startMs, 1167);
+  EXPECT_EQ(placement("s1").startMs, 3167);
+  EXPECT_EQ(controller->layout().mainEnd(), 6000);
+
+  // With the select tool and the magnet off, a segment moves into the free
+  // time after it, at release.
+  tool = TrimTool::select;
+  mainMagnet = false;
+  configure();
+  drag(xOf(4500), yOf(0), 30, 0, false);
+  EXPECT_EQ(view->scene().draggingTileId, "s1");
+  EXPECT_EQ(placement("s1").startMs, 3167) << "nothing committed while dragging";
+  releaseHere();
+  EXPECT_EQ(placement("s1").startMs, 3667);
+  EXPECT_FALSE(view->scene().draggingTileId);
+  mainMagnet = true;
+  configure();
+  drag(xOf(5000), yOf(0), 30, 0);
+  EXPECT_EQ(placement("s1").startMs, 3667) << "the magnet keeps it";
   EXPECT_EQ(controller->undoCount(), 2u);
 }
 
@@ -344,6 +381,31 @@ TEST_F(TimelineGestureViewTest, SlideAndSlipOfAMiddleSegment) {
   EXPECT_EQ(controller->undoCount(), 2u);
 }
 
+TEST_F(TimelineGestureViewTest, CaptionLinesMoveAndTrimLikeItems) {
+  ReelComposition composition;
+  composition.captions.enabled = true;
+  CaptionLine line;
+  line.id = "c1";
+  line.start = 1000;
+  line.end = 2000;
+  line.words = SharedList<CaptionWord>({CaptionWord{.text = "hi", .start = 1000, .end = 2000}});
+  composition.captions.lines = SharedList<CaptionLine>({line});
+  liveCues = true;
+  open({seg("s0", 0, 10000)}, composition);
+  // The caption lane, the main lane.
+  ASSERT_TRUE(lanes()[0].isCaption());
+  const auto span = [&] {
+    const TimelineTile& tile = lanes()[0].tiles[0];
+    return std::pair(tile.startMs, tile.endMs);
+  };
+  drag(xOf(1500), yOf(0), 30, 0);
+  EXPECT_EQ(span(), std::pair(int64_t{1500}, int64_t{2500}));
+  EXPECT_EQ(controller->primarySelection(), (SelectedItem{SelectionKind::captions, "c1"}));
+  drag(xOf(2500) - 2, yOf(0), 30, 0);
+  EXPECT_EQ(span(), std::pair(int64_t{1500}, int64_t{3000}));
+  EXPECT_EQ(controller->undoCount(), 2u);
+}
+
 TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>({laneTrack("T", TrackKind::text)});
@@ -366,6 +428,11 @@ TEST_F(TimelineGestureViewTest, AClickMovesNothingAndSelects) {
   pointer->release(xOf(1500), yOf(0), time_ += 20, 3);
   EXPECT_EQ(controller->primarySelection(), (SelectedItem{SelectionKind::text, "a"}));
   EXPECT_EQ(menus.size(), 1u) << "the context menu after selecting";
+  // The keyboard's menu key: the same menu for the selection.
+  gboolean shown = FALSE;
+  g_signal_emit_by_name(view->canvas().gobj(), "popup-menu", &shown);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(menus.size(), 2u);
 }
 
 TEST_F(TimelineGestureViewTest, EscapeEndsADragAndKeepsItsCommits) {

@@ -65,22 +65,26 @@ LibraryDragSource::LibraryDragSource(Gtk::Widget& widget, ItemOf itemOf, IconOf 
   });
   gesture_->signal_drag_update().connect(
       [this](double dx, double dy) { runGuarded([&] { onUpdate(dx, dy); }); });
-  widget_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
-    runGuarded([&] {
-      LibraryDragIcon icon = iconOf_ ? iconOf_() : LibraryDragIcon{};
-      Cairo::RefPtr<Cairo::ImageSurface> picture =
-          icon.picture ? icon.picture : LabelChip::toSurface(widget_, icon.label, icon.icon);
-      // The pointer holds the picture by its middle.
-      cairo_surface_set_device_offset(picture->cobj(), -picture->get_width() / 2.0,
-                                      -picture->get_height() / 2.0);
-      gtk_drag_set_icon_surface(context->gobj(), picture->cobj());
-    });
-  });
-  widget_.signal_drag_end().connect(
+  dragBegin_ =
+      widget_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
+        runGuarded([&] {
+          LibraryDragIcon icon = iconOf_ ? iconOf_() : LibraryDragIcon{};
+          Cairo::RefPtr<Cairo::ImageSurface> picture =
+              icon.picture ? icon.picture : LabelChip::toSurface(widget_, icon.label, icon.icon);
+          // The pointer holds the picture by its middle.
+          cairo_surface_set_device_offset(picture->cobj(), -picture->get_width() / 2.0,
+                                          -picture->get_height() / 2.0);
+          gtk_drag_set_icon_surface(context->gobj(), picture->cobj());
+        });
+      });
+  dragEnd_ = widget_.signal_drag_end().connect(
       [this](const Glib::RefPtr<Gdk::DragContext>&) { dragging_.reset(); });
 }
 
-LibraryDragSource::~LibraryDragSource() = default;
+LibraryDragSource::~LibraryDragSource() {
+  dragBegin_.disconnect();
+  dragEnd_.disconnect();
+}
 
 void LibraryDragSource::onUpdate(double dx, double dy) {
   if (tried_ || std::hypot(dx, dy) < dragThreshold(widget_)) return;

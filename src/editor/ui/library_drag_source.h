@@ -44,7 +44,7 @@ struct LibraryDragIcon {
 
 // Makes a widget the source of library item drags: a primary-button drag
 // past GTK's drag threshold starts one when itemOf gives an item (none: no
-// drag). Kept alive by the widget; attach once per widget.
+// drag). Kept alive by the widget; attaching again replaces the source.
 class LibraryDragSource {
  public:
   using ItemOf = std::function<std::optional<LibraryDropItem>()>;
@@ -67,6 +67,8 @@ class LibraryDragSource {
   ItemOf itemOf_;
   IconOf iconOf_;
   Glib::RefPtr<Gtk::GestureDrag> gesture_;
+  sigc::connection dragBegin_;
+  sigc::connection dragEnd_;
   std::optional<LibraryDropItem> dragging_;
   bool tried_ = false;
   double pressX_ = 0;

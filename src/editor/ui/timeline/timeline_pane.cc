@@ -54,7 +54,7 @@ void TimelinePane::configure() {
                                     const std::optional<std::string>& trackId) {
     state.addLibraryItem(item, ms, trackId);
   };
-  // The screen's actions that other parts of the editor provide: none until
+  // The screen's actions that other editor features provide: none until
   // they exist, and the view offers nothing for them meanwhile.
   if (state.ui().bladeAt) {
     config.blade = [&state](const SelectedItem& item, int64_t ms) { state.ui().bladeAt(item, ms); };

@@ -214,6 +214,11 @@ void TimelineView::on_map() {
   installHandle();
 }
 
+void TimelineView::on_unmap() {
+  runGuarded([this] { cancelGesture(); });
+  Gtk::Box::on_unmap();
+}
+
 void TimelineView::installHandle() {
   if (!config_.handle) return;
   config_.handle->zoomBy = ViewZoomBy{this};

@@ -111,6 +111,8 @@ class TimelineView : public Gtk::Box {
 
  protected:
   void on_map() override;
+  // A gesture ends with the view's showing.
+  void on_unmap() override;
 
  private:
   struct LaneShape {
