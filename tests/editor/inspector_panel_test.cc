@@ -37,6 +37,7 @@
 #include "editor/crop_entry_checks.h"
 #include "editor/inspector_hosts.h"
 #include "editor/ui/inspector/clip_inspector.h"
+#include "editor/ui/inspector/keyframe_strip.h"
 #include "editor/ui/inspector/multicam_panel.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "l10n/current_texts.h"
@@ -663,6 +664,46 @@ TEST_F(InspectorTest, ASegmentTheReelNoLongerHasStillShowsAndCommits) {
   EXPECT_EQ(&clip().saturationSlider(), rows);
   EXPECT_EQ(clip().header().titleLabel().get_text(), currentTexts().hookMainVideoTitle());
   EXPECT_EQ(clip().saturationSlider().numberBox().get_text(), "1.00");
+}
+
+TEST_F(InspectorTest, TheAdvancedCropAndTheResetsFollowTheSegmentsState) {
+  addAsset("a1", 1920, 1080);
+  ReelComposition composition =
+      testing::withSettings(ReelComposition{}, "s2", [](SegmentSettings& s) {
+        ReframeSettings crop;
+        crop.mode = ReframeMode::manual;
+        s.reframe = crop;
+        s.canvasBackground = testing::background(CanvasFill::blur);
+        s.voiceEffect.preset = VoicePreset::robot;
+      });
+  open(testing::reelOf({seg("s1", 0, 4000, SegmentType::clip, "a1"),
+                        seg("s2", 4000, 8000, SegmentType::clip, "a1")}),
+       composition);
+  showPanel();
+  select(SelectionKind::segment, "s1");
+  EXPECT_FALSE(clip().advancedCropSection().get_visible());
+  EXPECT_FALSE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_FALSE(clip().voiceSection().resetButton()->get_visible());
+
+  select(SelectionKind::segment, "s2");
+  EXPECT_TRUE(clip().advancedCropSection().get_visible());
+  EXPECT_TRUE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_TRUE(clip().voiceSection().resetButton()->get_visible());
+  auto strips = testing::findWidgets<KeyframeStrip>(clip().advancedCropSection());
+  ASSERT_EQ(strips.size(), 1u);
+  strips[0]->cropEditorButton().clicked();
+  EXPECT_EQ(cropRequests_, std::vector<std::string>{"s2"});
+
+  clip().voiceSection().resetButton()->clicked();
+  clip().canvasSection().resetButton()->clicked();
+  clip().advancedCropSection().resetButton()->clicked();
+  testing::settle();
+  EXPECT_EQ(settingsOf("s2").voiceEffect, VoiceEffect{});
+  EXPECT_FALSE(settingsOf("s2").canvasBackground);
+  EXPECT_FALSE(settingsOf("s2").reframe);
+  EXPECT_FALSE(clip().advancedCropSection().get_visible());
+  EXPECT_FALSE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_FALSE(clip().voiceSection().resetButton()->get_visible());
 }
 
 TEST(ClipInspectorChoices, EveryCurveAndTransitionHasALocalizedLabel) {
