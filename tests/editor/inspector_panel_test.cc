@@ -25,6 +25,7 @@
 #include "controls/ui/inspector_section.h"
 #include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/value_entry.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -689,6 +690,8 @@ TEST_F(InspectorTest, TheAdvancedCropAndTheResetsFollowTheSegmentsState) {
   EXPECT_TRUE(clip().advancedCropSection().get_visible());
   EXPECT_TRUE(clip().canvasSection().resetButton()->get_visible());
   EXPECT_TRUE(clip().voiceSection().resetButton()->get_visible());
+  // A reset shown later shows its icon too.
+  EXPECT_TRUE(shown(*testing::findWidgets<MaterialIcon>(*clip().canvasSection().resetButton())[0]));
   auto strips = testing::findWidgets<KeyframeStrip>(clip().advancedCropSection());
   ASSERT_EQ(strips.size(), 1u);
   strips[0]->cropEditorButton().clicked();
