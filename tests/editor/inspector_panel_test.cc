@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -23,22 +25,27 @@
 #include "controls/ui/inspector_section.h"
 #include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/value_entry.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/db_session.h"
 #include "core/formatting.h"
 #include "core/method_channel.h"
+#include "core/setup_providers.h"
+#include "core/tool_locator.h"
 #include "editor/clip_inspector_model.h"
 #include "editor/crop_entry_checks.h"
 #include "editor/inspector_hosts.h"
 #include "editor/ui/inspector/clip_inspector.h"
+#include "editor/ui/inspector/keyframe_strip.h"
 #include "editor/ui/inspector/multicam_panel.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
 #include "panel_test_support.h"
 #include "support/manual_clock.h"
+#include "support/media_fixtures.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "timeline/editor_snapshot.h"
@@ -85,6 +92,9 @@ class InspectorTest : public ::testing::Test {
       overrides.push_back(databaseProvider.overrideWithValue(db_));
       overrides.push_back(messengerProvider.overrideWithValue(&messenger_));
       overrides.push_back(inspectorHostsProvider.overrideWithValue(hosts_));
+      ToolLocator locator;
+      locator.environment = {{"PATH", "/usr/bin:/bin"}};
+      overrides.push_back(toolLocatorProvider.overrideWithValue(locator));
       container_.emplace(std::move(overrides));
     }
     return *container_;
@@ -657,6 +667,48 @@ TEST_F(InspectorTest, ASegmentTheReelNoLongerHasStillShowsAndCommits) {
   EXPECT_EQ(clip().saturationSlider().numberBox().get_text(), "1.00");
 }
 
+TEST_F(InspectorTest, TheAdvancedCropAndTheResetsFollowTheSegmentsState) {
+  addAsset("a1", 1920, 1080);
+  ReelComposition composition =
+      testing::withSettings(ReelComposition{}, "s2", [](SegmentSettings& s) {
+        ReframeSettings crop;
+        crop.mode = ReframeMode::manual;
+        s.reframe = crop;
+        s.canvasBackground = testing::background(CanvasFill::blur);
+        s.voiceEffect.preset = VoicePreset::robot;
+      });
+  open(testing::reelOf({seg("s1", 0, 4000, SegmentType::clip, "a1"),
+                        seg("s2", 4000, 8000, SegmentType::clip, "a1")}),
+       composition);
+  showPanel();
+  select(SelectionKind::segment, "s1");
+  EXPECT_FALSE(clip().advancedCropSection().get_visible());
+  EXPECT_FALSE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_FALSE(clip().voiceSection().resetButton()->get_visible());
+
+  select(SelectionKind::segment, "s2");
+  EXPECT_TRUE(clip().advancedCropSection().get_visible());
+  EXPECT_TRUE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_TRUE(clip().voiceSection().resetButton()->get_visible());
+  // A reset shown later shows its icon too.
+  EXPECT_TRUE(shown(*testing::findWidgets<MaterialIcon>(*clip().canvasSection().resetButton())[0]));
+  auto strips = testing::findWidgets<KeyframeStrip>(clip().advancedCropSection());
+  ASSERT_EQ(strips.size(), 1u);
+  strips[0]->cropEditorButton().clicked();
+  EXPECT_EQ(cropRequests_, std::vector<std::string>{"s2"});
+
+  clip().voiceSection().resetButton()->clicked();
+  clip().canvasSection().resetButton()->clicked();
+  clip().advancedCropSection().resetButton()->clicked();
+  testing::settle();
+  EXPECT_EQ(settingsOf("s2").voiceEffect, VoiceEffect{});
+  EXPECT_FALSE(settingsOf("s2").canvasBackground);
+  EXPECT_FALSE(settingsOf("s2").reframe);
+  EXPECT_FALSE(clip().advancedCropSection().get_visible());
+  EXPECT_FALSE(clip().canvasSection().resetButton()->get_visible());
+  EXPECT_FALSE(clip().voiceSection().resetButton()->get_visible());
+}
+
 TEST(ClipInspectorChoices, EveryCurveAndTransitionHasALocalizedLabel) {
   for (const auto& [curve, label] : speedCurveOptions()) {
     EXPECT_TRUE(localizedEnumLabel("SpeedCurve", nameOf(curve))) << nameOf(curve);
@@ -871,6 +923,42 @@ TEST_F(InspectorTest, AddingACameraSyncsBySoundOnAWorker) {
   ASSERT_TRUE(testing::waitUntil([&] { return !multicam.busy(); }));
   EXPECT_EQ(decoded.size(), 2u);
   EXPECT_EQ(multicam.status(), currentTexts().multicamAngleCutsMade(0));
+}
+
+TEST_F(InspectorTest, CamerasSyncFromTheirDecodedSound) {
+  // The same four sounds at irregular times; the second camera started
+  // recording 1.25 s earlier, so each sound lies 1.25 s later in its file.
+  auto tones = [](double shift) {
+    std::string gates;
+    for (const double at : {0.4, 1.3, 1.55, 2.9, 3.2, 4.6}) {
+      if (!gates.empty()) gates += "+";
+      gates += fmt::format("between(t,{:.2f},{:.2f})", at + shift, at + shift + 0.12);
+    }
+    return std::vector<std::string>{"-f", "lavfi", "-i",
+                                    "aevalsrc='(" + gates + ")*sin(2*PI*660*t)':s=8000:d=7"};
+  };
+  const auto cam1 = dir_ / "cam1.wav";
+  const auto cam2 = dir_ / "cam2.wav";
+  testing::makeMedia(tones(0), cam1);
+  testing::makeMedia(tones(1.25), cam2);
+  MediaAsset first = addAsset("cam1", 1920, 1080, true, "cam1");
+  first.localPath = cam1.string();
+  MediaAsset second = addAsset("cam2", 1920, 1080, true, "cam2");
+  second.localPath = cam2.string();
+  db_->run([&](DbSession& s) {
+    s.upsert(first);
+    s.upsert(second);
+  });
+  open(testing::reelOf({seg("s1", 0, 4000, SegmentType::clip, "cam1")}));
+  showPanel(defaultMulticamSound(container()));
+  select(SelectionKind::segment, "s1");
+  auto& multicam = clip().multicamPanel();
+  ASSERT_TRUE(testing::waitUntil([&] { return multicam.addCameraButton().get_sensitive(); }));
+  multicam.addCameras({"cam2"});
+  ASSERT_TRUE(testing::waitUntil([&] { return !multicam.busy(); }, 20'000));
+  EXPECT_EQ(multicam.status(), currentTexts().multicamSynced("cam2 +1.25 s"));
+  ASSERT_TRUE(controller_->composition().multicam);
+  EXPECT_NEAR(double(*controller_->composition().multicam->offsets.find("cam2")), 1250, 2);
 }
 
 TEST_F(InspectorTest, WithoutSoundBothMulticamActionsAreDisabled) {

@@ -11,6 +11,8 @@
 #include "controls/ui/transport_bar.h"
 #include "controls/ui/zoomable_preview.h"
 #include "editor/ui/editor_preview_column.h"
+#include "editor/ui/inspector/clip_inspector.h"
+#include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reel_editor_screen.h"
 #include "editor/ui/timeline/timeline_view.h"
 #include "editor_screen_window.h"
@@ -97,6 +99,29 @@ TEST_F(EditorScreen, TheTimelinePaneShowsTheReelAndFollowsThePlayhead) {
 
   state.seekPreview(1500);
   EXPECT_TRUE(waitFor([&] { return view.scene().playheadMs == 1500; }));
+}
+
+TEST_F(EditorScreen, ThePropertyPaneHostsTheInspectorOfTheSelection) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a1", 1000, 4000}});
+  auto& screen = show("r1");
+  EditorScreenState& state = screen.state();
+  auto panels = testing::findWidgets<InspectorPanel>(*screen.pane(panes::editorProperties.id));
+  ASSERT_EQ(panels.size(), 1U);
+  InspectorPanel& panel = *panels[0];
+  EXPECT_EQ(panel.shownChoice(), InspectorChoice::reel);
+  const std::string second = state.controller()->reel().segments[1].id;
+  state.controller()->select(SelectedItem{SelectionKind::segment, second});
+  testing::settle();
+  ASSERT_NE(panel.clipInspector(), nullptr);
+  EXPECT_EQ(panel.clipInspector()->segmentId(), second);
+  // The playhead reaches the inspector: freezing there holds the second
+  // segment's frame at 2500 ms (500 ms into it) after a split.
+  state.seekPreview(2500);
+  EXPECT_TRUE(waitFor([&] { return state.playheadMs() == 2500; }));
+  panel.clipInspector()->freezeButton().clicked();
+  testing::settle();
+  EXPECT_EQ(state.controller()->reel().segments.size(), 3U);
+  EXPECT_EQ(state.controller()->composition().segmentSettings(second).holdMs, 3000);
 }
 
 TEST_F(EditorScreen, EditDisarmsAnArmedPick) {

@@ -84,8 +84,9 @@ InspectorSection::InspectorSection(tandrel::Container& container, std::string ti
     resetButton_->add(*Gtk::manage(new MaterialIcon("restart_alt", 16)));
     resetButton_->set_tooltip_text(currentTexts().resetNamed(title_));
     resetButton_->signal_clicked().connect([this] { onReset_(); });
-    resetButton_->set_no_show_all(true);
+    // Shown with its icon now; later only setResetShown hides or shows it.
     resetButton_->show_all();
+    resetButton_->set_no_show_all(true);
     headerRow_.pack_start(*resetButton_, Gtk::PACK_SHRINK);
   }
   headerRow_.set_margin_start(8);

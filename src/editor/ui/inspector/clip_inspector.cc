@@ -534,6 +534,11 @@ void ClipInspector::refreshCrop(const SegmentSettings& s) {
   if (cropStrip_ == nullptr) {
     cropStrip_ = Gtk::make_managed<KeyframeStrip>(std::move(inputs));
     cropSection_->addChild(*cropStrip_);
+    // Without the crop editor its button waits, saying why.
+    if (!editCrop_) {
+      cropStrip_->cropEditorButton().set_sensitive(false);
+      cropStrip_->cropEditorButton().set_tooltip_text(currentTexts().featureNotAvailableYet());
+    }
   } else {
     cropStrip_->setInputs(std::move(inputs));
   }

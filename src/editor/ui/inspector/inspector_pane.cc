@@ -23,10 +23,7 @@ void InspectorPane::ensurePanel() {
   EditorScreenState& state = state_;
   panel_ = Gtk::make_managed<InspectorPanel>(
       state.container(), *controller, state.playheadMs(),
-      [&state](int64_t timeMs) { state.seekPreview(timeMs); },
-      [&state](const std::string& segmentId) {
-        if (state.ui().editSegmentCrop) state.ui().editSegmentCrop(segmentId);
-      });
+      [&state](int64_t timeMs) { state.seekPreview(timeMs); }, state.ui().editSegmentCrop);
   panel_->show_all();
   pack_start(*panel_, Gtk::PACK_EXPAND_WIDGET);
 }
