@@ -67,6 +67,13 @@ AudioLibraryRow AudioLibraryService::importFile(const std::string& path,
   }
 }
 
+std::vector<AudioLibraryRow> AudioLibraryService::importFiles(const std::vector<std::string>& paths,
+                                                              const std::string& kind) const {
+  std::vector<AudioLibraryRow> rows;
+  for (const std::string& path : paths) rows.push_back(importFile(path, kind));
+  return rows;
+}
+
 std::vector<std::string> silenceDetectArguments(const std::string& path, int64_t startMs,
                                                 int64_t endMs) {
   return {"-hide_banner",

@@ -35,6 +35,10 @@ class AudioLibraryService {
   // is deleted again) and the file system's error when the folder or the
   // copy cannot be made (no part file is left).
   AudioLibraryRow importFile(const std::string& path, const std::string& kind) const;
+  // Imports the files one after the other; the first failure ends the run
+  // and is thrown (files before it stay imported, later ones are not tried).
+  std::vector<AudioLibraryRow> importFiles(const std::vector<std::string>& paths,
+                                           const std::string& kind) const;
 
   // The silences (below -35 dB for at least 0.5 s) of the file's sound over
   // startMs..endMs, in source time. Throws BinaryNotFoundFailure without
