@@ -15,6 +15,7 @@
 #include "audio/audio_library_providers.h"
 #include "audio/mix_filters.h"
 #include "audio_fixtures.h"
+#include "audio_tools_fixture.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/text_input_dialog.h"
@@ -26,7 +27,6 @@
 #include "l10n/current_texts.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
-#include "audio_tools_fixture.h"
 #include "support/manual_clock.h"
 #include "support/media_fixtures.h"
 #include "support/rnnoise_model.h"
@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-AudioLibraryRow libraryRow(const std::string& id, const std::string& title,
-                           const std::string& kind, const std::string& path, int64_t createdSeconds,
+AudioLibraryRow libraryRow(const std::string& id, const std::string& title, const std::string& kind,
+                           const std::string& path, int64_t createdSeconds,
                            int64_t durationMs = 5000) {
   AudioLibraryRow r;
   r.id = id;
@@ -160,9 +160,8 @@ TEST_F(AudioLibraryDialogTest, ListeningFollowsThePlayingId) {
 TEST_F(AudioLibraryDialogTest, TagsAndDeleteWriteTheRow) {
   auto& dialog = show();
   const auto tagsOf = [&](const std::string& id) {
-    return db_->run([id](DbSession& s) {
-      return s.firstRowOrNull<AudioLibraryRow>("\"id\" = ?", {id})->tags;
-    });
+    return db_->run(
+        [id](DbSession& s) { return s.firstRowOrNull<AudioLibraryRow>("\"id\" = ?", {id})->tags; });
   };
   // Cancel stores nothing; an empty text is stored.
   auto* tags = dialog.editTags(line(1).row());
@@ -174,6 +173,7 @@ TEST_F(AudioLibraryDialogTest, TagsAndDeleteWriteTheRow) {
   tags->field().set_text("  warm  ");
   tags->accept();
   ASSERT_TRUE(waitFor([&] { return tagsOf("m1") == "warm"; }));
+  ASSERT_TRUE(waitFor([&] { return line(1).row().tags == "warm"; }));
   tags = dialog.editTags(line(1).row());
   EXPECT_EQ(tags->field().get_text(), "warm");
   tags->field().set_text("");
@@ -192,16 +192,18 @@ TEST_F(AudioLibraryDialogTest, UseAnswersTheRowWithTheRoleOfTheTab) {
       EditorSnapshot{testing::reelOf({testing::seg("s", 0, 10000)}), {}},
       std::make_shared<testing::ManualClock>());
   // Closing commits nothing.
-  dialog_ = addLibrarySound(*context_, container(), controller, 2000,
-                            mpvMediaPlayers(mainLoopTimerClock(), {.audioOutput = "null", .video = false}));
+  dialog_ = addLibrarySound(
+      *context_, container(), controller, 2000,
+      mpvMediaPlayers(mainLoopTimerClock(), {.audioOutput = "null", .video = false}));
   ASSERT_TRUE(waitFor([&] { return !listed().empty(); }));
   dialog_->closeButton().clicked();
   dialog_ = nullptr;
   testing::settle();
   EXPECT_FALSE(controller->canUndo());
 
-  dialog_ = addLibrarySound(*context_, container(), controller, 2000,
-                            mpvMediaPlayers(mainLoopTimerClock(), {.audioOutput = "null", .video = false}));
+  dialog_ = addLibrarySound(
+      *context_, container(), controller, 2000,
+      mpvMediaPlayers(mainLoopTimerClock(), {.audioOutput = "null", .video = false}));
   ASSERT_TRUE(waitFor([&] { return !listed().empty(); }));
   dialog_->kindSelector().segmentOf("voiceOver")->clicked();
   ASSERT_TRUE(lists({"Take"}));
@@ -209,7 +211,7 @@ TEST_F(AudioLibraryDialogTest, UseAnswersTheRowWithTheRoleOfTheTab) {
   dialog_ = nullptr;
   testing::settle();
   ASSERT_EQ(controller->composition().audioClips.size(), 1u);
-  const AudioClip& clip = controller->composition().audioClips.toVector()[0];
+  const AudioClip clip = controller->composition().audioClips.toVector()[0];
   EXPECT_EQ(clip.role, AudioRole::voiceOver);
   EXPECT_EQ(clip.start, 2000);
   EXPECT_EQ(clip.path, tone_.string());
@@ -260,6 +262,7 @@ TEST_F(AudioLibraryDialogTest, ImportStopsAtTheFirstFailureWithOneMessage) {
 TEST_F(AudioLibraryDialogTest, KeyboardReachesEveryButtonAndArrowsMoveThroughTheList) {
   auto& dialog = show();
   testing::activateWindow(dialog);
+  testing::settle();
   line(0).useButton().grab_focus();
   testing::tapKey(dialog, GDK_KEY_Down);
   testing::settle();

@@ -7,6 +7,7 @@
 #include "core/setup_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+#include "l10n/ui/texts_scope.h"
 #include "support/media_fixtures.h"
 #include "tool_test_support.h"
 
@@ -25,6 +26,7 @@ AudioToolsFixture::AudioToolsFixture() {
   const Project project = sampleProject("p1");
   db_->run([&](DbSession& s) { s.insert(project); });
   window_.emplace(720, 560);
+  setScopeTexts(window_->window(), currentTexts());
   host_ = Gtk::make_managed<MessageBarHost>();
   context_ = Gtk::make_managed<Gtk::Box>();
   host_->add(*context_);

@@ -63,7 +63,8 @@ Task<void> openAndPlay(std::shared_ptr<MediaPlayer> player, std::string path,
 Task<void> disposeSoundPlayer(std::shared_ptr<MediaPlayer> player) { co_await player->dispose(); }
 
 // Runs a database write under the context's error message.
-void runWrite(Gtk::Widget& context, std::function<void(std::function<void(Result<int64_t>)>)> call) {
+void runWrite(Gtk::Widget& context,
+              std::function<void(std::function<void(Result<int64_t>)>)> call) {
   runWithErrorSnackBar(context, [call = std::move(call)](std::function<void(Result<void>)> done) {
     call([done = std::move(done)](Result<int64_t> result) {
       done(result.ok() ? Result<void>::success() : Result<void>::failure(result.error()));
@@ -77,7 +78,7 @@ void runWrite(Gtk::Widget& context, std::function<void(std::function<void(Result
 
 AudioLibraryLine::AudioLibraryLine(const AudioLibraryLineActions& actions)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), actions_(actions) {
-  const auto texts = currentTexts();
+  const auto& texts = actions_.texts;
   get_style_context()->add_class("audio-library-line");
   set_border_width(4);
   play_ = Gtk::make_managed<Gtk::Button>();
@@ -115,9 +116,7 @@ AudioLibraryLine::AudioLibraryLine(const AudioLibraryLineActions& actions)
 
   signal_key_press_event().connect(
       [this](GdkEventKey* event) {
-        const int step = event->keyval == GDK_KEY_Up     ? -1
-                         : event->keyval == GDK_KEY_Down ? 1
-                                                         : 0;
+        const int step = event->keyval == GDK_KEY_Up ? -1 : event->keyval == GDK_KEY_Down ? 1 : 0;
         if (step == 0 || !onArrow) return false;
         onArrow(*this, step);
         return true;
@@ -134,14 +133,14 @@ void AudioLibraryLine::bind(const AudioLibraryRow& row, size_t index) {
   // The file's presence is looked at each time the line is bound.
   std::error_code error;
   const bool exists = std::filesystem::exists(row.path, error);
-  subtitle_->set_text(audioLibrarySubtitle(row, exists, currentTexts().fileMissing()));
+  subtitle_->set_text(audioLibrarySubtitle(row, exists, actions_.texts.fileMissing()));
   refreshPlaying();
 }
 
 void AudioLibraryLine::refreshPlaying() {
   const bool playing = actions_.isPlaying(row_.id);
   playIcon_->setName(playing ? "stop" : "play_arrow");
-  const auto texts = currentTexts();
+  const auto& texts = actions_.texts;
   nameIconButton(*play_, playing ? texts.audioLibraryStopListening() : texts.audioLibraryListen());
 }
 
@@ -163,16 +162,18 @@ void AudioLibraryLine::focusColumn(int column) {
 
 // ---- list
 
-AudioLibraryList::AudioLibraryList(AudioLibraryLineActions actions)
-    : actions_(std::move(actions)) {
-  const auto texts = currentTexts();
-  add(*Gtk::make_managed<EmptyStateView>("library_music", texts.audioLibraryEmpty(),
-                                         texts.audioLibraryImportHint()),
-      "empty");
+AudioLibraryList::AudioLibraryList(AudioLibraryLineActions actions) : actions_(std::move(actions)) {
+  const auto& texts = actions_.texts;
+  auto* empty = Gtk::make_managed<EmptyStateView>("library_music", texts.audioLibraryEmpty(),
+                                                  texts.audioLibraryImportHint());
+  add(*empty, "empty");
   scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_->add(layout_);
   add(*scroller_, "rows");
+  // A stack switches only to a shown child.
+  empty->show_all();
+  scroller_->show_all();
   scroller_->get_vadjustment()->signal_value_changed().connect([this] { relayout(); });
   scroller_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     if (allocation.get_width() == width_) return relayout();
@@ -211,8 +212,7 @@ void AudioLibraryList::relayout() {
   auto adjustment = scroller_->get_vadjustment();
   const double page = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 460.0;
   const auto first = static_cast<size_t>(std::max(0.0, adjustment->get_value()) / kLineHeight);
-  const size_t wanted =
-      std::min(rows_.size(), static_cast<size_t>(page / kLineHeight) + 2);
+  const size_t wanted = std::min(rows_.size(), static_cast<size_t>(page / kLineHeight) + 2);
   ensureLines(wanted);
   if (lines_.empty()) return;
   // A ring: the row at index i is shown by line i mod n, so a row that
@@ -265,18 +265,22 @@ AudioLibraryDialog::AudioLibraryDialog(
       container_(container),
       repository_(container.read(audioLibraryRepositoryProvider)),
       onResult_(std::move(onResult)),
-      makePlayer_(std::move(makePlayer)) {
-  const auto texts = AppLocalizations::of(context);
+      makePlayer_(std::move(makePlayer)),
+      actions_{.texts = AppLocalizations::of(context)} {
+  const auto& texts = actions_.texts;
   get_style_context()->add_class("audio-library-dialog");
   // Use on a line answers; the frame's own confirm button is not shown.
   confirmButton().set_no_show_all(true);
   confirmButton().hide();
   cancelButton().set_label(texts.close());
-  import_ = Gtk::make_managed<AccentButton>(texts.audioLibraryImportFile(), "upload",
-                                            [this] { importFiles(); }, false);
+  import_ = Gtk::make_managed<AccentButton>(
+      texts.audioLibraryImportFile(), "upload", [this] { importFiles(); }, false);
   if (auto* actions = get_action_area()) {
     actions->pack_start(*import_, Gtk::PACK_SHRINK);
     actions->reorder_child(*import_, 0);
+    if (auto* buttons = dynamic_cast<Gtk::ButtonBox*>(actions)) {
+      buttons->set_child_non_homogeneous(*import_, true);
+    }
   }
 
   actions_.togglePreview = [this](const AudioLibraryRow& row) { togglePreview(row); };
@@ -328,8 +332,8 @@ void AudioLibraryDialog::watchRows() {
   const auto stream = container_.read(audioLibraryRowsProvider(AudioLibraryQuery{kind_, query_}));
   // The list shown stays, marked, until the new pair's rows arrive.
   if (list() != nullptr) frame_->setRefreshing(true);
-  rowsSubscription_ = stream->listen(
-      [this](const Result<std::vector<AudioLibraryRow>>& rows) { showRows(rows); });
+  rowsSubscription_ =
+      stream->listen([this](const Result<std::vector<AudioLibraryRow>>& rows) { showRows(rows); });
 }
 
 void AudioLibraryDialog::showRows(const Result<std::vector<AudioLibraryRow>>& rows) {
@@ -413,18 +417,17 @@ void AudioLibraryDialog::importFiles() {
   const WeakWidget weak(*this);
   const auto picked =
       pickFiles(*container_.read(messengerProvider),
-                {{currentTexts().audio(), {"mp3", "m4a", "wav", "aac", "flac", "ogg"}}});
+                {{actions_.texts.audio(), {"mp3", "m4a", "wav", "aac", "flac", "ogg"}}});
   Gtk::Widget* shown = weak.get();
   if (picked.empty() || shown == nullptr || !weak.mounted()) return;
   std::vector<std::string> paths;
   paths.reserve(picked.size());
   for (const auto& file : picked) paths.push_back(file.path);
-  runWithErrorSnackBar(
-      *shown, [service = container_.read(audioLibraryServiceProvider), paths = std::move(paths),
-               kind = kind_](std::function<void(Result<void>)> done) {
-        runInBackground([service, paths, kind] { service->importFiles(paths, kind); },
-                        std::move(done));
-      });
+  runWithErrorSnackBar(*shown, [service = container_.read(audioLibraryServiceProvider),
+                                paths = std::move(paths),
+                                kind = kind_](std::function<void(Result<void>)> done) {
+    runInBackground([service, paths, kind] { service->importFiles(paths, kind); }, std::move(done));
+  });
 }
 
 void AudioLibraryDialog::answered(bool confirmed) {
@@ -435,7 +438,8 @@ void AudioLibraryDialog::answered(bool confirmed) {
 
 AudioLibraryDialog* showAudioLibraryDialog(
     Gtk::Widget& context, Container& container,
-    std::function<void(std::optional<AudioLibraryChoice>)> onResult, SoundPlayerFactory makePlayer) {
+    std::function<void(std::optional<AudioLibraryChoice>)> onResult,
+    SoundPlayerFactory makePlayer) {
   auto* dialog =
       new AudioLibraryDialog(context, container, std::move(onResult), std::move(makePlayer));
   dialog->show_all();

@@ -16,6 +16,7 @@
 #include "core/db/row_records.h"
 #include "core/main_loop.h"
 #include "core/subscription.h"
+#include "l10n/app_localizations.h"
 #include "timeline/timeline_enums.h"
 
 namespace Gtk {
@@ -45,6 +46,8 @@ using SoundPlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
 // What a list line does when its buttons are pressed.
 struct AudioLibraryLineActions {
+  // The texts of the dialog's view.
+  AppLocalizations texts;
   std::function<void(const AudioLibraryRow&)> togglePreview;
   std::function<void(const AudioLibraryRow&)> editTags;
   std::function<void(const AudioLibraryRow&)> remove;
