@@ -106,19 +106,8 @@ class AudioLibraryServiceTest : public ::testing::Test {
   AudioLibraryService service_ = serviceWith(locatorWith());
 };
 
-// An 8 s tone, silent over 1.0-1.8, 3.3-4.5 and 6.0-6.4 s.
-fs::path makeGappedTone(const fs::path& folder) {
-  const fs::path file = folder / "gaps.wav";
-  testing::makeMedia({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=8", "-af",
-                      "volume=enable='between(t,1,1.8)+between(t,3.3,4.5)+between(t,6,6.4)':"
-                      "volume=0",
-                      "-c:a", "pcm_s16le"},
-                     file);
-  return file;
-}
-
 TEST_F(AudioLibraryServiceTest, DetectsSilencesOfHalfASecondInSourceTime) {
-  const auto file = makeGappedTone(media_.path()).string();
+  const auto file = testing::makeGappedTone(media_.path()).string();
   struct Case {
     int64_t start;
     int64_t end;
@@ -137,7 +126,7 @@ TEST_F(AudioLibraryServiceTest, DetectsSilencesOfHalfASecondInSourceTime) {
 }
 
 TEST_F(AudioLibraryServiceTest, DetectionFailuresAreThrown) {
-  const auto file = makeGappedTone(media_.path()).string();
+  const auto file = testing::makeGappedTone(media_.path()).string();
   const auto failing = script(media_, "ffmpeg-fails", "echo 'Invalid data' >&2; exit 1");
   EXPECT_THROW(serviceWith(locatorWith({{Tool::ffmpeg, failing}})).detectSilences(file, 1000),
                ProcessFailure);

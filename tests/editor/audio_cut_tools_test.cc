@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_fixtures.h"
 #include "audio_tools_fixture.h"
 #include "controls/ui/confirm_dialog.h"
 #include "core/db/db_session.h"
@@ -37,18 +38,18 @@ class AudioCutToolsTest : public testing::AudioToolsFixture {
   void open(std::vector<ReelSegment> segments, ReelComposition composition = {}) {
     Reel reel = testing::reelOf(std::move(segments));
     reel.projectId = "p1";
-    controller_ = std::make_shared<TimelineController>(
-        std::make_shared<testing::FakeReelStore>(), EditorSnapshot{reel, composition},
-        std::make_shared<testing::ManualClock>());
+    controller_ = std::make_shared<TimelineController>(std::make_shared<testing::FakeReelStore>(),
+                                                       EditorSnapshot{reel, composition},
+                                                       std::make_shared<testing::ManualClock>());
     start_ = controller_->current();
   }
 
   // An ffmpeg that notes each run in a file, waits `delay` seconds and then
   // runs the real one (or fails).
   void countingFfmpeg(const std::string& delay = "0", bool fail = false) {
-    const std::string body = "echo run >> '" + runsFile().string() + "'; sleep " + delay + "; " +
-                             (fail ? "echo 'Conversion failed!' >&2; exit 1"
-                                   : "exec /usr/bin/ffmpeg \"$@\"");
+    const std::string body =
+        "echo run >> '" + runsFile().string() + "'; sleep " + delay + "; " +
+        (fail ? "echo 'Conversion failed!' >&2; exit 1" : "exec /usr/bin/ffmpeg \"$@\"");
     locator_ = testing::locatorWith({{Tool::ffmpeg, testing::script(media_, "ffmpeg", body)}});
   }
   fs::path runsFile() const { return media_ / "runs.txt"; }
@@ -59,8 +60,7 @@ class AudioCutToolsTest : public testing::AudioToolsFixture {
   }
 
   CutToolProgress progress() {
-    return {[this](double share) { shares_.push_back(share); },
-            [this](bool ok) { ended_ = ok; }};
+    return {[this](double share) { shares_.push_back(share); }, [this](bool ok) { ended_ = ok; }};
   }
   void removeSilences() {
     confirmAndRemoveSilences(*context_, container(), controller_, progress());
@@ -104,10 +104,13 @@ TEST_F(AudioCutToolsTest, SilencesAreCutFromSegmentsWithSoundAsOneUndoStep) {
     s.volume = 0.5;
     s.holdMs = 400;
   });
-  composition = testing::withSettings(composition, "s4", [](SegmentSettings& s) { s.reversed = true; });
-  open({seg("s1", 0, 8000, SegmentType::clip, "talk"), seg("s2", 0, 3000, SegmentType::clip, "mute"),
-        seg("s3", 0, 2000, SegmentType::clip, "quiet"), seg("s4", 0, 8000, SegmentType::clip, "talk")},
-       composition);
+  composition =
+      testing::withSettings(composition, "s4", [](SegmentSettings& s) { s.reversed = true; });
+  open(
+      {seg("s1", 0, 8000, SegmentType::clip, "talk"), seg("s2", 0, 3000, SegmentType::clip, "mute"),
+       seg("s3", 0, 2000, SegmentType::clip, "quiet"),
+       seg("s4", 0, 8000, SegmentType::clip, "talk")},
+      composition);
 
   removeSilences();
   ASSERT_TRUE(waitFor([&] { return ended_.has_value(); }));
@@ -152,7 +155,8 @@ TEST_F(AudioCutToolsTest, AFailingRunChangesNothingAndShowsTheError) {
 
 TEST_F(AudioCutToolsTest, EditsMadeWhileFfmpegRunsAreKept) {
   countingFfmpeg("0.4");
-  open({seg("s1", 0, 8000, SegmentType::clip, "talk"), seg("s2", 0, 8000, SegmentType::clip, "talk")});
+  open({seg("s1", 0, 8000, SegmentType::clip, "talk"),
+        seg("s2", 0, 8000, SegmentType::clip, "talk")});
   removeSilences();
   ASSERT_TRUE(waitFor([&] { return runs() >= 1; }));
   // While the analysis runs: s2 is trimmed and a music clip is added.
@@ -179,7 +183,8 @@ TEST_F(AudioCutToolsTest, FillerWordsAreCutAndCounted) {
   open({seg("s1", 0, 5000, SegmentType::clip, "talk")});
   removeFillerWords(*context_, container(), controller_, progress());
   ASSERT_TRUE(waitFor([&] { return ended_.has_value(); }));
-  EXPECT_EQ(spans(), (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {1400, 3000}, {3300, 5000}}));
+  EXPECT_EQ(spans(),
+            (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {1400, 3000}, {3300, 5000}}));
   EXPECT_EQ(message(), currentTexts().fillerWordsCut(2));
   controller_->undo();
   EXPECT_EQ(controller_->current(), start_);
@@ -194,7 +199,9 @@ TEST_F(AudioCutToolsTest, NoFillerWordsOrAnUnreadableTranscriptCommitNothing) {
   };
   const std::vector<Case> cases = {
       {"no filler word",
-       [&] { saveWords("talk", {{1000, 1400, "Hello"}, {1500, 2900, "there"}}); },
+       [&] {
+         saveWords("talk", {{1000, 1400, "Hello"}, {1500, 2900, "there"}});
+       },
        currentTexts().noFillerWordsFound(), false},
       {"an unreadable transcript",
        [&] {

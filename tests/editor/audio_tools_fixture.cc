@@ -69,13 +69,4 @@ bool AudioToolsFixture::waitFor(const std::function<bool()>& condition) {
   return waitUntil(condition);
 }
 
-std::filesystem::path makeGappedTone(const std::filesystem::path& folder) {
-  const auto file = folder / "gaps.wav";
-  makeMedia({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=8", "-af",
-             "volume=enable='between(t,1,1.8)+between(t,3.3,4.5)+between(t,6,6.4)':volume=0",
-             "-c:a", "pcm_s16le"},
-            file);
-  return file;
-}
-
 }  // namespace tandrel::testing

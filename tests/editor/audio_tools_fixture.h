@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <gtkmm/box.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +57,5 @@ class AudioToolsFixture : public ::testing::Test {
   MessageBarHost* host_ = nullptr;
   Gtk::Box* context_ = nullptr;
 };
-
-// An 8 s tone, silent over 1.0-1.8, 3.3-4.5 and 6.0-6.4 s.
-std::filesystem::path makeGappedTone(const std::filesystem::path& folder);
 
 }  // namespace tandrel::testing
