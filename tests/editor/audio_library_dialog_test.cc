@@ -227,6 +227,7 @@ TEST_F(AudioLibraryDialogTest, CloseAndEscapeAnswerNothing) {
     auto& dialog = show();
     if (escape) {
       testing::activateWindow(dialog);
+      dialog.searchField().grab_focus();
       testing::tapKey(dialog, GDK_KEY_Escape);
     } else {
       dialog.closeButton().clicked();

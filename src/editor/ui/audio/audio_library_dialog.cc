@@ -301,6 +301,8 @@ AudioLibraryDialog::AudioLibraryDialog(
   search_->set_hexpand(true);
   // "changed" comes at every keystroke ("search-changed" waits).
   search_->signal_changed().connect([this] { setQuery(search_->get_text()); });
+  // The field takes Escape for itself; in this dialog Escape closes.
+  search_->signal_stop_search().connect([this] { dismiss(); });
   top->pack_start(*kindSelector_, Gtk::PACK_SHRINK);
   top->pack_start(*search_, Gtk::PACK_EXPAND_WIDGET);
   body().pack_start(*top, Gtk::PACK_SHRINK);
