@@ -73,6 +73,15 @@ std::filesystem::path makeTone(const std::filesystem::path& folder, double secon
   return file;
 }
 
+std::filesystem::path makeGappedTone(const std::filesystem::path& folder) {
+  const auto file = folder / "gaps.wav";
+  const std::string gaps =
+      "volume=enable='between(t,1,1.8)+between(t,3.3,4.5)+between(t,6,6.4)':volume=0";
+  makeMedia({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=8", "-af", gaps, "-c:a", "pcm_s16le"},
+            file);
+  return file;
+}
+
 std::vector<double> clickTimesMs(double bpm, double seconds) {
   std::vector<double> times;
   for (int k = 0; k * 60.0 / bpm < seconds; ++k) times.push_back(k * 60000.0 / bpm);

@@ -31,6 +31,10 @@ std::filesystem::path makeDelayedCopy(const std::filesystem::path& source,
 std::filesystem::path makeTone(const std::filesystem::path& folder, double seconds, int rate,
                                const std::string& extension);
 
+// An 8 s 440 Hz tone at 48 kHz ("gaps.wav", 16-bit PCM), silent over
+// 1.0-1.8, 3.3-4.5 and 6.0-6.4 s.
+std::filesystem::path makeGappedTone(const std::filesystem::path& folder);
+
 // The click times in ms of a click track: k * 60000 / bpm below the length.
 std::vector<double> clickTimesMs(double bpm, double seconds);
 

@@ -1,0 +1,1 @@
+tandrel_bench(silence LIBS tandrel_timeline tandrel_test_support)
