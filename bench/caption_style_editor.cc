@@ -58,7 +58,8 @@ class LineEditorBench {
     line.id = "a";
     line.start = 0;
     line.end = 2000;
-    line.words = SharedList<CaptionWord>{CaptionWord{"hello", 0, 800}, CaptionWord{"there", 800, 2000}};
+    line.words =
+        SharedList<CaptionWord>{CaptionWord{"hello", 0, 800}, CaptionWord{"there", 800, 2000}};
     line.style = CaptionStyle{};
     composition.captions.lines = SharedList<CaptionLine>{line};
     Reel reel;

@@ -98,35 +98,25 @@ TEST_F(CaptionStyleEditorTest, EachControlReportsTheStyleWithOneFieldAndItsKey) 
     std::function<void(CaptionStyle&)> expect;
   };
   const std::vector<Case> cases = {
-      {"font",
-       [](auto& e) { e.fontDropdown().combo().set_active_text("Georgia"); },
+      {"font", [](auto& e) { e.fontDropdown().combo().set_active_text("Georgia"); },
        [](auto& s) { s.font = "Georgia"; }},
-      {"size",
-       [](auto& e) { dragStyleSlider(e.sizeSlider().slider(), 96); },
+      {"size", [](auto& e) { dragStyleSlider(e.sizeSlider().slider(), 96); },
        [](auto& s) { s.size = 96; }},
       {"bold", [](auto& e) { e.boldButton().clicked(); }, [](auto& s) { s.bold = false; }},
       {"italic", [](auto& e) { e.italicButton().clicked(); }, [](auto& s) { s.italic = true; }},
-      {"upper",
-       [](auto& e) { e.upperButton().clicked(); },
-       [](auto& s) { s.upperCase = true; }},
-      {"color",
-       [](auto& e) { e.colorField().picker().tiles()[3]->clicked(); },
+      {"upper", [](auto& e) { e.upperButton().clicked(); }, [](auto& s) { s.upperCase = true; }},
+      {"color", [](auto& e) { e.colorField().picker().tiles()[3]->clicked(); },
        [](auto& s) { s.color = 0xFFFFD60A; }},
-      {"hl",
-       [](auto& e) { e.highlightField().picker().tiles()[9]->clicked(); },
+      {"hl", [](auto& e) { e.highlightField().picker().tiles()[9]->clicked(); },
        [](auto& s) { s.highlightColor = 0xFF34C759; }},
-      {"outline",
-       [](auto& e) { e.outlineField().picker().tiles()[5]->clicked(); },
+      {"outline", [](auto& e) { e.outlineField().picker().tiles()[5]->clicked(); },
        [](auto& s) { s.outlineColor = 0xFFFF4D6D; }},
       // The box field offers none first: it removes the box.
-      {"box",
-       [](auto& e) { e.boxField().picker().tiles()[0]->clicked(); },
+      {"box", [](auto& e) { e.boxField().picker().tiles()[0]->clicked(); },
        [](auto& s) { s.boxColor.reset(); }},
-      {"outlineW",
-       [](auto& e) { dragStyleSlider(e.outlineWidthSlider().slider(), 11); },
+      {"outlineW", [](auto& e) { dragStyleSlider(e.outlineWidthSlider().slider(), 11); },
        [](auto& s) { s.outlineWidth = 11; }},
-      {"shadow",
-       [](auto& e) { dragStyleSlider(e.shadowSlider().slider(), 7); },
+      {"shadow", [](auto& e) { dragStyleSlider(e.shadowSlider().slider(), 7); },
        [](auto& s) { s.shadowDistance = 7; }},
   };
   for (const auto& c : cases) {
@@ -251,7 +241,7 @@ TEST_F(CaptionStyleEditorTest, TabReachesEveryControlInOrder) {
   std::vector<Gtk::Widget*> reached;
   for (int i = 0; i < 40 && reached.size() < expected.size(); ++i) {
     if (i > 0) {
-      testing::pressKey(window_->window(), GDK_KEY_Tab);
+      testing::tapKey(window_->window(), GDK_KEY_Tab);
       testing::settle();
     }
     auto* focus = window_->window().get_focus();

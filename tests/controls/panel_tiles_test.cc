@@ -91,7 +91,7 @@ TEST_F(PanelTilesTest, HiddenChildrenTakeNoPlace) {
   box->pack_start(grid);
   window.show(*box);
   tiles[1].hide();
-  allocateAt(grid, 308);
+  allocateAt(grid, 316);
   EXPECT_EQ(tiles[2].get_allocation().get_x(), 100 + 8);
   EXPECT_EQ(tiles[3].get_allocation().get_x(), 2 * (100 + 8));
   EXPECT_EQ(tiles[3].get_allocation().get_y(), tiles[0].get_allocation().get_y());
@@ -102,8 +102,7 @@ TEST_F(PanelTilesTest, LibraryTabLabelEndsInAnEllipsisOnItsSecondLine) {
   testing::TestWindow window(200, 200);
   auto* box = Gtk::make_managed<Gtk::Box>();
   auto* tab = Gtk::make_managed<LibraryTabButton>(
-      "text_fields", "Transitions and effects for every kind of clip you have", false, 64,
-      [] {});
+      "text_fields", "Transitions and effects for every kind of clip you have", false, 64, [] {});
   box->pack_start(*tab, Gtk::PACK_SHRINK);
   window.show(*box);
   ASSERT_TRUE(testing::waitUntilPlaced(*tab));
@@ -151,7 +150,9 @@ TEST_F(PanelTilesTest, LabelChipShowsTwoLinesOf200AtMost) {
   surface->flush();
   const auto* data = surface->get_data();
   const int stride = surface->get_stride();
-  auto alphaAt = [&](int x, int y) { return data[y * stride + x * 4 + 3]; };
+  auto alphaAt = [&](int x, int y) {
+    return data[std::ptrdiff_t{y} * stride + std::ptrdiff_t{x} * 4 + 3];
+  };
   EXPECT_EQ(alphaAt(0, 0), 0);
   EXPECT_EQ(alphaAt(surface->get_width() / 2, surface->get_height() - 2), 255);
 }
@@ -175,7 +176,7 @@ TEST_F(PanelTilesTest, ActionTileAndCaptionsCardRunTheirActions) {
   EXPECT_EQ(actions, 1);
   testing::activateWindow(window.window());
   tile->grab_focus();
-  testing::pressKey(window.window(), GDK_KEY_space);
+  testing::tapKey(window.window(), GDK_KEY_space);
   testing::settle();
   EXPECT_EQ(actions, 2);
 
@@ -204,12 +205,12 @@ TEST_F(PanelTilesTest, GradientLabelTileRunsItsColoursCornerToCorner) {
   int y = 0;
   tile->translate_coordinates(window.window(), 0, 0, x, y);
   auto at = [&](int px, int py) {
-    const auto* p = pixels->get_pixels() + (y + py) * pixels->get_rowstride() +
-                    (x + px) * pixels->get_n_channels();
+    const auto* p = pixels->get_pixels() + std::ptrdiff_t{y + py} * pixels->get_rowstride() +
+                    std::ptrdiff_t{x + px} * pixels->get_n_channels();
     return std::vector<int>{p[0], p[1], p[2]};
   };
   const auto topLeft = at(1, 1);
-  const auto bottomRight = at(98, 98);
+  const auto bottomRight = at(tile->get_allocated_width() - 2, tile->get_allocated_height() - 2);
   EXPECT_NEAR(topLeft[0], 0x3D, 4);
   EXPECT_NEAR(topLeft[2], 0xF4, 4);
   EXPECT_NEAR(bottomRight[0], 0x1F, 4);

@@ -43,7 +43,8 @@ std::unique_ptr<TimelineController> openMergeBoard(std::vector<CaptionLine> line
 }
 
 TEST(MergeCaptionLineWithNext, JoinsTheNextLineKeepingItsWordsWhereTheyWere) {
-  auto first = testing::captionLineOf("a", 0, 1000, {mergeWord("one", 0, 400), mergeWord("two", 400, 900)});
+  auto first =
+      testing::captionLineOf("a", 0, 1000, {mergeWord("one", 0, 400), mergeWord("two", 400, 900)});
   first.translatedWords = SharedList<CaptionWord>{mergeWord("uno", 0, 900)};
   auto second = testing::captionLineOf("b", 1200, 1500, {mergeWord("three", 0, 300)});
   second.translatedWords = SharedList<CaptionWord>{mergeWord("tres", 0, 300)};

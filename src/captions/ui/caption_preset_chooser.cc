@@ -42,8 +42,7 @@ void PresetCard::get_preferred_width_vfunc(int& minimum, int& natural) const {
   natural = 96;
 }
 
-void PresetCard::get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                                      int& natural) const {
+void PresetCard::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   minimum = natural = static_cast<int>(std::lround(width / kAspect));
 }
 
@@ -133,7 +132,8 @@ CaptionPresetTile::CaptionPresetTile(CaptionPreset preset, const std::string& la
 void CaptionPresetTile::setMarked(bool marked) {
   if (marked == card_->marked()) return;
   card_->setMarked(marked);
-  styleLabel(*label_, {.size = 11, .weight = 500, .color = marked ? kBrandAccent : kSecondaryColor});
+  styleLabel(*label_,
+             {.size = 11, .weight = 500, .color = marked ? kBrandAccent : kSecondaryColor});
 }
 
 std::string CaptionPresetChooser::presetLabel(CaptionPreset preset) {
@@ -146,10 +146,11 @@ CaptionPresetChooser::CaptionPresetChooser(const CaptionStyle& style, OnChosen o
   get_style_context()->add_class("caption-preset-chooser");
   for (const auto& [preset, name] : captionPresetNames()) {
     const auto p = preset;
-    auto* tile = Gtk::make_managed<CaptionPresetTile>(
-        p, presetLabel(p), captionPresetStyle(p) == style, [this, p] {
-          if (onChosen_) onChosen_(captionPresetStyle(p));
-        });
+    auto* tile = Gtk::make_managed<CaptionPresetTile>(p, presetLabel(p),
+                                                      captionPresetStyle(p) == style, [this, p] {
+                                                        if (onChosen_)
+                                                          onChosen_(captionPresetStyle(p));
+                                                      });
     tiles_.at(static_cast<std::size_t>(p)) = tile;
     add(*tile);
   }

@@ -48,13 +48,35 @@ CaptionStyleEditor::CaptionStyleEditor(tandrel::Container& container, CaptionSty
       onChanged_(std::move(onChanged)) {
   get_style_context()->add_class("caption-style-editor");
   const auto& texts = currentTexts();
+  // A control's report: the shown style with the control's field set.
+  auto edit = [this](const char* key, auto set) {
+    return [this, key, set](auto value) {
+      CaptionStyle next = style_;
+      set(next, value);
+      report(next, key);
+    };
+  };
+  auto slider = [&](const std::string& label, double value, double min, double max,
+                    std::function<void(double)> onChanged) {
+    return Gtk::make_managed<LabeledSlider>(label,
+                                            NumberFieldConfig{.value = value,
+                                                              .min = min,
+                                                              .max = max,
+                                                              .onChanged = std::move(onChanged),
+                                                              .format = wholeNumber,
+                                                              .divisions = std::nullopt});
+  };
+  auto colorField = [&](const std::string& label, std::optional<ArgbColor> value, bool allowNone,
+                        std::function<void(std::optional<ArgbColor>)> onChanged) {
+    return Gtk::make_managed<ColorSwatchField>(label, value, std::move(onChanged), allowNone);
+  };
 
   auto* lettering = Gtk::make_managed<InspectorSection>(container, texts.textFontStyle());
   font_ = Gtk::make_managed<LabeledDropdown<std::string>>(
-      "", style_.font, LabeledDropdown<std::string>::Options{}, [this](std::string family) {
+      "", style_.font, LabeledDropdown<std::string>::Options{}, [this](const std::string& family) {
         if (family == style_.font) return;
         CaptionStyle next = style_;
-        next.font = std::move(family);
+        next.font = family;
         report(next, "font");
       });
   font_->set_hexpand(true);
@@ -65,101 +87,45 @@ CaptionStyleEditor::CaptionStyleEditor(tandrel::Container& container, CaptionSty
   nameIconButton(*import_, texts.importFont());
   import_->set_valign(Gtk::ALIGN_CENTER);
   import_->signal_clicked().connect([this] { importFont(); });
-  auto* fontRow = Gtk::make_managed<LabeledFieldRow>(texts.font(), font_, import_);
-  lettering->addChild(*fontRow);
-
-  size_ = Gtk::make_managed<LabeledSlider>(
-      texts.textSize(), NumberFieldConfig{.value = style_.size,
-                                          .min = 24,
-                                          .max = 180,
-                                          .onChanged =
-                                              [this](double v) {
-                                                CaptionStyle next = style_;
-                                                next.size = v;
-                                                report(next, "size");
-                                              },
-                                          .format = wholeNumber});
+  lettering->addChild(*Gtk::make_managed<LabeledFieldRow>(texts.font(), font_, import_));
+  size_ = slider(texts.textSize(), style_.size, 24, 180,
+                 edit("size", [](CaptionStyle& s, double v) { s.size = v; }));
   lettering->addChild(*size_);
-
   auto* toggles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  bold_ = Gtk::make_managed<StyleToggleButton>("format_bold", texts.textBold(), style_.bold,
-                                               [this](bool on) {
-                                                 CaptionStyle next = style_;
-                                                 next.bold = on;
-                                                 report(next, "bold");
-                                               });
-  italic_ = Gtk::make_managed<StyleToggleButton>("format_italic", texts.textItalic(),
-                                                 style_.italic, [this](bool on) {
-                                                   CaptionStyle next = style_;
-                                                   next.italic = on;
-                                                   report(next, "italic");
-                                                 });
-  upper_ = Gtk::make_managed<StyleToggleButton>("text_fields", texts.textCaps(), style_.upperCase,
-                                                [this](bool on) {
-                                                  CaptionStyle next = style_;
-                                                  next.upperCase = on;
-                                                  report(next, "upper");
-                                                });
+  bold_ = Gtk::make_managed<StyleToggleButton>(
+      "format_bold", texts.textBold(), style_.bold,
+      edit("bold", [](CaptionStyle& s, bool on) { s.bold = on; }));
+  italic_ = Gtk::make_managed<StyleToggleButton>(
+      "format_italic", texts.textItalic(), style_.italic,
+      edit("italic", [](CaptionStyle& s, bool on) { s.italic = on; }));
+  upper_ = Gtk::make_managed<StyleToggleButton>(
+      "text_fields", texts.textCaps(), style_.upperCase,
+      edit("upper", [](CaptionStyle& s, bool on) { s.upperCase = on; }));
   for (auto* button : {bold_, italic_, upper_}) toggles->pack_start(*button, Gtk::PACK_SHRINK);
   lettering->addChild(*Gtk::make_managed<LabeledFieldRow>(texts.style(), toggles));
   pack_start(*lettering, Gtk::PACK_SHRINK);
 
+  // The three colours a field cannot clear fall back to the defaults; the
+  // box alone may be none.
+  using Picked = std::optional<ArgbColor>;
   auto* effects = Gtk::make_managed<InspectorSection>(container, texts.textColorOutline());
-  color_ = Gtk::make_managed<ColorSwatchField>(
-      texts.color(), argbOf(style_.color),
-      [this](std::optional<ArgbColor> picked) {
-        CaptionStyle next = style_;
-        next.color = colorOr(picked, 0xFFFFFFFF);
-        report(next, "color");
-      },
-      false);
-  highlight_ = Gtk::make_managed<ColorSwatchField>(
-      texts.highlight(), argbOf(style_.highlightColor),
-      [this](std::optional<ArgbColor> picked) {
-        CaptionStyle next = style_;
-        next.highlightColor = colorOr(picked, 0xFFFFD60A);
-        report(next, "hl");
-      },
-      false);
-  outline_ = Gtk::make_managed<ColorSwatchField>(
-      texts.textOutline(), argbOf(style_.outlineColor),
-      [this](std::optional<ArgbColor> picked) {
-        CaptionStyle next = style_;
-        next.outlineColor = colorOr(picked, 0xFF000000);
-        report(next, "outline");
-      },
-      false);
-  box_ = Gtk::make_managed<ColorSwatchField>(
-      texts.textBox(),
-      style_.boxColor ? argbOf(*style_.boxColor) : std::nullopt,
-      [this](std::optional<ArgbColor> picked) {
-        CaptionStyle next = style_;
-        next.boxColor = picked ? std::optional<int64_t>(*picked) : std::nullopt;
-        report(next, "box");
-      },
-      true);
-  outlineWidth_ = Gtk::make_managed<LabeledSlider>(
-      texts.textOutlineWidth(), NumberFieldConfig{.value = style_.outlineWidth,
-                                                  .min = 0,
-                                                  .max = 20,
-                                                  .onChanged =
-                                                      [this](double v) {
-                                                        CaptionStyle next = style_;
-                                                        next.outlineWidth = v;
-                                                        report(next, "outlineW");
-                                                      },
-                                                  .format = wholeNumber});
-  shadow_ = Gtk::make_managed<LabeledSlider>(
-      texts.textShadow(), NumberFieldConfig{.value = style_.shadowDistance,
-                                            .min = 0,
-                                            .max = 12,
-                                            .onChanged =
-                                                [this](double v) {
-                                                  CaptionStyle next = style_;
-                                                  next.shadowDistance = v;
-                                                  report(next, "shadow");
-                                                },
-                                            .format = wholeNumber});
+  color_ = colorField(
+      texts.color(), argbOf(style_.color), false,
+      edit("color", [](CaptionStyle& s, Picked c) { s.color = colorOr(c, 0xFFFFFFFF); }));
+  highlight_ = colorField(
+      texts.highlight(), argbOf(style_.highlightColor), false,
+      edit("hl", [](CaptionStyle& s, Picked c) { s.highlightColor = colorOr(c, 0xFFFFD60A); }));
+  outline_ = colorField(
+      texts.textOutline(), argbOf(style_.outlineColor), false,
+      edit("outline", [](CaptionStyle& s, Picked c) { s.outlineColor = colorOr(c, 0xFF000000); }));
+  box_ = colorField(texts.textBox(), style_.boxColor ? argbOf(*style_.boxColor) : std::nullopt,
+                    true, edit("box", [](CaptionStyle& s, Picked c) {
+                      s.boxColor = c ? std::optional<int64_t>(*c) : std::nullopt;
+                    }));
+  outlineWidth_ = slider(texts.textOutlineWidth(), style_.outlineWidth, 0, 20,
+                         edit("outlineW", [](CaptionStyle& s, double v) { s.outlineWidth = v; }));
+  shadow_ = slider(texts.textShadow(), style_.shadowDistance, 0, 12,
+                   edit("shadow", [](CaptionStyle& s, double v) { s.shadowDistance = v; }));
   for (Gtk::Widget* row : std::initializer_list<Gtk::Widget*>{color_, highlight_, outline_, box_,
                                                               outlineWidth_, shadow_}) {
     effects->addChild(*row);

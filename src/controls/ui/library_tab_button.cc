@@ -10,8 +10,8 @@
 
 namespace tandrel {
 
-LibraryTabButton::LibraryTabButton(const std::string& icon, const std::string& label,
-                                   bool selected, int width, std::function<void()> onTap)
+LibraryTabButton::LibraryTabButton(const std::string& icon, const std::string& label, bool selected,
+                                   int width, std::function<void()> onTap)
     : onTap_(std::move(onTap)) {
   get_style_context()->add_class("library-tab-button");
   set_relief(Gtk::RELIEF_NONE);

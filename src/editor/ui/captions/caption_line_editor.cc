@@ -126,14 +126,12 @@ CaptionLineEditor::CaptionLineEditor(tandrel::Container& container, TimelineCont
   section_ = Gtk::make_managed<InspectorSection>(container, texts.captionThisLine());
   section_->set_name("cap-line-" + lineId_);
 
-  text_ = Gtk::make_managed<CaptionTextField>([this](const std::string& typed) {
-    setCaptionLineText(controller_, lineId_, typed, false);
-  });
+  text_ = Gtk::make_managed<CaptionTextField>(
+      [this](const std::string& typed) { setCaptionLineText(controller_, lineId_, typed, false); });
   text_->set_name("caption-text");
   section_->addChild(*Gtk::make_managed<LabeledFieldRow>(texts.text(), text_));
-  translation_ = Gtk::make_managed<CaptionTextField>([this](const std::string& typed) {
-    setCaptionLineText(controller_, lineId_, typed, true);
-  });
+  translation_ = Gtk::make_managed<CaptionTextField>(
+      [this](const std::string& typed) { setCaptionLineText(controller_, lineId_, typed, true); });
   translation_->set_name("caption-translation");
   translationRow_ = Gtk::make_managed<LabeledFieldRow>(texts.translation(), translation_);
   translationRow_->set_margin_top(6);
@@ -154,9 +152,8 @@ CaptionLineEditor::CaptionLineEditor(tandrel::Container& container, TimelineCont
   actions->set_margin_top(6);
   actions->set_margin_bottom(6);
   split_ = textButton(texts.splitAtPlayhead(), "caption-split");
-  split_->signal_clicked().connect([this] {
-    splitCaptionLineAt(controller_, lineId_, playheadMs_, newUuidV4());
-  });
+  split_->signal_clicked().connect(
+      [this] { splitCaptionLineAt(controller_, lineId_, playheadMs_, newUuidV4()); });
   merge_ = textButton(texts.captionMergeWithNextLine(), "caption-merge");
   merge_->signal_clicked().connect([this] { mergeCaptionLineWithNext(controller_, lineId_); });
   delete_ = textButton(texts.deleteAction(), "caption-delete");
@@ -174,27 +171,27 @@ CaptionLineEditor::CaptionLineEditor(tandrel::Container& container, TimelineCont
 
   ownLookRows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   ownLookRows_->set_no_show_all(true);
-  presets_ = Gtk::make_managed<CaptionPresetChooser>(track.style, [this](const CaptionStyle& style) {
-    updateCaptionLine(controller_, lineId_, {.style = std::optional<CaptionStyle>(style)});
-  });
+  presets_ =
+      Gtk::make_managed<CaptionPresetChooser>(track.style, [this](const CaptionStyle& style) {
+        updateCaptionLine(controller_, lineId_, {.style = std::optional<CaptionStyle>(style)});
+      });
   ownLookRows_->pack_start(*presets_, Gtk::PACK_SHRINK);
   y_ = Gtk::make_managed<LabeledSlider>(
-      texts.positionY(),
-      NumberFieldConfig{.value = track.y,
-                        .min = 0.05,
-                        .max = 0.95,
-                        .onChanged =
-                            [this](double y) {
-                              updateCaptionLine(controller_, lineId_,
-                                                {.y = std::optional<double>(y)}, yKey(lineId_));
-                            },
-                        .format = percent});
+      texts.positionY(), NumberFieldConfig{.value = track.y,
+                                           .min = 0.05,
+                                           .max = 0.95,
+                                           .onChanged =
+                                               [this](double y) {
+                                                 updateCaptionLine(controller_, lineId_,
+                                                                   {.y = std::optional<double>(y)},
+                                                                   yKey(lineId_));
+                                               },
+                                           .format = percent});
   y_->setOwner(lineId_);
   ownLookRows_->pack_start(*y_, Gtk::PACK_SHRINK);
   animation_ = Gtk::make_managed<LabeledDropdown<TextAnimation>>(
       texts.lineAnimation(), track.lineAnimation, animationOptions(), [this](TextAnimation value) {
-        updateCaptionLine(controller_, lineId_,
-                          {.animation = std::optional<TextAnimation>(value)});
+        updateCaptionLine(controller_, lineId_, {.animation = std::optional<TextAnimation>(value)});
       });
   ownLookRows_->pack_start(*animation_, Gtk::PACK_SHRINK);
   lookToAll_ = textButton(texts.captionApplyToAllLines(), "caption-look-to-all");

@@ -62,8 +62,8 @@ class CaptionTextField : public Gtk::ScrolledWindow {
 // editor for another line.
 class CaptionLineEditor : public Gtk::Box {
  public:
-  CaptionLineEditor(tandrel::Container& container, TimelineController& controller, std::string lineId,
-                    int64_t playheadMs);
+  CaptionLineEditor(tandrel::Container& container, TimelineController& controller,
+                    std::string lineId, int64_t playheadMs);
   ~CaptionLineEditor() override;
   CaptionLineEditor(const CaptionLineEditor&) = delete;
   CaptionLineEditor& operator=(const CaptionLineEditor&) = delete;
