@@ -58,8 +58,13 @@ class LineEditorBench {
     line.id = "a";
     line.start = 0;
     line.end = 2000;
-    line.words =
-        SharedList<CaptionWord>{CaptionWord{"hello", 0, 800}, CaptionWord{"there", 800, 2000}};
+    std::vector<CaptionWord> words(2);
+    words[0].text = "hello";
+    words[0].end = 800;
+    words[1].text = "there";
+    words[1].start = 800;
+    words[1].end = 2000;
+    line.words = SharedList<CaptionWord>(std::move(words));
     line.style = CaptionStyle{};
     composition.captions.lines = SharedList<CaptionLine>{line};
     Reel reel;
