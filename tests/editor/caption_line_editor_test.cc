@@ -15,6 +15,7 @@
 #include "captions/ui/caption_style_editor.h"
 #include "color/ui/color_swatch_view.h"
 #include "controls/ui/compact_slider.h"
+#include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/time_range_field.h"
 #include "controls/ui/toggle_row.h"
@@ -23,6 +24,7 @@
 #include "core/formatting.h"
 #include "edit_fixtures.h"
 #include "item_board.h"
+#include "panel_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
@@ -259,6 +261,33 @@ TEST_F(CaptionLineEditorTest, ASliderDragAndColourPicksEachUndoInOneStep) {
   controller_->undo();
   EXPECT_EQ(line("a").y, 0.5);
   EXPECT_EQ(editor.ySlider().slider().get_value(), 0.5);
+}
+
+TEST_F(CaptionLineEditorTest, TabReachesEveryControl) {
+  auto a = testing::captionLineOf("a", 1000, 3000, {lineWord("hi", 0, 500)});
+  a.y = 0.5;
+  auto& editor = open({a, testing::captionLineOf("b", 3000, 4000, {lineWord("yo", 0, 500)})}, 2000,
+                      "a", [](CaptionTrack& t) { t.translation = CaptionTranslation{}; });
+  const auto stops = testing::tabStops(window_->window(), 80);
+  std::vector<Gtk::Widget*> controls{&editor.textField().view(),
+                                     &editor.translationField().view(),
+                                     &editor.timeRange().startEntry(),
+                                     &editor.timeRange().endEntry(),
+                                     &editor.splitButton(),
+                                     &editor.mergeButton(),
+                                     &editor.deleteButton(),
+                                     &editor.ownLookRow().toggle(),
+                                     &editor.presetChooser().tile(CaptionPreset::clean),
+                                     &editor.presetChooser().tile(CaptionPreset::purple),
+                                     &editor.ySlider().slider(),
+                                     &editor.animationDropdown().combo(),
+                                     &editor.lookToAllButton(),
+                                     &editor.styleEditor().fontDropdown().combo(),
+                                     &editor.styleEditor().shadowSlider().slider()};
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_TRUE(testing::reaches(stops, *controls[i])) << i;
+  }
+  EXPECT_EQ(controller_->undoCount(), 0u) << "passing through changes nothing";
 }
 
 }  // namespace
