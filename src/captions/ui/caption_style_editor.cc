@@ -18,6 +18,7 @@
 #include "controls/ui/material_icon.h"
 #include "core/app_providers.h"
 #include "core/container.h"
+#include "core/main_loop.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -86,7 +87,7 @@ CaptionStyleEditor::CaptionStyleEditor(tandrel::Container& container, CaptionSty
   import_->add(*Gtk::make_managed<MaterialIcon>("font_download", 18));
   nameIconButton(*import_, texts.importFont());
   import_->set_valign(Gtk::ALIGN_CENTER);
-  import_->signal_clicked().connect([this] { importFont(); });
+  import_->signal_clicked().connect([this] { runGuarded([this] { importFont(); }); });
   lettering->addChild(*Gtk::make_managed<LabeledFieldRow>(texts.font(), font_, import_));
   size_ = slider(texts.textSize(), style_.size, 24, 180,
                  edit("size", [](CaptionStyle& s, double v) { s.size = v; }));

@@ -152,15 +152,17 @@ CaptionLineEditor::CaptionLineEditor(tandrel::Container& container, TimelineCont
   actions->set_margin_top(6);
   actions->set_margin_bottom(6);
   split_ = textButton(texts.splitAtPlayhead(), "caption-split");
-  split_->signal_clicked().connect(
-      [this] { splitCaptionLineAt(controller_, lineId_, playheadMs_, newUuidV4()); });
+  split_->signal_clicked().connect([this] {
+    runGuarded([this] { splitCaptionLineAt(controller_, lineId_, playheadMs_, newUuidV4()); });
+  });
   merge_ = textButton(texts.captionMergeWithNextLine(), "caption-merge");
-  merge_->signal_clicked().connect([this] { mergeCaptionLineWithNext(controller_, lineId_); });
+  merge_->signal_clicked().connect(
+      [this] { runGuarded([this] { mergeCaptionLineWithNext(controller_, lineId_); }); });
   delete_ = textButton(texts.deleteAction(), "caption-delete");
   delete_->signal_clicked().connect([this] {
-    // Copied: the editor may close while the line goes.
-    const std::string id = lineId_;
-    deleteCaptionLines(controller_, {id});
+    // Nothing of the editor is used once the call starts: it may close
+    // while its line goes.
+    runGuarded([&controller = controller_, id = lineId_] { deleteCaptionLines(controller, {id}); });
   });
   for (auto* button : {split_, merge_, delete_}) actions->pack_start(*button);
   section_->addChild(*actions);
@@ -196,7 +198,8 @@ CaptionLineEditor::CaptionLineEditor(tandrel::Container& container, TimelineCont
   ownLookRows_->pack_start(*animation_, Gtk::PACK_SHRINK);
   lookToAll_ = textButton(texts.captionApplyToAllLines(), "caption-look-to-all");
   lookToAll_->set_halign(Gtk::ALIGN_START);
-  lookToAll_->signal_clicked().connect([this] { applyLineLookToTrack(controller_, lineId_); });
+  lookToAll_->signal_clicked().connect(
+      [this] { runGuarded([this] { applyLineLookToTrack(controller_, lineId_); }); });
   ownLookRows_->pack_start(*lookToAll_, Gtk::PACK_SHRINK);
   section_->addChild(*ownLookRows_);
   pack_start(*section_, Gtk::PACK_SHRINK);
