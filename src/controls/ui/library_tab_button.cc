@@ -16,6 +16,7 @@ LibraryTabButton::LibraryTabButton(const std::string& icon, const std::string& l
   get_style_context()->add_class("library-tab-button");
   set_relief(Gtk::RELIEF_NONE);
   set_size_request(width, -1);
+  set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   icon_ = Gtk::make_managed<MaterialIcon>(icon, 20, kSecondaryColor);

@@ -117,7 +117,7 @@ CaptionsLibraryCard::CaptionsLibraryCard(std::function<void()> onTap) : onTap_(s
   button_->set_margin_top(8);
   if (auto* text = dynamic_cast<Gtk::Label*>(button_->get_child())) {
     text->set_line_wrap(true);
-    text->set_max_width_chars(1);
+    text->set_max_width_chars(28);
   }
   button_->signal_clicked().connect([this] { run(); });
   column->pack_start(*button_, Gtk::PACK_SHRINK);

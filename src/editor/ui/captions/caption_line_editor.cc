@@ -48,8 +48,12 @@ LabeledDropdown<TextAnimation>::Options animationOptions() {
 Gtk::Button* textButton(const std::string& label, const std::string& name) {
   auto* button = Gtk::make_managed<Gtk::Button>(label);
   button->set_name(name);
+  // Three buttons share a narrow row: long labels wrap instead of being cut.
   if (auto* text = dynamic_cast<Gtk::Label*>(button->get_child())) {
-    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_line_wrap(true);
+    text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    text->set_max_width_chars(1);
+    text->set_justify(Gtk::JUSTIFY_CENTER);
   }
   return button;
 }
