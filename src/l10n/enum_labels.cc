@@ -127,6 +127,8 @@ constexpr EnumLabel kLabels[] = {
     {"SpeedCurve", "none", &AppLocalizations::speedCurveNone},
     // TextAnimation
     {"TextAnimation", "none", &AppLocalizations::textAnimationNone},
+    {"TextAnimation", "fade", &AppLocalizations::textAnimationFade},
+    {"TextAnimation", "pop", &AppLocalizations::textAnimationPop},
     {"TextAnimation", "slideUp", &AppLocalizations::textAnimationSlideUp},
     {"TextAnimation", "typewriter", &AppLocalizations::textAnimationTypewriter},
     {"TextAnimation", "wordPop", &AppLocalizations::textAnimationWordPop},

@@ -1,0 +1,2 @@
+tandrel_bench(caption_style_editor LIBS tandrel_editor_ui)
+target_compile_definitions(bench_caption_style_editor PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

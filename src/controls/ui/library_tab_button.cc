@@ -1,0 +1,56 @@
+#include "controls/ui/library_tab_button.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/text_style.h"
+#include "core/main_loop.h"
+
+namespace tandrel {
+
+LibraryTabButton::LibraryTabButton(const std::string& icon, const std::string& label, bool selected,
+                                   int width, std::function<void()> onTap)
+    : onTap_(std::move(onTap)) {
+  get_style_context()->add_class("library-tab-button");
+  set_relief(Gtk::RELIEF_NONE);
+  set_size_request(width, -1);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  icon_ = Gtk::make_managed<MaterialIcon>(icon, 20, kSecondaryColor);
+  column->pack_start(*icon_, Gtk::PACK_SHRINK);
+  label_ = Gtk::make_managed<Gtk::Label>(label);
+  label_->set_justify(Gtk::JUSTIFY_CENTER);
+  label_->set_line_wrap(true);
+  label_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label_->set_lines(2);
+  label_->set_ellipsize(Pango::ELLIPSIZE_END);
+  // Wraps at the tab's width instead of asking for the whole line.
+  label_->set_max_width_chars(1);
+  column->pack_start(*label_, Gtk::PACK_SHRINK);
+  add(*column);
+  selected_ = !selected;
+  setSelected(selected);
+  signal_clicked().connect([this] {
+    runGuarded([this] {
+      if (onTap_) onTap_();
+    });
+  });
+}
+
+void LibraryTabButton::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  const auto color = selected ? kBrandAccent : kSecondaryColor;
+  icon_->setColor(color);
+  styleLabel(*label_, {.size = 10.5, .weight = 500, .color = color});
+  if (selected) {
+    get_style_context()->add_class("selected");
+  } else {
+    get_style_context()->remove_class("selected");
+  }
+}
+
+}  // namespace tandrel
