@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "controls/ui/gesture_events.h"
+#include "controls/ui/label_chip.h"
 #include "core/main_loop.h"
-#include "editor/ui/captions/label_chip.h"
 
 namespace tandrel {
 
@@ -70,7 +70,8 @@ LibraryDragSource::LibraryDragSource(Gtk::Widget& widget, ItemOf itemOf, IconOf 
         runGuarded([&] {
           LibraryDragIcon icon = iconOf_ ? iconOf_() : LibraryDragIcon{};
           Cairo::RefPtr<Cairo::ImageSurface> picture =
-              icon.picture ? icon.picture : LabelChip::toSurface(widget_, icon.label, icon.icon);
+              icon.picture ? icon.picture
+                           : LabelChip::renderSurface(widget_, icon.label, icon.icon);
           // The pointer holds the picture by its middle.
           cairo_surface_set_device_offset(picture->cobj(), -picture->get_width() / 2.0,
                                           -picture->get_height() / 2.0);
