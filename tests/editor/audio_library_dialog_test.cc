@@ -267,10 +267,10 @@ TEST_F(AudioLibraryDialogTest, KeyboardReachesEveryButtonAndArrowsMoveThroughThe
   line(0).useButton().grab_focus();
   testing::tapKey(dialog, GDK_KEY_Down);
   testing::settle();
-  EXPECT_TRUE(line(1).useButton().has_focus());
+  EXPECT_TRUE(line(1).useButton().is_focus());
   testing::tapKey(dialog, GDK_KEY_Up);
   testing::settle();
-  EXPECT_TRUE(line(0).useButton().has_focus());
+  EXPECT_TRUE(line(0).useButton().is_focus());
 
   std::set<Gtk::Widget*> stops;
   dialog.searchField().grab_focus();
