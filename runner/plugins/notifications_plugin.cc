@@ -93,10 +93,13 @@ void disconnectClosed(NotifyNotification* notification) {
                                        reinterpret_cast<gpointer>(&onClosed), nullptr);
 }
 
+// libnotify refuses an action without a label (and never frees its data),
+// so an empty label gives way to the action's name.
 void addAction(NotifyNotification* notification, const std::shared_ptr<NotificationsPlugin>& plugin,
                const std::string& id, const std::string& name, const std::string& label,
                int index) {
-  notify_notification_add_action(notification, name.c_str(), label.c_str(), &onAction,
+  const std::string& shown = label.empty() ? name : label;
+  notify_notification_add_action(notification, name.c_str(), shown.c_str(), &onAction,
                                  new ActionData{plugin, id, index},
                                  [](gpointer data) { delete static_cast<ActionData*>(data); });
 }
@@ -123,7 +126,9 @@ json show(const std::shared_ptr<NotificationsPlugin>& plugin, const json& argume
   NotifyNotification* notification = notify_notification_new(title.c_str(), body.c_str(), nullptr);
   notify_notification_set_hint(notification, "transient", g_variant_new_boolean(FALSE));
   notify_notification_set_hint(notification, "desktop-entry", g_variant_new_string(kDesktopEntry));
-  addAction(notification, plugin, id, "default", "", -1);
+  // The click on the notification itself; servers show no button for it,
+  // and one that labels it reads the title.
+  addAction(notification, plugin, id, "default", title, -1);
   int index = 0;
   for (const auto& label : arguments.value("actions", json::array())) {
     addAction(notification, plugin, id, std::to_string(index), label.get<std::string>(), index);

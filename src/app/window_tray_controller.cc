@@ -90,6 +90,7 @@ void WindowTrayController::quit() {
       logFailure("cannot remove the tray icon");
     }
   }
+  // Last: this controller may not outlive the call.
   window_.destroy();
 }
 

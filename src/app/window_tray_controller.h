@@ -44,7 +44,9 @@ class WindowTrayController {
   void showWindow();
   void hideWindow();
   // Ends the session, lets the window close, removes the tray icon and
-  // destroys the window, which ends the application.
+  // destroys the window, which ends the application. The run that owns this
+  // controller ends with the window's view, so this controller may be gone
+  // when quit() returns; callers hold no reference to it across the call.
   void quit();
 
  private:

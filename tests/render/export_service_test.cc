@@ -193,6 +193,11 @@ struct ExportFixture {
     exportSetup.drive = std::move(drive);
     service = std::make_shared<ExportService>(exportSetup);
   }
+  // As the application's queue provider does: a failed job keeps its body
+  // (the services, which hold the queue) for a retry until then.
+  ~ExportFixture() { queue->dispose(); }
+  ExportFixture(const ExportFixture&) = delete;
+  ExportFixture& operator=(const ExportFixture&) = delete;
 
   Reel reelNamed(const std::string& id, const std::string& title, int64_t lengthMs) const {
     Reel r;

@@ -190,11 +190,12 @@ class BatteryHoldTest : public RenderWiringTest {
     hold_ = container.listen(batteryRenderHoldProvider, [] {});
     return container;
   }
-  // A running render job that ends when released.
+  // A running render job that ends when released. Its thread may look at the
+  // flag after the test is gone, so the flag is shared with it.
   std::string runningRender(JobQueue& queue) {
     auto job = queue.enqueue(
-        [this](JobProgress&) {
-          while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        [release = release_](JobProgress&) {
+          while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
         "reel", JobKind::render, "render");
     EXPECT_TRUE(
@@ -208,14 +209,14 @@ class BatteryHoldTest : public RenderWiringTest {
     throw std::runtime_error("no job");
   }
   void TearDown() override {
-    release_ = true;
+    *release_ = true;
     hold_.cancel();
     container_.reset();
   }
 
   std::shared_ptr<testing::ManualClock> clock_ = std::make_shared<testing::ManualClock>();
   std::atomic<std::optional<bool>> power_;
-  std::atomic<bool> release_{false};
+  std::shared_ptr<std::atomic<bool>> release_ = std::make_shared<std::atomic<bool>>(false);
   Subscription hold_;
 };
 

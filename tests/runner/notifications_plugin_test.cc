@@ -170,15 +170,18 @@ TEST(NotificationsPlugin, ShowsWithActionsAndHintsAndReportsTheirUse) {
   EXPECT_EQ(calls[0].appName, "Quorvel");
   EXPECT_EQ(calls[0].summary, "Upload to TikTok soon");
   EXPECT_EQ(calls[0].body, "\"Day 1\" • scheduled 19:00");
+  // The click on the notification is the "default" action, then the buttons.
   EXPECT_EQ(calls[0].actions,
-            (std::vector<std::string>{"0", "Open Upload Kit", "1", "Snooze 15 minutes"}));
+            (std::vector<std::string>{"default", "Upload to TikTok soon", "0", "Open Upload Kit",
+                                      "1", "Snooze 15 minutes"}));
   EXPECT_EQ(calls[0].desktopEntry, "com.osterlin.tandrel");
   EXPECT_EQ(calls[0].transient, false);
 
   // The two-argument form shows no buttons.
   notifications.show("Export done: Day 1", "/videos/Day 1.mp4");
   ASSERT_EQ(server.notified().size(), 2u);
-  EXPECT_TRUE(server.notified()[1].actions.empty());
+  EXPECT_EQ(server.notified()[1].actions,
+            (std::vector<std::string>{"default", "Export done: Day 1"}));
 }
 
 // The server's signals do not reach libnotify's proxy on the private bus yet.

@@ -204,8 +204,13 @@ void startApplication(TandrelView& view, const Startup& startup) {
   run->controller = std::make_unique<WindowTrayController>(
       view.messenger(), assetPath("tray/tray_icon.png").string(), std::move(actions));
   run->controller->setUp();
+  // quit() destroys the window, and with it the view, which ends the run:
+  // no reference to the run is held across the call, so that the run goes
+  // with the view while the view's messenger still exists.
   view.setQuitHandler([weakRun] {
-    if (auto live = weakRun.lock(); live && live->controller) live->controller->quit();
+    WindowTrayController* controller = nullptr;
+    if (auto live = weakRun.lock()) controller = live->controller.get();
+    if (controller) controller->quit();
   });
 
   // A hidden start needs a tray icon to bring the window back.

@@ -33,13 +33,11 @@ OffscreenGl::OffscreenGl(int width, int height, Api api) : width_(width), height
   EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR,
                                         EGL_NO_CONTEXT, es ? embedded : desktop);
   if (context == EGL_NO_CONTEXT) {
-    eglTerminate(display);
     throw std::runtime_error("no EGL context");
   }
   context_ = context;
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     eglDestroyContext(display, context);
-    eglTerminate(display);
     throw std::runtime_error("EGL context cannot be made current");
   }
   glGenTextures(1, &texture_);
@@ -55,7 +53,10 @@ OffscreenGl::~OffscreenGl() {
   glDeleteTextures(1, &texture_);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
-  eglTerminate(display_);
+  // The display is one per process and stays initialised: terminating it
+  // unloads the driver, which makes the next context load it again and
+  // drops what the driver keeps for the process (its one-time set-up) from
+  // any view of what is still in use.
 }
 
 std::vector<std::uint8_t> OffscreenGl::readPixels() const {

@@ -7,7 +7,8 @@ namespace tandrel {
 
 // A surfaceless EGL context (no display needed; Mesa's llvmpipe without a
 // GPU) with an RGBA8 framebuffer of width × height, current on the calling
-// thread from construction to destruction. For tests and benchmarks.
+// thread from construction to destruction. The EGL display stays
+// initialised once made. For tests and benchmarks.
 class OffscreenGl {
  public:
   enum class Api { openGl33Core, openGlEs30 };

@@ -1,0 +1,1 @@
+tandrel_bench(subtitle_file LIBS tandrel_transcribe)
