@@ -1,7 +1,5 @@
 #include "audio/pcm_decode.h"
 
-#include <stdlib.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -12,32 +10,12 @@
 
 #include "core/ffmpeg_input.h"
 #include "core/ffmpeg_service.h"
+#include "core/scratch_folder.h"
 
 namespace tandrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder made by mkdtemp, removed with its contents when the holder ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tandrel_pcmXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 PcmSamples readFloatFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -60,7 +38,7 @@ PcmSamples readFloatFile(const fs::path& file) {
 
 PcmSamples decodeMonoPcm(const FfmpegService& ffmpeg, const std::string& path, int sampleRate) {
   const std::string input = inputFile(path, path);
-  const ScratchFolder folder;
+  const ScratchFolder folder("tandrel_pcm");
   const fs::path output = folder.path() / "a.f32";
   const std::string program = ffmpeg.locator().require(Tool::ffmpeg);
   ProcessRunOptions options;
