@@ -38,12 +38,11 @@ void importUnderHost(EditorImportHost& host, const std::vector<std::string>& pat
        projects = container.read(projectRepositoryProvider), projectId = host.hostProjectId(),
        paths, copy, allowImages, autoTranscribe, rows](const auto& done) {
         const auto project = projects->findProject(projectId).get();
-        if (project) *rows = service->importLocalFiles(*project, paths, copy, allowImages,
-                                                       autoTranscribe);
+        if (project)
+          *rows = service->importLocalFiles(*project, paths, copy, allowImages, autoTranscribe);
         done(Result<void>::success());
       },
-      {shown,
-       [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
+      {shown, [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
        [shown, hostPtr, rows, imported = std::move(imported)](bool ok) {
          if (!ok || !shown()) return;
          hostPtr->showHostMessage(currentTexts().filesImported(static_cast<int>(rows->size())),
@@ -112,8 +111,8 @@ struct DroppedSources : std::enable_shared_from_this<DroppedSources> {
 }  // namespace
 
 AssetDropItem assetDropItemOf(const MediaAsset& asset) {
-  return AssetDropItem{asset.id, displayTitle(asset), asset.localPath, asset.durationMs,
-                       asset.width, asset.hasAudio};
+  return AssetDropItem{asset.id,         displayTitle(asset), asset.localPath,
+                       asset.durationMs, asset.width,         asset.hasAudio};
 }
 
 void importFilesIntoEditor(EditorImportHost& host, const std::vector<std::string>& paths) {

@@ -32,9 +32,9 @@ TEST(StickerImport, ANameTakenGetsTheNextNumberAndTheExtensionInLowerCase) {
   EXPECT_EQ(again, dir / "stickers" / "imported" / "Smile-2.png");
   EXPECT_EQ(contentOf(stickers.importedDirectory() / "Smile.png"), "first");
   EXPECT_EQ(contentOf(again), "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(stickers.importedDirectory()),
-                          fs::directory_iterator()),
-            2);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(stickers.importedDirectory()), fs::directory_iterator()),
+      2);
 }
 
 TEST(StickerImport, ACopyFailingMidwayLeavesNoFileUnderAnyName) {

@@ -87,13 +87,12 @@ TEST_F(EditorImports, TheLibraryImportsMediaAndSaysHowManyOrRefusesWhatItCannotR
   // A text file alone: the unsupported message, nothing imported.
   importFilesIntoEditor(*state, {text.string()});
   ASSERT_EQ(recorded_.messages.size(), 1u);
-  EXPECT_EQ(recorded_.messages[0],
-            std::make_pair(currentTexts().someFilesUnsupported(), true));
+  EXPECT_EQ(recorded_.messages[0], std::make_pair(currentTexts().someFilesUnsupported(), true));
   EXPECT_TRUE(newAssets().empty());
 
   // Two clips and the text file: the two are copied into the project.
-  importFilesIntoEditor(*state, {clip("one.mp4").string(), text.string(),
-                                 clip("two.mp4").string()});
+  importFilesIntoEditor(*state,
+                        {clip("one.mp4").string(), text.string(), clip("two.mp4").string()});
   ASSERT_TRUE(waitFor([&] { return recorded_.messages.size() == 2; }));
   EXPECT_EQ(recorded_.messages[1], std::make_pair(currentTexts().filesImported(2), false));
   const auto added = newAssets();
@@ -113,9 +112,9 @@ TEST_F(EditorImports, DroppedSourcesAreInsertedOneAfterTheOtherOnceTheirDuration
   auto state = open("r1");
   Timers timers;
   std::vector<AssetDropItem> inserted;
-  importDroppedMediaIntoEditor(*state, {clip("first.mp4").string(), clip("second.mp4").string()},
-                               [&](const AssetDropItem& item) { inserted.push_back(item); },
-                               timers.timer());
+  importDroppedMediaIntoEditor(
+      *state, {clip("first.mp4").string(), clip("second.mp4").string()},
+      [&](const AssetDropItem& item) { inserted.push_back(item); }, timers.timer());
   ASSERT_TRUE(waitFor([&] { return inserted.size() == 2; }, 20000));
   EXPECT_EQ(recorded_.messages.front(), std::make_pair(currentTexts().filesImported(2), false));
   EXPECT_EQ(inserted[0].title, "first");
@@ -139,9 +138,9 @@ TEST_F(EditorImports, ADroppedFileWithoutDurationIsReportedByTitleWhenTheWaitRun
   std::ofstream(broken) << "no video in here";
   Timers timers;
   std::vector<AssetDropItem> inserted;
-  importDroppedMediaIntoEditor(*state, {broken.string()},
-                               [&](const AssetDropItem& item) { inserted.push_back(item); },
-                               timers.timer());
+  importDroppedMediaIntoEditor(
+      *state, {broken.string()}, [&](const AssetDropItem& item) { inserted.push_back(item); },
+      timers.timer());
   ASSERT_TRUE(waitFor([&] { return !timers.started.empty(); }));
   pump(1500);  // its analysis fails meanwhile
   const std::string reported = currentTexts().fileCannotBeRead("broken");
@@ -161,9 +160,9 @@ TEST_F(EditorImports, ADropWhoseEditorIsGoneStopsWithoutTouchingIt) {
   auto state = open("r1");
   Timers timers;
   std::vector<AssetDropItem> inserted;
-  importDroppedMediaIntoEditor(*state, {clip("late.mp4").string()},
-                               [&](const AssetDropItem& item) { inserted.push_back(item); },
-                               timers.timer());
+  importDroppedMediaIntoEditor(
+      *state, {clip("late.mp4").string()},
+      [&](const AssetDropItem& item) { inserted.push_back(item); }, timers.timer());
   ASSERT_TRUE(waitFor([&] { return !timers.started.empty(); }));
   const size_t messages = recorded_.messages.size();
   state->close();

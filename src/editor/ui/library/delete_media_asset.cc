@@ -38,14 +38,12 @@ void deleteConfirmed(EditorImportHost& host, const MediaAsset& asset) {
     Container& container = host.hostContainer();
     EditorImportHost* hostPtr = &host;
     const std::weak_ptr<bool> token = host.hostToken();
-    runGuardedAction(
-        [repository = container.read(projectRepositoryProvider),
-         retries = container.read(deleteRetriesProvider), id = asset.id](const auto& done) {
-          repository->deleteAsset(id, retries, done);
-        },
-        {[token, hostPtr] { return !token.expired() && hostPtr->hostShown(); },
-         [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
-         {}});
+    runGuardedAction([repository = container.read(projectRepositoryProvider),
+                      retries = container.read(deleteRetriesProvider), id = asset.id](
+                         const auto& done) { repository->deleteAsset(id, retries, done); },
+                     {[token, hostPtr] { return !token.expired() && hostPtr->hostShown(); },
+                      [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
+                      {}});
     return;
   }
   // Deleted when the editor closes, once no undo can bring a user back.
