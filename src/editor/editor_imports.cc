@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "captions/sticker_library.h"
 #include "controls/guarded_action.h"
 #include "core/app_settings.h"
 #include "core/container.h"
@@ -62,6 +63,7 @@ struct DroppedSources : std::enable_shared_from_this<DroppedSources> {
   size_t next = 0;
   // The source being waited for: its watch and the number of its wait, so
   // that a late timer of an earlier source does nothing.
+  std::shared_ptr<QueryStream<std::optional<MediaAsset>>> stream;
   Subscription watch;
   int waitNumber = 0;
 
@@ -77,16 +79,16 @@ struct DroppedSources : std::enable_shared_from_this<DroppedSources> {
     timer(kDroppedSourceWait, [self, number] {
       if (self->waitNumber == number) self->finish(std::nullopt);
     });
-    watch = projects->watchAsset(asset.id)->listen(
-        [weak, number](const Result<std::optional<MediaAsset>>& result) {
-          auto s = weak.lock();
-          if (!s || s->waitNumber != number) return;
-          if (!result.ok() || !result.value()) {
-            s->finish(std::nullopt);
-          } else if (result.value()->durationMs > 0) {
-            s->finish(*result.value());
-          }
-        });
+    stream = projects->watchAsset(asset.id);
+    watch = stream->listen([weak, number](const Result<std::optional<MediaAsset>>& result) {
+      auto s = weak.lock();
+      if (!s || s->waitNumber != number) return;
+      if (!result.ok() || !result.value()) {
+        s->finish(std::nullopt);
+      } else if (result.value()->durationMs > 0) {
+        s->finish(*result.value());
+      }
+    });
   }
 
   // Ends the wait of the current source: its row with a duration, or none
@@ -126,6 +128,36 @@ void importFilesIntoEditor(EditorImportHost& host, const std::vector<std::string
   }
   const bool autoTranscribe = host.hostContainer().read(settingsProvider).autoTranscribe;
   importUnderHost(host, kept, /*allowImages=*/true, autoTranscribe, {});
+}
+
+void importStickerFilesIntoEditor(EditorImportHost& host, std::shared_ptr<StickerLibrary> stickers,
+                                  const std::vector<std::string>& paths,
+                                  std::function<void()> added) {
+  std::vector<std::string> kept;
+  for (const auto& path : paths) {
+    if (isImagePath(path)) kept.push_back(path);
+  }
+  if (kept.empty()) return;
+  auto copies = std::make_shared<std::vector<std::string>>();
+  const std::weak_ptr<bool> token = host.hostToken();
+  EditorImportHost* hostPtr = &host;
+  auto shown = [token, hostPtr] { return !token.expired() && hostPtr->hostShown(); };
+  // Inserts what was copied, also after a failure part way.
+  auto insertCopies = [shown, hostPtr, copies, added = std::move(added)] {
+    if (copies->empty() || !shown()) return;
+    for (const auto& copy : *copies) {
+      hostPtr->insertHostItem(ImageDropItem{copy, /*sticker=*/true}, std::nullopt, std::nullopt);
+    }
+    if (added) added();
+  };
+  runGuardedAction(
+      backgroundAction([stickers = std::move(stickers), kept, copies] {
+        for (const auto& path : kept) {
+          copies->push_back(importFileCopy(*stickers, path).string());
+        }
+      }),
+      {shown, [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
+       [insertCopies](bool) { insertCopies(); }});
 }
 
 void importDroppedMediaIntoEditor(EditorImportHost& host, const std::vector<std::string>& paths,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace tandrel {
 
 class EditorImportHost;
+class StickerLibrary;
 struct AssetDropItem;
 struct MediaAsset;
 
@@ -22,6 +24,15 @@ inline constexpr std::chrono::milliseconds kDroppedSourceWait{300'000};
 // the project (copied and transcribed as the settings say), then tells how
 // many. Nothing goes on the timeline. Main thread.
 void importFilesIntoEditor(EditorImportHost& host, const std::vector<std::string>& paths);
+
+// The library's sticker import: copies each image file into the sticker
+// library (importFileCopy, on a worker), then inserts each copy as a sticker
+// at the playhead and calls `added` (the sticker list refreshes). A failed
+// copy shows its message in the error style; the copies made before it are
+// inserted. Main thread.
+void importStickerFilesIntoEditor(EditorImportHost& host, std::shared_ptr<StickerLibrary> stickers,
+                                  const std::vector<std::string>& paths,
+                                  std::function<void()> added = {});
 
 // The media step of a drop on the timeline: imports the media files
 // (copied as the settings say, no images, no transcription), tells how many,

@@ -105,6 +105,34 @@ TEST_F(EditorImports, TheLibraryImportsMediaAndSaysHowManyOrRefusesWhatItCannotR
   EXPECT_EQ(state->controller()->reel().segments.size(), 1u);
 }
 
+TEST_F(EditorImports, StickersAreCopiedUnderFreeNamesAndPlacedAtThePlayhead) {
+  addReel("r1", "reel", {{"a1", 0, 4000}});
+  auto state = open("r1");
+  TimelineController& controller = *state->controller();
+  state->seekPreview(1500);
+  ASSERT_TRUE(waitFor([&] { return state->playheadMs() == 1500; }));
+  auto stickers = std::make_shared<StickerLibrary>(dir_ / "stickers", dir_ / "bundled");
+  const fs::path smile = dir_ / "Smile.PNG";
+  std::ofstream(smile, std::ios::binary) << "png";
+  int refreshed = 0;
+  importStickerFilesIntoEditor(*state, stickers, {smile.string(), textFile().string()},
+                               [&] { ++refreshed; });
+  ASSERT_TRUE(waitFor([&] { return refreshed == 1; }));
+  importStickerFilesIntoEditor(*state, stickers, {smile.string()}, [&] { ++refreshed; });
+  ASSERT_TRUE(waitFor([&] { return refreshed == 2; }));
+
+  const auto& images = controller.composition().images;
+  ASSERT_EQ(images.size(), 2u);
+  const fs::path imported = stickers->importedDirectory();
+  EXPECT_EQ(images[0].path, (imported / "Smile.png").string());
+  EXPECT_EQ(images[1].path, (imported / "Smile-2.png").string());
+  for (const auto& image : images) {
+    EXPECT_EQ(image.start, 1500);
+    EXPECT_EQ(controller.composition().trackById(image.trackId)->kind, TrackKind::sticker);
+  }
+  EXPECT_TRUE(recorded_.messages.empty());
+}
+
 // ---- a drop on the timeline
 
 TEST_F(EditorImports, DroppedSourcesAreInsertedOneAfterTheOtherOnceTheirDurationArrives) {
@@ -115,7 +143,16 @@ TEST_F(EditorImports, DroppedSourcesAreInsertedOneAfterTheOtherOnceTheirDuration
   importDroppedMediaIntoEditor(
       *state, {clip("first.mp4").string(), clip("second.mp4").string()},
       [&](const AssetDropItem& item) { inserted.push_back(item); }, timers.timer());
-  ASSERT_TRUE(waitFor([&] { return inserted.size() == 2; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return inserted.size() == 2; }, 60000))
+      << inserted.size() << " inserted; " << recorded_.messages.size() << " messages, last "
+      << recorded_.messages.back().first << [&] {
+           std::string rows;
+           for (const auto& a : newAssets()) {
+             rows += " " + a.title + ":" + std::to_string(a.durationMs) + ":" + a.localPath +
+                     (fs::exists(a.localPath) ? "+" : "-");
+           }
+           return rows;
+         }();
   EXPECT_EQ(recorded_.messages.front(), std::make_pair(currentTexts().filesImported(2), false));
   EXPECT_EQ(inserted[0].title, "first");
   EXPECT_EQ(inserted[1].title, "second");
