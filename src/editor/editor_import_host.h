@@ -23,6 +23,9 @@ class EditorImportHost {
 
   // False once the hosting screen is gone.
   virtual bool hostShown() const = 0;
+  // Expires when the host object is destroyed: a wait that outlives the
+  // host checks it before asking hostShown().
+  virtual std::weak_ptr<bool> hostToken() const = 0;
   virtual Container& hostContainer() = 0;
   virtual const std::string& hostProjectId() const = 0;
   // The open reel's controller; none while loading or once closed.

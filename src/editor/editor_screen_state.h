@@ -295,6 +295,7 @@ class EditorScreenState final : public EditorImportHost {
 
   // ---- the host of imports from the editor
   bool hostShown() const override { return !closed_; }
+  std::weak_ptr<bool> hostToken() const override { return life_; }
   Container& hostContainer() override { return container_; }
   const std::string& hostProjectId() const override { return projectId_; }
   TimelineController* hostController() const override;
