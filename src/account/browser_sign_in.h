@@ -3,21 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "media/pkce.h"
+
 // The pieces of the browser sign-in that need no network: the one-time
 // values, the address of the service's connect page and the pages the
 // loopback listener answers with.
 
 namespace tandrel {
-
-// `byteCount` bytes of the system's secure random source in base64url
-// without "=" (24 bytes give 32 characters, 8 give 11).
-std::string randomUrlSafeToken(size_t byteCount);
-// The S256 challenge of a verifier: SHA-256 of its characters in base64url
-// without "=" (43 characters).
-std::string codeChallengeOf(std::string_view verifier);
-// Percent-encoding of a query value: every byte but A-Z, a-z, 0-9, "-",
-// ".", "_" and "~".
-std::string percentEncode(std::string_view value);
 
 struct ConnectPageValues {
   std::string redirectUri;
