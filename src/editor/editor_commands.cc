@@ -62,8 +62,7 @@ EditorScreenState::CommandActions EditorScreenState::commandActions() {
       {"edit.pasteAttributes", [this] { pasteAttributes(); }},
       {"edit.group", withController([](S&, C& c) { groupSelected(c); })},
       {"edit.ungroup", withController([](S&, C& c) { ungroupSelected(c); })},
-      {"edit.toggleEnabled",
-       withController([](S& s, C& c) {
+      {"edit.toggleEnabled", withController([](S& s, C& c) {
          const auto ids = s.selectedItemIds();
          if (!ids.empty()) toggleItemsEnabled(c, ids);
        })},

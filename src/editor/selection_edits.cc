@@ -120,7 +120,7 @@ void EditorScreenState::nudgeSelection(int frames) {
     }
   }
   if (starts.empty()) return;
-  moveItems(*controller_, starts, frames * 1000 / kNudgeFramesPerSecond, kNudgeKey);
+  moveItems(*controller_, starts, int64_t{frames} * 1000 / kNudgeFramesPerSecond, kNudgeKey);
 }
 
 void EditorScreenState::splitAtPlayhead(SplitRemoval removal) {

@@ -38,15 +38,15 @@ class SelectionEdits : public testing::EditorScreenFixture {
   std::unique_ptr<EditorScreenState> openReel(
       const std::function<void(ReelComposition&)>& adjust = {}, const std::string& reelId = "r1") {
     ReelComposition comp;
-    comp.tracks = std::vector<Track>{trackOf("au", TrackKind::audio), trackOf("tx", TrackKind::text),
-                                     trackOf("vid", TrackKind::video),
-                                     trackOf("lk", TrackKind::video, true)};
-    comp.audioClips = std::vector<AudioClip>{audioOn("au", "x", 2000, 500),
-                                             audioOn("au", "y", 3000, 500),
-                                             audioOn("au", "z", 5000, 500)};
+    comp.tracks =
+        std::vector<Track>{trackOf("au", TrackKind::audio), trackOf("tx", TrackKind::text),
+                           trackOf("vid", TrackKind::video), trackOf("lk", TrackKind::video, true)};
+    comp.audioClips =
+        std::vector<AudioClip>{audioOn("au", "x", 2000, 500), audioOn("au", "y", 3000, 500),
+                               audioOn("au", "z", 5000, 500)};
     comp.texts = std::vector<TextOverlay>{textOn("tx", "t", 0, 1000)};
-    comp.videos = std::vector<VideoClip>{videoOn("vid", "v", 1000, 3000),
-                                         videoOn("lk", "w", 0, 3000)};
+    comp.videos =
+        std::vector<VideoClip>{videoOn("vid", "v", 1000, 3000), videoOn("lk", "w", 0, 3000)};
     comp.captions.enabled = true;
     std::vector<CaptionWord> words;
     for (auto [text, start, end] : {std::tuple{"a", 0, 500}, {"b", 600, 1500}, {"c", 1600, 3000}}) {
@@ -208,8 +208,8 @@ TEST_F(SelectionEdits, AttributesGoOnlyToTheSameKind) {
 // ---- nudges
 
 TEST_F(SelectionEdits, NudgesMoveItemsByFramesInOneUndoStep) {
-  auto state = openReel(
-      [](ReelComposition& comp) { comp.audioClips = {audioOn("au", "e", 10, 500)}; });
+  auto state =
+      openReel([](ReelComposition& comp) { comp.audioClips = {audioOn("au", "e", 10, 500)}; });
   TimelineController& c = *state->controller();
   c.select(sel(SelectionKind::audio, "e"));
   run("edit.nudgeRight");
@@ -259,7 +259,12 @@ TEST_F(SelectionEdits, SplitsAndTrimsAtThePlayhead) {
       {"split", "cut.split", std::nullopt, 1000, true, false,
        segmentsAre({{0, 1000}, {1000, 4000}, {0, 4000}}, 8000)},
       {"near the segment's end", "cut.trimEnd", std::nullopt, 3800, true, true, {}},
-      {"an item on a locked track", "cut.split", sel(SelectionKind::video, "w"), 1000, true, true,
+      {"an item on a locked track",
+       "cut.split",
+       sel(SelectionKind::video, "w"),
+       1000,
+       true,
+       true,
        {}},
       {"an item", "cut.trimEnd", sel(SelectionKind::audio, "x"), 2200, true, false,
        [](TimelineController& c) {
