@@ -280,6 +280,9 @@ class EditorScreenState final : public EditorImportHost {
   std::optional<SelectedItem> segmentBefore(const std::string& segmentId) const;
   // The blade's click: selects, moves the playhead there, splits.
   void bladeAt(const SelectedItem& item, int64_t timeMs);
+  // The file behind the primary selection: a segment's media, a video or
+  // audio clip's source, an image's file; none for anything else.
+  std::optional<std::string> sourcePathOfSelection() const;
 
   // ---- keyboard commands (editor_commands.cc)
   using CommandActions = std::vector<std::pair<std::string, std::function<void()>>>;

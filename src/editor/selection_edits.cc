@@ -16,6 +16,7 @@
 #include "timeline/ops/split_item.h"
 #include "timeline/ops/split_segment.h"
 #include "timeline/ops/tracks.h"
+#include "timeline/overlay_items.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 
@@ -173,6 +174,26 @@ void EditorScreenState::bladeAt(const SelectedItem& item, int64_t timeMs) {
   controller_->select(item);
   seekPreview(timeMs);
   splitAtPlayhead();
+}
+
+std::optional<std::string> EditorScreenState::sourcePathOfSelection() const {
+  if (!controller_) return std::nullopt;
+  const auto& p = controller_->primarySelection();
+  if (!p || !p->id) return std::nullopt;
+  if (p->kind == SelectionKind::segment) {
+    for (const ReelSegment& segment : controller_->reel().segments) {
+      if (segment.id == *p->id) return assetPathFor(segment.assetId);
+    }
+    return std::nullopt;
+  }
+  const auto item = findItemById(controller_->composition(), *p->id);
+  if (!item) return std::nullopt;
+  std::string path;
+  if (const auto* video = std::get_if<const VideoClip*>(&*item)) path = (*video)->path;
+  if (const auto* image = std::get_if<const ImageOverlay*>(&*item)) path = (*image)->path;
+  if (const auto* audio = std::get_if<const AudioClip*>(&*item)) path = (*audio)->path;
+  if (path.empty()) return std::nullopt;
+  return path;
 }
 
 }  // namespace tandrel

@@ -304,6 +304,29 @@ TEST_F(SelectionEdits, SplitsAndTrimsAtThePlayhead) {
   }
 }
 
+TEST_F(SelectionEdits, TheSourcePathOfTheSelection) {
+  const std::string videoPath = testing::assetPath("a1");
+  auto state = openReel([&](ReelComposition& comp) {
+    comp.videos = std::vector<VideoClip>{videoOn("vid", "v", 1000, 3000)};
+    auto videos = comp.videos.toVector();
+    videos[0].path = videoPath;
+    comp.videos = videos;
+  });
+  TimelineController& c = *state->controller();
+  const std::vector<std::pair<std::optional<SelectedItem>, std::optional<std::string>>> cases{
+      {std::nullopt, std::nullopt},
+      {sel(SelectionKind::segment, "r1-s1"), testing::assetPath("a2")},
+      {sel(SelectionKind::segment, "gone"), std::nullopt},
+      {sel(SelectionKind::video, "v"), videoPath},
+      {sel(SelectionKind::text, "t"), std::nullopt},
+      {sel(SelectionKind::captions, "one"), std::nullopt},
+  };
+  for (const auto& [selection, path] : cases) {
+    c.setSelection(selection, {});
+    EXPECT_EQ(state->sourcePathOfSelection(), path) << (selection ? *selection->id : "none");
+  }
+}
+
 TEST_F(SelectionEdits, ABladeClickSplitsThereWithThePlayheadThere) {
   auto state = openReel();
   TimelineController& c = *state->controller();
