@@ -16,6 +16,7 @@
 #include "timeline/model_helpers.h"
 #include "timeline/ops/deletion.h"
 #include "timeline/ops/groups.h"
+#include "timeline/ops/item_updates.h"
 #include "timeline/ops/markers.h"
 #include "timeline/ops/multicam_switch.h"
 #include "timeline/ops/selection.h"
@@ -45,30 +46,33 @@ EditorScreenState::CommandActions EditorScreenState::commandActions() {
   using S = EditorScreenState;
   using C = TimelineController;
   auto tool = [this](TrimTool t) { return [this, t] { setTool(t); }; };
-  // The edits on the selection that are not built yet: no key is bound.
-  const std::function<void()> notYet;
+  auto nudge = [this](int frames) { return [this, frames] { nudgeSelection(frames); }; };
+  auto split = [this](SplitRemoval r) { return [this, r] { splitAtPlayhead(r); }; };
   return {
       {"edit.undo", withController([](S&, C& c) { c.undo(); })},
       {"edit.redo", withController([](S&, C& c) { c.redo(); })},
-      {"edit.copy", notYet},
-      {"edit.cut", notYet},
-      {"edit.paste", notYet},
-      {"edit.duplicate", notYet},
+      {"edit.copy", [this] { copySelection(); }},
+      {"edit.cut", [this] { cutSelection(); }},
+      {"edit.paste", [this] { pasteClipboard(); }},
+      {"edit.duplicate", [this] { duplicateSelection(); }},
       {"edit.selectAll", withController([](S&, C& c) { selectAll(c); })},
       {"edit.delete", withController([](S&, C& c) { deleteSelected(c); })},
       {"edit.rippleDelete", withController([](S&, C& c) { rippleDeleteSelected(c); })},
-      {"edit.copyAttributes", notYet},
-      {"edit.pasteAttributes", notYet},
+      {"edit.copyAttributes", [this] { copyAttributes(); }},
+      {"edit.pasteAttributes", [this] { pasteAttributes(); }},
       {"edit.group", withController([](S&, C& c) { groupSelected(c); })},
       {"edit.ungroup", withController([](S&, C& c) { ungroupSelected(c); })},
-      {"edit.toggleEnabled", notYet},
-      {"edit.nudgeLeft", notYet},
-      {"edit.nudgeRight", notYet},
-      {"edit.nudgeLeft10", notYet},
-      {"edit.nudgeRight10", notYet},
-      {"cut.split", notYet},
-      {"cut.trimStart", notYet},
-      {"cut.trimEnd", notYet},
+      {"edit.toggleEnabled", withController([](S& s, C& c) {
+         const auto ids = s.selectedItemIds();
+         if (!ids.empty()) toggleItemsEnabled(c, ids);
+       })},
+      {"edit.nudgeLeft", nudge(-1)},
+      {"edit.nudgeRight", nudge(1)},
+      {"edit.nudgeLeft10", nudge(-10)},
+      {"edit.nudgeRight10", nudge(10)},
+      {"cut.split", split(SplitRemoval::none)},
+      {"cut.trimStart", split(SplitRemoval::before)},
+      {"cut.trimEnd", split(SplitRemoval::after)},
       {"cut.selectAtPlayhead", withController([](S& s, C& c) { selectItemAt(c, s.playheadMs()); })},
       {"play.playPause", [this] { togglePlay(); }},
       {"play.reverse", [this] { shuttleReverseKey(); }},

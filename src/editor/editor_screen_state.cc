@@ -434,16 +434,6 @@ void EditorScreenState::setMixerVisible(bool on) {
   mode_.notify();
 }
 
-void EditorScreenState::setClipboard(std::vector<SelectedItem> items) {
-  clipboardItems_ = std::move(items);
-  clipboard_.notify();
-}
-
-void EditorScreenState::setCopiedSettings(std::optional<SegmentSettings> settings) {
-  copiedSettings_ = std::move(settings);
-  clipboard_.notify();
-}
-
 ColorStudioController* EditorScreenState::colorStudioOf() {
   if (colorStudio_ || !controller_ || closed_) return colorStudio_.get();
   colorStudio_ = std::make_shared<ColorStudioController>(*controller_);

@@ -22,6 +22,8 @@
 #include "preview/canvas_geometry.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_player.h"
+#include "timeline/item_lookup.h"
+#include "timeline/ops/item_attributes.h"
 #include "timeline/ops/library_items.h"
 #include "timeline/segment_settings.h"
 
@@ -35,6 +37,7 @@ class ReelStore;
 class TimelineController;
 class VideoLayerPlayers;
 class VoiceEffectController;
+struct EditorSnapshot;
 struct RenderOptions;
 struct Reel;
 struct Transcript;
@@ -65,6 +68,11 @@ struct EditorUi {
   std::function<void(int64_t atMs)> recordVoiceOverAt;
   std::function<void(const std::string& choice)> templatesMenuChoice;
   std::function<void(CanvasPoint normalised)> pickColorFromPreview;
+  // The blade on the timeline: select the item, move the playhead to the
+  // time and split there.
+  std::function<void(const SelectedItem& item, int64_t atMs)> bladeAt;
+  // The selection's context menu at a position on the screen.
+  std::function<void(double rootX, double rootY)> showSelectionContextMenu;
   // Whether the frame-step key (K) is down in the editor's keyboard scope.
   std::function<bool()> isFrameStepKeyHeld;
   // The blade on the timeline: select the item, move the playhead to the
@@ -78,6 +86,9 @@ struct EditorUi {
                      const std::optional<std::string>& trackId)>
       insertDroppedFiles;
 };
+
+// The part of a split that goes away: none keeps both.
+enum class SplitRemoval { none, before, after };
 
 // The media removed from the project while clips used it (kept until the
 // editor closes so an undo can bring the clips back) that no segment and
@@ -162,10 +173,10 @@ class EditorScreenState final : public EditorImportHost {
   TrimTool tool() const { return tool_; }
   void setTool(TrimTool tool);
 
-  const std::vector<SelectedItem>& clipboardItems() const { return clipboardItems_; }
-  const std::optional<SegmentSettings>& copiedSettings() const { return copiedSettings_; }
-  void setClipboard(std::vector<SelectedItem> items);
-  void setCopiedSettings(std::optional<SegmentSettings> settings);
+  // The copied overlay items, pointing into the snapshot they were copied
+  // from (kept alive with them): edits and undo leave them as they were.
+  const std::vector<ItemRef>& clipboardItems() const { return clipboardItems_; }
+  const std::optional<CopiedAttributes>& copiedSettings() const { return copiedSettings_; }
 
   // The colour studio of the open reel, made on first use; none while
   // loading. The screen listens to it; it lives until close.
@@ -245,13 +256,50 @@ class EditorScreenState final : public EditorImportHost {
   // Stops playback when something covers the screen.
   void stopPlaybackWhenCovered();
 
+  // ---- edits on the selection (selection_edits.cc)
+  // The selected overlay items (not segments, caption lines or the caption
+  // track), primary first: their ids, and the items found for them.
+  std::vector<std::string> selectedItemIds() const;
+  std::vector<ItemRef> selectedItemObjects() const;
+  // Copy keeps the clipboard when no overlay item is selected; cut then
+  // deletes the whole selection, segments included.
+  void copySelection();
+  void cutSelection();
+  // The clipboard with its earliest item at the playhead, spacing kept.
+  void pasteClipboard();
+  // A copy of each selected item starting at the item's end.
+  void duplicateSelection();
+  // Places a copy of each item at startOf(item), or (when empty) at the
+  // playhead plus the item's distance from the earliest item; selects the
+  // placed copies, the first as the primary. One commit per copy.
+  void placeCopies(const std::vector<ItemRef>& items,
+                   const std::function<int64_t(const ItemRef&)>& startOf = {});
+  // Copy takes the primary selection's attributes (none from a text, audio
+  // or effect item); paste gives them to the selected things of the same
+  // kind, or says that none is.
+  void copyAttributes();
+  void pasteAttributes();
+  // Moves the selected overlay items by frames of 30 per second, nudges in
+  // quick succession being one undo step. Segments never move.
+  void nudgeSelection(int frames);
+  // Splits the selected caption line or overlay item, else the segment under
+  // the playhead, at the playhead, and deletes one part when asked. A refusal
+  // changes nothing and says so.
+  void splitAtPlayhead(SplitRemoval removal = SplitRemoval::none);
+  // The segment placed just before the segment; none for the first.
+  std::optional<SelectedItem> segmentBefore(const std::string& segmentId) const;
+  // The blade's click: selects, moves the playhead there, splits.
+  void bladeAt(const SelectedItem& item, int64_t timeMs);
+  // The file behind the primary selection: a segment's media, a video or
+  // audio clip's source, an image's file; none for anything else.
+  std::optional<std::string> sourcePathOfSelection() const;
+
   // ---- keyboard commands (editor_commands.cc)
   using CommandActions = std::vector<std::pair<std::string, std::function<void()>>>;
   using CommandPredicates = std::vector<std::pair<std::string, std::function<bool()>>>;
   using AngleKeyBindings = std::vector<std::pair<KeyActivator, std::function<void()>>>;
-  // One handler per editor command id, in the command table's order; the
-  // edits on the selection that are not built yet have empty handlers (no
-  // key is bound to them). Handlers read the state when they run.
+  // One handler per editor command id, in the command table's order.
+  // Handlers read the state when they run.
   CommandActions commandActions();
   // The commands that are enabled only sometimes (undo, redo, paste, paste
   // attributes, export, render).
@@ -354,8 +402,9 @@ class EditorScreenState final : public EditorImportHost {
   std::shared_ptr<const TimelineLayout> captionCuesLayout_;
   std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> captionCues_;
   TimelineHandle timelineHandle_;
-  std::vector<SelectedItem> clipboardItems_;
-  std::optional<SegmentSettings> copiedSettings_;
+  std::shared_ptr<const EditorSnapshot> clipboardSnapshot_;
+  std::vector<ItemRef> clipboardItems_;
+  std::optional<CopiedAttributes> copiedSettings_;
   bool fullPreview_ = false;
   bool colorMode_ = false;
   bool mixerVisible_ = false;

@@ -77,6 +77,14 @@ TEST_F(EditorKeys, EveryCommandOfTheEditorHasItsEffect) {
     std::function<void()> before;
     std::function<bool()> check;
   };
+  auto segment = [](const char* id) { return SelectedItem{SelectionKind::segment, id}; };
+  auto sound = [](const char* id) { return SelectedItem{SelectionKind::audio, id}; };
+  auto soundOf = [&](const std::string& id) {
+    for (const AudioClip& clip : c.composition().audioClips) {
+      if (clip.id == id) return clip;
+    }
+    return AudioClip{};
+  };
   SnapshotPtr kept;
   auto unchanged = [&] { return c.currentSnapshot() == kept && state.clipboardItems().empty(); };
   auto keep = [&] { kept = snapshot(); };
@@ -123,16 +131,57 @@ TEST_F(EditorKeys, EveryCommandOfTheEditorHasItsEffect) {
        {},
        [&] { return segments() == 2 && c.layout().layerEndMs() == 4000; }},
       {"edit.undo (the ripple delete)", {{GDK_KEY_z, kCtrl}}, {}, [&] { return segments() == 3; }},
-      {"edit.copyAttributes", {{GDK_KEY_c, kCtrl | kShift}}, keep, unchanged},
-      {"edit.pasteAttributes", {{GDK_KEY_v, kCtrl | kShift}}, keep, unchanged},
-      {"edit.toggleEnabled", {{GDK_KEY_e, kShift}}, keep, unchanged},
-      {"edit.nudgeLeft", {{GDK_KEY_Left, kAlt}}, keep, unchanged},
-      {"edit.nudgeRight", {{GDK_KEY_Right, kAlt}}, keep, unchanged},
-      {"edit.nudgeLeft10", {{GDK_KEY_Left, kAlt | kShift}}, keep, unchanged},
-      {"edit.nudgeRight10", {{GDK_KEY_Right, kAlt | kShift}}, keep, unchanged},
-      {"cut.split", {{GDK_KEY_s, 0}, {GDK_KEY_b, kCtrl}}, keep, unchanged},
-      {"cut.trimStart", {{GDK_KEY_q, 0}}, keep, unchanged},
-      {"cut.trimEnd", {{GDK_KEY_w, 0}}, keep, unchanged},
+      {"edit.copyAttributes",
+       {{GDK_KEY_c, kCtrl | kShift}},
+       [&] { c.select(segment("r1-s0")); },
+       [&] { return state.copiedSettings().has_value(); }},
+      {"edit.pasteAttributes (onto a sound)",
+       {{GDK_KEY_v, kCtrl | kShift}},
+       [&] {
+         c.select(sound("c0"));
+         keep();
+       },
+       [&] { return c.currentSnapshot() == kept; }},
+      {"edit.toggleEnabled", {{GDK_KEY_e, kShift}}, {}, [&] { return soundOf("c0").disabled; }},
+      {"edit.nudgeLeft (at 0)",
+       {{GDK_KEY_Left, kAlt}},
+       {},
+       [&] { return soundOf("c0").start == 0; }},
+      {"edit.nudgeRight", {{GDK_KEY_Right, kAlt}}, {}, [&] { return soundOf("c0").start == 33; }},
+      {"edit.nudgeLeft10",
+       {{GDK_KEY_Left, kAlt | kShift}},
+       {},
+       [&] { return soundOf("c0").start == 0; }},
+      {"edit.nudgeRight10",
+       {{GDK_KEY_Right, kAlt | kShift}},
+       {},
+       [&] { return soundOf("c0").start == 333; }},
+      {"cut.split (then refused at the new cut)",
+       {{GDK_KEY_s, 0}, {GDK_KEY_b, kCtrl}},
+       [&] {
+         c.select(std::nullopt);
+         seek(3000);
+       },
+       [&] { return segments() == 4; }},
+      {"cut.trimStart",
+       {{GDK_KEY_q, 0}},
+       [&] { seek(5000); },
+       [&] { return segments() == 4 && c.reel().segments.back().startMs == 3000; }},
+      {"cut.trimEnd",
+       {{GDK_KEY_w, 0}},
+       [&] {
+         c.select(std::nullopt);
+         seek(1000);
+       },
+       [&] { return segments() == 4 && c.reel().segments.front().endMs == 1000; }},
+      {"edit.undo (the splits and trims)",
+       {{GDK_KEY_z, kCtrl},
+        {GDK_KEY_z, kCtrl},
+        {GDK_KEY_z, kCtrl},
+        {GDK_KEY_z, kCtrl},
+        {GDK_KEY_z, kCtrl}},
+       {},
+       [&] { return segments() == 3 && c.layout().mainEnd() == 6000; }},
       {"play.playPause", {{GDK_KEY_space, 0}}, {}, [&] { return waitFor(playing); }},
       {"play.playPause (pause)",
        {{GDK_KEY_space, 0}},

@@ -72,6 +72,9 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
     editRenderOptions(*this, container_, reel, std::move(done));
   };
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
+  ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {
+    if (state_) state_->bladeAt(item, atMs);
+  };
   // The page goes away with the navigation: never inside a handler of its
   // own widgets.
   ui.navigate = [navigate = chrome_.navigate](const std::string& location) {
