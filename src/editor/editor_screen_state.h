@@ -68,11 +68,6 @@ struct EditorUi {
   std::function<void(int64_t atMs)> recordVoiceOverAt;
   std::function<void(const std::string& choice)> templatesMenuChoice;
   std::function<void(CanvasPoint normalised)> pickColorFromPreview;
-  // The blade on the timeline: select the item, move the playhead to the
-  // time and split there.
-  std::function<void(const SelectedItem& item, int64_t atMs)> bladeAt;
-  // The selection's context menu at a position on the screen.
-  std::function<void(double rootX, double rootY)> showSelectionContextMenu;
   // Whether the frame-step key (K) is down in the editor's keyboard scope.
   std::function<bool()> isFrameStepKeyHeld;
   // The blade on the timeline: select the item, move the playhead to the
