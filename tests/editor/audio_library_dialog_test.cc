@@ -128,7 +128,11 @@ TEST_F(AudioLibraryDialogTest, LinesShowLengthLicenceTagsAndAMissingFile) {
     s.update(AudioLibraryCompanion().set(&AudioLibraryRow::license, std::string("AI (speech)")),
              "\"id\" = ?", {std::string("m1")});
   });
-  ASSERT_TRUE(waitFor([&] { return line(1).subtitle().find("calm") != std::string::npos; }));
+  // Both writes reach the line (each can arrive on its own).
+  ASSERT_TRUE(waitFor([&] {
+    return line(1).subtitle().find("calm") != std::string::npos &&
+           line(1).subtitle().find("AI (speech)") != std::string::npos;
+  }));
   EXPECT_EQ(line(1).title(), "Morning hello");
   EXPECT_EQ(line(1).subtitle(), "01:15 \u2022 AI (speech) \u2022 calm, piano");
   EXPECT_EQ(line(0).subtitle(), "00:05 \u2022 " + currentTexts().fileMissing());
@@ -264,19 +268,19 @@ TEST_F(AudioLibraryDialogTest, KeyboardReachesEveryButtonAndArrowsMoveThroughThe
   auto& dialog = show();
   testing::activateWindow(dialog);
   testing::settle();
+  ASSERT_TRUE(waitFor([&] { return dialog.list()->lineOf(1) != nullptr; }));
   line(0).useButton().grab_focus();
   testing::tapKey(dialog, GDK_KEY_Down);
-  testing::settle();
-  EXPECT_TRUE(line(1).useButton().is_focus());
+  EXPECT_TRUE(waitFor([&] { return line(1).useButton().is_focus(); }));
   testing::tapKey(dialog, GDK_KEY_Up);
-  testing::settle();
-  EXPECT_TRUE(line(0).useButton().is_focus());
+  EXPECT_TRUE(waitFor([&] { return line(0).useButton().is_focus(); }));
 
   std::set<Gtk::Widget*> stops;
   dialog.searchField().grab_focus();
   for (int i = 0; i < 20; ++i) {
+    Gtk::Widget* before = dialog.get_focus();
     testing::tapKey(dialog, GDK_KEY_Tab);
-    testing::settle();
+    waitFor([&] { return dialog.get_focus() != before; });
     if (Gtk::Widget* focus = dialog.get_focus()) stops.insert(focus);
   }
   for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(&line(0).playButton()),
