@@ -21,6 +21,7 @@
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_summary.h"
+#include "core/rising_value.h"
 #include "l10n/current_texts.h"
 
 namespace tandrel {
@@ -93,15 +94,9 @@ bool covers(const FaceTrackData& record, int64_t start, int64_t end) {
 // threads never share a temporary name.
 int64_t uniqueMicros() {
   static std::atomic<int64_t> last{0};
-  const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  int64_t previous = last.load();
-  int64_t next = 0;
-  do {
-    next = std::max(now, previous + 1);
-  } while (!last.compare_exchange_weak(previous, next));
-  return next;
+  return nextRisingValue(last, std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
 }
 
 void writeCacheFile(const fs::path& target, const FaceTrackData& record) {

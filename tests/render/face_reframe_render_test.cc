@@ -38,16 +38,7 @@ struct FaceRenderFixture {
   FaceRenderFixture() {
     setCurrentTexts(AppLocalizations::forLocale("en"));
     t.db->run([this](DbSession& s) {
-      Project project = testing::sampleProject("p1");
-      project.rootPath = root.string();
-      s.insert(project);
-      MediaAsset asset = testing::sampleAsset("a1", "p1");
-      asset.localPath = testing::renderMedia().halves;
-      asset.durationMs = 2000;
-      asset.width = 320;
-      asset.height = 240;
-      s.insert(asset);
-      s.insert(testing::sampleReel("r1", "p1"));
+      testing::insertRenderProject(s, root, testing::renderMedia().halves);
     });
     reel.id = "r1";
     reel.projectId = "p1";

@@ -79,18 +79,7 @@ struct RenderFixture {
   Reel reel;
 
   RenderFixture() {
-    t.db->run([this](DbSession& s) {
-      Project project = testing::sampleProject("p1");
-      project.rootPath = root.string();
-      s.insert(project);
-      MediaAsset asset = testing::sampleAsset("a1", "p1");
-      asset.localPath = renderMedia().clip;
-      asset.durationMs = 2000;
-      asset.width = 320;
-      asset.height = 240;
-      s.insert(asset);
-      s.insert(testing::sampleReel("r1", "p1"));
-    });
+    t.db->run([this](DbSession& s) { testing::insertRenderProject(s, root, renderMedia().clip); });
     reel.id = "r1";
     reel.projectId = "p1";
     reel.title = "Trip";

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "../core/db_test_support.h"
+#include "core/db/db_session.h"
 #include "core/encoder_args.h"
 #include "core/ffmpeg_service.h"
 #include "core/process_runner.h"
@@ -103,6 +105,20 @@ std::vector<int> frameNumbers(const std::filesystem::path& file) {
     numbers.push_back(number);
   }
   return numbers;
+}
+
+void insertRenderProject(DbSession& s, const std::filesystem::path& root,
+                         const std::string& mediaPath) {
+  Project project = sampleProject("p1");
+  project.rootPath = root.string();
+  s.insert(project);
+  MediaAsset asset = sampleAsset("a1", "p1");
+  asset.localPath = mediaPath;
+  asset.durationMs = 2000;
+  asset.width = 320;
+  asset.height = 240;
+  s.insert(asset);
+  s.insert(sampleReel("r1", "p1"));
 }
 
 const RenderMedia& renderMedia() {

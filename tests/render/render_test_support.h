@@ -10,6 +10,10 @@
 #include "core/tool_locator.h"
 #include "render/reel_render_command.h"
 
+namespace tandrel {
+class DbSession;
+}
+
 namespace tandrel::testing {
 
 // Finds the system's ffmpeg and ffprobe.
@@ -48,6 +52,11 @@ struct RenderMedia {
   std::string image;   // one frame of the pattern as PNG
 };
 const RenderMedia& renderMedia();
+
+// Project "p1" at the root, its 2 s 320x240 source "a1" at the media path
+// and its reel "r1".
+void insertRenderProject(DbSession& s, const std::filesystem::path& root,
+                         const std::string& mediaPath);
 
 // A reel of segments (asset id, in, out) with the assets of renderMedia.
 ReelRenderRequest requestFor(const std::vector<std::tuple<std::string, int64_t, int64_t>>& spans);

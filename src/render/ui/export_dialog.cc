@@ -20,6 +20,7 @@
 #include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "core/reveal_in_file_manager.h"
+#include "core/rising_value.h"
 #include "core/settings_notifier.h"
 #include "core/shell_providers.h"
 #include "core/trim_white_space.h"
@@ -80,15 +81,9 @@ int indexIn(const T (&values)[N], const T& value) {
 // presets made within one millisecond still get different ids.
 int64_t freshPresetMillis() {
   static std::atomic<int64_t> last{0};
-  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  int64_t previous = last.load();
-  int64_t next = 0;
-  do {
-    next = std::max(now, previous + 1);
-  } while (!last.compare_exchange_weak(previous, next));
-  return next;
+  return nextRisingValue(last, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
 }
 
 // Calls use with the export service once the provider has it; an error of
