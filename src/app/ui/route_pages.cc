@@ -12,6 +12,7 @@
 #include "app/ui/job_views.h"
 #include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
+#include "app/ui/settings_screen.h"
 #include "controls/ui/empty_state_view.h"
 #include "core/job_queue.h"
 #include "editor/ui/reel_editor_screen.h"
@@ -57,6 +58,8 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<ExportsScreen>(container);
     case RoutePage::news:
       return Gtk::make_managed<NewsScreen>();
+    case RoutePage::settings:
+      return Gtk::make_managed<SettingsScreen>(container);
     case RoutePage::editor: {
       const std::string& projectId = match.params.at("projectId");
       const std::string& reelId = match.params.at("reelId");

@@ -1,0 +1,201 @@
+#include "app/ui/settings_screen.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <filesystem>
+
+#include "../core/db_test_support.h"
+#include "controls/ui/message_bar.h"
+#include "controls/ui/toggle_row.h"
+#include "core/app_providers.h"
+#include "core/container.h"
+#include "core/db/app_database.h"
+#include "core/job_queue.h"
+#include "core/method_channel.h"
+#include "core/settings_notifier.h"
+#include "core/settings_repository.h"
+#include "core/shell_providers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+#include "l10n/ui/texts_scope.h"
+#include "support/test_support.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings screen over a fresh database and data folder, in English.
+class SettingsScreenTest : public ::testing::Test {
+ protected:
+  SettingsScreenTest() {
+    testing::ensureThemedGtk();
+    setCurrentTexts(AppLocalizations::forLocale("en"));
+    db_ = AppDatabase::open(dir_ / "t.sqlite");
+    makeContainer({});
+  }
+  ~SettingsScreenTest() override { setCurrentTexts(AppLocalizations::forLocale("id")); }
+
+  void makeContainer(std::map<std::string, std::string> settings) {
+    settings["locale"] = "en";
+    container_.emplace(std::vector<ProviderOverride>{
+        appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
+        databaseProvider.overrideWithValue(db_),
+        messengerProvider.overrideWithValue(&messenger_),
+        initialSettingsProvider.overrideWithValue(settings),
+    });
+  }
+
+  SettingsScreen& show() {
+    auto* host = Gtk::make_managed<MessageBarHost>();
+    auto* screen = Gtk::make_managed<SettingsScreen>(*container_);
+    host->add(*screen);
+    setScopeTexts(window_.window(), AppLocalizations::forLocale("en"));
+    window_.show(*host);
+    screen_ = screen;
+    return *screen;
+  }
+  std::optional<std::string> stored(const std::string& key) {
+    const auto values = container_->read(settingsRepositoryProvider)->loadAll().get();
+    const auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+  template <class T>
+  T& named(const std::string& name) {
+    auto* widget = dynamic_cast<T*>(testing::findWidgetByName(*screen_, name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
+
+  testing::TempDir dir_;
+  std::shared_ptr<AppDatabase> db_;
+  Messenger messenger_;
+  std::optional<Container> container_;
+  testing::TestWindow window_{900, 700};
+  SettingsScreen* screen_ = nullptr;
+};
+
+TEST_F(SettingsScreenTest, SelectionSurvivesTheScreenButNotTheContainer) {
+  auto& screen = show();
+  ASSERT_EQ(screen.navItems().size(), 7U);
+  EXPECT_EQ(screen.selectedIndex(), 0);
+  EXPECT_TRUE(screen.navItems()[0]->selected());
+  EXPECT_NE(testing::findWidgetByName(screen, "settings-general-card"), nullptr);
+
+  screen.navItems()[6]->clicked();  // Advanced
+  EXPECT_EQ(screen.selectedIndex(), 6);
+  EXPECT_TRUE(screen.navItems()[6]->selected());
+  EXPECT_FALSE(screen.navItems()[0]->selected());
+  EXPECT_NE(testing::findWidgetByName(screen, "settings-diagnostics-card"), nullptr);
+  EXPECT_EQ(testing::findWidgetByName(screen, "settings-general-card"), nullptr);
+
+  // Another route and back: a new screen in the same container.
+  auto& again = show();
+  EXPECT_EQ(again.selectedIndex(), 6);
+  EXPECT_TRUE(again.navItems()[6]->selected());
+
+  makeContainer({});
+  EXPECT_EQ(show().selectedIndex(), 0);
+}
+
+TEST_F(SettingsScreenTest, ASectionStartsAtTheTop) {
+  auto& screen = show();
+  auto* first = screen.scroller();
+  ASSERT_TRUE(testing::waitUntilPlaced(*first));
+  first->get_vadjustment()->set_value(first->get_vadjustment()->get_upper());
+  screen.navItems()[3]->clicked();
+  ASSERT_NE(screen.scroller(), first);
+  EXPECT_EQ(screen.scroller()->get_vadjustment()->get_value(), 0.0);
+  EXPECT_NE(testing::findWidgetByName(screen, "settings-import-card"), nullptr);
+}
+
+TEST_F(SettingsScreenTest, SwitchesStoreTheirSettings) {
+  show();
+  struct Case {
+    std::string widget;
+    std::string key;
+  };
+  for (const auto& c : std::vector<Case>{{"settings-crash-reports", "crash_reports"},
+                                         {"settings-close-to-tray", "close_to_tray"}}) {
+    auto& row = named<ToggleRow>(c.widget);
+    const bool before = row.value();
+    row.toggle().set_active(!before);
+    ASSERT_TRUE(testing::waitUntil([&] { return stored(c.key).has_value(); })) << c.key;
+    EXPECT_EQ(stored(c.key), before ? "false" : "true");
+  }
+}
+
+TEST_F(SettingsScreenTest, ReplayRowClearsTheOnboardingFlag) {
+  makeContainer({{"onboarding_done", "true"}});
+  show();
+  named<Gtk::Button>("settings-replay-intro").clicked();
+  ASSERT_TRUE(testing::waitUntil([&] { return stored("onboarding_done") == "false"; }));
+  EXPECT_FALSE(container_->read(settingsProvider).onboardingDone);
+}
+
+TEST_F(SettingsScreenTest, LaunchAtLoginWritesTheEntryThenTheSetting) {
+  testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "cfg").string());
+  show();
+  auto& login = named<ToggleRow>("settings-launch-at-login");
+  login.toggle().set_active(true);
+  ASSERT_TRUE(testing::waitUntil([&] { return stored("launch_at_login") == "true"; }));
+  EXPECT_TRUE(fs::exists(dir_ / "cfg/autostart/com.osterlin.tandrel.desktop"));
+  login.toggle().set_active(false);
+  ASSERT_TRUE(testing::waitUntil([&] { return stored("launch_at_login") == "false"; }));
+  EXPECT_FALSE(fs::exists(dir_ / "cfg/autostart/com.osterlin.tandrel.desktop"));
+}
+
+TEST_F(SettingsScreenTest, LaunchAtLoginFailureKeepsTheSwitchAndTheSetting) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  fs::create_directories(dir_ / "cfg");
+  fs::permissions(dir_ / "cfg", fs::perms::owner_read | fs::perms::owner_exec);
+  testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "cfg").string());
+  show();
+  auto& login = named<ToggleRow>("settings-launch-at-login");
+  login.toggle().set_active(true);
+  auto* host = MessageBarHost::nearest(login);
+  ASSERT_TRUE(testing::waitUntil([&] { return host->shownMessage().has_value(); }));
+  EXPECT_TRUE(host->shownMessage()->error);
+  EXPECT_FALSE(stored("launch_at_login"));
+  EXPECT_FALSE(container_->read(settingsProvider).launchAtLogin);
+  EXPECT_FALSE(login.value());
+  fs::permissions(dir_ / "cfg", fs::perms::owner_all);
+}
+
+std::vector<std::string> engineIds(Gtk::ComboBoxText& box) {
+  std::vector<std::string> ids;
+  auto model = box.get_model();
+  for (const auto& row : model->children()) {
+    Glib::ustring id;
+    row.get_value(1, id);
+    ids.push_back(id.raw());
+  }
+  return ids;
+}
+
+TEST_F(SettingsScreenTest, VisionEngineIsOfferedOnlyWhileStored) {
+  makeContainer({{"segment_engine", "vision"}});
+  auto& screen = show();
+  screen.select(3);
+  auto& engines = named<Gtk::ComboBoxText>("settings-segment-engine");
+  EXPECT_EQ(engineIds(engines), (std::vector<std::string>{"auto", "vision", "modnet"}));
+  engines.set_active_id("modnet");
+  ASSERT_TRUE(testing::waitUntil([&] { return stored("segment_engine") == "modnet"; }));
+  EXPECT_EQ(engineIds(engines), (std::vector<std::string>{"auto", "modnet"}));
+  EXPECT_EQ(engines.get_active_id(), "modnet");
+}
+
+TEST_F(SettingsScreenTest, DiagnosticsShowsTheFoldersEvenBeforeTheyExist) {
+  auto& screen = show();
+  screen.select(6);
+  const auto logs = (dir_ / "logs").string();
+  bool shown = false;
+  for (auto* label : testing::findWidgets<Gtk::Label>(screen)) shown |= label->get_text() == logs;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(fs::exists(logs));
+}
+
+}  // namespace
+}  // namespace tandrel
