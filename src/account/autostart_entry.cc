@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 #include "core/app_failure.h"
-#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -18,8 +17,9 @@ namespace {
 
 const char* envOrNull(const char* name) { return std::getenv(name); }
 
-[[noreturn]] void fail(const std::string& details) {
-  throw FileSystemFailure(currentTexts().autostartWriteFailed(details), details);
+// The system's own text of the error (translated by the C library).
+[[noreturn]] void fail(const std::error_code& error, const fs::path& path) {
+  throw FileSystemFailure(error.message() + ": " + path.string());
 }
 
 }  // namespace
@@ -44,7 +44,15 @@ fs::path AutostartEntry::file() const {
 std::string escapeAutostartExec(const std::string& path) {
   std::string quoted;
   for (const char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+    // Quoted-argument escape of the Exec value, then the key file's own
+    // escape of every backslash: a backslash in the path becomes four, so
+    // the launcher gets the backslash back rather than an escape such as
+    // "\s" (a blank).
+    if (c == '\\') {
+      quoted += "\\\\\\";
+    } else if (c == '"' || c == '`' || c == '$') {
+      quoted += "\\\\";
+    }
     quoted += c;
   }
   std::string out;
@@ -59,7 +67,7 @@ std::string AutostartEntry::text() const {
   for (const char c : executable) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      throw FileSystemFailure(currentTexts().autostartPathInvalid(), executable);
+      fail(std::make_error_code(std::errc::invalid_argument), executable);
     }
   }
   return "[Desktop Entry]\n"
@@ -78,28 +86,30 @@ void AutostartEntry::apply(bool launchAtLogin) const {
   std::error_code error;
   if (!launchAtLogin) {
     fs::remove(target, error);
-    if (error) fail(error.message());
+    if (error) fail(error, target);
     return;
   }
   const std::string content = text();
   fs::create_directories(target.parent_path(), error);
-  if (error) fail(error.message());
+  if (error) fail(error, target.parent_path());
   const fs::path temporary = target.string() + ".part";
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << content;
     out.flush();
     if (!out) {
+      const std::error_code cause(errno ? errno : EIO, std::generic_category());
       out.close();
       fs::remove(temporary, error);
-      fail(temporary.string());
+      fail(cause, temporary);
     }
   }
   fs::rename(temporary, target, error);
   if (error) {
-    const std::string message = error.message();
+    const std::error_code cause = error;
     fs::remove(temporary, error);
-    fail(message);
+    fail(cause, target);
   }
 }
 

@@ -32,7 +32,8 @@ struct AutostartEntry {
 };
 
 // The executable path as the Exec line quotes it: a backslash pair before
-// each double quote, backquote, dollar sign and backslash, then "%" doubled.
+// each double quote, backquote and dollar sign, three backslashes before a
+// backslash, then "%" doubled.
 std::string escapeAutostartExec(const std::string& path);
 
 }  // namespace tandrel

@@ -2,8 +2,6 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,15 +81,28 @@ TEST(AutostartEntry, WritesAParsableEntryAndRemovesIt) {
   ASSERT_TRUE(fs::exists(file));
   EXPECT_FALSE(fs::exists(file.string() + ".part"));
 
+  // The desktop reads the key file, then unquotes the Exec value: the path
+  // comes back whole, blank, dollar, backslash and percent included.
+  const std::string path = "/opt/a dir/b\\s$1%`\"x";
+  AutostartEntry({path, entry.home, std::nullopt}).apply(true);
   GKeyFile* keys = g_key_file_new();
   GError* error = nullptr;
   ASSERT_TRUE(g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, &error));
   gchar* exec = g_key_file_get_string(keys, "Desktop Entry", "Exec", nullptr);
-  // The key file reader turns the doubled backslash into one; the launcher
-  // then unquotes the rest.
-  EXPECT_STREQ(exec, R"("/opt/app dir/bin\$1" --hidden)");
+  ASSERT_NE(exec, nullptr);
+  // Field codes: "%%" stands for "%".
+  std::string command(exec);
   g_free(exec);
   g_key_file_free(keys);
+  for (std::size_t at = command.find("%%"); at != std::string::npos; at = command.find("%%", at + 1)) {
+    command.erase(at, 1);
+  }
+  gchar** argv = nullptr;
+  ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr));
+  ASSERT_NE(argv[0], nullptr);
+  EXPECT_EQ(std::string(argv[0]), path);
+  EXPECT_STREQ(argv[1], "--hidden");
+  g_strfreev(argv);
 
   // Writing again replaces the entry.
   AutostartEntry({"/usr/bin/tandrel", entry.home, std::nullopt}).apply(true);
@@ -103,16 +114,20 @@ TEST(AutostartEntry, WritesAParsableEntryAndRemovesIt) {
   EXPECT_NO_THROW(entry.apply(false));
 }
 
-TEST(AutostartEntry, UnwritableFolderFailsAndKeepsTheOldEntry) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+TEST(AutostartEntry, FailuresLeaveTheOldEntryWhole) {
   testing::TempDir dir;
   const AutostartEntry entry{"/usr/bin/tandrel", "", (dir / "cfg").string()};
   entry.apply(true);
   const std::string before = readAll(entry.file());
-  fs::permissions(entry.file().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THROW(AutostartEntry({"/other", "", entry.configHome}).apply(true), FileSystemFailure);
+  EXPECT_THROW(AutostartEntry({"/opt/x\rExec=y", "", entry.configHome}).apply(true),
+               FileSystemFailure);
   EXPECT_EQ(readAll(entry.file()), before);
-  fs::permissions(entry.file().parent_path(), fs::perms::owner_all);
+
+  // A file where the folder "autostart" belongs: nothing can be written.
+  testing::writeFile(dir / "blocked/autostart", "");
+  const AutostartEntry blocked{"/usr/bin/tandrel", "", (dir / "blocked").string()};
+  EXPECT_THROW(blocked.apply(true), FileSystemFailure);
+  EXPECT_THROW(blocked.apply(false), FileSystemFailure);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class SettingsScreenTest : public ::testing::Test {
   SettingsScreenTest() {
     testing::ensureThemedGtk();
     setCurrentTexts(AppLocalizations::forLocale("en"));
+    window_.emplace(900, 700);
     db_ = AppDatabase::open(dir_ / "t.sqlite");
     makeContainer({});
   }
@@ -52,8 +53,8 @@ class SettingsScreenTest : public ::testing::Test {
     auto* host = Gtk::make_managed<MessageBarHost>();
     auto* screen = Gtk::make_managed<SettingsScreen>(*container_);
     host->add(*screen);
-    setScopeTexts(window_.window(), AppLocalizations::forLocale("en"));
-    window_.show(*host);
+    setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
+    window_->show(*host);
     screen_ = screen;
     return *screen;
   }
@@ -73,7 +74,7 @@ class SettingsScreenTest : public ::testing::Test {
   std::shared_ptr<AppDatabase> db_;
   Messenger messenger_;
   std::optional<Container> container_;
-  testing::TestWindow window_{900, 700};
+  std::optional<testing::TestWindow> window_;
   SettingsScreen* screen_ = nullptr;
 };
 
@@ -131,8 +132,9 @@ TEST_F(SettingsScreenTest, ReplayRowClearsTheOnboardingFlag) {
   makeContainer({{"onboarding_done", "true"}});
   show();
   named<Gtk::Button>("settings-replay-intro").clicked();
-  ASSERT_TRUE(testing::waitUntil([&] { return stored("onboarding_done") == "false"; }));
-  EXPECT_FALSE(container_->read(settingsProvider).onboardingDone);
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return !container_->read(settingsProvider).onboardingDone; }));
+  EXPECT_EQ(stored("onboarding_done"), "false");
 }
 
 TEST_F(SettingsScreenTest, LaunchAtLoginWritesTheEntryThenTheSetting) {
@@ -140,17 +142,20 @@ TEST_F(SettingsScreenTest, LaunchAtLoginWritesTheEntryThenTheSetting) {
   show();
   auto& login = named<ToggleRow>("settings-launch-at-login");
   login.toggle().set_active(true);
-  ASSERT_TRUE(testing::waitUntil([&] { return stored("launch_at_login") == "true"; }));
+  auto* host = MessageBarHost::nearest(login);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return stored("launch_at_login") == "true" || host->shownMessage(); }));
+  ASSERT_FALSE(host->shownMessage()) << host->shownMessage()->text;
   EXPECT_TRUE(fs::exists(dir_ / "cfg/autostart/com.osterlin.tandrel.desktop"));
+  ASSERT_TRUE(testing::waitUntil([&] { return login.value(); }));
   login.toggle().set_active(false);
   ASSERT_TRUE(testing::waitUntil([&] { return stored("launch_at_login") == "false"; }));
   EXPECT_FALSE(fs::exists(dir_ / "cfg/autostart/com.osterlin.tandrel.desktop"));
 }
 
 TEST_F(SettingsScreenTest, LaunchAtLoginFailureKeepsTheSwitchAndTheSetting) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  fs::create_directories(dir_ / "cfg");
-  fs::permissions(dir_ / "cfg", fs::perms::owner_read | fs::perms::owner_exec);
+  // A file where the folder "autostart" belongs.
+  testing::writeFile(dir_ / "cfg/autostart", "");
   testing::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "cfg").string());
   show();
   auto& login = named<ToggleRow>("settings-launch-at-login");
@@ -161,7 +166,7 @@ TEST_F(SettingsScreenTest, LaunchAtLoginFailureKeepsTheSwitchAndTheSetting) {
   EXPECT_FALSE(stored("launch_at_login"));
   EXPECT_FALSE(container_->read(settingsProvider).launchAtLogin);
   EXPECT_FALSE(login.value());
-  fs::permissions(dir_ / "cfg", fs::perms::owner_all);
+  EXPECT_FALSE(login.toggle().get_active());
 }
 
 std::vector<std::string> engineIds(Gtk::ComboBoxText& box) {
@@ -182,7 +187,8 @@ TEST_F(SettingsScreenTest, VisionEngineIsOfferedOnlyWhileStored) {
   auto& engines = named<Gtk::ComboBoxText>("settings-segment-engine");
   EXPECT_EQ(engineIds(engines), (std::vector<std::string>{"auto", "vision", "modnet"}));
   engines.set_active_id("modnet");
-  ASSERT_TRUE(testing::waitUntil([&] { return stored("segment_engine") == "modnet"; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return engineIds(engines).size() == 2; }));
+  EXPECT_EQ(stored("segment_engine"), "modnet");
   EXPECT_EQ(engineIds(engines), (std::vector<std::string>{"auto", "modnet"}));
   EXPECT_EQ(engines.get_active_id(), "modnet");
 }

@@ -110,7 +110,7 @@ class SettingsCard : public Gtk::Box {
   }
   void addRow(Gtk::Widget& row) { pack_start(row, Gtk::PACK_SHRINK); }
   // Keeps the card's controls in step with the settings while it lives.
-  void follow(Container& container, std::function<void(const AppSettings&)> update) {
+  void follow(tandrel::Container& container, std::function<void(const AppSettings&)> update) {
     watching_ = container.listen(settingsProvider, [&container, update = std::move(update)] {
       update(container.read(settingsProvider));
     });
@@ -215,7 +215,7 @@ Gtk::Widget* backgroundCard(Container& container) {
     const AsyncAction action = [entry, on, settings](std::function<void(Result<void>)> done) {
       backgroundAction([entry, on] { entry.apply(on); })(
           [on, settings, done = std::move(done)](Result<void> written) {
-            if (!written) {
+            if (!written.ok()) {
               done(std::move(written));
               return;
             }
@@ -407,7 +407,7 @@ void SettingsNavItem::setSelected(bool selected) {
   icon_->setColor(selected ? std::optional<Rgba>(kBrandAccent) : std::nullopt);
 }
 
-SettingsScreen::SettingsScreen(Container& container)
+SettingsScreen::SettingsScreen(tandrel::Container& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       container_(container),
       selection_(container.read(settingsSelectionProvider)),

@@ -61,7 +61,7 @@ class SettingsScreen : public Gtk::Box {
   static constexpr int kNavWidth = 260;
   static constexpr int kColumnMaxWidth = 820;
 
-  explicit SettingsScreen(Container& container);
+  explicit SettingsScreen(tandrel::Container& container);
 
   void select(int index);
   int selectedIndex() const { return selection_->index; }
@@ -70,7 +70,7 @@ class SettingsScreen : public Gtk::Box {
 
  private:
   void showSection();
-  Container& container_;
+  tandrel::Container& container_;
   std::shared_ptr<SettingsSelection> selection_;
   std::vector<SettingsSection> sections_;
   std::vector<SettingsNavItem*> navItems_;
