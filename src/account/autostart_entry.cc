@@ -36,8 +36,8 @@ AutostartEntry AutostartEntry::current() {
 
 fs::path AutostartEntry::file() const {
   const fs::path base = configHome && !configHome->empty() ? fs::path(*configHome)
-                        : home.empty()                      ? fs::path(".config")
-                                                            : fs::path(home) / ".config";
+                        : home.empty()                     ? fs::path(".config")
+                                                           : fs::path(home) / ".config";
   return base / "autostart" / "com.osterlin.tandrel.desktop";
 }
 

@@ -94,7 +94,8 @@ TEST(AutostartEntry, WritesAParsableEntryAndRemovesIt) {
   std::string command(exec);
   g_free(exec);
   g_key_file_free(keys);
-  for (std::size_t at = command.find("%%"); at != std::string::npos; at = command.find("%%", at + 1)) {
+  for (std::size_t at = command.find("%%"); at != std::string::npos;
+       at = command.find("%%", at + 1)) {
     command.erase(at, 1);
   }
   gchar** argv = nullptr;

@@ -131,8 +131,7 @@ class MaxWidthBin : public Gtk::Bin {
     if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
     natural = std::min(std::max(natural, minimum), maxWidth_);
   }
-  void get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                            int& natural) const override {
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
     minimum = natural = 0;
     if (const Gtk::Widget* child = get_child()) {
       child->get_preferred_height_for_width(std::min(width, maxWidth_), minimum, natural);
@@ -170,8 +169,8 @@ Gtk::Widget* generalCard(Container& container) {
   language->set_name("settings-language");
   card->addRow(*rowContent("language", texts.language(), std::nullopt, language));
 
-  card->addRow(*actionRow("settings-shortcuts", "keyboard", texts.keyboardShortcuts(),
-                          std::nullopt, [card] { showShortcutsDialog(*card); }));
+  card->addRow(*actionRow("settings-shortcuts", "keyboard", texts.keyboardShortcuts(), std::nullopt,
+                          [card] { showShortcutsDialog(*card); }));
   card->addRow(
       *rowContent("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
   card->addRow(*rowContent("gavel", texts.thirdPartyLicenses(),
@@ -184,10 +183,9 @@ Gtk::Widget* generalCard(Container& container) {
   card->addRow(*crash);
   card->addRow(*actionRow("settings-report-problem", "support_agent", texts.reportProblem(),
                           std::nullopt, [card] { showFeedbackPlaceholder(*card); }));
-  card->addRow(*actionRow("settings-replay-intro", "school", texts.showWelcomeGuideAgain(),
-                          std::nullopt, [&container] {
-                            settingsOf(container).setValue("onboarding_done", "false");
-                          }));
+  card->addRow(
+      *actionRow("settings-replay-intro", "school", texts.showWelcomeGuideAgain(), std::nullopt,
+                 [&container] { settingsOf(container).setValue("onboarding_done", "false"); }));
   card->follow(container, [crash, language](const AppSettings& now) {
     crash->setValue(now.crashReports);
     language->setCode(now.locale);
@@ -300,9 +298,9 @@ Gtk::Widget* importCard(Container& container) {
       [&container](bool on) { store(container, "copy_imports", on); });
   copy->set_name("settings-copy-imports");
   card->addRow(*copy);
-  auto* proxy = Gtk::make_managed<ToggleRow>(
-      texts.autoProxy(), texts.autoProxyHint(), settings.autoProxy,
-      [&container](bool on) { store(container, "auto_proxy", on); });
+  auto* proxy =
+      Gtk::make_managed<ToggleRow>(texts.autoProxy(), texts.autoProxyHint(), settings.autoProxy,
+                                   [&container](bool on) { store(container, "auto_proxy", on); });
   proxy->set_name("settings-auto-proxy");
   card->addRow(*proxy);
   auto* engine =
@@ -319,8 +317,8 @@ Gtk::Widget* importCard(Container& container) {
   return card;
 }
 
-Gtk::Widget* folderRow(const std::string& name, const std::string& icon,
-                       const std::string& title, const std::string& path) {
+Gtk::Widget* folderRow(const std::string& name, const std::string& icon, const std::string& title,
+                       const std::string& path) {
   auto* open = Gtk::make_managed<Gtk::Button>(currentTexts().open());
   open->set_name(name);
   open->signal_clicked().connect([open, path] {
@@ -335,10 +333,10 @@ Gtk::Widget* diagnosticsCard(Container& container) {
   const AppPaths& paths = container.read(appPathsProvider);
   auto* card = Gtk::make_managed<SettingsCard>("settings-diagnostics-card",
                                                texts.settingsSectionDiagnostics());
-  card->addRow(*folderRow("settings-open-logs", "description", texts.logFolder(),
-                          paths.logsDir().string()));
-  card->addRow(*folderRow("settings-open-data", "storage", texts.appDataFolder(),
-                          paths.dataDir().string()));
+  card->addRow(
+      *folderRow("settings-open-logs", "description", texts.logFolder(), paths.logsDir().string()));
+  card->addRow(
+      *folderRow("settings-open-data", "storage", texts.appDataFolder(), paths.dataDir().string()));
   return card;
 }
 
@@ -360,9 +358,7 @@ SettingsSection::CardBuilder placeholderCard(std::string title) {
 std::vector<SettingsSection> settingsSections() {
   using T = const AppLocalizations&;
   return {
-      {"tune",
-       [](T t) { return t.general(); },
-       {generalCard, backgroundCard}},
+      {"tune", [](T t) { return t.general(); }, {generalCard, backgroundCard}},
       {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {placeholderCard("AI")}},
       {"graphic_eq",
        [](T t) { return t.settingsSectionTranscription(); },
@@ -422,14 +418,13 @@ SettingsScreen::SettingsScreen(tandrel::Container& container)
   title->set_margin_bottom(12);
   pack_start(*title, Gtk::PACK_SHRINK);
 
-  selection_->index =
-      std::clamp(selection_->index, 0, static_cast<int>(sections_.size()) - 1);
+  selection_->index = std::clamp(selection_->index, 0, static_cast<int>(sections_.size()) - 1);
   auto* nav = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   nav->set_name("settings-nav");
   nav->set_size_request(kNavWidth, -1);
   for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
-    auto* item = Gtk::make_managed<SettingsNavItem>(
-        sections_[i].icon, sections_[i].label(texts), i == selection_->index);
+    auto* item = Gtk::make_managed<SettingsNavItem>(sections_[i].icon, sections_[i].label(texts),
+                                                    i == selection_->index);
     item->signal_clicked().connect([this, i] { select(i); });
     navItems_.push_back(item);
     nav->pack_start(*item, Gtk::PACK_SHRINK);
