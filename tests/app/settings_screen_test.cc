@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
+#include "account/account_providers.h"
+#include "account/cloud_endpoints.h"
+#include "account/ui/report_problem.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/toggle_row.h"
 #include "core/app_providers.h"
@@ -49,7 +52,9 @@ class SettingsScreenTest : public ::testing::Test {
     });
   }
 
+  // A new screen in place of the shown one, as after leaving the route.
   SettingsScreen& show() {
+    if (window_->window().get_child()) window_->window().remove();
     auto* host = Gtk::make_managed<MessageBarHost>();
     auto* screen = Gtk::make_managed<SettingsScreen>(*container_);
     host->add(*screen);
@@ -201,6 +206,44 @@ TEST_F(SettingsScreenTest, DiagnosticsShowsTheFoldersEvenBeforeTheyExist) {
   for (auto* label : testing::findWidgets<Gtk::Label>(screen)) shown |= label->get_text() == logs;
   EXPECT_TRUE(shown);
   EXPECT_FALSE(fs::exists(logs));
+}
+
+TEST_F(SettingsScreenTest, ReportWithoutCloudGoesToTheClipboard) {
+  testing::writeFile(dir_ / "logs/tandrel-2026-03-15.log", "started\n");
+  for (const bool logs : {false, true}) {
+    makeContainer({{"crash_reports", logs ? "true" : "false"}});
+    auto& screen = show();
+    Gtk::Clipboard::get()->set_text("before");
+    int feedback = 0;
+    reportProblem(screen, *container_, [&](Gtk::Widget&) { ++feedback; });
+    auto* host = MessageBarHost::nearest(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return host->shownMessage().has_value(); }));
+    EXPECT_EQ(host->shownMessage()->text, "Diagnostic info copied to the clipboard");
+    const std::string copied = Gtk::Clipboard::get()->wait_for_text();
+    EXPECT_TRUE(copied.starts_with("Quorvel 1.0.4 linux ")) << copied;
+    EXPECT_EQ(copied.find("\n--- log (last 100 lines) ---\nstarted") != std::string::npos, logs);
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), logs ? 3 : 1);
+    EXPECT_EQ(feedback, 0);
+  }
+}
+
+TEST_F(SettingsScreenTest, ReportWithCloudOpensTheFeedback) {
+  container_.emplace(std::vector<ProviderOverride>{
+      appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
+      databaseProvider.overrideWithValue(db_),
+      messengerProvider.overrideWithValue(&messenger_),
+      initialSettingsProvider.overrideWithValue(
+          std::map<std::string, std::string>{{"locale", "en"}}),
+      cloudEndpointsProvider.overrideWithValue(CloudEndpoints{
+          .apiBaseUrl = "https://127.0.0.1:9", .webBaseUrl = "", .pinnedKeyDigests = {"pin="}}),
+  });
+  auto& screen = show();
+  Gtk::Clipboard::get()->set_text("before");
+  int feedback = 0;
+  reportProblem(screen, *container_, [&](Gtk::Widget&) { ++feedback; });
+  EXPECT_EQ(feedback, 1);
+  testing::settle();
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "before");
 }
 
 }  // namespace
