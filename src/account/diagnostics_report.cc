@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kLogLines = 100;
-constexpr std::streamoff kBlock = 64 * 1024;
+constexpr std::streamoff kBlock = std::streamoff{64} * 1024;
 
 [[noreturn]] void unreadable(const fs::path& file, int error) {
   throw FileSystemFailure(std::error_code(error, std::generic_category()).message() + ": " +

@@ -75,13 +75,15 @@ TEST(DiagnosticsReport, LongLogIsReadFromItsEnd) {
   testing::TempDir dir;
   // Long lines over several read blocks, a CR LF pair split by a block edge.
   std::string text;
-  for (int i = 1; i <= 3000; ++i)
-    text += std::string(300, 'a' + i % 26) + std::to_string(i) + "\r\n";
+  const auto letter = [](int i) { return static_cast<char>('a' + i % 26); };
+  for (int i = 1; i <= 3000; ++i) {
+    text += std::string(300, letter(i)) + std::to_string(i) + "\r\n";
+  }
   testing::writeFile(dir / "tandrel-2026-03-15.log", text);
   const std::string report = buildDiagnosticsReport(dir.path(), "GTK 3.24.0");
   const auto log = report.substr(report.find(kLog) + kLog.size());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 99);
-  EXPECT_TRUE(log.starts_with(std::string(300, 'a' + 2901 % 26) + "2901"));
+  EXPECT_TRUE(log.starts_with(std::string(300, letter(2901)) + "2901"));
   EXPECT_TRUE(log.ends_with("3000"));
 }
 
