@@ -8,7 +8,9 @@
 #include "../core/db_test_support.h"
 #include "account/account_providers.h"
 #include "account/cloud_endpoints.h"
+#include "account/ui/feedback_dialog.h"
 #include "account/ui/report_problem.h"
+#include "ai/ai_providers.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/toggle_row.h"
 #include "core/app_providers.h"
@@ -16,12 +18,14 @@
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/method_channel.h"
+#include "core/secret_store.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
 #include "core/shell_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "support/fake_secure_storage.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
 
@@ -49,6 +53,7 @@ class SettingsScreenTest : public ::testing::Test {
         databaseProvider.overrideWithValue(db_),
         messengerProvider.overrideWithValue(&messenger_),
         initialSettingsProvider.overrideWithValue(settings),
+        secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),
     });
   }
 
@@ -78,6 +83,7 @@ class SettingsScreenTest : public ::testing::Test {
   testing::TempDir dir_;
   std::shared_ptr<AppDatabase> db_;
   Messenger messenger_;
+  testing::FakeSecureStorage keyring_{messenger_};
   std::optional<Container> container_;
   std::optional<testing::TestWindow> window_;
   SettingsScreen* screen_ = nullptr;
@@ -244,6 +250,40 @@ TEST_F(SettingsScreenTest, ReportWithCloudOpensTheFeedback) {
   EXPECT_EQ(feedback, 1);
   testing::settle();
   EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "before");
+}
+
+TEST_F(SettingsScreenTest, FeedbackFormChecksItsFieldsAndStaysOpenOnFailure) {
+  auto& screen = show();
+  auto* dialog = showFeedbackDialog(screen, *container_);
+  EXPECT_EQ(dialog->category(), FeedbackCategory::feature);
+  EXPECT_FALSE(dialog->includeDiagnostics().get_active());
+  dialog->setCategory(FeedbackCategory::bug);
+  EXPECT_TRUE(dialog->includeDiagnostics().get_active());
+  dialog->setCategory(FeedbackCategory::question);
+  EXPECT_FALSE(dialog->includeDiagnostics().get_active());
+
+  // Blank subject: "Required" and nothing sent.
+  dialog->subject().set_text("   ");
+  dialog->description().get_buffer()->set_text("It stops.");
+  dialog->confirmButton().clicked();
+  EXPECT_FALSE(dialog->sending());
+  bool required = false;
+  for (auto* label : testing::findWidgets<Gtk::Label>(*dialog)) {
+    required |= label->get_text() == "Required" && label->get_visible();
+  }
+  EXPECT_TRUE(required);
+
+  // Signed out (not configured here): the error line, the texts kept.
+  dialog->subject().set_text("Render");
+  dialog->confirmButton().clicked();
+  EXPECT_TRUE(dialog->sending());
+  ASSERT_TRUE(testing::waitUntil([&] { return !dialog->errorText().empty(); }));
+  EXPECT_EQ(dialog->errorText(), "Not signed in to Quorvel.");
+  EXPECT_EQ(dialog->subject().get_text(), "Render");
+  EXPECT_TRUE(dialog->confirmButton().get_sensitive());
+  EXPECT_TRUE(dialog->cancelButton().get_sensitive());
+  dialog->dismiss();
+  testing::settle();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "account/autostart_entry.h"
+#include "account/ui/feedback_dialog.h"
 #include "account/ui/report_problem.h"
 #include "app/ui/language_dropdown.h"
 #include "app/ui/route_pages.h"
@@ -182,9 +183,12 @@ Gtk::Widget* generalCard(Container& container) {
       [&container](bool on) { store(container, "crash_reports", on); }, "bug_report");
   crash->set_name("settings-crash-reports");
   card->addRow(*crash);
-  card->addRow(
-      *actionRow("settings-report-problem", "support_agent", texts.reportProblem(), std::nullopt,
-                 [card, &container] { reportProblem(*card, container, showFeedbackPlaceholder); }));
+  card->addRow(*actionRow("settings-report-problem", "support_agent", texts.reportProblem(),
+                          std::nullopt, [card, &container] {
+                            reportProblem(*card, container, [&container](Gtk::Widget& context) {
+                              showFeedbackDialog(context, container, FeedbackCategory::bug);
+                            });
+                          }));
   card->addRow(
       *actionRow("settings-replay-intro", "school", texts.showWelcomeGuideAgain(), std::nullopt,
                  [&container] { settingsOf(container).setValue("onboarding_done", "false"); }));
