@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
 #include <atomic>
@@ -104,8 +105,7 @@ TEST_F(AppRootTest, RailIconsFollowTheSelectionAndFeedbackShowsItsPlaceholder) {
     }
     return feedback != nullptr;
   }));
-  EXPECT_FALSE(static_cast<Gtk::CheckButton*>(findWidgets<Gtk::CheckButton>(*feedback).front())
-                   ->get_active());
+  EXPECT_FALSE(findWidgets<Gtk::CheckButton>(*feedback).front()->get_active());
   EXPECT_EQ(root.location(), "/jobs");
   static_cast<Gtk::Dialog*>(feedback)->response(Gtk::RESPONSE_CANCEL);
   testing::settle();
