@@ -9,6 +9,7 @@
 
 #include "account/browser_sign_in.h"
 #include "account/cloud_api_failure.h"
+#include "account/diagnostics_report.h"
 #include "account/loopback_listener.h"
 #include "core/ascii_text.h"
 #include "core/http_client.h"
@@ -185,6 +186,12 @@ CloudApiClient::CloudApiClient(CloudEndpoints endpoints, std::shared_ptr<const H
 nlohmann::json CloudApiClient::request(const std::string& method, const std::string& path,
                                        const std::optional<nlohmann::json>& body,
                                        bool authenticated) const {
+  return send(method, path, body ? std::optional(body->dump()) : std::nullopt, authenticated);
+}
+
+nlohmann::json CloudApiClient::send(const std::string& method, const std::string& path,
+                                    const std::optional<std::string>& body,
+                                    bool authenticated) const {
   HttpRequest request{.method = method, .url = endpoints_.apiBaseUrl + path};
   request.headers.emplace_back("content-type", "application/json");
   if (authenticated) {
@@ -197,7 +204,7 @@ nlohmann::json CloudApiClient::request(const std::string& method, const std::str
     throw NetworkFailure(currentTexts().cloudUnreachable(),
                          "the service address is neither https nor http on 127.0.0.1");
   }
-  if (body) request.body = body->dump();
+  if (body) request.body = *body;
   request.followRedirects = false;
   request.totalTimeout = kCloudRequestTimeout;
   HttpResponse response;
@@ -208,6 +215,20 @@ nlohmann::json CloudApiClient::request(const std::string& method, const std::str
   }
 
   return cloudReplyOf(response.status, response.body, response.headers.get("content-type"));
+}
+
+void CloudApiClient::sendFeedback(const std::string& body, const std::string& category,
+                                  const std::string& diagnostics, const std::string& locale,
+                                  const std::string& subject) const {
+  nlohmann::ordered_json payload;
+  payload["category"] = category;
+  payload["subject"] = trimWhiteSpace(subject);
+  payload["body"] = trimWhiteSpace(body);
+  payload["app_version"] = kProductVersion;
+  payload["os"] = operatingSystemText();
+  payload["locale"] = locale;
+  payload["diagnostics"] = diagnostics;
+  send("POST", "/v1/app/feedback", payload.dump(), true);
 }
 
 AccountProfile CloudApiClient::fetchProfile() const {

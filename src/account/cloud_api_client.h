@@ -56,6 +56,12 @@ class CloudApiClient {
                          const std::optional<nlohmann::json>& body = std::nullopt,
                          bool authenticated = true) const;
 
+  // POST "/v1/app/feedback", authenticated, with "category", "subject",
+  // "body", "app_version", "os", "locale" and "diagnostics" in that order
+  // (subject and body trimmed; diagnostics "" for none).
+  void sendFeedback(const std::string& body, const std::string& category,
+                    const std::string& diagnostics, const std::string& locale,
+                    const std::string& subject) const;
   // GET "/v1/app/session/me" read into a profile.
   AccountProfile fetchProfile() const;
   // Tells the service (when a token is stored; a failure of the service is
@@ -72,6 +78,9 @@ class CloudApiClient {
   void signInWithBrowser(const CancelToken& cancel = {}) const;
 
  private:
+  // request with the body as JSON text already made (members in order).
+  nlohmann::json send(const std::string& method, const std::string& path,
+                      const std::optional<std::string>& body, bool authenticated) const;
   // Stores the reply's "app_token" and hands its "config" over.
   void finishSignIn(const nlohmann::json& reply) const;
 

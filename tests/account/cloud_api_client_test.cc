@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "account/cloud_api_failure.h"
+#include "account/diagnostics_report.h"
 #include "account/loopback_listener.h"
 #include "cloud_harness.h"
 #include "core/logging.h"
@@ -200,6 +201,49 @@ TEST(CloudApiClient, SignInKeepsGoingWhenTheConfigurationCannotBeCached) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message, "cannot cache server config");
   EXPECT_EQ(records[0].level, log_level::kWarning);
+}
+
+TEST(CloudApiClient, FeedbackSendsItsMembersInOrderAsTheSignedInAccount) {
+  CloudHarness out;
+  // Signed out: nothing leaves the machine.
+  try {
+    out.client()->sendFeedback("b", "bug", "", "en", "s");
+    ADD_FAILURE() << "sent while signed out";
+  } catch (const CloudApiFailure& failure) {
+    EXPECT_EQ(failure.code(), "app_token_invalid");
+    EXPECT_EQ(failure.status(), 401);
+    EXPECT_EQ(failure.message(), currentTexts().cloudNotSignedIn());
+  }
+  EXPECT_TRUE(out.server.requests().empty());
+
+  CloudHarness h;
+  h.keyring.stored[kCloudAppTokenSecret] = "tok-f";
+  const auto client = h.client();
+  h.serveJson("/v1/app/feedback", 200, json::object());
+  client->sendFeedback("  It stops.\n ", "feature", "", "fr", " Render ");
+  const auto sent = h.requestsFor("/v1/app/feedback");
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].method, "POST");
+  EXPECT_EQ(sent[0].headers.find("authorization")->second, "Bearer tok-f");
+  EXPECT_EQ(sent[0].body, nlohmann::ordered_json({
+                                                     {"category", "feature"},
+                                                     {"subject", "Render"},
+                                                     {"body", "It stops."},
+                                                     {"app_version", "1.0.4"},
+                                                     {"os", operatingSystemText()},
+                                                     {"locale", "fr"},
+                                                     {"diagnostics", ""},
+                                                 })
+                              .dump());
+
+  h.serveJson("/v1/app/feedback", 429,
+              {{"error", {{"code", "rate_limited"}, {"message", "Too many messages"}}}});
+  try {
+    client->sendFeedback("b", "bug", "report", "en", "s");
+    ADD_FAILURE() << "an error envelope passed";
+  } catch (const CloudApiFailure& failure) {
+    EXPECT_EQ(failure.message(), "Too many messages");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
 #include <atomic>
@@ -97,16 +98,16 @@ TEST_F(AppRootTest, RailIconsFollowTheSelectionAndFeedbackShowsItsPlaceholder) {
   EXPECT_FALSE(iconOf("rail/jobs")->outlined());
 
   static_cast<Gtk::Button*>(findWidgetByName(root, "rail/feedback"))->clicked();
-  Gtk::Window* placeholder = nullptr;
+  Gtk::Window* feedback = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     for (auto* w : testing::toplevelWindows()) {
-      if (w->get_name() == "feedback-placeholder" && w->get_visible()) placeholder = w;
+      if (w->get_name() == "feedback-dialog" && w->get_visible()) feedback = w;
     }
-    return placeholder != nullptr;
+    return feedback != nullptr;
   }));
-  EXPECT_TRUE(hasLabel(*placeholder, "[placeholder]"));
+  EXPECT_FALSE(findWidgets<Gtk::CheckButton>(*feedback).front()->get_active());
   EXPECT_EQ(root.location(), "/jobs");
-  static_cast<Gtk::Dialog*>(placeholder)->response(Gtk::RESPONSE_CLOSE);
+  static_cast<Gtk::Dialog*>(feedback)->response(Gtk::RESPONSE_CANCEL);
   testing::settle();
 }
 

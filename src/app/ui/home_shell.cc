@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
+#include "account/ui/feedback_dialog.h"
 #include "app/routes.h"
 #include "app/ui/brand_logo.h"
 #include "app/ui/rail_item.h"
@@ -112,7 +113,7 @@ void HomeShell::buildRail() {
   }
   auto* feedback = Gtk::make_managed<RailItem>("rail/feedback", "forum");
   feedback->signal_clicked().connect(
-      [this] { runGuarded([this] { showFeedbackPlaceholder(*this); }); });
+      [this] { runGuarded([this] { showFeedbackDialog(*this, container_); }); });
   entries_.push_back({"/feedback", feedback, false, &L::navFeedback});
 
   // The six destinations at the top; About, Feedback and the account button

@@ -1,7 +1,5 @@
 #include "app/ui/route_pages.h"
 
-#include <glibmm/main.h>
-#include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
 
 #include <set>
@@ -12,6 +10,7 @@
 #include "app/ui/job_views.h"
 #include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
+#include "app/ui/settings_screen.h"
 #include "controls/ui/empty_state_view.h"
 #include "core/job_queue.h"
 #include "editor/ui/reel_editor_screen.h"
@@ -57,6 +56,8 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<ExportsScreen>(container);
     case RoutePage::news:
       return Gtk::make_managed<NewsScreen>();
+    case RoutePage::settings:
+      return Gtk::make_managed<SettingsScreen>(container);
     case RoutePage::editor: {
       const std::string& projectId = match.params.at("projectId");
       const std::string& reelId = match.params.at("reelId");
@@ -78,29 +79,6 @@ Gtk::Widget* buildRouteErrorPage(const std::string& location) {
       Gtk::make_managed<EmptyStateView>("error_outline", currentTexts().notFound(), location);
   page->set_name("route-error-page");
   return page;
-}
-
-void showFeedbackPlaceholder(Gtk::Widget& context) {
-  const auto texts = AppLocalizations::of(context);
-  auto* dialog = new Gtk::Dialog(texts.feedbackTitle(), true);
-  dialog->set_name("feedback-placeholder");
-  dialog->get_style_context()->add_class("shared-dialog");
-  if (auto* window = dynamic_cast<Gtk::Window*>(context.get_toplevel());
-      window && window->get_is_toplevel()) {
-    dialog->set_transient_for(*window);
-  }
-  dialog->property_destroy_with_parent() = true;
-  auto* page = Gtk::make_managed<EmptyStateView>("construction", texts.feedbackTitle(),
-                                                 "[placeholder]\ncategory = feature");
-  page->set_name("placeholder-page");
-  page->set_border_width(24);
-  dialog->get_content_area()->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  dialog->add_button(texts.close(), Gtk::RESPONSE_CLOSE)->get_style_context()->add_class("flat");
-  dialog->signal_response().connect([dialog](int) {
-    dialog->hide();
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
-  });
-  dialog->show_all();
 }
 
 }  // namespace tandrel

@@ -20,8 +20,5 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
 Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& details);
 // The page for a location that matches no route.
 Gtk::Widget* buildRouteErrorPage(const std::string& location);
-// Stands in for the feedback dialog until it is built: a modal dialog with
-// the marked placeholder, closed by its button or Escape.
-void showFeedbackPlaceholder(Gtk::Widget& context);
 
 }  // namespace tandrel
