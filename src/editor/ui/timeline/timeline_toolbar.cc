@@ -12,6 +12,7 @@
 #include "core/json_read.h"
 #include "core/main_loop.h"
 #include "core/text_case.h"
+#include "editor/timeline/timeline_lanes.h"
 #include "editor/timeline/timeline_moves.h"
 #include "editor/ui/timeline/timeline_view.h"
 #include "l10n/current_texts.h"
@@ -46,22 +47,6 @@ const char* toolIcon(TrimTool tool) {
       return "swap_horiz";
     case TrimTool::slide:
       return "multiple_stop";
-  }
-  return "";
-}
-
-const char* kindIcon(TrackKind kind) {
-  switch (kind) {
-    case TrackKind::video:
-      return "video_collection";
-    case TrackKind::sticker:
-      return "emoji_emotions";
-    case TrackKind::text:
-      return "title";
-    case TrackKind::audio:
-      return "music_note";
-    case TrackKind::effect:
-      return "auto_awesome";
   }
   return "";
 }
@@ -284,7 +269,8 @@ Gtk::Menu& TimelineToolbar::openAddTrackMenu() {
                            TrackKind::effect}) {
       auto* item = Gtk::make_managed<Gtk::MenuItem>();
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-      box->pack_start(*Gtk::make_managed<MaterialIcon>(kindIcon(kind), 18), Gtk::PACK_SHRINK);
+      box->pack_start(*Gtk::make_managed<MaterialIcon>(std::string(trackKindIcon(kind)), 18),
+                      Gtk::PACK_SHRINK);
       auto* label =
           Gtk::make_managed<Gtk::Label>(texts.trackOfKind(lowerCaseText(trackKindLabel(kind))));
       label->set_xalign(0);
