@@ -23,8 +23,8 @@
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
-#include "editor/ui/timeline/timeline_lane_header.h"
 #include "editor/ui/timeline/timeline_view.h"
+#include "editor/ui/timeline/track_header.h"
 #include "gtk_bench_main.h"
 #include "null_reel_store.h"
 #include "support/ui/pointer_events.h"
@@ -180,7 +180,7 @@ struct BenchReel {
 
     view = Gtk::make_managed<TimelineView>();
     window.add(*view);
-    window.set_default_size(TimelineLaneHeader::kWidth + kWidth + 20, kHeight + 80);
+    window.set_default_size(TrackHeader::kWidth + kWidth + 20, kHeight + 80);
     window.show_all();
     configure();
     pump();

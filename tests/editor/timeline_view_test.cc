@@ -17,7 +17,7 @@
 #include "core/ffmpeg_service.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline_handle.h"
-#include "editor/ui/timeline/timeline_lane_header.h"
+#include "editor/ui/timeline/track_header.h"
 #include "l10n/current_texts.h"
 #include "media/media_analysis.h"
 #include "media/waveform_extract.h"
@@ -259,10 +259,10 @@ TEST_F(TimelineViewTest, CommitsUpdateInPlace) {
   EXPECT_EQ(headerRows(), rows);
   EXPECT_EQ(&view->canvas(), canvas);
   EXPECT_EQ(view->headerRebuilds(), rebuilds);
-  EXPECT_EQ(dynamic_cast<TimelineLaneHeader*>(rows[1])->label().get_text(), renamedTo);
+  EXPECT_EQ(dynamic_cast<TrackHeader*>(rows[1])->label().get_text(), renamedTo);
   EXPECT_EQ(rows[1]->get_accessible()->get_name(), renamedTo);
   testing::settle();
-  EXPECT_EQ(view->headerColumn().get_allocated_width(), TimelineLaneHeader::kWidth);
+  EXPECT_EQ(view->headerColumn().get_allocated_width(), TrackHeader::kWidth);
 
   // A new track rebuilds the header column once.
   ReelComposition added = controller->composition();
@@ -272,7 +272,7 @@ TEST_F(TimelineViewTest, CommitsUpdateInPlace) {
   configure();
   EXPECT_EQ(view->headerRebuilds(), rebuilds + 1);
   EXPECT_EQ(headerRows().size(), rows.size() + 1);
-  EXPECT_EQ(dynamic_cast<TimelineLaneHeader*>(headerRows()[1])->label().get_text(), "Effect");
+  EXPECT_EQ(dynamic_cast<TrackHeader*>(headerRows()[1])->label().get_text(), "Effect");
   configure();
   EXPECT_EQ(view->headerRebuilds(), rebuilds + 1);
 }
@@ -460,7 +460,7 @@ TEST(TimelineViewRtl, StaysLeftToRightInArabic) {
     int y = 0;
     const double laneMiddle = tg::laneTop(view->lanes(), 0) + 40;
     ASSERT_TRUE(view->canvas().translate_coordinates(window.window(), 20, int(laneMiddle), x, y));
-    EXPECT_GE(x, TimelineLaneHeader::kWidth);
+    EXPECT_GE(x, TrackHeader::kWidth);
     const auto* p = pixels->get_pixels() + std::ptrdiff_t(y) * pixels->get_rowstride() +
                     std::ptrdiff_t(x) * pixels->get_n_channels();
     // The clip colour #3DA5F4 over the dark ground: blue well above red.

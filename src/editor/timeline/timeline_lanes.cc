@@ -33,22 +33,6 @@ constexpr uint32_t kVoiceOverColor = 0xEF6C00;
 constexpr uint32_t kEffectColor = 0xC2185B;
 constexpr uint32_t kCaptionColor = 0x009688;
 
-std::string_view iconOf(TrackKind kind) {
-  switch (kind) {
-    case TrackKind::video:
-      return "video_library";
-    case TrackKind::sticker:
-      return "emoji_emotions";
-    case TrackKind::text:
-      return "title";
-    case TrackKind::audio:
-      return "music_note";
-    case TrackKind::effect:
-      return "auto_awesome";
-  }
-  return "video_library";
-}
-
 uint32_t colorOf(AudioRole role) {
   switch (role) {
     case AudioRole::music:
@@ -229,7 +213,7 @@ TimelineLane trackLane(const Track& track,
   TimelineLane lane;
   lane.track = track;
   lane.label = track.name.empty() ? trackKindLabel(track.kind) : track.name;
-  lane.icon = iconOf(track.kind);
+  lane.icon = trackKindIcon(track.kind);
   lane.height = TimelineLane::kTrackHeight;
   lane.locked = track.locked;
   const auto tiles = byTrack.find(track.id);
@@ -342,6 +326,22 @@ std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
     if (track.kind == TrackKind::audio) lanes.push_back(trackLane(track, byTrack));
   }
   return lanes;
+}
+
+std::string_view trackKindIcon(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::video:
+      return "video_library";
+    case TrackKind::sticker:
+      return "emoji_emotions";
+    case TrackKind::text:
+      return "title";
+    case TrackKind::audio:
+      return "music_note";
+    case TrackKind::effect:
+      return "auto_awesome";
+  }
+  return "video_library";
 }
 
 }  // namespace tandrel

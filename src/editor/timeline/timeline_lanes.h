@@ -75,6 +75,9 @@ struct TimelineLane {
 
 using CaptionCueList = std::vector<CaptionCue>;
 
+// The ligature of the icon that stands for a track kind.
+std::string_view trackKindIcon(TrackKind kind);
+
 // The caption tiles of the last cue list, by lane key: a lane rebuild with
 // the same list object (the editor keeps it while the cues do not change)
 // builds no caption tile.

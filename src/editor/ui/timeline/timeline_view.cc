@@ -18,7 +18,8 @@
 #include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
 #include "editor/ui/library_drag_source.h"
-#include "editor/ui/timeline/timeline_lane_header.h"
+#include "editor/ui/timeline/timeline_toolbar.h"
+#include "editor/ui/timeline/track_header.h"
 #include "l10n/current_texts.h"
 #include "preview/picture_cache.h"
 #include "preview/ui/picture_file_decoder.h"
@@ -132,12 +133,14 @@ TimelineView::TimelineView()
   toolbar_.set_size_request(-1, kToolbarHeight);
   toolbar_.get_style_context()->add_class("timeline-toolbar");
   pack_start(toolbar_, Gtk::PACK_SHRINK);
+  toolbarControls_ = Gtk::make_managed<TimelineToolbar>(*this);
+  toolbar_.pack_start(*toolbarControls_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(divider_, Gtk::PACK_SHRINK);
 
   auto* spacer = Gtk::make_managed<Gtk::Box>();
-  spacer->set_size_request(TimelineLaneHeader::kWidth, int(tg::kRulerHeight));
+  spacer->set_size_request(TrackHeader::kWidth, int(tg::kRulerHeight));
   headers_.pack_start(*spacer, Gtk::PACK_SHRINK);
-  headers_.set_size_request(TimelineLaneHeader::kWidth, -1);
+  headers_.set_size_request(TrackHeader::kWidth, -1);
   // Exactly as wide as asked: nothing in a header widens the column.
   headers_.set_hexpand(false);
   headers_.set_valign(Gtk::ALIGN_START);
@@ -155,7 +158,7 @@ TimelineView::TimelineView()
   scroller_.add(body_);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
-  scrollbarSpacer_.set_size_request(TimelineLaneHeader::kWidth, -1);
+  scrollbarSpacer_.set_size_request(TrackHeader::kWidth, -1);
   scrollbarRow_.pack_start(scrollbarSpacer_, Gtk::PACK_SHRINK);
   scrollbarRow_.pack_start(scrollbar_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(scrollbarRow_, Gtk::PACK_SHRINK);
@@ -267,6 +270,7 @@ void TimelineView::setConfig(TimelineViewConfig config) {
   }
   updateRuler();
   updateSelection();
+  toolbarControls_->update();
 }
 
 void TimelineView::rebuildLanes() {
@@ -314,13 +318,14 @@ void TimelineView::syncHeaders() {
     shapes.push_back(std::move(shape));
   }
   if (shapes == laneShapes_) {
-    for (std::size_t i = 0; i < headerRows_.size(); ++i) headerRows_[i]->update(scene_.lanes[i]);
+    for (std::size_t i = 0; i < headerRows_.size(); ++i)
+      headerRows_[i]->update(scene_.lanes[i], config_.controller);
     return;
   }
-  for (TimelineLaneHeader* row : headerRows_) headers_.remove(*row);  // managed: destroyed
+  for (TrackHeader* row : headerRows_) headers_.remove(*row);  // managed: destroyed
   headerRows_.clear();
   for (const TimelineLane& lane : scene_.lanes) {
-    auto* row = Gtk::make_managed<TimelineLaneHeader>(lane);
+    auto* row = Gtk::make_managed<TrackHeader>(lane, config_.controller);
     headers_.pack_start(*row, Gtk::PACK_SHRINK);
     keepLeftToRight(*row);
     row->show_all();
@@ -429,6 +434,7 @@ void TimelineView::updateExtent() {
   scene_.offset = hadjustment_->get_value();
   scene_.contentWidth = upper;
   scene_.ruler.pixelsPerSecond = scene_.pixelsPerSecond;
+  if (toolbarControls_) toolbarControls_->showZoom();
 }
 
 void TimelineView::applyOffset(double offset) {

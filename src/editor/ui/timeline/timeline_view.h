@@ -26,7 +26,8 @@
 namespace tandrel {
 
 class PictureCache;
-class TimelineLaneHeader;
+class TimelineToolbar;
+class TrackHeader;
 
 // The reel editor's multi-track timeline: a toolbar slot, then the lane
 // headers beside the lanes canvas, scrolled vertically together, and a
@@ -101,6 +102,7 @@ class TimelineView : public Gtk::Box {
 
   // ---- parts
   Gtk::Box& toolbarSlot() { return toolbar_; }
+  TimelineToolbar& toolbar() { return *toolbarControls_; }
   Gtk::Box& headerColumn() { return headers_; }
   TimelineCanvas& canvas() { return canvas_; }
   const TimelineCanvasScene& scene() const { return scene_; }
@@ -213,7 +215,8 @@ class TimelineView : public Gtk::Box {
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   Glib::RefPtr<Gtk::GestureMultiPress> clicks_;
-  std::vector<TimelineLaneHeader*> headerRows_;
+  std::vector<TrackHeader*> headerRows_;
+  TimelineToolbar* toolbarControls_ = nullptr;
   std::unique_ptr<PictureCache> pictures_;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> stripSurfaces_;
   // What the filmstrips were last looked up for: the assets map and the
