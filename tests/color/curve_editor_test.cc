@@ -92,9 +92,8 @@ class CurveEditorTest : public ::testing::Test {
   void build(std::vector<CurvePoint> points) {
     testing::ensureThemedGtk();
     window_.emplace(300, 300);
-    editor_ = Gtk::manage(new CurveEditor(points, 0xFFFFFFFF, [this](const CurvePoints& k) {
-      reports_.push_back(k);
-    }));
+    editor_ = Gtk::manage(new CurveEditor(points, 0xFFFFFFFF,
+                                          [this](const CurvePoints& k) { reports_.push_back(k); }));
     window_->show(*editor_);
     ASSERT_TRUE(testing::waitUntilPlaced(*editor_));
   }
@@ -126,7 +125,9 @@ TEST_F(CurveEditorTest, LaysOutAtMost240PixelsSquareAndCentred) {
   EXPECT_EQ(editor_->squareLeft(), 30);
   const auto pixels = testing::drawnPixels(window_->window());
   const auto at = [&](int x, int y) {
-    const auto* p = pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    const auto* p = pixels->get_pixels() +
+                    static_cast<std::ptrdiff_t>(y) * pixels->get_rowstride() +
+                    static_cast<std::ptrdiff_t>(x) * pixels->get_n_channels();
     return Pixel{p[0], p[1], p[2]};
   };
   const int top = static_cast<int>(editor_->squareTop());

@@ -40,12 +40,8 @@ void CurveEditor::setOnChanged(std::function<void(const CurvePoints&)> onChanged
   onChanged_ = std::move(onChanged);
 }
 
-double CurveEditor::side() const {
-  return std::min(get_allocated_width(), kMaxSide);
-}
-double CurveEditor::squareLeft() const {
-  return std::floor((get_allocated_width() - side()) / 2);
-}
+double CurveEditor::side() const { return std::min(get_allocated_width(), kMaxSide); }
+double CurveEditor::squareLeft() const { return std::floor((get_allocated_width() - side()) / 2); }
 double CurveEditor::squareTop() const {
   return std::max(0.0, std::floor((get_allocated_height() - side()) / 2));
 }

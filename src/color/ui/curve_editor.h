@@ -34,8 +34,7 @@ class CurveEditor : public Gtk::DrawingArea {
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                            int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
