@@ -12,6 +12,7 @@
 #include "color/ui/curve_editor.h"
 #include "color_test_support.h"
 #include "controls/ui/choice_chips.h"
+#include "controls/ui/compact_slider.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/value_entry.h"
