@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tandrel {
+#include "controls/shortcut_commands.h"
 
-// Whether key hints use the macOS symbols; never on this platform's builds.
-inline constexpr bool kMacKeyboard = false;
+namespace tandrel {
 
 // A key hint: "Ctrl+" and "Shift+" before the key, or "⌘" and "⇧" on a mac
 // keyboard.
