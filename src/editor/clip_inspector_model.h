@@ -31,7 +31,7 @@ std::optional<ReelSegment> findReelSegment(const Reel& reel, const std::string& 
 bool isFirstInMainSequence(const Reel& reel, const std::string& segmentId);
 
 // The header's second line: the asset's title and "in–out" as timecodes
-// without milliseconds, the parts that exist joined with " • ".
+// without milliseconds, whichever of the two exist joined with " • ".
 std::string clipHeaderSubtitle(const std::optional<ReelSegment>& segment,
                                const std::optional<MediaAsset>& asset);
 

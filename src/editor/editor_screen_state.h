@@ -51,8 +51,8 @@ struct EditorRoutes {
 };
 
 // What the editor's logic shows or asks of the user, filled by the screen's
-// widget (tests pass fakes). The actions of other parts of the editor are
-// empty until those parts exist; their controls are then disabled.
+// widget (tests pass fakes). An action whose handler is not set yet is
+// empty; its control is then disabled.
 struct EditorUi {
   std::function<void(const std::string& text, bool error)> showMessage;
   std::function<void(const Reel&)> showExportDialog;

@@ -34,7 +34,7 @@ class PlayheadFollower {
   virtual void setPlayhead(int64_t playheadMs) = 0;
 };
 
-// The inspectors and sections that other parts of the editor build,
+// The inspectors and sections that other editor panels build,
 // plugged into the inspector panel, the clip inspector and the reel
 // inspector. Each answers a managed widget that follows the controller by
 // itself. A factory that is empty shows the "not available yet" hint in its
@@ -61,7 +61,7 @@ struct InspectorHosts {
   std::function<void(Gtk::Widget& context, Container&, TimelineController&)> runAutoZoom;
 };
 
-// Empty by default; the parts that build the pieces fill it in.
+// Empty by default; the panels that make these widgets fill it in.
 extern const Provider<InspectorHosts> inspectorHostsProvider;
 
 }  // namespace tandrel

@@ -397,7 +397,7 @@ void ClipInspector::build(const MulticamSound& sound) {
 }
 
 void ClipInspector::hostSections() {
-  // Sections of other parts of the editor are made for one segment: a new
+  // Sections made by other editor panels are made for one segment: a new
   // segment gets new ones. The hints standing in for missing ones stay.
   const auto& hosts = container_.read(inspectorHostsProvider);
   if (beauty_ == nullptr || hosts.beautySection) {
