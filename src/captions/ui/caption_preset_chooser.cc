@@ -10,6 +10,7 @@
 #include "controls/brand_colors.h"
 #include "controls/ui/rounded_rect.h"
 #include "controls/ui/text_style.h"
+#include "controls/ui/tile_label.h"
 #include "core/main_loop.h"
 #include "l10n/enum_labels.h"
 
@@ -111,13 +112,7 @@ CaptionPresetTile::CaptionPresetTile(CaptionPreset preset, const std::string& la
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   card_ = Gtk::make_managed<PresetCard>(captionPresetStyle(preset));
   column->pack_start(*card_, Gtk::PACK_SHRINK);
-  label_ = Gtk::make_managed<Gtk::Label>(label);
-  label_->set_justify(Gtk::JUSTIFY_CENTER);
-  label_->set_line_wrap(true);
-  label_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label_->set_lines(2);
-  label_->set_ellipsize(Pango::ELLIPSIZE_END);
-  label_->set_max_width_chars(1);
+  label_ = makeTileLabel(label);
   column->pack_start(*label_, Gtk::PACK_SHRINK);
   add(*column);
   styleLabel(*label_, {.size = 11, .weight = 500, .color = kSecondaryColor});

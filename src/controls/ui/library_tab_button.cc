@@ -6,6 +6,7 @@
 #include "controls/brand_colors.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
+#include "controls/ui/tile_label.h"
 #include "core/main_loop.h"
 
 namespace tandrel {
@@ -21,14 +22,7 @@ LibraryTabButton::LibraryTabButton(const std::string& icon, const std::string& l
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   icon_ = Gtk::make_managed<MaterialIcon>(icon, 20, kSecondaryColor);
   column->pack_start(*icon_, Gtk::PACK_SHRINK);
-  label_ = Gtk::make_managed<Gtk::Label>(label);
-  label_->set_justify(Gtk::JUSTIFY_CENTER);
-  label_->set_line_wrap(true);
-  label_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label_->set_lines(2);
-  label_->set_ellipsize(Pango::ELLIPSIZE_END);
-  // Wraps at the tab's width instead of asking for the whole line.
-  label_->set_max_width_chars(1);
+  label_ = makeTileLabel(label);
   column->pack_start(*label_, Gtk::PACK_SHRINK);
   add(*column);
   selected_ = !selected;
