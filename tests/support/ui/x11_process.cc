@@ -136,8 +136,7 @@ void collectWindowsOf(Display* display, Window window, Atom pidAtom, pid_t pid,
       if (XGetWindowProperty(display, child, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
                              &items, &after, &data) == Success &&
           data != nullptr) {
-        if (format == 32 && items == 1 &&
-            pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        if (format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
           ids.push_back(std::to_string(child));
         }
         XFree(data);
