@@ -17,6 +17,7 @@
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/text_input_dialog.h"
 #include "controls/ui/text_style.h"
+#include "controls/ui/weak_widget.h"
 #include "core/formatting.h"
 #include "l10n/app_localizations.h"
 #include "render/ui/export_dialog.h"
@@ -75,7 +76,7 @@ ClipperScreen::ClipperScreen(tandrel::Container& container, std::string projectI
   ClipperUi ui;
   const std::weak_ptr<bool> alive = life_;
   ui.showMessage = [this, alive](const std::string& text, bool error) {
-    if (!alive.expired()) host_->showMessage({text, error});
+    if (!alive.expired() && hostAlive_ && hostAlive_->get()) host_->showMessage({text, error});
   };
   ui.navigate = [navigate = chrome_.navigate](const std::string& location) {
     if (!navigate) return;
@@ -100,6 +101,7 @@ ClipperScreen::ClipperScreen(tandrel::Container& container, std::string projectI
   spinner->start();
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
+  hostAlive_.emplace(*host_);
   pack_start(*host_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
   changes_ = model_->onChange([this](unsigned parts) { onChange(parts); });
@@ -111,8 +113,8 @@ ClipperScreen::~ClipperScreen() {
   life_.reset();
   // The panels read the model: they go first; closing then writes a
   // pending change.
-  remove(*host_);
-  delete host_;
+  if (hostAlive_ && hostAlive_->get()) delete host_;
+  host_ = nullptr;
   model_->close();
 }
 

@@ -13,6 +13,7 @@
 
 #include "clipper/clipper_screen_model.h"
 #include "clipper/ui/reel_panel.h"
+#include "controls/ui/weak_widget.h"
 #include "core/subscription.h"
 
 namespace tandrel {
@@ -70,6 +71,8 @@ class ClipperScreen : public Gtk::Box {
   ClipperChrome chrome_;
   std::unique_ptr<ClipperScreenModel> model_;
   MessageBarHost* host_;
+  // The window may have destroyed the host before this screen.
+  std::optional<WeakWidget> hostAlive_;
   Gtk::Stack* pages_;
   std::optional<ClipperView> shownView_;
   AppShortcutsScope* scope_ = nullptr;
