@@ -28,14 +28,12 @@ class Container;
 // The reel reads and writes of the clipping screen; results on the main
 // loop. Tests wrap the repository's to count writes.
 struct ClipperReelStore {
-  std::function<void(const std::string& reelId,
-                     std::function<void(Result<std::optional<Reel>>)>)>
+  std::function<void(const std::string& reelId, std::function<void(Result<std::optional<Reel>>)>)>
       loadReel;
   std::function<void(const Reel&, std::function<void(Result<void>)>)> saveReel;
   // Reads the stored composition (a render reads it); only its failure
   // matters here.
-  std::function<void(const std::string& reelId, std::function<void(Result<void>)>)>
-      loadComposition;
+  std::function<void(const std::string& reelId, std::function<void(Result<void>)>)> loadComposition;
 };
 ClipperReelStore repositoryReelStore(Container& container);
 
@@ -187,8 +185,7 @@ class ClipperScreenModel {
   void reorder(std::size_t from, std::size_t to);
   void setStartAtPlayhead(const std::string& segmentId);
   void setEndAtPlayhead(const std::string& segmentId);
-  void addFromTranscript(SegmentType type, int64_t startMs, int64_t endMs,
-                         const std::string& text);
+  void addFromTranscript(SegmentType type, int64_t startMs, int64_t endMs, const std::string& text);
 
   // ---- source panel and marks
   void setTranscript(std::optional<Transcript> transcript);

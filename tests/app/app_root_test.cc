@@ -29,10 +29,10 @@ using testing::findWidgetByName;
 using testing::findWidgets;
 using testing::hasLabel;
 using testing::openConfirmDialogs;
-using testing::selectedRailItems;
 using testing::sampleAsset;
 using testing::sampleProject;
 using testing::sampleReel;
+using testing::selectedRailItems;
 using testing::waitForStartup;
 using testing::waitUntil;
 
@@ -296,9 +296,8 @@ TEST_F(AppRootTest, TheNextPageReadsWhatTheLeavingClippingScreenWrote) {
   screen->model().rename("Left through the rail");
   root.go("/projects");
   auto repository = container_->read(reelRepositoryProvider);
-  EXPECT_TRUE(waitUntil([&] {
-    return repository->loadReelRow("r1").get()->title == "Left through the rail";
-  }));
+  EXPECT_TRUE(waitUntil(
+      [&] { return repository->loadReelRow("r1").get()->title == "Left through the rail"; }));
 }
 
 }  // namespace

@@ -163,9 +163,8 @@ std::unique_ptr<ClipperScreenModel> ClipperFixture::open(const std::string& reel
       container(), "p1", reelId, std::move(assetId),
       ClipperRoutes{"/projects/p1", "/projects/p1/reels/" + reelId + "/edit"}, ui(), options());
   model->start();
-  EXPECT_TRUE(waitFor([&] {
-    return model->view() != ClipperView::loading || !recorded_.navigations.empty();
-  }));
+  EXPECT_TRUE(waitFor(
+      [&] { return model->view() != ClipperView::loading || !recorded_.navigations.empty(); }));
   settle();
   return model;
 }

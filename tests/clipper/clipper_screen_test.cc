@@ -14,6 +14,7 @@
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/gradient_button.h"
+#include "controls/ui/message_bar.h"
 #include "controls/ui/timecode_field.h"
 #include "core/db/db_session.h"
 #include "core/formatting.h"
@@ -43,8 +44,7 @@ class ClipperScreenTest : public ClipperFixture {
       jobs->set_name("reel-jobs");
       return jobs;
     };
-    chrome.views.transcriptPanel = [this](const MediaAsset& source,
-                                          std::shared_ptr<PreviewPlayer>,
+    chrome.views.transcriptPanel = [this](const MediaAsset& source, std::shared_ptr<PreviewPlayer>,
                                           ClipperTranscriptAdd onAdd) -> Gtk::Widget* {
       transcriptAdd_ = std::move(onAdd);
       auto* panel = Gtk::make_managed<Gtk::Label>("transcript of " + source.id);

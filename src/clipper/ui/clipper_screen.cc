@@ -67,9 +67,9 @@ Gtk::Button* textButton(const char* icon, const std::string& label, const char* 
 
 }  // namespace
 
-ClipperScreen::ClipperScreen(tandrel::Container& container, std::string projectId, std::string reelId,
-                             std::optional<std::string> assetId, ClipperChrome chrome,
-                             ClipperModelOptions options)
+ClipperScreen::ClipperScreen(tandrel::Container& container, std::string projectId,
+                             std::string reelId, std::optional<std::string> assetId,
+                             ClipperChrome chrome, ClipperModelOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), chrome_(std::move(chrome)) {
   set_name("clipper-screen");
   installClipperStyle();
@@ -228,8 +228,8 @@ Gtk::Widget* ClipperScreen::buildAppBar(bool working) {
   editor_ = textButton("auto_fix_high", texts.editorLabel(), "clipper-open-editor");
   editor_->signal_clicked().connect([this] { model_->openEditor(); });
   bar->pack_start(*editor_, Gtk::PACK_SHRINK);
-  export_ = Gtk::make_managed<AccentButton>(texts.exportAction(), "share",
-                                            [this] { model_->exportReel(); }, false);
+  export_ = Gtk::make_managed<AccentButton>(
+      texts.exportAction(), "share", [this] { model_->exportReel(); }, false);
   export_->set_name("clipper-export");
   bar->pack_start(*export_, Gtk::PACK_SHRINK);
   render_ = Gtk::make_managed<GradientButton>(texts.render(), "movie");

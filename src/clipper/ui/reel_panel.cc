@@ -1,6 +1,9 @@
 #include "clipper/ui/reel_panel.h"
 
+#include <glibmm/main.h>
+
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include "clipper/clipper_screen_model.h"
@@ -41,9 +44,9 @@ std::vector<std::pair<ReelAspect, std::string>> aspectOptions() {
 
 std::vector<std::pair<ReframeMode, std::string>> reframeOptions() {
   std::vector<std::pair<ReframeMode, std::string>> options;
-  for (ReframeMode mode : {ReframeMode::center, ReframeMode::manual, ReframeMode::fitBlur,
-                           ReframeMode::fitBlack, ReframeMode::autoFace,
-                           ReframeMode::autoFaceMulti}) {
+  for (ReframeMode mode :
+       {ReframeMode::center, ReframeMode::manual, ReframeMode::fitBlur, ReframeMode::fitBlack,
+        ReframeMode::autoFace, ReframeMode::autoFaceMulti}) {
     options.emplace_back(mode, reframeModeLabel(mode));
   }
   return options;
@@ -61,8 +64,7 @@ std::vector<std::pair<PlatformLimit, std::string>> limitOptions() {
 
 }  // namespace
 
-ReelPanel::ReelPanel(ClipperScreenModel& model, const AppLocalizations& texts,
-                     ReelPanelViews views)
+ReelPanel::ReelPanel(ClipperScreenModel& model, const AppLocalizations& texts, ReelPanelViews views)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       model_(model),
       texts_(texts),
@@ -146,8 +148,8 @@ void ReelPanel::buildSettings(Gtk::Box& top) {
   });
   // The subject-position action of manual reframing has its place here.
   subjectPositionSlot_.set_name("subject-position-slot");
-  for (Gtk::Widget* chip : std::vector<Gtk::Widget*>{aspect_, reframe_, limit_, &snap_,
-                                                     &subjectPositionSlot_}) {
+  for (Gtk::Widget* chip :
+       std::vector<Gtk::Widget*>{aspect_, reframe_, limit_, &snap_, &subjectPositionSlot_}) {
     settings_.add(*chip);
   }
   top.pack_start(settings_, Gtk::PACK_SHRINK);

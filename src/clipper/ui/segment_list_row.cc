@@ -88,12 +88,12 @@ SegmentListRow::SegmentListRow(const AppLocalizations& texts, SegmentRowProps pr
 
   // Second line: start and end.
   secondLine_.set_margin_start(30);
-  startField_ = Gtk::make_managed<TimecodeField>(
-      texts_.start(), props_.segment.startMs, [this](int64_t value) {
-        ReelSegment next = props_.segment;
-        next.startMs = value;
-        if (actions_->replace) actions_->replace(next);
-      });
+  startField_ = Gtk::make_managed<TimecodeField>(texts_.start(), props_.segment.startMs,
+                                                 [this](int64_t value) {
+                                                   ReelSegment next = props_.segment;
+                                                   next.startMs = value;
+                                                   if (actions_->replace) actions_->replace(next);
+                                                 });
   secondLine_.pack_start(*startField_, Gtk::PACK_SHRINK);
   flatIconButton(setStart_, "first_page", texts_.startAtPlayhead());
   setStart_.set_valign(Gtk::ALIGN_END);

@@ -42,8 +42,7 @@ Gtk::Widget* gap(int width) {
 
 }  // namespace
 
-MarkButton::MarkButton(const std::string& label, const std::string& tooltip,
-                       const char* styleClass)
+MarkButton::MarkButton(const std::string& label, const std::string& tooltip, const char* styleClass)
     : label_(label) {
   get_style_context()->add_class("mark-button");
   get_style_context()->add_class(styleClass);
