@@ -336,6 +336,7 @@ void ReelPanel::syncRows() {
     it = rows_.erase(it);
   }
 
+  std::vector<Gtk::Widget*> shown = list_.get_children();
   std::size_t built = 0;
   std::size_t place = 0;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -361,10 +362,17 @@ void ReelPanel::syncRows() {
       rows_.emplace(segment.id, row);
       list_.pack_start(*row, Gtk::PACK_SHRINK);
       startDrag(*row);
+      shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(std::min(place, shown.size())), row);
+      list_.reorder_child(*row, static_cast<int>(place));
     } else {
       row->update(props);
+      // Moved only when it is not in its place already.
+      if (place >= shown.size() || shown[place] != row) {
+        list_.reorder_child(*row, static_cast<int>(place));
+        shown = list_.get_children();
+      }
     }
-    list_.reorder_child(*row, static_cast<int>(place++));
+    ++place;
   }
   const bool any = !ordered.empty();
   list_.set_visible(any);
@@ -402,12 +410,17 @@ void ReelPanel::startDrag(SegmentListRow& row) {
 }
 
 void ReelPanel::showWholeReelIssues() {
+  std::vector<ReelIssue> whole;
+  for (const ReelIssue& issue : model_.issues()) {
+    if (!issue.segmentId) whole.push_back(issue);
+  }
+  if (whole == shownWholeReelIssues_) return;
+  shownWholeReelIssues_ = whole;
   for (Gtk::Widget* child : wholeReelIssues_.get_children()) {
     wholeReelIssues_.remove(*child);
     delete child;
   }
-  for (const ReelIssue& issue : model_.issues()) {
-    if (issue.segmentId) continue;
+  for (const ReelIssue& issue : whole) {
     const bool error = issue.level == IssueLevel::error;
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     line->pack_start(*Gtk::make_managed<MaterialIcon>(error ? "error" : "warning", 16,
@@ -425,10 +438,7 @@ void ReelPanel::showWholeReelIssues() {
 
 std::vector<std::string> ReelPanel::wholeReelIssueTexts() const {
   std::vector<std::string> out;
-  for (const ReelIssue& issue : model_.issues()) {
-    if (!issue.segmentId) out.push_back(issue.message);
-  }
-  if (wholeReelIssues_.get_children().size() != out.size()) return {};
+  for (const ReelIssue& issue : shownWholeReelIssues_) out.push_back(issue.message);
   return out;
 }
 

@@ -23,6 +23,7 @@
 #include "core/reel_summary.h"
 #include "l10n/app_localizations.h"
 #include "timeline/platform_limit.h"
+#include "timeline/reel_check.h"
 #include "timeline/timeline_enums.h"
 
 namespace tandrel {
@@ -118,6 +119,7 @@ class ReelPanel : public Gtk::Box {
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
   EmptyStateView* empty_ = nullptr;
   Gtk::Box wholeReelIssues_{Gtk::ORIENTATION_VERTICAL, 4};
+  std::vector<ReelIssue> shownWholeReelIssues_;
   Gtk::Box jobs_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box lastRender_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label lastRenderPath_;
