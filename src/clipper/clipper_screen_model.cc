@@ -26,6 +26,19 @@ const Logger& log() { return logger("Clipper"); }
 
 Task<void> disposePlayer(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
 
+// Opens the file (when given) and then plays the range, one after the
+// other on the same player.
+Task<void> openThenPlay(std::shared_ptr<PreviewPlayer> player, std::optional<std::string> path,
+                        int64_t fromMs, int64_t toMs) {
+  if (path) co_await player->openSource(*path, fromMs);
+  co_await player->playRange(fromMs, toMs);
+}
+
+// Frame steps of a source without a frame rate go by 30 a second.
+double frameRateOf(const MediaAsset& asset) {
+  return asset.fps && *asset.fps > 0 ? *asset.fps : 30.0;
+}
+
 std::string sourcePathOf(const MediaAsset& asset) {
   return asset.proxyPath && !asset.proxyPath->empty() ? *asset.proxyPath : asset.localPath;
 }
@@ -275,7 +288,7 @@ void ClipperScreenModel::openCurrentSource() {
   if (loadedSourcePath_ == path) return;
   if (player_->currentEntry().state()) return;
   loadedSourcePath_ = path;
-  player_->setFrameRate(source->fps && *source->fps > 0 ? *source->fps : 30.0);
+  player_->setFrameRate(frameRateOf(*source));
   const auto selected = currentSegment();
   detach(player_->openSource(path, selected ? selected->startMs : 0));
 }
@@ -631,10 +644,27 @@ void ClipperScreenModel::selectSegment(const std::string& segmentId) {
 }
 
 void ClipperScreenModel::playSegment(const std::string& segmentId) {
-  selectSegment(segmentId);
-  const auto segment = currentSegment();
-  if (!segment || segment->id != segmentId) return;
-  detach(player_->playRange(segment->startMs, segment->endMs));
+  if (!reel_) return;
+  std::optional<ReelSegment> found;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id == segmentId) found = segment;
+  }
+  const MediaAsset* source = found ? sourceById(found->assetId) : nullptr;
+  if (!source) return;
+  // A playing reel ends first: the range plays from the segment's own file.
+  if (player_->currentEntry().state()) detach(player_->stop());
+  const bool otherSource = sourceAssetId_ != found->assetId;
+  selectedSegmentId_ = found->id;
+  sourceAssetId_ = found->assetId;
+  const std::string path = sourcePathOf(*source);
+  std::optional<std::string> open;
+  if (loadedSourcePath_ != path) {
+    open = path;
+    loadedSourcePath_ = path;
+    player_->setFrameRate(frameRateOf(*source));
+  }
+  detach(openThenPlay(player_, std::move(open), found->startMs, found->endMs));
+  refresh(clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
 }
 
 void ClipperScreenModel::playReel() {

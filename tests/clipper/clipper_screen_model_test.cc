@@ -7,6 +7,7 @@
 #include "core/reel_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+
 #include "timeline/reel_records.h"
 
 namespace tandrel::testing {

@@ -22,6 +22,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "preview/mpv_media_player.h"
+#include "support/media_fixtures.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"
 
@@ -33,7 +35,8 @@ class ClipperScreenTest : public ClipperFixture {
   ClipperScreenTest() { ensureThemedGtk(); }
   ~ClipperScreenTest() override { window_.reset(); }
 
-  ClipperScreen& show(const std::string& reelId, std::optional<std::string> assetId = {}) {
+  ClipperScreen& show(const std::string& reelId, std::optional<std::string> assetId = {},
+                      std::optional<ClipperModelOptions> modelOptions = {}) {
     window_.emplace(1400, 900);
     setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
     ClipperChrome chrome;
@@ -51,8 +54,9 @@ class ClipperScreenTest : public ClipperFixture {
       panel->set_name("transcript-of-" + source.id);
       return panel;
     };
-    auto* screen = Gtk::make_managed<ClipperScreen>(container(), "p1", reelId, std::move(assetId),
-                                                    std::move(chrome), options());
+    auto* screen = Gtk::make_managed<ClipperScreen>(
+        container(), "p1", reelId, std::move(assetId), std::move(chrome),
+        modelOptions ? std::move(*modelOptions) : options());
     window_->show(*screen);
     EXPECT_TRUE(waitFor([&] { return screen->page() != "loading"; }));
     settle();
@@ -241,6 +245,50 @@ TEST_F(ClipperScreenTest, ArabicMirrorsTheScreenAndKeepsThePlayerLeftToRight) {
   EXPECT_EQ(screen.get_direction(), Gtk::TEXT_DIR_RTL);
   EXPECT_EQ(screen.sourcePanel()->markInButton().get_direction(), Gtk::TEXT_DIR_LTR);
   Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
+}
+
+// Real libmpv players on clips made by ffmpeg: the reel plays hook first,
+// the selection follows the playing entry, and once the reel has ended the
+// last followed source is opened again.
+TEST_F(ClipperScreenTest, PlayReelWithRealPlayersFollowsTheEntries) {
+  for (const auto& [id, hz] : {std::pair{"c1", 440}, std::pair{"c2", 880}}) {
+    const auto file = dir_ / (std::string(id) + ".mp4");
+    runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-f", "lavfi",
+                   "-i", "sine=frequency=" + std::to_string(hz) + ":duration=2", "-c:v", "libx264",
+                   "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
+    addAsset(id, 2000);
+    db_->run([&](DbSession& s) {
+      auto asset = s.firstRowOrNull<MediaAsset>("\"id\" = ?", {std::string(id)}).value();
+      asset.localPath = file.string();
+      s.upsert(asset);
+    });
+  }
+  addReel("r1", {{"c1", "clip", 0, 600}, {"c2", "hook", 200, 800}});
+  ClipperModelOptions mpv = options();
+  mpv.clock = mainLoopTimerClock();
+  mpv.player.clock = mpv.clock;
+  mpv.player.makePlayer = mpvMediaPlayers(mpv.clock, {.audioOutput = "null"});
+  auto& screen = show("r1", "c1", std::move(mpv));
+  auto* model = &screen.model();
+  ASSERT_EQ(model->view(), ClipperView::working);
+  EXPECT_EQ(model->sourceAssetId(), "c2");  // its hook's source
+  std::vector<std::string> followed;
+  auto subscription = model->onChange([&](unsigned parts) {
+    if ((parts & clipper_parts::selection) && model->selectedSegmentId()) {
+      followed.push_back(*model->selectedSegmentId());
+    }
+  });
+  model->playReel();
+  ASSERT_TRUE(waitFor([&] { return model->player().currentEntry().state() == 1U; }, 15000));
+  EXPECT_EQ(model->selectedSegmentId(), "r1-s0");
+  EXPECT_EQ(model->sourceAssetId(), "c1");
+  ASSERT_TRUE(waitFor([&] { return !model->playlistSegments(); }, 15000));
+  ASSERT_FALSE(followed.empty());
+  EXPECT_EQ(followed.back(), "r1-s0");
+  model->setPlatformLimit(PlatformLimit::shorts);  // the next refresh
+  EXPECT_EQ(model->loadedSourcePath(), (dir_ / "c1.mp4").string());
+  window_.reset();
+  waitFor([] { return false; }, 200);  // the players let go
 }
 
 }  // namespace
