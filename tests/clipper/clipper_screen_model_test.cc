@@ -118,6 +118,7 @@ TEST_F(ClipperModelTest, SaveNowReportsTheSaveThenNothingPending) {
   ASSERT_TRUE(waitFor([&] { return recorded_.messages.size() == 1; }));
   EXPECT_EQ(recorded_.messages[0], std::pair(currentTexts().allChangesSaved(), false));
   EXPECT_EQ(storedRow("r1").title, "New title");
+  model->rename("");  // an empty title keeps the old one
   model->saveNow();
   ASSERT_TRUE(waitFor([&] { return recorded_.messages.size() == 2; }));
   EXPECT_EQ(recorded_.messages[1], std::pair(currentTexts().allChangesAlreadySaved(), false));

@@ -1,6 +1,7 @@
 #include "clipper/ui/clipper_screen.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
@@ -220,6 +221,44 @@ TEST_F(ClipperScreenTest, RowsToggleRenumberMoveByKeyAndRefuseAMalformedTime) {
   for (auto* row : panel.rows()) {
     for (const auto& text : row->issueTexts()) EXPECT_NE(text, whole[0]);
   }
+}
+
+TEST_F(ClipperScreenTest, SettingChipsChooseFromTheirMenusAndSnapNeedsATranscript) {
+  addTranscript("a1", {{1000, 1500, "hello"}});
+  addReel("r1", {{"a1", "hook", 0, 1000}});
+  auto& screen = show("r1");
+  auto& model = screen.model();
+  auto& panel = *screen.reelPanel();
+  ASSERT_TRUE(placed(panel.aspectChooser()));
+
+  auto& aspect = panel.aspectChooser();
+  EXPECT_EQ(aspect.currentLabel(), "9:16");
+  aspect.openMenu();
+  auto items = aspect.menu()->get_children();
+  ASSERT_EQ(items.size(), 4U);
+  EXPECT_TRUE(static_cast<Gtk::CheckMenuItem*>(items[0])->get_active());
+  EXPECT_EQ(static_cast<Gtk::MenuItem*>(items[1])->get_label(), "1:1  (1080x1080)");
+  static_cast<Gtk::MenuItem*>(items[1])->activate();
+  aspect.menu()->popdown();
+  EXPECT_EQ(model.reel()->aspectRatio, ReelAspect::square1x1);
+  EXPECT_EQ(aspect.currentLabel(), "1:1");
+  EXPECT_TRUE(model.savePending());
+
+  // The length target is the screen's own: not saved with the reel.
+  auto& limit = panel.limitChooser();
+  limit.openMenu();
+  items = limit.menu()->get_children();
+  ASSERT_EQ(items.size(), 6U);
+  static_cast<Gtk::MenuItem*>(items[5])->activate();
+  limit.menu()->popdown();
+  EXPECT_EQ(model.platformLimit(), PlatformLimit::unlimited);
+  EXPECT_EQ(limit.currentLabel(), platformLimitLabelWithSeconds(PlatformLimit::unlimited));
+
+  // With a transcript the snap chip is usable and follows the switch.
+  ASSERT_TRUE(waitFor([&] { return panel.snapChip().get_sensitive(); }));
+  EXPECT_TRUE(panel.snapChip().get_active());
+  panel.snapChip().set_active(false);
+  EXPECT_FALSE(model.snapToWords());
 }
 
 TEST_F(ClipperScreenTest, TheLastRenderShowsWhileItsFileExists) {
