@@ -164,15 +164,19 @@ void ClipperScreen::showView() {
       return;
     }
     case ClipperView::working:
-      if (!scope_) {
+      showAppBar();
+      if (scope_) {
+        // Back from another view: everything may have changed meanwhile.
+        sourcePanel_->update(clipper_parts::all);
+        reelPanel_->update(clipper_parts::all);
+      } else {
+        // The panels show the model as they are built.
         auto* page = buildWorkingView();
         pages_->add(*page, "working");
         page->show_all();
+        showAppBar();
       }
       pages_->set_visible_child("working");
-      showAppBar();
-      sourcePanel_->update(clipper_parts::all);
-      reelPanel_->update(clipper_parts::all);
       return;
   }
 }

@@ -21,7 +21,8 @@ namespace tandrel {
 namespace {
 
 constexpr Rgba kWarningColor = rgbHex(0xFF9F0A);
-constexpr std::size_t kRowsPerTurn = 16;
+// About the rows a pane shows: the first frame comes before the others.
+constexpr std::size_t kRowsPerTurn = 10;
 const char* const kRowTarget = "tandrel/clipper-segment-row";
 
 Gtk::Widget* iconLabel(const char* icon, Gtk::Label& label) {
@@ -382,11 +383,13 @@ void ReelPanel::syncRows() {
 void ReelPanel::scheduleRows() {
   if (rowsScheduled_) return;
   rowsScheduled_ = true;
-  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(life_)] {
-    if (alive.expired()) return;
-    rowsScheduled_ = false;
-    syncRows();
-  });
+  Glib::signal_idle().connect_once(
+      [this, alive = std::weak_ptr<bool>(life_)] {
+        if (alive.expired()) return;
+        rowsScheduled_ = false;
+        syncRows();
+      },
+      Glib::PRIORITY_LOW);
 }
 
 void ReelPanel::startDrag(SegmentListRow& row) {
