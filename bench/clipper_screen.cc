@@ -82,8 +82,8 @@ struct ClippingProject {
         row.assetId = "a" + std::to_string(i % 2);
         row.type = i == 0 ? "hook" : "clip";
         row.position = i;
-        row.startMs = i * 10'000;
-        row.endMs = i * 10'000 + 4000;
+        row.startMs = int64_t{i} * 10'000;
+        row.endMs = row.startMs + 4000;
         s.insert(row);
       }
     });

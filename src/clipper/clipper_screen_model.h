@@ -54,7 +54,8 @@ struct ClipperUi {
 struct ClipperHooks {
   // After every flush and after opening: the automatic face analysis.
   std::function<void()> faceAnalysisCheck;
-  // A source was chosen while the quick clip box held generated text.
+  // A source was chosen: the quick clip box regenerates its text when it
+  // still holds the text it generated last.
   std::function<void()> refreshClipText;
 };
 

@@ -290,14 +290,15 @@ TEST_F(ClipperScreenTest, ArabicMirrorsTheScreenAndKeepsThePlayerLeftToRight) {
 // the selection follows the playing entry, and once the reel has ended the
 // last followed source is opened again.
 TEST_F(ClipperScreenTest, PlayReelWithRealPlayersFollowsTheEntries) {
-  for (const auto& [id, hz] : {std::pair{"c1", 440}, std::pair{"c2", 880}}) {
-    const auto file = dir_ / (std::string(id) + ".mp4");
+  for (const auto& [name, hz] : {std::pair{"c1", 440}, std::pair{"c2", 880}}) {
+    const std::string id = name;
+    const auto file = dir_ / (id + ".mp4");
     runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-f", "lavfi",
                    "-i", "sine=frequency=" + std::to_string(hz) + ":duration=2", "-c:v", "libx264",
                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", file.string()});
     addAsset(id, 2000);
     db_->run([&](DbSession& s) {
-      auto asset = s.firstRowOrNull<MediaAsset>("\"id\" = ?", {std::string(id)}).value();
+      auto asset = s.firstRowOrNull<MediaAsset>("\"id\" = ?", {id}).value();
       asset.localPath = file.string();
       s.upsert(asset);
     });

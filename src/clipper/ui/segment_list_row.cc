@@ -23,7 +23,6 @@ Gtk::Widget* icon(const char* name, int size) {
 void flatIconButton(Gtk::Button& button, const char* name, const std::string& tooltip) {
   button.get_style_context()->add_class("flat");
   button.add(*icon(name, 18));
-  button.set_tooltip_text(tooltip);
   nameIconButton(button, tooltip);
 }
 
@@ -69,6 +68,7 @@ SegmentListRow::SegmentListRow(const AppLocalizations& texts, SegmentRowProps pr
 
   menuButton_.get_style_context()->add_class("flat");
   menuButton_.add(*icon("more_vert", 18));
+  nameIconButton(menuButton_, texts_.segmentActions());
   auto* duplicate = Gtk::make_managed<Gtk::MenuItem>(texts_.duplicate());
   duplicate->set_name("dup");
   duplicate->signal_activate().connect([this] {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "clipper/clipper_screen_model.h"
+#include "controls/ui/left_to_right.h"
 #include "controls/ui/material_icon.h"
 #include "core/formatting.h"
 #include "preview/ui/player_video_view.h"
@@ -10,19 +11,6 @@
 namespace tandrel {
 
 namespace {
-
-// The player and its bar stay left to right in every language.
-void keepLeftToRight(Gtk::Widget& widget) {
-  widget.set_direction(Gtk::TEXT_DIR_LTR);
-  if (GTK_IS_CONTAINER(widget.gobj())) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget.gobj()),
-        [](GtkWidget* child, gpointer) {
-          if (auto* wrapped = Glib::wrap(child)) keepLeftToRight(*wrapped);
-        },
-        nullptr);
-  }
-}
 
 Gtk::Button* addButton(const char* icon, const std::string& label, const char* name) {
   auto* button = Gtk::make_managed<Gtk::Button>();
