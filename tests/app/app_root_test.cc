@@ -10,6 +10,11 @@
 
 #include "app_root_fixture.h"
 
+#include "../core/db_test_support.h"
+#include "clipper/ui/clipper_screen.h"
+#include "core/db/db_session.h"
+#include "core/reel_repository.h"
+
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "core/job_progress.h"
@@ -24,11 +29,41 @@ using testing::findWidgetByName;
 using testing::findWidgets;
 using testing::hasLabel;
 using testing::openConfirmDialogs;
+using testing::sampleAsset;
+using testing::sampleProject;
+using testing::sampleReel;
 using testing::selectedRailItems;
+using testing::waitForStartup;
 using testing::waitUntil;
 
+// Project p1 with the analysed sources a1 and a2 and the empty reel r1.
+std::filesystem::path seededDatabase(const std::filesystem::path& folder) {
+  const auto path = folder / "test.sqlite";
+  auto db = AppDatabase::open(path);
+  db->run([](DbSession& s) {
+    s.insert(sampleProject("p1"));
+    for (const char* id : {"a1", "a2"}) {
+      MediaAsset asset = sampleAsset(id, "p1");
+      asset.localPath = std::string("/m/") + id + ".mp4";
+      asset.durationMs = 10'000;
+      asset.proxyPath.reset();
+      s.insert(asset);
+    }
+    ReelRow reel = sampleReel("r1", "p1");
+    reel.title = "Reel r1";
+    s.insert(reel);
+  });
+  return path;
+}
+
+ClipperScreen* clipperScreenIn(Gtk::Widget& root) {
+  auto screens = findWidgets<ClipperScreen>(root);
+  return screens.empty() ? nullptr : screens.front();
+}
+
 TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
-  auto& root = start();
+  auto& root = startWith({.database = seededDatabase(dir_.path())});
+  waitForStartup([&] { return root.gate().stage() == StartupStage::app; }, "the app stage");
   EXPECT_EQ(root.location(), "/projects");
   EXPECT_NE(findWidgetByName(root, "home-shell"), nullptr);
   EXPECT_EQ(selectedRailItems(root), std::vector<std::string>{"rail/projects"});
@@ -41,8 +76,9 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
     std::vector<std::string> selected;
   };
   const Case cases[] = {
-      {"/projects/p1/reels/r1?asset=a1", "placeholder-page", "asset = a1", {"rail/projects"}},
-      {"/projects/p1/reels/r1/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
+      // The clipping screen on source a1: its source dropdown is named so.
+      {"/projects/p1/reels/r1?asset=a1", "source-a1", "", {"rail/projects"}},
+      {"/projects/p1/reels/r9/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
       {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},
@@ -57,7 +93,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
     Gtk::Widget* page = nullptr;
     waitUntil([&] { return (page = findWidgetByName(root, c.pageName)) != nullptr; });
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(hasLabel(*page, c.shows));
+    if (!c.shows.empty()) EXPECT_TRUE(hasLabel(*page, c.shows));
     EXPECT_EQ(selectedRailItems(root), c.selected);
   }
   // Every move to a route but a repeat is recorded; the first location and
@@ -219,12 +255,12 @@ TEST_F(AppRootTest, AsksNothingForARouteThatNoLongerExists) {
   EXPECT_TRUE(openConfirmDialogs().empty());
 }
 
-// The rail leads away from a page still to be built, such as the clipping
-// screen's stand-in, with a real click on its Projects entry.
-TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingStandIn) {
+// The rail leads away from a page, such as the clipping screen, with a real
+// click on its Projects entry.
+TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingScreen) {
   auto& root = start();
   root.go("/projects/p1/reels/r1");
-  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, "clipper-not-found") != nullptr; }));
   auto* projects = findWidgetByName(root, "rail/projects");
   ASSERT_NE(projects, nullptr);
   ASSERT_TRUE(testing::waitUntilPlaced(*projects));
@@ -232,7 +268,36 @@ TEST_F(AppRootTest, TheRailLeadsBackFromTheClippingStandIn) {
                                           projects->get_allocated_height() / 2.0,
                                           testing::serverTime(*projects));
   EXPECT_TRUE(waitUntil([&] { return root.location() == "/projects"; }));
-  EXPECT_TRUE(waitUntil([&] { return findWidgetByName(root, "placeholder-page") == nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return findWidgetByName(root, "clipper-not-found") == nullptr; }));
+}
+
+// A page that goes writes its pending change before the next page reads:
+// the same reel opened again on another source already holds the edit, and
+// so does the database once the rail led away.
+TEST_F(AppRootTest, TheNextPageReadsWhatTheLeavingClippingScreenWrote) {
+  auto& root = startWith({.database = seededDatabase(dir_.path())});
+  waitForStartup([&] { return root.gate().stage() == StartupStage::app; }, "the app stage");
+  root.go("/projects/p1/reels/r1?asset=a1");
+  ClipperScreen* screen = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    screen = clipperScreenIn(root);
+    return screen && screen->model().view() == ClipperView::working;
+  }));
+  screen->model().rename("Edited title");
+  root.go("/projects/p1/reels/r1?asset=a2");
+  ASSERT_TRUE(waitUntil([&] {
+    screen = clipperScreenIn(root);
+    return screen && screen->model().view() == ClipperView::working;
+  }));
+  EXPECT_EQ(screen->model().sourceAssetId(), "a2");
+  EXPECT_EQ(screen->model().reel()->title, "Edited title");
+  EXPECT_FALSE(screen->model().savePending());
+
+  screen->model().rename("Left through the rail");
+  root.go("/projects");
+  auto repository = container_->read(reelRepositoryProvider);
+  EXPECT_TRUE(waitUntil(
+      [&] { return repository->loadReelRow("r1").get()->title == "Left through the rail"; }));
 }
 
 }  // namespace

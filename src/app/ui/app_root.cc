@@ -75,6 +75,9 @@ void AppRoot::go(const std::string& location) {
 }
 
 void AppRoot::showLocation() {
+  // The page that goes writes its pending changes on the way out: it goes
+  // before the next page issues its first reads, which then see them.
+  shell_->clearPage();
   auto match = matchRoute(location_);
   shell_->show(location_,
                match ? buildRoutePage(container_, *match, [this](const std::string& l) { go(l); })

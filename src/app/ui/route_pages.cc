@@ -11,6 +11,8 @@
 #include "app/ui/project_list_screen.h"
 #include "app/ui/project_screen.h"
 #include "app/ui/settings_screen.h"
+#include "app/ui/transcript_panel.h"
+#include "clipper/ui/clipper_screen.h"
 #include "controls/ui/empty_state_view.h"
 #include "core/job_queue.h"
 #include "editor/ui/reel_editor_screen.h"
@@ -68,6 +70,29 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
         return Gtk::make_managed<JobStrip>(container, ownerKey, std::set<JobKind>{JobKind::render});
       };
       return Gtk::make_managed<ReelEditorScreen>(container, projectId, reelId, std::move(chrome));
+    }
+    case RoutePage::clipper: {
+      const std::string& projectId = match.params.at("projectId");
+      const std::string& reelId = match.params.at("reelId");
+      std::optional<std::string> assetId;
+      if (const auto asset = match.query.find("asset"); asset != match.query.end()) {
+        assetId = asset->second;
+      }
+      ClipperChrome chrome;
+      chrome.routes = {projectRoutePath(projectId), reelEditRoute(projectId, reelId)};
+      chrome.navigate = std::move(navigate);
+      chrome.views.transcriptPanel = [&container](const MediaAsset& source,
+                                                  std::shared_ptr<PreviewPlayer> player,
+                                                  ClipperTranscriptAdd onAdd) -> Gtk::Widget* {
+        return Gtk::make_managed<TranscriptPanel>(container, source, std::move(player),
+                                                  std::move(onAdd));
+      };
+      chrome.views.reelJobs = [&container](const std::string& ownerKey) -> Gtk::Widget* {
+        return Gtk::make_managed<JobStrip>(container, ownerKey,
+                                           std::set<JobKind>{JobKind::render, JobKind::analyze});
+      };
+      return Gtk::make_managed<ClipperScreen>(container, projectId, reelId, std::move(assetId),
+                                              std::move(chrome));
     }
     default:
       return placeholderPage(match);

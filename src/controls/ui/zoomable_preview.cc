@@ -7,6 +7,7 @@
 
 #include "controls/active_zoomable_preview.h"
 #include "controls/ui/app_shortcuts_scope.h"
+#include "controls/ui/left_to_right.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/scroll_delta.h"
 #include "core/main_loop.h"
@@ -98,16 +99,6 @@ class GrabLayer : public Gtk::EventBox {
     setCursor("grab");
   }
 };
-
-// The picture keeps its geometry in right-to-left languages. GTK resolves a
-// widget without a direction of its own to the default direction, not to
-// its parent's, so every widget of the view and of its content is set.
-void keepLeftToRight(Gtk::Widget& widget) {
-  widget.set_direction(Gtk::TEXT_DIR_LTR);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    container->forall([](Gtk::Widget& child) { keepLeftToRight(child); });
-  }
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "controls/ui/gesture_events.h"
+#include "controls/ui/left_to_right.h"
 #include "controls/ui/scroll_delta.h"
 #include "core/db/row_records.h"
 #include "core/dropped_paths.h"
@@ -52,20 +53,6 @@ struct ViewZoomToFit {
   TimelineView* view;
   void operator()() const { view->zoomToFit(); }
 };
-
-// Right-to-left languages turn boxes around; the timeline stays left to
-// right, so every widget of it is set so.
-void keepLeftToRight(Gtk::Widget& widget) {
-  widget.set_direction(Gtk::TEXT_DIR_LTR);
-  if (GTK_IS_CONTAINER(widget.gobj())) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget.gobj()),
-        [](GtkWidget* child, gpointer) {
-          if (auto* wrapped = Glib::wrap(child)) keepLeftToRight(*wrapped);
-        },
-        nullptr);
-  }
-}
 
 // Premultiplied RGBA as a Cairo image.
 Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(const ScenePixels& pixels) {

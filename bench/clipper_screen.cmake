@@ -1,0 +1,2 @@
+tandrel_bench(clipper_screen LIBS tandrel_clipper_ui tandrel_shell_ui)
+target_compile_definitions(bench_clipper_screen PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

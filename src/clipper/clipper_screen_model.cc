@@ -1,0 +1,725 @@
+#include "clipper/clipper_screen_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/app_failure.h"
+#include "core/container.h"
+#include "core/job_queue.h"
+#include "core/logging.h"
+#include "core/reel_repository.h"
+#include "core/shell_providers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+#include "media/project_providers.h"
+#include "preview/playback_shortcuts.h"
+#include "render/render_providers.h"
+#include "render/render_service.h"
+#include "timeline/reel_records.h"
+#include "transcribe/transcription_providers.h"
+
+namespace tandrel {
+
+namespace {
+
+const Logger& log() { return logger("Clipper"); }
+
+Task<void> disposePlayer(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
+
+// Opens the file (when given) and then plays the range, one after the
+// other on the same player.
+Task<void> openThenPlay(std::shared_ptr<PreviewPlayer> player, std::optional<std::string> path,
+                        int64_t fromMs, int64_t toMs) {
+  if (path) co_await player->openSource(*path, fromMs);
+  co_await player->playRange(fromMs, toMs);
+}
+
+// Frame steps of a source without a frame rate go by 30 a second.
+double frameRateOf(const MediaAsset& asset) {
+  return asset.fps && *asset.fps > 0 ? *asset.fps : 30.0;
+}
+
+std::string sourcePathOf(const MediaAsset& asset) {
+  return asset.proxyPath && !asset.proxyPath->empty() ? *asset.proxyPath : asset.localPath;
+}
+
+}  // namespace
+
+ClipperReelStore repositoryReelStore(Container& container) {
+  auto reels = container.read(reelRepositoryProvider);
+  ClipperReelStore store;
+  store.loadReel = [reels](const std::string& reelId,
+                           std::function<void(Result<std::optional<Reel>>)> done) {
+    tandrel::loadReel(*reels, reelId).then(std::move(done));
+  };
+  store.saveReel = [reels](const Reel& reel, std::function<void(Result<void>)> done) {
+    reels->saveReel(reelToSave(reel)).then(std::move(done));
+  };
+  store.loadComposition = [reels](const std::string& reelId,
+                                  std::function<void(Result<void>)> done) {
+    reels->loadComposition(reelId).then(
+        [done = std::move(done)](const Result<StoredComposition>& result) {
+          done(result.ok() ? Result<void>::success() : Result<void>::failure(result.error()));
+        });
+  };
+  return store;
+}
+
+std::vector<std::optional<int>> clipNumbers(const std::vector<ReelSegment>& ordered) {
+  std::vector<std::optional<int>> numbers;
+  numbers.reserve(ordered.size());
+  int clips = 0;
+  for (const ReelSegment& segment : ordered) {
+    numbers.push_back(segment.isClip() ? std::optional<int>(++clips) : std::nullopt);
+  }
+  return numbers;
+}
+
+ClipperScreenModel::ClipperScreenModel(Container& container, std::string projectId,
+                                       std::string reelId, std::optional<std::string> assetId,
+                                       ClipperRoutes routes, ClipperUi ui,
+                                       ClipperModelOptions options)
+    : container_(container),
+      projectId_(std::move(projectId)),
+      reelId_(std::move(reelId)),
+      assetId_(std::move(assetId)),
+      routes_(std::move(routes)),
+      ui_(std::move(ui)),
+      clock_(options.clock ? options.clock : mainLoopTimerClock()),
+      store_(std::move(options.store)),
+      hooks_(std::move(options.hooks)) {
+  if (!options.player.clock) options.player.clock = clock_;
+  player_ = std::make_shared<PreviewPlayer>(options.player);
+}
+
+ClipperScreenModel::~ClipperScreenModel() { close(); }
+
+// ---- lifecycle
+
+void ClipperScreenModel::start() {
+  if (started_ || closed_) return;
+  started_ = true;
+  if (!store_.loadReel || !store_.saveReel || !store_.loadComposition) {
+    auto repository = repositoryReelStore(container_);
+    if (!store_.loadReel) store_.loadReel = std::move(repository.loadReel);
+    if (!store_.saveReel) store_.saveReel = std::move(repository.saveReel);
+    if (!store_.loadComposition) store_.loadComposition = std::move(repository.loadComposition);
+  }
+  entrySubscription_ = player_->currentEntry().listen([this] { onPlaylistEntryChanged(); });
+  loadReel();
+  const auto alive = token();
+  assetsSubscription_ = container_.read(projectAssetsProvider(projectId_))
+                            ->listen([this, alive](const Result<std::vector<MediaAsset>>& assets) {
+                              if (!alive.expired()) onAssets(assets);
+                            });
+  summariesSubscription_ =
+      container_.read(reelSummariesProvider(projectId_))
+          ->listen([this, alive](const Result<std::vector<ReelSummary>>& summaries) {
+            if (!alive.expired()) onSummaries(summaries);
+          });
+}
+
+void ClipperScreenModel::loadReel() {
+  const auto alive = token();
+  store_.loadReel(reelId_, [this, alive](Result<std::optional<Reel>> result) {
+    if (alive.expired()) return;
+    if (!result.ok()) {
+      // Nothing is ever saved over a stored reel that did not read.
+      notFound_ = true;
+      showMessage(userMessageOf(result.error()), true);
+      refresh(clipper_parts::all);
+      return;
+    }
+    std::optional<Reel> reel = std::move(result).value();
+    if (reel && reel->kind == ReelKind::video) {
+      if (ui_.navigate) ui_.navigate(routes_.editorPage);
+      return;
+    }
+    if (!reel) {
+      notFound_ = true;
+    } else {
+      reel_ = std::move(reel);
+      const auto ordered = orderedSegments(reel_->segments.items());
+      if (!ordered.empty()) {
+        selectedSegmentId_ = ordered.front().id;
+        sourceAssetId_ = ordered.front().assetId;
+      }
+    }
+    refresh(clipper_parts::all);
+    if (reel_ && hooks_.faceAnalysisCheck) hooks_.faceAnalysisCheck();
+  });
+}
+
+void ClipperScreenModel::onAssets(const Result<std::vector<MediaAsset>>& assets) {
+  if (!assets.ok()) {
+    // The loading view stays until the stream answers again.
+    assetsKnown_ = false;
+    sources_.clear();
+    refresh(clipper_parts::all);
+    return;
+  }
+  std::vector<MediaAsset> analysed;
+  for (const MediaAsset& asset : assets.value()) {
+    if (asset.durationMs > 0) analysed.push_back(asset);
+  }
+  const bool wasKnown = assetsKnown_;
+  assetsKnown_ = true;
+  if (wasKnown && analysed == sources_) return;
+  sources_ = std::move(analysed);
+  refresh(wasKnown ? clipper_parts::sources | clipper_parts::issues | clipper_parts::reel
+                   : clipper_parts::all);
+}
+
+void ClipperScreenModel::onSummaries(const Result<std::vector<ReelSummary>>& summaries) {
+  if (!summaries.ok()) return;
+  std::optional<std::string> path;
+  for (const ReelSummary& summary : summaries.value()) {
+    if (summary.id == reelId_) path = summary.lastRenderPath;
+  }
+  if (path == lastRenderPath_) return;
+  lastRenderPath_ = std::move(path);
+  refresh(clipper_parts::lastRender);
+}
+
+void ClipperScreenModel::close() {
+  if (closed_) return;
+  closed_ = true;
+  life_.reset();
+  if (saveTimer_ != 0) clock_->cancelTimer(saveTimer_);
+  saveTimer_ = 0;
+  if (reel_ && pending_ && store_.saveReel) {
+    pending_ = false;
+    // Not awaited: it lands after the screen is gone, before any later read.
+    store_.saveReel(*reel_, [](const Result<void>& saved) {
+      if (!saved.ok()) log().warning("reel not saved on closing: " + userMessageOf(saved.error()));
+    });
+  }
+  assetsSubscription_ = {};
+  summariesSubscription_ = {};
+  transcriptSubscription_ = {};
+  entrySubscription_ = {};
+  listeners_.clear();
+  detach(disposePlayer(player_));
+}
+
+// ---- state
+
+ClipperView ClipperScreenModel::view() const {
+  if (notFound_) return ClipperView::notFound;
+  if (!reel_ || !assetsKnown_) return ClipperView::loading;
+  if (sources_.empty()) return ClipperView::noSources;
+  return ClipperView::working;
+}
+
+const MediaAsset* ClipperScreenModel::sourceById(const std::string& id) const {
+  for (const MediaAsset& asset : sources_) {
+    if (asset.id == id) return &asset;
+  }
+  return nullptr;
+}
+
+const MediaAsset* ClipperScreenModel::currentSource() const {
+  return sourceAssetId_ ? sourceById(*sourceAssetId_) : nullptr;
+}
+
+std::optional<ReelSegment> ClipperScreenModel::currentSegment() const {
+  if (!reel_ || !selectedSegmentId_) return std::nullopt;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id == *selectedSegmentId_) return segment;
+  }
+  return std::nullopt;
+}
+
+int ClipperScreenModel::panelTab() const {
+  if (panelTab_) return *panelTab_;
+  return hasSegments() ? 1 : 0;
+}
+
+Subscription ClipperScreenModel::onChange(std::function<void(unsigned)> f) {
+  const uint64_t id = nextListener_++;
+  listeners_.emplace_back(id, std::move(f));
+  return Subscription([this, alive = token(), id] {
+    if (alive.expired()) return;
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+  });
+}
+
+void ClipperScreenModel::refresh(unsigned parts) {
+  if (closed_) return;
+  if (view() == ClipperView::working) {
+    // The current source: the chosen one, else the page's, else the first.
+    const MediaAsset* source = currentSource();
+    if (!source && assetId_) source = sourceById(*assetId_);
+    if (!source) source = &sources_.front();
+    if (sourceAssetId_ != source->id) {
+      sourceAssetId_ = source->id;
+      parts |= clipper_parts::sources;
+    }
+    openCurrentSource();
+    followTranscript();
+  }
+  if (parts & (clipper_parts::reel | clipper_parts::sources | clipper_parts::options)) {
+    std::vector<ReelIssue> issues;
+    if (reel_) {
+      std::map<std::string, int64_t> durations;
+      for (const MediaAsset& asset : sources_) durations[asset.id] = asset.durationMs;
+      ReelCheckOptions options;
+      options.target = platformLimit_;
+      issues = checkForPlatform(*reel_, durations, options);
+    }
+    if (issues != issues_) {
+      issues_ = std::move(issues);
+      parts |= clipper_parts::issues;
+    }
+  }
+  // A listener may unsubscribe others or itself: walk a copy.
+  const auto listeners = listeners_;
+  const auto alive = token();
+  for (const auto& [id, listener] : listeners) {
+    if (alive.expired()) return;
+    listener(parts);
+  }
+}
+
+void ClipperScreenModel::openCurrentSource() {
+  const MediaAsset* source = currentSource();
+  if (!source) return;
+  const std::string path = sourcePathOf(*source);
+  if (loadedSourcePath_ == path) return;
+  if (player_->currentEntry().state()) return;
+  loadedSourcePath_ = path;
+  player_->setFrameRate(frameRateOf(*source));
+  const auto selected = currentSegment();
+  detach(player_->openSource(path, selected ? selected->startMs : 0));
+}
+
+void ClipperScreenModel::followTranscript() {
+  if (sourceAssetId_ == transcriptAssetId_) return;
+  transcriptAssetId_ = sourceAssetId_;
+  transcriptSubscription_ = {};
+  transcript_.reset();
+  wordIndex_.reset();
+  if (!sourceAssetId_) return;
+  const auto alive = token();
+  const std::string assetId = *sourceAssetId_;
+  transcriptSubscription_ =
+      container_.read(transcriptProvider(assetId))
+          ->listen([this, alive, assetId](const Result<std::optional<Transcript>>& value) {
+            if (alive.expired() || transcriptAssetId_ != assetId) return;
+            setTranscript(value.ok() ? value.value() : std::nullopt);
+          });
+}
+
+void ClipperScreenModel::setTranscript(std::optional<Transcript> transcript) {
+  if (!transcript && !transcript_) return;
+  transcript_ = std::move(transcript);
+  if (transcript_) {
+    wordIndex_.emplace(*transcript_);
+  } else {
+    wordIndex_.reset();
+  }
+  refresh(clipper_parts::transcript | clipper_parts::options);
+}
+
+// ---- saving
+
+void ClipperScreenModel::setReel(Reel reel) { commitReel(std::move(reel), 0); }
+
+void ClipperScreenModel::commitReel(Reel reel, unsigned parts) {
+  if (closed_) return;
+  reel_ = std::move(reel);
+  pending_ = true;
+  startSaveTimer();
+  refresh(parts | clipper_parts::reel | clipper_parts::tab);
+}
+
+void ClipperScreenModel::startSaveTimer() {
+  if (saveTimer_ != 0) clock_->cancelTimer(saveTimer_);
+  const auto alive = token();
+  saveTimer_ = clock_->startTimer(kSaveDelay, [this, alive] {
+    if (alive.expired()) return;
+    saveTimer_ = 0;
+    flushSave();
+  });
+}
+
+void ClipperScreenModel::replaceSegment(const ReelSegment& segment) {
+  if (!reel_) return;
+  std::vector<ReelSegment> list = reel_->segments.items();
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const ReelSegment& s) { return s.id == segment.id; });
+  if (it == list.end() || *it == segment) return;
+  *it = segment;
+  setReel(reel_->withSegments(std::move(list)));
+}
+
+void ClipperScreenModel::writeReel(std::function<void(bool)> done) {
+  if (!reel_ || !pending_) {
+    if (done) done(true);
+    return;
+  }
+  pending_ = false;
+  const auto alive = token();
+  store_.saveReel(*reel_, [this, alive, done = std::move(done)](const Result<void>& saved) {
+    if (!saved.ok()) {
+      log().warning("reel not saved: " + userMessageOf(saved.error()));
+      if (alive.expired()) return;
+      // The next flush tries again.
+      pending_ = true;
+      showMessage(userMessageOf(saved.error()), true);
+    }
+    if (alive.expired()) return;
+    if (done) done(saved.ok());
+  });
+}
+
+void ClipperScreenModel::flushSave(std::function<void(bool)> done) {
+  if (closed_) return;
+  if (saveTimer_ != 0) clock_->cancelTimer(saveTimer_);
+  saveTimer_ = 0;
+  writeReel([this, done = std::move(done)](bool ok) {
+    if (closed_) return;
+    if (hooks_.faceAnalysisCheck) hooks_.faceAnalysisCheck();
+    if (done) done(ok);
+  });
+}
+
+void ClipperScreenModel::saveNow() {
+  const bool wasPending = pending_;
+  flushSave([this, wasPending](bool ok) {
+    if (!ok) return;
+    const auto& texts = currentTexts();
+    showMessage(wasPending ? texts.allChangesSaved() : texts.allChangesAlreadySaved());
+  });
+}
+
+void ClipperScreenModel::saveThen(std::function<void()> next) {
+  flushSave([this, next = std::move(next)](bool ok) {
+    if (ok && !closed_) next();
+  });
+}
+
+void ClipperScreenModel::back() {
+  saveThen([this] {
+    if (ui_.navigate) ui_.navigate(routes_.projectPage);
+  });
+}
+
+void ClipperScreenModel::openEditor() {
+  if (!hasSegments()) return;
+  detach(player_->stop());
+  saveThen([this] {
+    if (ui_.navigate) ui_.navigate(routes_.editorPage);
+  });
+}
+
+void ClipperScreenModel::exportReel() {
+  if (!hasSegments()) return;
+  saveThen([this] {
+    if (ui_.showExportDialog && reel_) ui_.showExportDialog(*reel_);
+  });
+}
+
+void ClipperScreenModel::renderReel() {
+  if (!hasSegments()) return;
+  saveThen([this] {
+    std::map<std::string, int64_t> durations;
+    for (const MediaAsset& asset : sources_) durations[asset.id] = asset.durationMs;
+    ReelCheckOptions options;
+    options.target = platformLimit_;
+    const auto issues = checkForPlatform(*reel_, durations, options);
+    if (!hasNoErrors(issues)) {
+      const auto error = std::find_if(issues.begin(), issues.end(), isErrorIssue);
+      showMessage(error->message, true);
+      return;
+    }
+    const auto alive = token();
+    store_.loadComposition(reelId_, [this, alive](const Result<void>& loaded) {
+      if (alive.expired() || closed_ || !reel_) return;
+      if (!loaded.ok()) {
+        showMessage(userMessageOf(loaded.error()), true);
+        return;
+      }
+      if (!ui_.askRenderOptions) return;
+      const Reel reel = *reel_;
+      ui_.askRenderOptions(reel, [this, alive, reel](std::optional<RenderOptions> chosen) {
+        if (!chosen || alive.expired() || closed_) return;
+        if (ui_.enqueueRender) {
+          ui_.enqueueRender(reel, *chosen);
+        } else {
+          (void)enqueueReelRender(container_.read(renderServiceProvider), reel, *chosen);
+        }
+        showMessage(currentTexts().renderQueued());
+      });
+    });
+  });
+}
+
+void ClipperScreenModel::rename(const std::string& title) {
+  if (!reel_ || title.empty() || title == reel_->title) return;
+  Reel next = *reel_;
+  next.title = title;
+  setReel(std::move(next));
+}
+
+void ClipperScreenModel::showMessage(const std::string& text, bool error) {
+  if (!closed_ && ui_.showMessage) ui_.showMessage(text, error);
+}
+
+// ---- reel panel
+
+void ClipperScreenModel::setAspect(ReelAspect aspect) {
+  if (!reel_ || reel_->aspectRatio == aspect) return;
+  Reel next = *reel_;
+  next.aspectRatio = aspect;
+  setReel(std::move(next));
+}
+
+void ClipperScreenModel::changeReframe(ReframeMode mode) {
+  if (!reel_ || reel_->reframe == mode) return;
+  Reel next = *reel_;
+  next.reframe = mode;
+  setReel(std::move(next));
+}
+
+void ClipperScreenModel::setPlatformLimit(PlatformLimit limit) {
+  if (limit == platformLimit_) return;
+  platformLimit_ = limit;
+  refresh(clipper_parts::options);
+}
+
+void ClipperScreenModel::setSnapToWords(bool on) {
+  if (on == snapToWords_) return;
+  snapToWords_ = on;
+  refresh(clipper_parts::options);
+}
+
+void ClipperScreenModel::setPanelTab(int tab) {
+  if (panelTab_ == tab) return;
+  panelTab_ = tab;
+  refresh(clipper_parts::tab);
+}
+
+void ClipperScreenModel::duplicateSegment(const std::string& segmentId) {
+  if (!reel_) return;
+  std::vector<ReelSegment> list = reel_->segments.items();
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const ReelSegment& s) { return s.id == segmentId; });
+  if (it == list.end()) return;
+  ReelSegment copy = *it;
+  copy.id = newId();
+  list.push_back(std::move(copy));
+  setReel(reel_->withSegments(std::move(list)));
+}
+
+void ClipperScreenModel::deleteSegment(const std::string& segmentId) {
+  if (!reel_) return;
+  std::vector<ReelSegment> list = reel_->segments.items();
+  if (std::erase_if(list, [&](const ReelSegment& s) { return s.id == segmentId; }) == 0) return;
+  unsigned parts = 0;
+  if (selectedSegmentId_ == segmentId) {
+    selectedSegmentId_.reset();
+    parts |= clipper_parts::selection;
+  }
+  commitReel(reel_->withSegments(std::move(list)), parts);
+}
+
+void ClipperScreenModel::reorder(std::size_t from, std::size_t to) {
+  if (!reel_) return;
+  std::vector<ReelSegment> ordered = orderedSegments(reel_->segments.items());
+  if (from >= ordered.size() || to >= ordered.size() || from == to) return;
+  ReelSegment moved = ordered[from];
+  ordered.erase(ordered.begin() + static_cast<std::ptrdiff_t>(from));
+  ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  setReel(reel_->withSegments(std::move(ordered)));
+}
+
+void ClipperScreenModel::setStartAtPlayhead(const std::string& segmentId) {
+  if (!reel_) return;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id != segmentId) continue;
+    ReelSegment next = segment;
+    next.startMs = snapToWord(player_->positionMs().state(), true);
+    replaceSegment(next);
+    return;
+  }
+}
+
+void ClipperScreenModel::setEndAtPlayhead(const std::string& segmentId) {
+  if (!reel_) return;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id != segmentId) continue;
+    ReelSegment next = segment;
+    next.endMs = snapToWord(player_->positionMs().state(), false);
+    replaceSegment(next);
+    return;
+  }
+}
+
+void ClipperScreenModel::addFromTranscript(SegmentType type, int64_t startMs, int64_t endMs,
+                                           const std::string& text) {
+  if (closed_ || !reel_) return;
+  panelTab_ = 0;
+  appendSegment(type, startMs, endMs, text, clipper_parts::tab);
+  showMessage(currentTexts().addedTo(reel_->title));
+}
+
+// ---- source panel and marks
+
+void ClipperScreenModel::chooseSource(const std::string& assetId) {
+  if (!sourceById(assetId)) return;
+  const bool changed = sourceAssetId_ != assetId || markIn_ || markOut_;
+  sourceAssetId_ = assetId;
+  quickSourceAssetId_ = assetId;
+  markIn_.reset();
+  markOut_.reset();
+  if (changed) refresh(clipper_parts::sources | clipper_parts::marks);
+  if (hooks_.refreshClipText) hooks_.refreshClipText();
+}
+
+int64_t ClipperScreenModel::snapToWord(int64_t timeMs, bool isStart) const {
+  if (!snapToWords_ || !canSnap()) return timeMs;
+  return isStart ? wordIndex_->snapStart(timeMs) : wordIndex_->snapEnd(timeMs);
+}
+
+void ClipperScreenModel::markInAtPlayhead() {
+  markIn_ = player_->positionMs().state();
+  refresh(clipper_parts::marks);
+}
+
+void ClipperScreenModel::markOutAtPlayhead() {
+  markOut_ = player_->positionMs().state();
+  refresh(clipper_parts::marks);
+}
+
+void ClipperScreenModel::addFromMarks(SegmentType type) {
+  if (!markIn_ || !markOut_ || *markIn_ >= *markOut_) {
+    showMessage(currentTexts().markInOutFirst(), true);
+    return;
+  }
+  const int64_t start = snapToWord(*markIn_, true);
+  const int64_t end = snapToWord(*markOut_, false);
+  markIn_.reset();
+  markOut_.reset();
+  if (!appendSegment(type, start, end, {}, clipper_parts::marks)) refresh(clipper_parts::marks);
+}
+
+void ClipperScreenModel::addSegment(SegmentType type, int64_t startMs, int64_t endMs,
+                                    const std::string& label) {
+  appendSegment(type, startMs, endMs, label, 0);
+}
+
+bool ClipperScreenModel::appendSegment(SegmentType type, int64_t startMs, int64_t endMs,
+                                       const std::string& label, unsigned parts) {
+  const MediaAsset* source = currentSource();
+  if (!source || !reel_) return false;
+  ReelSegment segment;
+  segment.id = newId();
+  segment.assetId = source->id;
+  segment.type = type;
+  segment.startMs = startMs;
+  segment.endMs = endMs;
+  segment.label = label;
+  std::vector<ReelSegment> list = reel_->segments.items();
+  list.push_back(segment);
+  selectedSegmentId_ = segment.id;
+  commitReel(reel_->withSegments(std::move(list)), parts | clipper_parts::selection);
+  return true;
+}
+
+void ClipperScreenModel::selectSegment(const std::string& segmentId) {
+  if (!reel_) return;
+  std::optional<ReelSegment> found;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id == segmentId) found = segment;
+  }
+  if (!found) return;
+  selectedSegmentId_ = found->id;
+  const bool otherSource = sourceAssetId_ != found->assetId;
+  sourceAssetId_ = found->assetId;
+  const auto before = loadedSourcePath_;
+  refresh(clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
+  // A newly opened source starts at the selected segment already.
+  if (loadedSourcePath_ == before) detach(player_->seekTo(found->startMs));
+}
+
+void ClipperScreenModel::playSegment(const std::string& segmentId) {
+  if (!reel_) return;
+  std::optional<ReelSegment> found;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id == segmentId) found = segment;
+  }
+  const MediaAsset* source = found ? sourceById(found->assetId) : nullptr;
+  if (!source) return;
+  // A playing reel ends first: the range plays from the segment's own file.
+  if (player_->currentEntry().state()) detach(player_->stop());
+  const bool otherSource = sourceAssetId_ != found->assetId;
+  selectedSegmentId_ = found->id;
+  sourceAssetId_ = found->assetId;
+  const std::string path = sourcePathOf(*source);
+  std::optional<std::string> open;
+  if (loadedSourcePath_ != path) {
+    open = path;
+    loadedSourcePath_ = path;
+    player_->setFrameRate(frameRateOf(*source));
+  }
+  detach(openThenPlay(player_, std::move(open), found->startMs, found->endMs));
+  refresh(clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
+}
+
+void ClipperScreenModel::playReel() {
+  if (!reel_) return;
+  std::vector<ReelSegment> taken;
+  std::vector<PlaybackEntry> entries;
+  for (const ReelSegment& segment : orderedSegments(reel_->segments.items())) {
+    const MediaAsset* source = sourceById(segment.assetId);
+    if (!source) continue;
+    PlaybackEntry entry;
+    entry.path = sourcePathOf(*source);
+    entry.inMs = segment.startMs;
+    entry.outMs = segment.endMs;
+    entries.push_back(std::move(entry));
+    taken.push_back(segment);
+  }
+  if (entries.empty()) return;
+  playlistSegments_ = std::move(taken);
+  loadedSourcePath_.reset();
+  detach(player_->loadPlaylist(std::move(entries), 0, true));
+}
+
+void ClipperScreenModel::onPlaylistEntryChanged() {
+  if (closed_) return;
+  const auto entry = player_->currentEntry().state();
+  if (!entry) {
+    playlistSegments_.reset();
+    return;
+  }
+  if (!playlistSegments_ || *entry >= playlistSegments_->size()) return;
+  const ReelSegment& segment = (*playlistSegments_)[*entry];
+  const bool otherSource = sourceAssetId_ != segment.assetId;
+  selectedSegmentId_ = segment.id;
+  sourceAssetId_ = segment.assetId;
+  loadedSourcePath_.reset();
+  refresh(clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
+}
+
+// ---- keyboard
+
+ClipperScreenModel::CommandActions ClipperScreenModel::commandActions() {
+  CommandActions actions = playbackShortcutActions(*player_);
+  actions.emplace_back("play.markIn", [this] { markInAtPlayhead(); });
+  actions.emplace_back("play.markOut", [this] { markOutAtPlayhead(); });
+  actions.emplace_back("cut.addHook", [this] { addFromMarks(SegmentType::hook); });
+  actions.emplace_back("cut.addClip", [this] { addFromMarks(SegmentType::clip); });
+  actions.emplace_back("app.save", [this] { saveNow(); });
+  actions.emplace_back("app.export", [this] { exportReel(); });
+  actions.emplace_back("app.render", [this] { renderReel(); });
+  return actions;
+}
+
+ClipperScreenModel::CommandPredicates ClipperScreenModel::commandEnabled() {
+  return {{"app.export", [this] { return hasSegments(); }},
+          {"app.render", [this] { return hasSegments(); }}};
+}
+
+}  // namespace tandrel

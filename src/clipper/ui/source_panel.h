@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clipper/quick_clip_text.h"
+#include "l10n/app_localizations.h"
+
+namespace tandrel {
+
+class ClipperScreenModel;
+class PlayerVideoView;
+
+// The in or out mark's button: the label while the mark is unset; in the
+// mark's colour with its time once set. Its tooltip names the key.
+class MarkButton : public Gtk::Button {
+ public:
+  MarkButton(const std::string& label, const std::string& tooltip, const char* styleClass);
+  void setMark(std::optional<int64_t> ms);
+  const std::optional<int64_t>& mark() const { return mark_; }
+
+ private:
+  std::string label_;
+  std::optional<int64_t> mark_;
+};
+
+// The left, wide part of the clipping screen: the source dropdown (with two
+// or more analysed sources), the player with the mark and add buttons in
+// its bar, and the places of the source strip and the crop overlay.
+class SourcePanel : public Gtk::Box {
+ public:
+  SourcePanel(ClipperScreenModel& model, const AppLocalizations& texts);
+
+  void update(unsigned parts);
+
+  Gtk::ComboBoxText& sourceDropdown() { return dropdown_; }
+  Gtk::Widget& sourceRow() { return sourceRow_; }
+  MarkButton& markInButton() { return *markIn_; }
+  MarkButton& markOutButton() { return *markOut_; }
+  Gtk::Button& addHookButton() { return *addHook_; }
+  Gtk::Button& addClipButton() { return *addClip_; }
+  PlayerVideoView& playerView() { return *player_; }
+
+ private:
+  void showSources();
+  void showMarks();
+
+  ClipperScreenModel& model_;
+  AppLocalizations texts_;
+  Gtk::Box sourceRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::ComboBoxText dropdown_;
+  std::vector<SourceMenuItem> items_;
+  bool updating_ = false;
+  MarkButton* markIn_;
+  MarkButton* markOut_;
+  Gtk::Button* addHook_;
+  Gtk::Button* addClip_;
+  PlayerVideoView* player_;
+  Gtk::Box stripSlot_{Gtk::ORIENTATION_VERTICAL};
+};
+
+}  // namespace tandrel
