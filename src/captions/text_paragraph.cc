@@ -53,6 +53,9 @@ void addSpanAttributes(PangoAttrList* list, const TextSpan& span, guint start, g
       // One shaping language whatever the interface's: a family's face is
       // then the one the render is told to use.
       pango_attr_language_new(pango_language_from_string(kCaptionFontLanguage)),
+      // libass, which burns captions in, does not kern: nor does the
+      // preview, so words keep their widths and places.
+      pango_attr_font_features_new("kern 0"),
   };
   pango_font_description_free(font);
   for (PangoAttribute* attribute : attributes) {

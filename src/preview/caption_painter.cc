@@ -332,7 +332,8 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
   std::optional<Paragraph> outline;
   if (!behind.empty()) outline.emplace(behind);
   if (const CaptionTextStyle::Shadow* shadow = shadowOf(fill)) {
-    // libass shadows the outlined shape, moved, in one colour.
+    // libass shadows the outlined shape, moved along the turned text, in
+    // one colour.
     const CanvasPoint moved{shadow->dx, shadow->dy};
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     if (outline) strokeRuns(cr, *outline, moved, true);

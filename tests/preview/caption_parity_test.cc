@@ -96,6 +96,7 @@ class CaptionParity : public ::testing::Test {
     const fs::path out = dir_->path() / (row.name + ".rgb");
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06X", row.background);
+    EXPECT_EQ(row.timeMs % 40, 0) << row.name << ": not a frame's time";
     const int64_t frame = row.timeMs / 40;
     testing::runTestFfmpeg(
         {"-f", "lavfi", "-i",
@@ -145,6 +146,24 @@ class CaptionParity : public ::testing::Test {
 testing::TempDir* CaptionParity::dir_ = nullptr;
 FontLibrary* CaptionParity::library_ = nullptr;
 
+// The row with its lettering reduced to the fill: no outline, shadow or box.
+Row fillOnly(Row row) {
+  const auto strip = [](CaptionStyle& style) {
+    style.outlineWidth = 0;
+    style.shadowDistance = 0;
+    style.boxColor.reset();
+  };
+  strip(row.composition.captions.style);
+  if (row.composition.captions.translation) strip(row.composition.captions.translation->style);
+  for (CaptionCue& cue : row.cues) {
+    if (cue.style) strip(*cue.style);
+  }
+  std::vector<TextOverlay> texts(row.composition.texts.begin(), row.composition.texts.end());
+  for (TextOverlay& text : texts) strip(text.style);
+  row.composition.texts = texts;
+  return row;
+}
+
 Figures CaptionParity::compare(const Row& row, const Rgb& render, const Rgb& preview) {
   const int w = render.width;
   const int h = render.height;
@@ -192,9 +211,13 @@ Figures CaptionParity::compare(const Row& row, const Rgb& render, const Rgb& pre
   f.boxSide = std::max({std::abs(boxA.left - boxB.left), std::abs(boxA.top - boxB.top),
                         std::abs(boxA.right - boxB.right), std::abs(boxA.bottom - boxB.bottom)});
 
-  // Depth inside the shared ink (chessboard distance to its edge).
+  // Glyph centres: the deepest points of each word's fill (drawn alone,
+  // without outline, shadow or box), by chessboard distance.
+  const Rgb glyphs = painted(fillOnly(row));
   std::vector<int> depth(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) depth[i] = (a[i] && b[i]) ? 1 << 20 : 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) depth[std::size_t(y) * w + x] = inked(glyphs, x, y) ? 1 << 20 : 0;
+  }
   const auto relax = [&](int x, int y, int dx, int dy) {
     const int nx = x + dx;
     const int ny = y + dy;
@@ -217,7 +240,8 @@ Figures CaptionParity::compare(const Row& row, const Rgb& render, const Rgb& pre
       relax(x, y, 1, 0), relax(x, y, 0, 1), relax(x, y, 1, 1), relax(x, y, -1, 1);
     }
   }
-  // Words: bands of inked rows, split at column gaps.
+  // Words: bands of rows with fill, split at column gaps wider than a
+  // letter's.
   const int gap = std::max(4, w / 90);
   std::vector<std::pair<int, int>> bands;
   for (int y = 0, last = -100; y < h; ++y) {
@@ -241,9 +265,10 @@ Figures CaptionParity::compare(const Row& row, const Rgb& render, const Rgb& pre
     for (const auto& [left, right] : words) {
       int deepest = 0;
       for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) deepest = std::max(deepest, depth[std::size_t(y) * w + x]);
+        for (int x = left; x <= right; ++x) {
+          deepest = std::max(deepest, depth[std::size_t(y) * w + x]);
+        }
       }
-      if (deepest < 2) continue;
       double sumA[3] = {0, 0, 0};
       double sumB[3] = {0, 0, 0};
       int n = 0;
@@ -317,21 +342,24 @@ std::vector<Row> parityRows() {
     rows.push_back(std::move(karaoke));
   }
   {
-    Row pop = captionRow("popword", CaptionStyle{}, four, CaptionHighlight::popWord);
-    pop.timeMs = 375 + 5;  // 80 ms into "two": 75 ms lies between frames
-    pop.cues = {cueOf({{0, 305, "one"}, {305, 600, "two"}, {600, 900, "three"},
-                       {900, 1200, "four"}})};
+    // 80 ms into "two": the nearest to 75 ms that both the script's
+    // centiseconds and the 25 fps frames reach.
+    Row pop = captionRow(
+        "popword", CaptionStyle{},
+        cueOf({{0, 320, "one"}, {320, 600, "two"}, {600, 900, "three"}, {900, 1200, "four"}}),
+        CaptionHighlight::popWord);
+    pop.timeMs = 400;
     rows.push_back(std::move(pop));
   }
   {
     TextOverlay fade;
     fade.text = "Fading in";
     fade.animation = TextAnimation::fade;
-    fade.start = 80;
-    fade.end = 2080;
+    fade.start = 60;
+    fade.end = 2060;
     fade.y = 0.5;
     Row row = overlayRow("fade", fade);
-    row.timeMs = 180;
+    row.timeMs = 160;
     row.background = 0x808080;
     rows.push_back(std::move(row));
   }
@@ -346,6 +374,16 @@ std::vector<Row> parityRows() {
     k.rotation = 30;
     turned.keyframes = {k};
     rows.push_back(overlayRow("keyframed", turned));
+    k.width = 1;
+    turned.keyframes = {k};
+    rows.push_back(overlayRow("rot1", turned));
+    k.width = 2;
+    k.rotation = 0;
+    turned.keyframes = {k};
+    rows.push_back(overlayRow("scale2", turned));
+    turned.style.shadowDistance = 0;
+    turned.style.outlineWidth = 0;
+    rows.push_back(overlayRow("scale2plain", turned));
   }
   {
     Row row = captionRow("bilingual", CaptionStyle{}, hello);
