@@ -325,30 +325,32 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
   cairo_rectangle(cr, -paragraph.width / 2 - margin, -paragraph.height / 2 - margin,
                   paragraph.width + 2 * margin, paragraph.height + 2 * margin);
   cairo_clip(cr);
-  const bool faded = opacity < 1;
-  if (faded) cairo_push_group(cr);
-
-  fillBoxes(cr, paragraph);
+  const double shown = std::clamp(opacity, 0.0, 1.0);
   std::optional<Paragraph> outline;
   if (!behind.empty()) outline.emplace(behind);
   if (const CaptionTextStyle::Shadow* shadow = shadowOf(fill)) {
-    // libass shadows the outlined shape, moved along the turned text, in
-    // one colour.
+    // libass shadows the outlined shape, moved along the text, in one
+    // colour, as a layer of its own under the text: a fade shows it through.
     const CanvasPoint moved{shadow->dx, shadow->dy};
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     if (outline) strokeRuns(cr, *outline, moved, true);
     fillRuns(cr, paragraph, moved, true);
     cairo_pattern_t* shape = cairo_pop_group(cr);
-    setSource(cr, shadow->color);
+    setSource(cr, faded(shadow->color, shown));
     cairo_mask(cr, shape);
     cairo_pattern_destroy(shape);
   }
+  // libass cuts the glyphs out of the outline, so outline and fill fade as
+  // one layer.
+  const bool fading = shown < 1;
+  if (fading) cairo_push_group(cr);
+  fillBoxes(cr, paragraph);
   if (outline) strokeRuns(cr, *outline, {}, false);
   fillRuns(cr, paragraph, {}, false);
 
-  if (faded) {
+  if (fading) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+    cairo_paint_with_alpha(cr, shown);
   }
   cairo_restore(cr);
 }
