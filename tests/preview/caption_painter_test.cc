@@ -129,7 +129,6 @@ struct Scene {
     cairo_t* cr = cairo_create(s.surface.get());
     CaptionPainter{&composition, cues, {}, t, 1080}.paint(cr, {kWidth, kHeight});
     cairo_destroy(cr);
-    if (getenv("DUMP")) cairo_surface_write_to_png(s.surface.get(), ("/tmp/capui2/p" + std::to_string(t) + ".png").c_str());
     return s;
   }
 };
