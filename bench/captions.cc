@@ -44,9 +44,10 @@ void buildScript(benchmark::State& state, CaptionHighlight highlight) {
   const auto cues = manyCues();
   // Faces named as the preview draws them, through the library's cache.
   static const FontLibrary fonts(std::filesystem::temp_directory_path() / "bench-fonts", {});
-  const AssSubtitleWriter writer(1080, 1920, [](const std::string& family, int weight, bool italic) {
-    return fonts.resolveFace(family, weight, italic);
-  });
+  const AssSubtitleWriter writer(1080, 1920,
+                                 [](const std::string& family, int weight, bool italic) {
+                                   return fonts.resolveFace(family, weight, italic);
+                                 });
   for (auto _ : state) {
     benchmark::DoNotOptimize(writer.build(track, cues, std::nullopt, {}, {}));
   }

@@ -111,8 +111,8 @@ LineMetrics lineMetricsOf(PangoFont* font) {
     }
   }
   hb_font_destroy(units);
-  if (!hb_face_set_user_data(face, &key, metrics, [](void* p) { delete static_cast<LineMetrics*>(p); },
-                             false)) {
+  if (!hb_face_set_user_data(
+          face, &key, metrics, [](void* p) { delete static_cast<LineMetrics*>(p); }, false)) {
     const LineMetrics copy = *metrics;
     delete metrics;
     return copy;
@@ -182,8 +182,8 @@ struct Paragraph {
         current = line;
         PangoRectangle box;
         pango_layout_iter_get_line_extents(it, nullptr, &box);
-        lines.push_back({left + double(box.x) / PANGO_SCALE, 0, double(box.width) / PANGO_SCALE,
-                         0});
+        lines.push_back(
+            {left + double(box.x) / PANGO_SCALE, 0, double(box.width) / PANGO_SCALE, 0});
         extents.push_back({0, 0, runs.size()});
       }
       PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
@@ -315,7 +315,8 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
   if (fill.empty() || !(opacity > 0) || !(scale > 0)) return;
   const Paragraph paragraph(fill);
   // Ink may reach past the lines (accents, swashes): a line's height more.
-  const double margin = inkMargin(behind, fill) + paragraph.height / std::max<std::size_t>(1, paragraph.lines.size());
+  const double margin = inkMargin(behind, fill) +
+                        paragraph.height / double(std::max<std::size_t>(1, paragraph.lines.size()));
 
   cairo_save(cr);
   cairo_translate(cr, anchor.x, anchor.y);
@@ -414,10 +415,9 @@ void CaptionPainter::paintCue(cairo_t* cr, CanvasSize size, const CaptionTrack& 
     const bool last = w + 1 == cue.words.size();
     const int64_t spanEnd = last ? kOpenEndMs : cue.words[w + 1].start;
     const bool active = word.start <= timeMs && timeMs < spanEnd;
-    bool highlighted = (mode == CaptionHighlight::karaoke && timeMs >= word.start) ||
-                       ((mode == CaptionHighlight::activeWord ||
-                         mode == CaptionHighlight::popWord) &&
-                        active);
+    bool highlighted =
+        (mode == CaptionHighlight::karaoke && timeMs >= word.start) ||
+        ((mode == CaptionHighlight::activeWord || mode == CaptionHighlight::popWord) && active);
     if (!highlighted && !keywords.empty()) {
       keywordWordKey(word.text, key);
       highlighted = keywords.contains(key);
@@ -451,8 +451,8 @@ void CaptionPainter::paintTextOverlay(cairo_t* cr, CanvasSize size, const TextOv
   std::vector<TextSpan> behind;
   if (!overlay.keyframes.empty()) {
     // Keyframed text takes only its animation's fades.
-    const TextAnimationState state = textAnimationState(overlay.animation, TextLoop::none,
-                                                        overlay.start, overlay.end, timeMs);
+    const TextAnimationState state =
+        textAnimationState(overlay.animation, TextLoop::none, overlay.start, overlay.end, timeMs);
     if (!(t.scale > 0)) return;
     const Lettering styles = letteringAt(style, scale, scale / t.scale);
     fill.push_back({text, styles.first});

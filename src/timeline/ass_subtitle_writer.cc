@@ -366,8 +366,8 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
             out += highlight;
             if (pop) out += "\\fscx125\\fscy125\\t(0,150,\\fscx100\\fscy100)";
             out += '}';
-            out += escaped(style.upperCase ? upperCased(cue.words[k].text) : cue.words[k].text,
-                           style);
+            out +=
+                escaped(style.upperCase ? upperCased(cue.words[k].text) : cue.words[k].text, style);
             out += "{\\c";
             out += textColour;
             if (pop) out += "\\fscx100\\fscy100";
@@ -393,8 +393,7 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
 }
 
 std::string AssSubtitleWriter::continuedEntrance(TextAnimation animation, double x, double y,
-                                                 int64_t elapsed,
-                                                 const CaptionStyle& style) const {
+                                                 int64_t elapsed, const CaptionStyle& style) const {
   const double f = double(elapsed) / double(animationEntranceDuration(animation, 0, 0));
   char text[128];
   switch (animation) {
@@ -448,7 +447,8 @@ void AssSubtitleWriter::appendOverlayEvents(std::string& out, const TextOverlay&
   points.erase(std::unique(points.begin(), points.end()), points.end());
 
   const CaptionStyle& style = overlay.style;
-  const std::string text = escaped(style.upperCase ? upperCased(overlay.text) : overlay.text, style);
+  const std::string text =
+      escaped(style.upperCase ? upperCased(overlay.text) : overlay.text, style);
   const std::string name = "T" + assFieldText(overlay.id);
   const TransformSample fallback{1, overlay.rotation, 1, overlay.x, overlay.y};
   const auto [fadeIn, fadeOut] = animationFadeTimes(overlay.animation);

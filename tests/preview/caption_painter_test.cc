@@ -233,9 +233,8 @@ TextOverlay overlayOf(std::string text, TextAnimation animation) {
 }
 
 TEST(CaptionPainter, OverlaysKeepOrJoinTheirLines) {
-  EXPECT_EQ(inkRows(OverlayScene(overlayOf("first\nsecond", TextAnimation::fade)).draw(1000))
-                .size(),
-            2u);
+  EXPECT_EQ(
+      inkRows(OverlayScene(overlayOf("first\nsecond", TextAnimation::fade)).draw(1000)).size(), 2u);
   const OverlayScene typed(overlayOf("first\nsecond", TextAnimation::typewriter));
   EXPECT_EQ(inkRows(typed.draw(1500)).size(), 1u);
   EXPECT_EQ(wordsOf(typed.draw(1500)).size(), 2u);

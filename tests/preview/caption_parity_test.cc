@@ -72,8 +72,8 @@ class CaptionParity : public ::testing::Test {
     FcConfigAppFontClear(nullptr);
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default()));
     dir_ = new testing::TempDir();
-    library_ = new FontLibrary(dir_->path() / "fonts",
-                               fs::path(TANDREL_SOURCE_DIR) / "assets/fonts");
+    library_ =
+        new FontLibrary(dir_->path() / "fonts", fs::path(TANDREL_SOURCE_DIR) / "assets/fonts");
     library_->installBundledFonts();
   }
   static void TearDownTestSuite() {
@@ -93,9 +93,9 @@ class CaptionParity : public ::testing::Test {
     const std::vector<TextOverlay> texts(row.composition.texts.begin(),
                                          row.composition.texts.end());
     const fs::path script = dir_->path() / (row.name + ".ass");
-    testing::writeFile(script, writer.build(row.composition.captions, row.cues,
-                                            secondaryTrack(row.composition.captions),
-                                            row.secondCues, texts));
+    testing::writeFile(
+        script, writer.build(row.composition.captions, row.cues,
+                             secondaryTrack(row.composition.captions), row.secondCues, texts));
     const fs::path out = dir_->path() / (row.name + ".rgb");
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06X", row.background);
@@ -106,9 +106,8 @@ class CaptionParity : public ::testing::Test {
          std::string("color=c=") + colour + ":s=" + std::to_string(row.width) + "x" +
              std::to_string(height) + ":r=25:d=" + std::to_string(frame / 25 + 1),
          "-vf",
-         "format=rgb24,subtitles=filename=" + script.string() +
-             ":fontsdir=" + library_->bundledDir().string() + ",select=eq(n\\," +
-             std::to_string(frame) + ")",
+         "format=rgb24,subtitles=filename=" + script.string() + ":fontsdir=" +
+             library_->bundledDir().string() + ",select=eq(n\\," + std::to_string(frame) + ")",
          "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", out.string()});
     return {row.width, height, testing::readRawFile(out)};
   }
@@ -337,8 +336,8 @@ std::vector<Row> parityRows() {
   CaptionStyle georgia;
   georgia.font = "Georgia";
   rows.push_back(captionRow("georgia", georgia, hello));
-  const CaptionCue four = cueOf(
-      {{0, 300, "one"}, {300, 600, "two"}, {600, 900, "three"}, {900, 1200, "four"}});
+  const CaptionCue four =
+      cueOf({{0, 300, "one"}, {300, 600, "two"}, {600, 900, "three"}, {900, 1200, "four"}});
   {
     Row karaoke = captionRow("karaoke", CaptionStyle{}, four, CaptionHighlight::karaoke);
     karaoke.timeMs = 440;
@@ -382,7 +381,6 @@ std::vector<Row> parityRows() {
     k.rotation = 30;
     turned.keyframes = {k};
     rows.push_back(overlayRow("keyframed", turned));
-
   }
   {
     Row row = captionRow("bilingual", CaptionStyle{}, hello);

@@ -63,9 +63,10 @@ TEST(AssWriter, ScriptLayoutAndDefaultStyleLine) {
   CaptionStyle boxed;
   boxed.boxColor = 0xCC112233;
   boxed.bold = false;
-  EXPECT_EQ(kWriter.styleLine("B", boxed, false),
-            "Style: B,Noto Sans,108.000,&H00FFFFFF,&H000AD6FF,&H33332211,&H7F000000,0,0,0,0,100,100,"
-            "0,0,3,6.0,0.0,5,40,40,0,1");
+  EXPECT_EQ(
+      kWriter.styleLine("B", boxed, false),
+      "Style: B,Noto Sans,108.000,&H00FFFFFF,&H000AD6FF,&H33332211,&H7F000000,0,0,0,0,100,100,"
+      "0,0,3,6.0,0.0,5,40,40,0,1");
   // The face that draws the weight is named: libass takes the 700 face of
   // "Montserrat" for any bold.
   CaptionStyle montserrat;
@@ -82,10 +83,11 @@ TEST(AssWriter, ScriptLayoutAndDefaultStyleLine) {
             "Style: T a b,Open Sans  Bold,7");
 
   // Fallback runs are sized by their own face's factor.
-  const std::string cjk = kWriter.captionEvents(trackWith(CaptionHighlight::none),
-                                                std::vector<CaptionCue>{cueOf({{0, 500, "日本 ok"}})},
-                                                "Caption");
-  EXPECT_NE(cjk.find("{\\fnNoto Sans CJK SC\\fs104.256}日本 {\\fn\\fs}ok"), std::string::npos) << cjk;
+  const std::string cjk =
+      kWriter.captionEvents(trackWith(CaptionHighlight::none),
+                            std::vector<CaptionCue>{cueOf({{0, 500, "日本 ok"}})}, "Caption");
+  EXPECT_NE(cjk.find("{\\fnNoto Sans CJK SC\\fs104.256}日本 {\\fn\\fs}ok"), std::string::npos)
+      << cjk;
 
   const std::string empty = kWriter.build(CaptionTrack{}, {}, std::nullopt, {}, {});
   EXPECT_EQ(empty,
@@ -193,7 +195,8 @@ TEST(AssWriter, LaterWordEventsContinueTheEntrance) {
   };
   const Case cases[] = {
       {TextAnimation::fade,
-       "{\\an5\\pos(540,1382)\\1a&H85&\\3a&H85&\\4a&HC2&\\t(0,130,\\1a&H00&\\3a&H00&\\4a&H7F&)\\b800}"},
+       "{\\an5\\pos(540,1382)\\1a&H85&\\3a&H85&\\4a&HC2&\\t(0,130,\\1a&H00&\\3a&H00&\\4a&H7F&)"
+       "\\b800}"},
       {TextAnimation::pop,
        "{\\an5\\pos(540,1382)\\fscx86.7\\fscy86.7\\t(0,60,\\fscx100\\fscy100)\\b800}"},
       {TextAnimation::slideUp, "{\\an5\\move(540,1440,540,1382,0,180)\\b800}"},
@@ -245,15 +248,17 @@ TEST(AssWriter, OverlaysPositionsLoopsAndReveals) {
   // Step min(220, floor(1000 × 0.6 / 3)) = 200.
   const std::string pop = kWriter.staticTextOverlayEvent(overlay);
   // Shown words return to the style's own alphas (the shadow's is 50 %).
-  EXPECT_NE(pop.find("{\\1a&H00&\\3a&H00&\\4a&H7F&\\fscx50\\fscy50\\t(0,150,\\fscx100\\fscy100)}a "
-                     "{\\alpha&HFF&\\fscx50\\fscy50\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)\\t(200,350,"
-                     "\\fscx100\\fscy100)}b"),
-            std::string::npos)
+  EXPECT_NE(
+      pop.find("{\\1a&H00&\\3a&H00&\\4a&H7F&\\fscx50\\fscy50\\t(0,150,\\fscx100\\fscy100)}a "
+               "{\\alpha&HFF&\\fscx50\\fscy50\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)\\t(200,350,"
+               "\\fscx100\\fscy100)}b"),
+      std::string::npos)
       << pop;
   overlay.animation = TextAnimation::typewriter;
-  EXPECT_NE(kWriter.staticTextOverlayEvent(overlay).find(
-                "}a {\\alpha&HFF&\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)}b {\\alpha&HFF&\\t(400,401"),
-            std::string::npos);
+  EXPECT_NE(
+      kWriter.staticTextOverlayEvent(overlay).find(
+          "}a {\\alpha&HFF&\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)}b {\\alpha&HFF&\\t(400,401"),
+      std::string::npos);
 }
 
 TEST(AssWriter, KeyframedOverlaysMoveBetweenKeys) {

@@ -55,9 +55,9 @@ TEST(TextAnimationState, WordPopRevealsWordByWord) {
   EXPECT_EQ(*typed.wordOpacities, (std::vector<double>{1, 1, 0}));
   EXPECT_FALSE(typed.wordScales);
   // One word: no step, shown at once.
-  EXPECT_EQ(*textAnimationState(TextAnimation::wordPop, TextLoop::none, 0, 1000, 0, 1)
-                 .wordOpacities,
-            (std::vector<double>{1}));
+  EXPECT_EQ(
+      *textAnimationState(TextAnimation::wordPop, TextLoop::none, 0, 1000, 0, 1).wordOpacities,
+      (std::vector<double>{1}));
 }
 
 TEST(TextAnimationState, LoopsStartAfterTheEntrance) {
