@@ -123,10 +123,39 @@ LineMetrics lineMetricsOf(PangoFont* font) {
 // A paragraph laid out by Pango across (runs, line breaks, centring) and
 // stacked as libass stacks it: each line as high as its glyphs' largest
 // ascent plus largest descent, the block centred on the origin.
+// The style of the span holding a byte offset.
+const CaptionTextStyle& spanStyleAt(const std::vector<TextSpan>& spans,
+                                    const std::vector<std::size_t>& starts, int offset) {
+  const auto found =
+      std::upper_bound(starts.begin(), starts.end(), std::size_t(std::max(offset, 0)));
+  const auto index = std::size_t(std::max<std::ptrdiff_t>(found - starts.begin() - 1, 0));
+  return spans[index].style;
+}
+
+std::vector<std::size_t> spanStarts(const std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 0;
+  for (const TextSpan& span : spans) {
+    starts.push_back(at);
+    at += span.text.size();
+  }
+  return starts;
+}
+
+bool sameText(const std::vector<TextSpan>& a, const std::vector<TextSpan>& b) {
+  std::string left;
+  std::string right;
+  for (const TextSpan& span : a) left += span.text;
+  for (const TextSpan& span : b) right += span.text;
+  return left == right;
+}
+
 struct Paragraph {
   struct Run {
     PangoLayoutRun* run;
     const CaptionTextStyle* style;
+    // The behind spans' style over the same text (its outline stroke).
+    const CaptionTextStyle* behind;
     double x;
     double baseline;
   };
@@ -138,29 +167,27 @@ struct Paragraph {
   };
 
   PangoLayoutPtr layout;
-  std::vector<std::size_t> starts;
   std::vector<TextSpan> spans;
+  std::vector<std::size_t> starts;
+  std::vector<TextSpan> behindSpans;
+  std::vector<std::size_t> behindStarts;
   std::vector<Run> runs;
   std::vector<Line> lines;
   double width = 0;
   double height = 0;
 
-  explicit Paragraph(const std::vector<TextSpan>& given) : spans(withFallbackFamilies(given)) {
+  // `behind` spans the same text as `given` in other styles (or nothing):
+  // one layout serves both.
+  Paragraph(const std::vector<TextSpan>& given, const std::vector<TextSpan>& behind)
+      : spans(withFallbackFamilies(given)),
+        starts(spanStarts(spans)),
+        behindSpans(withFallbackFamilies(behind)),
+        behindStarts(spanStarts(behindSpans)) {
     layout = layoutTextParagraph(nullptr, spans);
-    std::size_t at = 0;
-    for (const TextSpan& span : spans) {
-      starts.push_back(at);
-      at += span.text.size();
-    }
     place();
   }
 
-  const CaptionTextStyle& styleAt(int offset) const {
-    const auto found =
-        std::upper_bound(starts.begin(), starts.end(), std::size_t(std::max(offset, 0)));
-    const auto index = std::size_t(std::max<std::ptrdiff_t>(found - starts.begin() - 1, 0));
-    return spans[index].style;
-  }
+  const CaptionTextStyle& styleAt(int offset) const { return spanStyleAt(spans, starts, offset); }
 
  private:
   void place() {
@@ -194,7 +221,10 @@ struct Paragraph {
       const LineMetrics m = lineMetricsOf(run->item->analysis.font);
       extents.back().ascent = std::max(extents.back().ascent, m.ascent * style.fontSize);
       extents.back().descent = std::max(extents.back().descent, m.descent * style.fontSize);
-      runs.push_back({run, &style, left + double(box.x) / PANGO_SCALE, 0});
+      const CaptionTextStyle* behind =
+          behindSpans.empty() ? nullptr
+                              : &spanStyleAt(behindSpans, behindStarts, run->item->offset);
+      runs.push_back({run, &style, behind, left + double(box.x) / PANGO_SCALE, 0});
     } while (pango_layout_iter_next_run(it));
     pango_layout_iter_free(it);
     // A line without glyphs (an empty line) is as high as the one before.
@@ -230,12 +260,13 @@ void glyphPath(cairo_t* cr, const Paragraph::Run& run, CanvasPoint shift) {
   pango_cairo_glyph_string_path(cr, run.run->item->analysis.font, run.run->glyphs);
 }
 
-// The outline strokes of the behind paragraph.
-void strokeRuns(cairo_t* cr, const Paragraph& behind, CanvasPoint shift, bool silhouette) {
+// The outline strokes: of the behind spans over the paragraph's glyphs, or
+// of a paragraph of their own.
+void strokeRuns(cairo_t* cr, const Paragraph& paragraph, CanvasPoint shift, bool silhouette) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  for (const Paragraph::Run& run : behind.runs) {
-    const CaptionTextStyle& style = *run.style;
+  for (const Paragraph::Run& run : paragraph.runs) {
+    const CaptionTextStyle& style = run.behind ? *run.behind : *run.style;
     if (!style.stroke || style.stroke->width <= 0 || alphaOf(style.stroke->color) == 0) continue;
     glyphPath(cr, run, shift);
     if (silhouette) {
@@ -313,7 +344,9 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
                     const std::vector<TextSpan>& fill, double rotation, double opacity,
                     double scale) {
   if (fill.empty() || !(opacity > 0) || !(scale > 0)) return;
-  const Paragraph paragraph(fill);
+  // Behind spans over the same text reuse the fill's layout.
+  const bool shared = !behind.empty() && sameText(behind, fill);
+  const Paragraph paragraph(fill, shared ? behind : std::vector<TextSpan>{});
   // Ink may reach past the lines (accents, swashes): a line's height more.
   const double margin = inkMargin(behind, fill) +
                         paragraph.height / double(std::max<std::size_t>(1, paragraph.lines.size()));
@@ -327,8 +360,9 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
                   paragraph.width + 2 * margin, paragraph.height + 2 * margin);
   cairo_clip(cr);
   const double shown = std::clamp(opacity, 0.0, 1.0);
-  std::optional<Paragraph> outline;
-  if (!behind.empty()) outline.emplace(behind);
+  std::optional<Paragraph> own;
+  if (!behind.empty() && !shared) own.emplace(behind, std::vector<TextSpan>{});
+  const Paragraph* outline = shared ? &paragraph : own ? &*own : nullptr;
   if (const CaptionTextStyle::Shadow* shadow = shadowOf(fill)) {
     // libass shadows the outlined shape, moved along the text, in one
     // colour, as a layer of its own under the text: a fade shows it through.

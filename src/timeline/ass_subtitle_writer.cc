@@ -112,7 +112,10 @@ FontFace AssSubtitleWriter::faceOf(const std::string& family, const CaptionStyle
 }
 
 std::string AssSubtitleWriter::escaped(std::string_view text, const CaptionStyle& style) const {
-  if (!faces_) return escapeAssText(text);
+  // Only text beyond ASCII can hold a fallback run.
+  if (!faces_ || std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return escapeAssText(text);
+  }
   return escapeAssText(text, [&](std::string_view family) {
     return "\\fs" + threeDecimals(style.size * faceOf(std::string(family), style).emFactor);
   });
