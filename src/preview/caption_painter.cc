@@ -279,6 +279,18 @@ void strokeRuns(cairo_t* cr, const Paragraph& paragraph, CanvasPoint shift, bool
   }
 }
 
+// The stroke colour when every stroked run has the same one.
+std::optional<int64_t> oneStrokeColour(const Paragraph& paragraph) {
+  std::optional<int64_t> colour;
+  for (const Paragraph::Run& run : paragraph.runs) {
+    const CaptionTextStyle& style = run.behind ? *run.behind : *run.style;
+    if (!style.stroke || style.stroke->width <= 0 || alphaOf(style.stroke->color) == 0) continue;
+    if (colour && *colour != style.stroke->color) return std::nullopt;
+    colour = style.stroke->color;
+  }
+  return colour;
+}
+
 void fillRuns(cairo_t* cr, const Paragraph& fill, CanvasPoint shift, bool silhouette) {
   for (const Paragraph::Run& run : fill.runs) {
     if (alphaOf(run.style->color) == 0) continue;
@@ -352,6 +364,10 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
                         paragraph.height / double(std::max<std::size_t>(1, paragraph.lines.size()));
 
   cairo_save(cr);
+  // Curves flattened to a third of a pixel: the outline's stroke costs far
+  // less than at cairo's tenth, and edges move by less than antialiasing
+  // shows.
+  cairo_set_tolerance(cr, 0.3);
   cairo_translate(cr, anchor.x, anchor.y);
   if (rotation != 0) cairo_rotate(cr, rotation * std::numbers::pi / 180);
   if (scale != 1) cairo_scale(cr, scale, scale);
@@ -363,24 +379,47 @@ void paintTextBlock(cairo_t* cr, CanvasPoint anchor, const std::vector<TextSpan>
   std::optional<Paragraph> own;
   if (!behind.empty() && !shared) own.emplace(behind, std::vector<TextSpan>{});
   const Paragraph* outline = shared ? &paragraph : own ? &*own : nullptr;
-  if (const CaptionTextStyle::Shadow* shadow = shadowOf(fill)) {
-    // libass shadows the outlined shape, moved along the text, in one
-    // colour, as a layer of its own under the text: a fade shows it through.
-    const CanvasPoint moved{shadow->dx, shadow->dy};
+  const CaptionTextStyle::Shadow* shadow = shadowOf(fill);
+  const std::optional<int64_t> outlineColour = outline ? oneStrokeColour(*outline) : std::nullopt;
+  // libass cuts the glyphs out of the outline, so outline and fill fade as
+  // one layer; the shadow is a layer of its own under them.
+  const bool fading = shown < 1;
+  if (outline && outlineColour) {
+    // One outline colour: the outlined shape is stroked once and serves as
+    // the shadow's mask and the outline's (the fill covers its inside).
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    if (outline) strokeRuns(cr, *outline, moved, true);
-    fillRuns(cr, paragraph, moved, true);
+    strokeRuns(cr, *outline, {}, true);
+    fillRuns(cr, paragraph, {}, true);
     cairo_pattern_t* shape = cairo_pop_group(cr);
-    setSource(cr, faded(shadow->color, shown));
+    if (shadow) {
+      cairo_save(cr);
+      cairo_translate(cr, shadow->dx, shadow->dy);
+      setSource(cr, faded(shadow->color, shown));
+      cairo_mask(cr, shape);
+      cairo_restore(cr);
+    }
+    if (fading) cairo_push_group(cr);
+    fillBoxes(cr, paragraph);
+    setSource(cr, *outlineColour);
     cairo_mask(cr, shape);
     cairo_pattern_destroy(shape);
+  } else {
+    if (shadow) {
+      // libass shadows the outlined shape, moved along the text, in one
+      // colour.
+      const CanvasPoint moved{shadow->dx, shadow->dy};
+      cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+      if (outline) strokeRuns(cr, *outline, moved, true);
+      fillRuns(cr, paragraph, moved, true);
+      cairo_pattern_t* shape = cairo_pop_group(cr);
+      setSource(cr, faded(shadow->color, shown));
+      cairo_mask(cr, shape);
+      cairo_pattern_destroy(shape);
+    }
+    if (fading) cairo_push_group(cr);
+    fillBoxes(cr, paragraph);
+    if (outline) strokeRuns(cr, *outline, {}, false);
   }
-  // libass cuts the glyphs out of the outline, so outline and fill fade as
-  // one layer.
-  const bool fading = shown < 1;
-  if (fading) cairo_push_group(cr);
-  fillBoxes(cr, paragraph);
-  if (outline) strokeRuns(cr, *outline, {}, false);
   fillRuns(cr, paragraph, {}, false);
 
   if (fading) {
