@@ -2,12 +2,14 @@
 // of a long reel.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "captions/caption_cue.h"
 #include "captions/caption_track.h"
+#include "captions/font_library.h"
 #include "timeline/ass_subtitle_writer.h"
 #include "timeline/caption_cues.h"
 #include "timeline/caption_words.h"
@@ -40,7 +42,12 @@ void buildScript(benchmark::State& state, CaptionHighlight highlight) {
   track.highlight = highlight;
   track.keywords = {"promo", "deal", "everyone"};
   const auto cues = manyCues();
-  const AssSubtitleWriter writer(1080, 1920);
+  // Faces named as the preview draws them, through the library's cache.
+  static const FontLibrary fonts(std::filesystem::temp_directory_path() / "bench-fonts", {});
+  const AssSubtitleWriter writer(1080, 1920,
+                                 [](const std::string& family, int weight, bool italic) {
+                                   return fonts.resolveFace(family, weight, italic);
+                                 });
   for (auto _ : state) {
     benchmark::DoNotOptimize(writer.build(track, cues, std::nullopt, {}, {}));
   }

@@ -82,7 +82,9 @@ std::string formatAssTime(int64_t ms) {
   return text;
 }
 
-std::string escapeAssText(std::string_view text) {
+std::string escapeAssText(std::string_view text) { return escapeAssText(text, {}); }
+
+std::string escapeAssText(std::string_view text, const FallbackFontTags& fallbackTags) {
   // Plain printable ASCII needs neither escaping nor a fallback family.
   if (std::all_of(text.begin(), text.end(), [](char c) {
         return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
@@ -120,31 +122,45 @@ std::string escapeAssText(std::string_view text) {
         out += c;
     }
   }
-  return applyFallbackFonts(out);
+  return applyFallbackFonts(out, fallbackTags);
 }
 
-std::string applyFallbackFonts(std::string_view text) {
+std::vector<FallbackFontRun> fallbackFontRuns(std::string_view text) {
+  std::vector<FallbackFontRun> runs;
+  std::size_t at = 0;
+  eachCodePoint(text, [&](gunichar c, std::string_view bytes) {
+    const std::size_t next = at + bytes.size();
+    const std::string_view family = fallbackFamily(c);
+    if (!runs.empty() && (runs.back().family == family || (family.empty() && keepsFamily(c)))) {
+      runs.back().end = next;
+    } else {
+      runs.push_back({at, next, family});
+    }
+    at = next;
+  });
+  return runs;
+}
+
+std::string applyFallbackFonts(std::string_view text, const FallbackFontTags& fallbackTags) {
   std::string out;
   out.reserve(text.size());
-  std::string_view current;
-  eachCodePoint(text, [&](gunichar c, std::string_view bytes) {
-    const std::string_view family = fallbackFamily(c);
-    if (family.empty() && keepsFamily(c)) {
-      out += bytes;
-      return;
+  // What switches back to the style's font after a fallback run.
+  std::string_view back;
+  for (const FallbackFontRun& run : fallbackFontRuns(text)) {
+    out += back;
+    back = {};
+    if (!run.family.empty()) {
+      const std::string tags = fallbackTags ? fallbackTags(run.family) : std::string();
+      out += "{\\fn";
+      out += run.family;
+      out += tags;
+      out += '}';
+      // \fs without a value returns to the style's size.
+      back = tags.empty() ? "{\\fn}" : "{\\fn\\fs}";
     }
-    if (family != current) {
-      if (!current.empty()) out += "{\\fn}";
-      if (!family.empty()) {
-        out += "{\\fn";
-        out += family;
-        out += '}';
-      }
-      current = family;
-    }
-    out += bytes;
-  });
-  if (!current.empty()) out += "{\\fn}";
+    out += text.substr(run.begin, run.end - run.begin);
+  }
+  out += back;
   return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tandrel {
 
@@ -18,9 +20,26 @@ void appendAssTime(std::string& out, int64_t ms);
 // forms (no override block can open), LF, CR LF and CR become "\N", a tab a
 // blank, other control characters are dropped; then font fallback applies.
 std::string escapeAssText(std::string_view text);
+// Extra override tags written after a fallback family's {\fn...} (its own
+// font size); empty for none. Tags given here are reset at the switch back.
+using FallbackFontTags = std::function<std::string(std::string_view family)>;
+
+std::string escapeAssText(std::string_view text, const FallbackFontTags& fallbackTags);
+
 // Wraps runs of Chinese, Japanese, Korean and Devanagari script in a
 // {\fn...} switch to a family that has them, and back with {\fn}.
-std::string applyFallbackFonts(std::string_view text);
+std::string applyFallbackFonts(std::string_view text, const FallbackFontTags& fallbackTags = {});
+
+// One stretch of text drawn in one fallback family (empty: the text's own
+// font), as applyFallbackFonts splits it. Byte offsets into the text.
+struct FallbackFontRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string_view family{};
+};
+// The runs covering the whole text, in order; blanks and ASCII punctuation
+// stay in the run before them.
+std::vector<FallbackFontRun> fallbackFontRuns(std::string_view text);
 
 // A name written into a comma-separated field (font family, style name):
 // commas and line breaks would shift the fields after it, so they become

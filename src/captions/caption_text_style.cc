@@ -11,9 +11,10 @@ std::pair<CaptionTextStyle, std::optional<CaptionTextStyle>> toTextStyle(
   fill.fontSize = style.size * scale;
   fill.weight = style.bold ? 800 : 400;
   fill.italic = style.italic;
-  fill.lineHeight = 1.1;
   fill.color = colorOverride.value_or(style.color);
   fill.background = style.boxColor;
+  // libass pads an opaque box by the outline width.
+  if (style.boxColor) fill.backgroundPadding = style.outlineWidth * scale;
   const bool boxed = style.boxColor.has_value();
   if (style.shadowDistance > 0 && !boxed) {
     const double offset = style.shadowDistance * scale;

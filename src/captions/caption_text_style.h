@@ -27,9 +27,12 @@ struct CaptionTextStyle {
   double fontSize = 0;
   int weight = 400;
   bool italic = false;
-  double lineHeight = 1.1;  // times the font size
+  // Lines are stacked at the face's ascent + descent, as libass stacks them.
+  double lineHeight = 1.0;
   int64_t color = 0;
+  // A box per line behind the text, padded on every side.
   std::optional<int64_t> background;
+  double backgroundPadding = 0;
   std::optional<Shadow> shadow;
   std::optional<Stroke> stroke;
 

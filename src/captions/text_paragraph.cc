@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "captions/ass_text.h"
+#include "captions/font_face.h"
 
 #include <unordered_map>
 
@@ -49,6 +50,12 @@ void addSpanAttributes(PangoAttrList* list, const TextSpan& span, guint start, g
       pango_attr_line_height_new(span.style.lineHeight),
       pango_attr_foreground_new(channel(color, 16), channel(color, 8), channel(color, 0)),
       pango_attr_foreground_alpha_new(channel(color, 24)),
+      // One shaping language whatever the interface's: a family's face is
+      // then the one the render is told to use.
+      pango_attr_language_new(pango_language_from_string(kCaptionFontLanguage)),
+      // libass, which burns captions in, does not kern: nor does the
+      // preview, so words keep their widths and places.
+      pango_attr_font_features_new("kern 0"),
   };
   pango_font_description_free(font);
   for (PangoAttribute* attribute : attributes) {

@@ -7,6 +7,7 @@
 
 #include "color/rgba_image.h"
 #include "core/db/row_records.h"
+#include "preview/caption_painter.h"
 #include "preview/node_grade_preview.h"
 #include "preview/transition_drawing.h"
 #include "preview/video_layer_players.h"
@@ -174,6 +175,19 @@ std::optional<std::string> PreviewCompositor::highlightedNodeFor(
     return std::nullopt;
   }
   return colorStudio->selectedNodeId();
+}
+
+void PreviewCompositor::paintCaptions(cairo_t* cr, CanvasSize canvas) const {
+  if (!controller) return;
+  static const std::vector<CaptionCue> kNoCues;
+  const CaptionPainter painter{
+      .composition = &controller->effectiveComposition(),
+      .cues = captionCues ? *captionCues : kNoCues,
+      .secondCues = secondaryCaptionCues ? *secondaryCaptionCues : kNoCues,
+      .timeMs = timeMs,
+      .outputWidth = double(reelAspectWidth(controller->reel().aspectRatio)),
+  };
+  painter.paint(cr, canvas);
 }
 
 void PreviewCompositor::compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas,

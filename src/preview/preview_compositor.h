@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "captions/caption_line.h"
+#include "captions/caption_cue.h"
 #include "color/color_enums.h"
 #include "color/grade_graph.h"
 #include "controls/preview_zoom.h"
@@ -62,8 +62,10 @@ struct PreviewCompositor {
   TimelineController* controller = nullptr;
   VideoOutput* mainVideoOutput = nullptr;
   const MediaAssetMap* assets = nullptr;
-  std::vector<CaptionLine> captionLines;
-  std::vector<CaptionLine> secondaryCaptionLines;
+  // The cues of the caption track and of its bilingual second track, kept
+  // by the editor per timeline layout; none draws no captions.
+  const std::vector<CaptionCue>* captionCues = nullptr;
+  const std::vector<CaptionCue>* secondaryCaptionCues = nullptr;
   int64_t timeMs = 0;
   // None: nothing planned (a centred crop, no split, no beautify).
   const AutoReframeKeys* autoReframeKeys = nullptr;
@@ -108,6 +110,9 @@ struct PreviewCompositor {
   // The placement shown at the time: the outgoing one inside a transition.
   const PlacedSegment* placementUnderTime() const;
 
+  // The captions and text overlays at the time over a canvas of this size
+  // (canvas coordinates), at the scale of the reel's output width.
+  void paintCaptions(cairo_t* cr, CanvasSize canvas) const;
   // The comparison still over the left part of the canvas up to split · W,
   // with its divider.
   static void compareOverlay(cairo_t* cr, const RgbaImage& still, CanvasSize canvas, double split);

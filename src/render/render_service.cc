@@ -256,7 +256,7 @@ RenderAssets RenderService::prepareRenderAssets(const Reel& reel,
           buildCaptionCues(TimelineLayout::compute(reel, shown), shown.captions, transcripts);
     }
     const AssSubtitleWriter writer(reelAspectWidth(reel.aspectRatio),
-                                   reelAspectHeight(reel.aspectRatio));
+                                   reelAspectHeight(reel.aspectRatio), setup_.fontFaces);
     const std::vector<TextOverlay> texts(shown.texts.begin(), shown.texts.end());
     const std::string script =
         writer.build(shown.captions, cues, secondaryTrack(shown.captions), secondCues, texts);

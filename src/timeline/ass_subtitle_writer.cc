@@ -43,6 +43,19 @@ std::string alphaTag(double transparency) {
   return text;
 }
 
+// \1a, \3a and \4a at the style's own alphas times an opacity. \alpha
+// would set all four to one value: a translucent shadow, fill or box would
+// come out opaque once shown.
+std::string alphaTags(const CaptionStyle& style, double opacity) {
+  const double shown = clampTo(opacity, 0.0, 1.0);
+  const auto tag = [&](int64_t argb) {
+    return alphaTag(1.0 - double((static_cast<uint32_t>(argb) >> 24) & 0xFF) / 255.0 * shown);
+  };
+  return "\\1a" + tag(style.color) + "\\3a" +
+         tag(style.boxColor ? *style.boxColor : style.outlineColor) + "\\4a" +
+         tag(style.shadowColor);
+}
+
 // "Dialogue: " up to the text field.
 void appendDialogueStart(std::string& out, int layer, int64_t start, int64_t end,
                          std::string_view style) {
@@ -79,11 +92,34 @@ TextAnimation lineAnimationOf(TextAnimation animation) {
              : animation;
 }
 
-std::string captionText(const TimedWord& word, const CaptionStyle& style) {
-  return escapeAssText(style.upperCase ? upperCased(word.text) : word.text);
+std::string threeDecimals(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
 }
 
+// The weight the preview draws the style with.
+int weightOf(const CaptionStyle& style) { return style.bold ? 800 : 400; }
+
 }  // namespace
+
+FontFace AssSubtitleWriter::faceOf(const std::string& family, const CaptionStyle& style) const {
+  if (!faces_) return FontFace{.family = family};
+  FontFace face = faces_(family, weightOf(style), style.italic);
+  if (face.family.empty()) face.family = family;
+  if (!(face.emFactor > 0)) face.emFactor = 1;
+  return face;
+}
+
+std::string AssSubtitleWriter::escaped(std::string_view text, const CaptionStyle& style) const {
+  // Only text beyond ASCII can hold a fallback run.
+  if (!faces_ || std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return escapeAssText(text);
+  }
+  return escapeAssText(text, [&](std::string_view family) {
+    return "\\fs" + threeDecimals(style.size * faceOf(std::string(family), style).emFactor);
+  });
+}
 
 std::string entranceTags(TextAnimation animation, bool entrance, bool exit) {
   std::string tags;
@@ -143,9 +179,10 @@ std::string AssSubtitleWriter::styleLine(std::string_view name, const CaptionSty
   std::string line = "Style: ";
   line += assFieldText(name);
   line += ',';
-  line += assFieldText(style.font);
+  const FontFace face = faceOf(style.font, style);
+  line += assFieldText(face.family);
   line += ',';
-  line += std::to_string(std::llround(style.size));
+  line += threeDecimals(style.size * face.emFactor);
   line += ',';
   line += assColour(karaoke ? style.highlightColor : style.color);
   line += ',';
@@ -161,7 +198,8 @@ std::string AssSubtitleWriter::styleLine(std::string_view name, const CaptionSty
   line += ',';
   line += oneDecimal(style.outlineWidth);
   line += ',';
-  line += oneDecimal(style.shadowDistance);
+  // A box has no shadow; libass would draw a second box for one.
+  line += oneDecimal(style.boxColor ? 0.0 : style.shadowDistance);
   line += ",5,40,40,0,1";
   return line;
 }
@@ -240,7 +278,7 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
 
     texts.clear();
     for (const TimedWord& word : cue.words) {
-      std::string text = captionText(word, style);
+      std::string text = escaped(style.upperCase ? upperCased(word.text) : word.text, style);
       if (!keywords.empty()) {
         keywordWordKey(word.text, key);
         if (keywords.contains(key)) {
@@ -262,11 +300,11 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
                                  std::optional<int64_t> continuedAt = {}) {
       opening = "{\\an5";
       if (continuedAt && animation == TextAnimation::slideUp) {
-        opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt);
+        opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt, style);
       } else {
         opening += positionTag(animation, effective.x, effective.y, entrance);
         if (continuedAt) {
-          opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt);
+          opening += continuedEntrance(animation, effective.x, effective.y, *continuedAt, style);
         }
       }
       if (style.bold) opening += kBoldTag;
@@ -331,7 +369,8 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
             out += highlight;
             if (pop) out += "\\fscx125\\fscy125\\t(0,150,\\fscx100\\fscy100)";
             out += '}';
-            out += captionText(cue.words[k], style);
+            out +=
+                escaped(style.upperCase ? upperCased(cue.words[k].text) : cue.words[k].text, style);
             out += "{\\c";
             out += textColour;
             if (pop) out += "\\fscx100\\fscy100";
@@ -357,14 +396,14 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
 }
 
 std::string AssSubtitleWriter::continuedEntrance(TextAnimation animation, double x, double y,
-                                                 int64_t elapsed) const {
+                                                 int64_t elapsed, const CaptionStyle& style) const {
   const double f = double(elapsed) / double(animationEntranceDuration(animation, 0, 0));
   char text[128];
   switch (animation) {
     case TextAnimation::fade: {
       const int64_t in = animationFadeTimes(animation).first;
-      return "\\alpha" + alphaTag(1.0 - f) + "\\t(0," + std::to_string(in - elapsed) +
-             ",\\alpha&H00&)";
+      return alphaTags(style, f) + "\\t(0," + std::to_string(in - elapsed) + "," +
+             alphaTags(style, 1) + ")";
     }
     case TextAnimation::pop: {
       const std::string s = oneDecimal(kPopFromPercent + (100 - kPopFromPercent) * f);
@@ -411,14 +450,15 @@ void AssSubtitleWriter::appendOverlayEvents(std::string& out, const TextOverlay&
   points.erase(std::unique(points.begin(), points.end()), points.end());
 
   const CaptionStyle& style = overlay.style;
-  const std::string text = escapeAssText(style.upperCase ? upperCased(overlay.text) : overlay.text);
+  const std::string text =
+      escaped(style.upperCase ? upperCased(overlay.text) : overlay.text, style);
   const std::string name = "T" + assFieldText(overlay.id);
   const TransformSample fallback{1, overlay.rotation, 1, overlay.x, overlay.y};
   const auto [fadeIn, fadeOut] = animationFadeTimes(overlay.animation);
-  const auto transform = [](const TransformSample& t) {
+  const auto transform = [&style](const TransformSample& t) {
     const std::string scale = oneDecimal(t.scale * 100);
-    return "\\fscx" + scale + "\\fscy" + scale + "\\frz" + oneDecimal(-t.rotation) + "\\alpha" +
-           alphaTag(1.0 - clampTo(t.opacity, 0.0, 1.0));
+    return "\\fscx" + scale + "\\fscy" + scale + "\\frz" + oneDecimal(-t.rotation) +
+           alphaTags(style, t.opacity);
   };
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const int64_t u = points[i];
@@ -457,6 +497,7 @@ void AssSubtitleWriter::appendStaticOverlayEvent(std::string& out,
   block += loopTransformTags(overlay, words.size());
   block += '}';
   const bool wordPop = overlay.animation == TextAnimation::wordPop;
+  const std::string shownAlphas = alphaTags(style, 1);
   if (wordPop || overlay.animation == TextAnimation::typewriter) {
     const int64_t step = animationWordStep(overlay.end - overlay.start, words.size());
     for (std::size_t j = 0; j < words.size(); ++j) {
@@ -464,16 +505,16 @@ void AssSubtitleWriter::appendStaticOverlayEvent(std::string& out,
       const std::string ds = std::to_string(d);
       if (j > 0) block += ' ';
       if (wordPop) {
-        block += d < 1 ? "{\\alpha&H00&\\fscx50\\fscy50" : "{\\alpha&HFF&\\fscx50\\fscy50";
-        if (d >= 1) block += "\\t(" + ds + "," + std::to_string(d + 1) + ",\\alpha&H00&)";
+        block += d < 1 ? "{" + shownAlphas + "\\fscx50\\fscy50" : "{\\alpha&HFF&\\fscx50\\fscy50";
+        if (d >= 1) block += "\\t(" + ds + "," + std::to_string(d + 1) + "," + shownAlphas + ")";
         block += "\\t(" + ds + "," + std::to_string(d + 150) + ",\\fscx100\\fscy100)}";
       } else if (d > 0) {
-        block += "{\\alpha&HFF&\\t(" + ds + "," + std::to_string(d + 1) + ",\\alpha&H00&)}";
+        block += "{\\alpha&HFF&\\t(" + ds + "," + std::to_string(d + 1) + "," + shownAlphas + ")}";
       }
-      block += escapeAssText(words[j]);
+      block += escaped(words[j], style);
     }
   } else {
-    block += escapeAssText(shown);
+    block += escaped(shown, style);
   }
   appendDialogue(out, 1, overlay.start, overlay.end, "T" + assFieldText(overlay.id), block);
 }

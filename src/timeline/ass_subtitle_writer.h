@@ -5,8 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "captions/ass_text.h"
 #include "captions/caption_enums.h"
+#include "captions/font_face.h"
 
 namespace tandrel {
 
@@ -19,9 +22,16 @@ struct TextOverlay;
 // render: the caption track, its bilingual second track and the text
 // overlays, in output pixels of the given play resolution. Pure; LF line
 // ends.
+//
+// Faces are named as the preview draws them: each style's font goes
+// through `faces` (the face Pango picks for family, weight and slant), its
+// family is the style's Fontname and its em factor turns the size into
+// libass's Fontsize (the face's win ascent + descent). Without a resolver
+// the stored family and a factor of 1 are written.
 class AssSubtitleWriter {
  public:
-  AssSubtitleWriter(int width, int height) : width_(width), height_(height) {}
+  AssSubtitleWriter(int width, int height, FontFaceResolver faces = {})
+      : width_(width), height_(height), faces_(std::move(faces)) {}
 
   // The cues of an enabled track (none otherwise); the second track with
   // its cues when the track is bilingual; the composition's enabled text
@@ -51,10 +61,16 @@ class AssSubtitleWriter {
   void appendOverlayEvents(std::string& out, const TextOverlay& overlay) const;
   void appendStaticOverlayEvent(std::string& out, const TextOverlay& overlay) const;
   // Tags that carry a line's entrance on in a later event, `elapsed` ms in.
-  std::string continuedEntrance(TextAnimation animation, double x, double y, int64_t elapsed) const;
+  std::string continuedEntrance(TextAnimation animation, double x, double y, int64_t elapsed,
+                                const CaptionStyle& style) const;
+  // The face drawing the style's font, or the stored family at factor 1.
+  FontFace faceOf(const std::string& family, const CaptionStyle& style) const;
+  // Event text in the style: escaped, fallback runs at their own faces' size.
+  std::string escaped(std::string_view text, const CaptionStyle& style) const;
 
   int width_;
   int height_;
+  FontFaceResolver faces_;
 };
 
 // \fscx60.. pop growth for a pop entrance, then \fad with the entrance's

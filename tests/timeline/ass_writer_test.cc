@@ -11,7 +11,18 @@
 namespace tandrel {
 namespace {
 
-const AssSubtitleWriter kWriter(1080, 1920);
+// The faces the preview would draw, as a fixed table: a family that is not
+// installed comes out as another face, named by its own family.
+FontFace faceFor(const std::string& family, int weight, bool /*italic*/) {
+  if (family == "Arial") return {.family = "Noto Sans", .emFactor = weight >= 700 ? 1.362 : 1.5};
+  if (family == "Montserrat" && weight == 800) {
+    return {.family = "Montserrat ExtraBold", .emFactor = 1.562};
+  }
+  if (family == "Noto Sans CJK SC") return {.family = family, .emFactor = 1.448};
+  return {.family = family, .emFactor = 1};
+}
+
+const AssSubtitleWriter kWriter(1080, 1920, faceFor);
 
 CaptionCue cueOf(std::vector<std::tuple<int64_t, int64_t, std::string>> words) {
   CaptionCue cue;
@@ -47,19 +58,36 @@ CaptionTrack trackWith(CaptionHighlight highlight, TextAnimation animation = Tex
 TEST(AssWriter, ScriptLayoutAndDefaultStyleLine) {
   CaptionTrack track = trackWith(CaptionHighlight::karaoke);
   EXPECT_EQ(kWriter.styleLine("Caption", track.style, true),
-            "Style: Caption,Arial,72,&H000AD6FF,&H00FFFFFF,&H00000000,&H7F000000,-1,0,0,0,100,"
-            "100,0,0,1,6.0,2.0,5,40,40,0,1");
+            "Style: Caption,Noto Sans,98.064,&H000AD6FF,&H00FFFFFF,&H00000000,&H7F000000,-1,0,0,0,"
+            "100,100,0,0,1,6.0,2.0,5,40,40,0,1");
   CaptionStyle boxed;
   boxed.boxColor = 0xCC112233;
   boxed.bold = false;
-  EXPECT_EQ(kWriter.styleLine("B", boxed, false),
-            "Style: B,Arial,72,&H00FFFFFF,&H000AD6FF,&H33332211,&H7F000000,0,0,0,0,100,100,0,0,3,"
-            "6.0,2.0,5,40,40,0,1");
+  EXPECT_EQ(
+      kWriter.styleLine("B", boxed, false),
+      "Style: B,Noto Sans,108.000,&H00FFFFFF,&H000AD6FF,&H33332211,&H7F000000,0,0,0,0,100,100,"
+      "0,0,3,6.0,0.0,5,40,40,0,1");
+  // The face that draws the weight is named: libass takes the 700 face of
+  // "Montserrat" for any bold.
+  CaptionStyle montserrat;
+  montserrat.font = "Montserrat";
+  EXPECT_EQ(kWriter.styleLine("M", montserrat, false).substr(0, 36),
+            "Style: M,Montserrat ExtraBold,112.46");
+  // Without a resolver the stored family at its size.
+  EXPECT_EQ(AssSubtitleWriter(1080, 1920).styleLine("P", CaptionStyle{}, false).substr(0, 23),
+            "Style: P,Arial,72.000,&");
   // A comma in a family or an id would shift every later field.
   CaptionStyle comma;
   comma.font = "Open Sans, Bold";
   EXPECT_EQ(kWriter.styleLine("T a,b", comma, false).substr(0, 30),
             "Style: T a b,Open Sans  Bold,7");
+
+  // Fallback runs are sized by their own face's factor.
+  const std::string cjk =
+      kWriter.captionEvents(trackWith(CaptionHighlight::none),
+                            std::vector<CaptionCue>{cueOf({{0, 500, "日本 ok"}})}, "Caption");
+  EXPECT_NE(cjk.find("{\\fnNoto Sans CJK SC\\fs104.256}日本 {\\fn\\fs}ok"), std::string::npos)
+      << cjk;
 
   const std::string empty = kWriter.build(CaptionTrack{}, {}, std::nullopt, {}, {});
   EXPECT_EQ(empty,
@@ -166,7 +194,9 @@ TEST(AssWriter, LaterWordEventsContinueTheEntrance) {
     const char* tags;  // of the second word's event, 120 ms into the entrance
   };
   const Case cases[] = {
-      {TextAnimation::fade, "{\\an5\\pos(540,1382)\\alpha&H85&\\t(0,130,\\alpha&H00&)\\b800}"},
+      {TextAnimation::fade,
+       "{\\an5\\pos(540,1382)\\1a&H85&\\3a&H85&\\4a&HC2&\\t(0,130,\\1a&H00&\\3a&H00&\\4a&H7F&)"
+       "\\b800}"},
       {TextAnimation::pop,
        "{\\an5\\pos(540,1382)\\fscx86.7\\fscy86.7\\t(0,60,\\fscx100\\fscy100)\\b800}"},
       {TextAnimation::slideUp, "{\\an5\\move(540,1440,540,1382,0,180)\\b800}"},
@@ -217,15 +247,18 @@ TEST(AssWriter, OverlaysPositionsLoopsAndReveals) {
   overlay.text = "a b c";
   // Step min(220, floor(1000 × 0.6 / 3)) = 200.
   const std::string pop = kWriter.staticTextOverlayEvent(overlay);
-  EXPECT_NE(pop.find("{\\alpha&H00&\\fscx50\\fscy50\\t(0,150,\\fscx100\\fscy100)}a "
-                     "{\\alpha&HFF&\\fscx50\\fscy50\\t(200,201,\\alpha&H00&)\\t(200,350,\\fscx100"
-                     "\\fscy100)}b"),
-            std::string::npos)
+  // Shown words return to the style's own alphas (the shadow's is 50 %).
+  EXPECT_NE(
+      pop.find("{\\1a&H00&\\3a&H00&\\4a&H7F&\\fscx50\\fscy50\\t(0,150,\\fscx100\\fscy100)}a "
+               "{\\alpha&HFF&\\fscx50\\fscy50\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)\\t(200,350,"
+               "\\fscx100\\fscy100)}b"),
+      std::string::npos)
       << pop;
   overlay.animation = TextAnimation::typewriter;
-  EXPECT_NE(kWriter.staticTextOverlayEvent(overlay).find(
-                "}a {\\alpha&HFF&\\t(200,201,\\alpha&H00&)}b {\\alpha&HFF&\\t(400,401"),
-            std::string::npos);
+  EXPECT_NE(
+      kWriter.staticTextOverlayEvent(overlay).find(
+          "}a {\\alpha&HFF&\\t(200,201,\\1a&H00&\\3a&H00&\\4a&H7F&)}b {\\alpha&HFF&\\t(400,401"),
+      std::string::npos);
 }
 
 TEST(AssWriter, KeyframedOverlaysMoveBetweenKeys) {
@@ -252,7 +285,8 @@ TEST(AssWriter, KeyframedOverlaysMoveBetweenKeys) {
   EXPECT_EQ(
       events[0],
       "Dialogue: 1,0:00:00.00,0:00:01.00,Tk,,0,0,0,,{\\an5\\move(270,960,810,960)\\fscx100.0"
-      "\\fscy100.0\\frz0.0\\alpha&H00&\\t(0,1000,\\fscx200.0\\fscy200.0\\frz-90.0\\alpha&H80&)"
+      "\\fscy100.0\\frz0.0\\1a&H00&\\3a&H00&\\4a&H7F&\\t(0,1000,\\fscx200.0\\fscy200.0\\frz-90.0"
+      "\\1a&H80&\\3a&H80&\\4a&HBF&)"
       "\\b800\\fad(250,0)}line\\None");
   EXPECT_NE(events[1].find("\\move(810,960,810,960)"), std::string::npos);
   EXPECT_NE(events[1].find("\\fad(0,250)"), std::string::npos);

@@ -169,6 +169,9 @@ void EditorPreviewColumn::showCompositor() {
   compositor.mainVideoOutput = &state_.previewPlayer().currentVideoOutput();
   compositor.assets = &state_.assetsById();
   compositor.timeMs = state_.shownTimeMs();
+  const auto& cues = state_.captionCuesFor(controller->effectiveLayoutShared());
+  compositor.captionCues = &cues.first;
+  compositor.secondaryCaptionCues = &cues.second;
   compositor.layerPlayers = layerOutputsOf(state_.videoLayerPlayers());
   compositor.colorStudio = state_.colorMode() ? state_.colorStudioOf() : nullptr;
   compositor.onPickColor = state_.ui().pickColorFromPreview;

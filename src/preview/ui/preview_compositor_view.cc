@@ -53,8 +53,7 @@ PreviewCompositorView::PreviewCompositorView()
   overlay_.set_direction(Gtk::TEXT_DIR_LTR);
   canvasArea_->set_direction(Gtk::TEXT_DIR_LTR);
   overlay_.add(base_);
-  // The caption painter's slot: lettering is drawn here once captions
-  // are painted in the preview.
+  // Captions and text overlays, drawn over the canvas under the zoom.
   overlay_.add_overlay(captions_);
   overlay_.add_overlay(compareStill_);
   overlay_.add_overlay(*editLayer_);
@@ -76,6 +75,20 @@ PreviewCompositorView::PreviewCompositorView()
   // An opaque catcher window would hide the canvas: it stays transparent.
   pickCatcher_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>&) { return true; });
   pickCatcher_.set_app_paintable(true);
+  captions_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!compositor_.controller) return true;
+    const PreviewCompositor::Geometry g = geometry();
+    const double width = overlay_.get_allocated_width();
+    const double height = overlay_.get_allocated_height();
+    // The scene's transform: zoomed about the view's centre, then moved.
+    cr->translate(width / 2 + zoom_.offset.x, height / 2 + zoom_.offset.y);
+    cr->scale(zoom_.scale, zoom_.scale);
+    cr->translate(-width / 2 + g.canvas.left, -height / 2 + g.canvas.top);
+    cr->rectangle(0, 0, g.canvas.width, g.canvas.height);
+    cr->clip();
+    compositor_.paintCaptions(cr->cobj(), {g.canvas.width, g.canvas.height});
+    return true;
+  });
   compareStill_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorStudioController* studio = compositor_.colorStudio;
     const RgbaImage* still = compareStillOf(studio);
@@ -124,12 +137,14 @@ void PreviewCompositorView::setCompositor(PreviewCompositor compositor) {
   if (!compositor_.gradePreviews) compositor_.gradePreviews = gradePreviews_.get();
   layOut();
   canvasArea_->redraw();
+  captions_.queue_draw();
 }
 
 void PreviewCompositorView::setZoom(const PreviewZoomTransform& zoom) {
   zoom_ = zoom;
   editLayer_->setZoom(zoom);
   canvasArea_->redraw();
+  captions_.queue_draw();
 }
 
 void PreviewCompositorView::layOut() {

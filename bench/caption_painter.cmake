@@ -1,0 +1,1 @@
+tandrel_bench(caption_painter LIBS tandrel_preview)
