@@ -95,7 +95,7 @@ TEST(SavedLooks, ReadingSkipsWhatCannotBeUsed) {
        {"Valid"}},
       {"a name that is not text", R"([{"name": 3}, "x", {"name": "B"}])", {"B"}},
       {"a node of a wrong type skips only its look",
-       R"([{"name": "Bad", "graph": [{"id": "n1", "enabled": "yes", "op": {"t": "primary"}}]},
+       R"([{"name": "Bad", "graph": [{"id": "n1", "op%": "half", "op": {"t": "primary"}}]},
            {"name": "Also bad", "graph": {"n1": 1}},
            {"name": " Kept ", "graph": [{"id": "n1", "op": {"t": "grain"}}]}])",
        {" Kept "}},

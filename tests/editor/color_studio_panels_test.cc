@@ -529,9 +529,8 @@ TEST_F(ColorPanelsTest, ThumbnailsSelectDeselectAndRemove) {
   testing::PointerEvents(*panel.thumbnails()[1]).click(30, 30, 3000);
   testing::settle();
   ASSERT_TRUE(runMainLoopUntil([&] { return laidOut(*panel.thumbnails()[1]); }, 5000));
-  testing::PointerEvents remover(*panel.thumbnails()[1]);
-  remover.press(30, 30, 4000, 3);
-  remover.release(30, 30, 4020, 3);
+  // The press removes it (the thumbnail goes with it).
+  testing::PointerEvents(*panel.thumbnails()[1]).press(30, 30, 4000, 3);
   testing::settle();
   ASSERT_EQ(studio_->stills().size(), 1U);
   EXPECT_EQ(studio_->selectedStill(), nullptr);

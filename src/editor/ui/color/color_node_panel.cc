@@ -102,7 +102,16 @@ ColorNodePanel::ColorNodePanel(tandrel::Container& container, ColorStudioControl
   graded_->pack_start(*inspectorSlot_, Gtk::PACK_SHRINK);
   column_->pack_start(*graded_, Gtk::PACK_SHRINK);
 
+  // Shown and hidden by refresh, whatever show_all does.
+  for (Gtk::Widget* toggled : {static_cast<Gtk::Widget*>(noClip_), static_cast<Gtk::Widget*>(graded_),
+                               static_cast<Gtk::Widget*>(empty_)}) {
+    toggled->set_no_show_all(true);
+  }
   scroller_->show_all();
+  target_->show_all();
+  strip_->show_all();
+  bypass_->show_all();
+  inspectorSlot_->show();
   studioListener_ = studio_.listen([this] { refresh(); });
   timelineListener_ = studio_.timeline().addListener([this] { refresh(); });
   refresh();

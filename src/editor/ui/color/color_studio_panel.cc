@@ -115,6 +115,8 @@ StillThumbnail::StillThumbnail(ColorStudioController& studio, CompareStillPtr st
     : studio_(studio), still_(std::move(still)) {
   set_name("still-thumbnail");
   set_size_request(kThumbnailSide, kThumbnailSide);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
   set_app_paintable(true);
   add_events(Gdk::BUTTON_PRESS_MASK);
   Glib::RefPtr<Gdk::Pixbuf> pixbuf;
@@ -261,6 +263,11 @@ ColorStudioPanel::ColorStudioPanel(tandrel::Container& container, ColorStudioCon
   column->pack_start(*compare, Gtk::PACK_SHRINK);
 
   show_all();
+  // Shown and hidden by rebuild, whatever show_all does.
+  for (Gtk::Widget* toggled : {static_cast<Gtk::Widget*>(stills_), stillsHint_,
+                               static_cast<Gtk::Widget*>(split_)}) {
+    toggled->set_no_show_all(true);
+  }
   studioListener_ = studio_.listen([this] { rebuild(); });
   timelineListener_ = studio_.timeline().addListener([this] {
     scheduleRefresh();
@@ -360,6 +367,19 @@ std::vector<SavedLook> ColorStudioPanel::loadSavedLooks() const {
   return readSavedLooks(settings().rawValue(kGradeLooksSetting));
 }
 
+void ColorStudioPanel::writeLooks(const std::vector<SavedLook>& looks) {
+  // The store takes the value once written: a change made meanwhile builds
+  // on this list, not on the stored one, so quick changes are all kept.
+  pendingLooks_ = looks;
+  const uint64_t write = ++lookWrites_;
+  settings().setValue(kGradeLooksSetting, savedLooksSetting(looks),
+                      [this, alive = std::weak_ptr<char>(alive_), write](Result<void> stored) {
+                        if (alive.expired()) return;
+                        if (write == lookWrites_) pendingLooks_.reset();
+                        if (stored.ok()) rebuild();
+                      });
+}
+
 SettingsNotifier& ColorStudioPanel::settings() const {
   return container_.notifier(settingsProvider)->settings();
 }
@@ -381,20 +401,11 @@ void ColorStudioPanel::saveLook(const GradeGraph& graph) {
 void ColorStudioPanel::storeLook(const std::string& name, const GradeGraph& graph) {
   const std::string trimmed(trimAsciiWhiteSpace(name));
   if (trimmed.empty()) return;
-  settings().setValue(kGradeLooksSetting,
-                savedLooksSetting(withSavedLook(loadSavedLooks(), trimmed, graph)),
-                [this, alive = std::weak_ptr<char>(alive_)](Result<void> stored) {
-                  if (alive.expired() || !stored.ok()) return;
-                  rebuild();
-                });
+  writeLooks(withSavedLook(pendingLooks_.value_or(loadSavedLooks()), trimmed, graph));
 }
 
 void ColorStudioPanel::deleteLook(const std::string& name) {
-  settings().setValue(kGradeLooksSetting, savedLooksSetting(withoutSavedLook(loadSavedLooks(), name)),
-                [this, alive = std::weak_ptr<char>(alive_)](Result<void> stored) {
-                  if (alive.expired() || !stored.ok()) return;
-                  rebuild();
-                });
+  writeLooks(withoutSavedLook(pendingLooks_.value_or(loadSavedLooks()), name));
 }
 
 // ---- grade and compare

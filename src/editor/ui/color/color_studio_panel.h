@@ -90,6 +90,7 @@ class ColorStudioPanel : public Gtk::ScrolledWindow {
  private:
   GradeGraph shownGraph() const;
   SettingsNotifier& settings() const;
+  void writeLooks(const std::vector<SavedLook>& looks);
   void rebuild();
   void showSavedLooks();
   void showStills();
@@ -117,6 +118,9 @@ class ColorStudioPanel : public Gtk::ScrolledWindow {
   std::vector<Gtk::Button*> builtIn_;
   Gtk::FlowBox* lookChips_;
   std::vector<SavedLook> shownLooks_;
+  // The looks of the latest write not yet stored, and the writes started.
+  std::optional<std::vector<SavedLook>> pendingLooks_;
+  uint64_t lookWrites_ = 0;
   std::vector<std::pair<Gtk::Button*, Gtk::Button*>> savedChips_;
   std::vector<Gtk::Widget*> savedChipChildren_;
   Gtk::Button* saveLook_;
