@@ -19,8 +19,8 @@ GradeNode nodeOf(std::string id, GradeOperation op) {
   return node;
 }
 
-PrimaryGrade primary(double contrast, double saturation, double temperature = 0,
-                     double tint = 0, double exposure = 0) {
+PrimaryGrade primary(double contrast, double saturation, double temperature = 0, double tint = 0,
+                     double exposure = 0) {
   PrimaryGrade grade;
   grade.contrast = contrast;
   grade.saturation = saturation;
@@ -115,13 +115,14 @@ std::vector<SavedLook> readSavedLooks(const std::optional<std::string>& text) {
   for (const Json& element : json) {
     if (!element.is_object()) continue;
     const auto name = element.find("name");
-    if (name == element.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+    if (name == element.end() || !name->is_string() ||
+        name->get_ref<const std::string&>().empty()) {
       continue;
     }
     try {
       const auto graph = element.find("graph");
-      looks.push_back(
-          {name->get<std::string>(), graph == element.end() ? GradeGraph{} : gradeGraphFromJson(*graph)});
+      looks.push_back({name->get<std::string>(),
+                       graph == element.end() ? GradeGraph{} : gradeGraphFromJson(*graph)});
     } catch (const JsonReadError&) {
       // A graph that does not read skips only its look.
     } catch (const nlohmann::json::exception&) {

@@ -13,7 +13,7 @@ namespace {
 
 // Pixels per band graded on a thread of its own; smaller stills are graded
 // on the calling thread.
-constexpr std::size_t kBandPixels = 64 * 1024;
+constexpr std::size_t kBandPixels = std::size_t{64} * 1024;
 constexpr unsigned kMaxBands = 8;
 
 int roundedEdge(double fraction, int size) {
@@ -57,9 +57,9 @@ RgbaImage renderGradedStill(const GradedStillJob& job) {
     }
   };
   const std::size_t pixels = std::size_t(w) * h;
-  const unsigned bands = std::min<std::size_t>(
-      {std::max(1U, std::thread::hardware_concurrency()), kMaxBands, pixels / kBandPixels + 1,
-       std::size_t(h)});
+  const unsigned bands =
+      std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), kMaxBands,
+                             pixels / kBandPixels + 1, std::size_t(h)});
   if (bands <= 1) {
     gradeRows(0, h);
     return image;

@@ -138,9 +138,12 @@ TEST(GradeGraphEdits, ChainEditsTable) {
     int to;
     std::vector<std::string> ids;  // empty: nothing changes
   };
-  const std::vector<Move> moves{{0, 3, {"n2", "n3", "n1"}}, {2, 0, {"n3", "n1", "n2"}},
-                                {1, 1, {}},  {1, 2, {}},
-                                {0, 2, {"n2", "n1", "n3"}}, {3, 0, {}},
+  const std::vector<Move> moves{{0, 3, {"n2", "n3", "n1"}},
+                                {2, 0, {"n3", "n1", "n2"}},
+                                {1, 1, {}},
+                                {1, 2, {}},
+                                {0, 2, {"n2", "n1", "n3"}},
+                                {3, 0, {}},
                                 {0, 4, {}}};
   for (const auto& m : moves) {
     SCOPED_TRACE(std::to_string(m.from) + "->" + std::to_string(m.to));
@@ -242,7 +245,7 @@ TEST(GradedStill, GradesWithTheClipGraphAndSplitsTallFrames) {
     EXPECT_EQ(image.rgba[at], std::lround(std::clamp(expected.r, 0.0, 1.0) * 255)) << y;
     EXPECT_EQ(image.rgba[at + 2], std::lround(std::clamp(expected.b, 0.0, 1.0) * 255)) << y;
   }
-  EXPECT_GT(image.rgba[4 * 5], 50);
+  EXPECT_GT(image.rgba[20], 50);  // pixel (5, 0)
   EXPECT_THROW(renderGradedStill(rampJob(0, 0, std::nullopt)), std::invalid_argument);
 }
 

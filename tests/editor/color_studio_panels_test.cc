@@ -77,8 +77,8 @@ class ColorPanelsTest : public testing::EditorScreenFixture {
     studio_.reset();
   }
 
-  void openReel(std::vector<ReelSegment> segments = {testing::seg("s1", 0, 1000,
-                                                                  SegmentType::clip, "a1")},
+  void openReel(std::vector<ReelSegment> segments = {testing::seg("s1", 0, 1000, SegmentType::clip,
+                                                                  "a1")},
                 ReelComposition composition = {}) {
     window_.reset();
     studio_.reset();
@@ -96,10 +96,8 @@ class ColorPanelsTest : public testing::EditorScreenFixture {
     column->pack_start(*nodes_, Gtk::PACK_EXPAND_WIDGET);
     if (other) column->pack_start(*other, Gtk::PACK_SHRINK);
     scope_ = Gtk::make_managed<AppShortcutsScope>(
-        ShortcutScope::editor,
-        std::map<std::string, AppShortcutsScope::Action>{{"edit.duplicate", [this] {
-                                                            ++duplicates_;
-                                                          }}});
+        ShortcutScope::editor, std::map<std::string, AppShortcutsScope::Action>{
+                                   {"edit.duplicate", [this] { ++duplicates_; }}});
     scope_->add(*column);
     window_.emplace(460, 700);
     window_->show(*scope_);
@@ -170,26 +168,69 @@ TEST_F(ColorPanelsTest, NodeActionsBuildFromTheShownGraphWithOneCommitEach) {
     return GradeNode{};
   };
   const std::vector<Case> cases{
-      {"add into empty", {}, std::nullopt,
-       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::primary); }, {"n1"}, "n1", 1},
-      {"add after the selected", {"n1"}, "n1",
-       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::grain); }, {"n1", "n2"}, "n2", 1},
-      {"add between", {"n1", "n2", "n3"}, "n2",
-       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::blur); }, {"n1", "n2", "n4", "n3"}, "n4",
+      {"add into empty",
+       {},
+       std::nullopt,
+       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::primary); },
+       {"n1"},
+       "n1",
        1},
-      {"add without a selection goes last and reuses n1", {"n2"}, std::nullopt,
-       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::primary); }, {"n2", "n1"}, "n1", 1},
-      {"delete clears the selection", {"n1", "n2"}, "n1",
-       [&](ColorNodePanel& p) { p.removeNode(nodeOf("n1")); }, {"n2"}, std::nullopt, 1},
-      {"duplicate", {"n1", "n2", "n3"}, "n1",
-       [&](ColorNodePanel& p) { p.duplicateNode(nodeOf("n2")); }, {"n1", "n2", "n4", "n3"}, "n4",
+      {"add after the selected",
+       {"n1"},
+       "n1",
+       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::grain); },
+       {"n1", "n2"},
+       "n2",
        1},
-      {"move first to the end", {"n1", "n2", "n3"}, std::nullopt,
-       [](ColorNodePanel& p) { p.moveNode(0, 3); }, {"n2", "n3", "n1"}, std::nullopt, 1},
-      {"move third to the front", {"n1", "n2", "n3"}, std::nullopt,
-       [](ColorNodePanel& p) { p.moveNode(2, 0); }, {"n3", "n1", "n2"}, std::nullopt, 1},
-      {"a drop in place commits nothing", {"n1", "n2", "n3"}, std::nullopt,
-       [](ColorNodePanel& p) { p.moveNode(1, 2); }, {"n1", "n2", "n3"}, std::nullopt, 0},
+      {"add between",
+       {"n1", "n2", "n3"},
+       "n2",
+       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::blur); },
+       {"n1", "n2", "n4", "n3"},
+       "n4",
+       1},
+      {"add without a selection goes last and reuses n1",
+       {"n2"},
+       std::nullopt,
+       [](ColorNodePanel& p) { p.addNode(GradeNodeKind::primary); },
+       {"n2", "n1"},
+       "n1",
+       1},
+      {"delete clears the selection",
+       {"n1", "n2"},
+       "n1",
+       [&](ColorNodePanel& p) { p.removeNode(nodeOf("n1")); },
+       {"n2"},
+       std::nullopt,
+       1},
+      {"duplicate",
+       {"n1", "n2", "n3"},
+       "n1",
+       [&](ColorNodePanel& p) { p.duplicateNode(nodeOf("n2")); },
+       {"n1", "n2", "n4", "n3"},
+       "n4",
+       1},
+      {"move first to the end",
+       {"n1", "n2", "n3"},
+       std::nullopt,
+       [](ColorNodePanel& p) { p.moveNode(0, 3); },
+       {"n2", "n3", "n1"},
+       std::nullopt,
+       1},
+      {"move third to the front",
+       {"n1", "n2", "n3"},
+       std::nullopt,
+       [](ColorNodePanel& p) { p.moveNode(2, 0); },
+       {"n3", "n1", "n2"},
+       std::nullopt,
+       1},
+      {"a drop in place commits nothing",
+       {"n1", "n2", "n3"},
+       std::nullopt,
+       [](ColorNodePanel& p) { p.moveNode(1, 2); },
+       {"n1", "n2", "n3"},
+       std::nullopt,
+       0},
   };
   auto& panel = openNodes();
   for (const auto& c : cases) {
@@ -501,7 +542,7 @@ TEST_F(ColorPanelsTest, ThumbnailsSelectDeselectAndRemove) {
     auto image = std::make_shared<RgbaImage>();
     image->width = 8;
     image->height = 4;
-    image->rgba.assign(8 * 4 * 4, 255);
+    image->rgba.assign(std::size_t{8} * 4 * 4, 255);
     image->rgba[0] = red;
     return std::make_shared<CompareStill>(CompareStill{image});
   };

@@ -13,8 +13,8 @@ std::optional<StillCrop> stillCropRect(const FrameContext& context, const Reel& 
   framing.cropX = context.segment.cropX;
   framing.cropY = context.segment.cropY;
   framing.sourceMs = context.sourceMs;
-  framing.outputAspect = static_cast<double>(reelAspectWidth(reel.aspectRatio)) /
-                         reelAspectHeight(reel.aspectRatio);
+  framing.outputAspect =
+      static_cast<double>(reelAspectWidth(reel.aspectRatio)) / reelAspectHeight(reel.aspectRatio);
   const auto rect = frameCropRect(framing, context.sourceAspect);
   if (!rect) return std::nullopt;
   return StillCrop{rect->left, rect->top, rect->width(), rect->height()};

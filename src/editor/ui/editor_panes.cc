@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "controls/ui/empty_state_view.h"
-#include "core/reel_summary.h"
 #include "core/container.h"
+#include "core/reel_summary.h"
 #include "core/setup_providers.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/color/color_node_panel.h"

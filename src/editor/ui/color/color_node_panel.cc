@@ -1,5 +1,6 @@
 #include "editor/ui/color/color_node_panel.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -103,8 +104,9 @@ ColorNodePanel::ColorNodePanel(tandrel::Container& container, ColorStudioControl
   column_->pack_start(*graded_, Gtk::PACK_SHRINK);
 
   // Shown and hidden by refresh, whatever show_all does.
-  for (Gtk::Widget* toggled : {static_cast<Gtk::Widget*>(noClip_), static_cast<Gtk::Widget*>(graded_),
-                               static_cast<Gtk::Widget*>(empty_)}) {
+  for (Gtk::Widget* toggled :
+       {static_cast<Gtk::Widget*>(noClip_), static_cast<Gtk::Widget*>(graded_),
+        static_cast<Gtk::Widget*>(empty_)}) {
     toggled->set_no_show_all(true);
   }
   scroller_->show_all();
@@ -152,7 +154,8 @@ void ColorNodePanel::refresh() {
     const GradeGraph graph = shownGraph();
     strip_->setGraph(graph, studio_.selectedNodeId());
     empty_->set_visible(graph.nodes.empty());
-    if (bypass_->get_active() != studio_.bypassGrades()) bypass_->set_active(studio_.bypassGrades());
+    if (bypass_->get_active() != studio_.bypassGrades())
+      bypass_->set_active(studio_.bypassGrades());
     selected = selectedNode();
   }
   // The inspector is keyed by the target and the node: another node or
@@ -164,8 +167,7 @@ void ColorNodePanel::refresh() {
     inspector_ = nullptr;
     inspectorKey_ = key;
     if (!key.empty()) {
-      inspector_ =
-          Gtk::make_managed<EmptyStateView>("tune", "GradeNodeInspector", "[placeholder]");
+      inspector_ = Gtk::make_managed<EmptyStateView>("tune", "GradeNodeInspector", "[placeholder]");
       inspector_->set_name("grade-node-inspector-" + key);
       inspector_->get_style_context()->add_class("editor-pane-stand-in");
       inspectorSlot_->pack_start(*inspector_, Gtk::PACK_SHRINK);

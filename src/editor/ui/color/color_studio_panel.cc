@@ -91,8 +91,8 @@ Gtk::Button* actionChip(const std::string& label, std::function<void()> action) 
 
 // The clip's grade inputs of a grabbed frame: the matrix of its basic
 // adjustments, its shadows and highlights, its graph and the reel's.
-GraphAnalysisRequest gradeRequestOf(const PlayheadFrame& frame,
-                                    const ReelComposition& composition, bool graded) {
+GraphAnalysisRequest gradeRequestOf(const PlayheadFrame& frame, const ReelComposition& composition,
+                                    bool graded) {
   GraphAnalysisRequest request;
   const SegmentSettings& settings = frame.context.settings;
   request.matrix = clipMatrixOf(settings);
@@ -264,8 +264,8 @@ ColorStudioPanel::ColorStudioPanel(tandrel::Container& container, ColorStudioCon
 
   show_all();
   // Shown and hidden by rebuild, whatever show_all does.
-  for (Gtk::Widget* toggled : {static_cast<Gtk::Widget*>(stills_), stillsHint_,
-                               static_cast<Gtk::Widget*>(split_)}) {
+  for (Gtk::Widget* toggled :
+       {static_cast<Gtk::Widget*>(stills_), stillsHint_, static_cast<Gtk::Widget*>(split_)}) {
     toggled->set_no_show_all(true);
   }
   studioListener_ = studio_.listen([this] { rebuild(); });
@@ -459,7 +459,8 @@ void ColorStudioPanel::grabStill() {
                       done(Result<void>::success());
                       return;
                     }
-                    studio_.addStill(std::make_shared<CompareStill>(CompareStill{rendered.value()}));
+                    studio_.addStill(
+                        std::make_shared<CompareStill>(CompareStill{rendered.value()}));
                     showMessageSnackBar(*this, currentTexts().stillGrabbed());
                     done(Result<void>::success());
                   });

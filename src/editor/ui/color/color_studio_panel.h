@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
@@ -43,7 +44,8 @@ enum class StudioScope { waveform, parade, vectorscope, histogram };
 class ColorStudioPanel : public Gtk::ScrolledWindow {
  public:
   ColorStudioPanel(tandrel::Container& container, ColorStudioController& studio, int64_t playheadMs,
-                   ColorFrameServices frames, std::shared_ptr<TimerClock> clock = mainLoopTimerClock());
+                   ColorFrameServices frames,
+                   std::shared_ptr<TimerClock> clock = mainLoopTimerClock());
   ~ColorStudioPanel() override;
 
   void setPlayhead(int64_t playheadMs);

@@ -1,5 +1,6 @@
 #include "editor/ui/color/grade_node_strip.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -315,7 +316,8 @@ void GradeNodeStrip::openAddMenu() {
       item->add(*rowBox);
       // The choice runs once the menu has closed.
       item->signal_activate().connect([this, kind = kind] {
-        Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &GradeNodeStrip::addKind), kind));
+        Glib::signal_idle().connect_once(
+            sigc::bind(sigc::mem_fun(*this, &GradeNodeStrip::addKind), kind));
       });
       addMenu_->append(*item);
     }
