@@ -12,8 +12,10 @@
 #include "color/graded_frame.h"
 #include "color/scope_data.h"
 #include "color_test_support.h"
+#include "controls/pane_layout.h"
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/resizable_pane.h"
 #include "controls/ui/segmented_choice.h"
 #include "core/main_loop.h"
 #include "core/method_channel.h"
@@ -24,7 +26,10 @@
 #include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/color/grade_node_strip.h"
 #include "editor/ui/color/scope_canvas.h"
+#include "editor/ui/editor_preview_column.h"
+#include "editor/ui/reel_editor_screen.h"
 #include "editor_screen_fixture.h"
+#include "editor_screen_window.h"
 #include "l10n/current_texts.h"
 #include "support/grade_fixtures.h"
 #include "support/ui/pointer_events.h"
@@ -686,6 +691,41 @@ TEST_F(ColorPanelsTest, AGrabbedStillIsGradedCroppedAndAdded) {
   EXPECT_EQ(image.height, 270);
   EXPECT_TRUE(panel.grabButton().get_sensitive());
   EXPECT_EQ(panel.thumbnails().size(), 1U);
+}
+
+// ---- in the editor
+
+class ColorModeScreen : public testing::EditorScreenWindow {};
+
+TEST_F(ColorModeScreen, TheNodeListDocksRightAndTheStudioLeftOfThePreview) {
+  setCurrentTexts(AppLocalizations::forLocale("en"));
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("r1");
+  screen.state().setColorMode(true);
+  testing::settle();
+  auto* nodes = screen.pane(panes::editorColorNodes.id);
+  auto* side = screen.pane(panes::editorColorSide.id);
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_NE(side, nullptr);
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return laidOut(*nodes) && laidOut(*side) && laidOut(*screen.previewColumn()); },
+      10000));
+  auto& root = window_->window();
+  int nodesX = 0, sideX = 0, columnX = 0, y = 0;
+  ASSERT_TRUE(nodes->translate_coordinates(root, 0, 0, nodesX, y));
+  ASSERT_TRUE(side->translate_coordinates(root, 0, 0, sideX, y));
+  ASSERT_TRUE(screen.previewColumn()->translate_coordinates(root, 0, 0, columnX, y));
+  EXPECT_LT(sideX, columnX);
+  EXPECT_GT(nodesX, columnX);
+  const auto nodePanels = testing::findWidgets<ColorNodePanel>(*nodes);
+  ASSERT_EQ(nodePanels.size(), 1U);
+  EXPECT_EQ(testing::findWidgets<ColorStudioPanel>(*side).size(), 1U);
+
+  // The node list edits the clip under the playhead of the open reel.
+  ColorStudioController* studio = screen.state().colorStudioOf();
+  ASSERT_NE(studio, nullptr);
+  nodePanels[0]->addNode(GradeNodeKind::primary);
+  EXPECT_EQ(idsOf(studio->gradeFor(screen.state().playheadMs())), (std::vector<std::string>{"n1"}));
 }
 
 }  // namespace
