@@ -97,7 +97,7 @@ class GradeNodeCard::Face : public Gtk::EventBox {
     get_style_context()->add_class("grade-node-card");
     set_size_request(kCardWidth, -1);
     set_can_focus(true);
-    set_visible_window(true);
+    set_visible_window(false);
     set_app_paintable(true);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
                Gdk::KEY_PRESS_MASK);
