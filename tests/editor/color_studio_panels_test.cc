@@ -35,6 +35,7 @@
 #include "support/ui/pointer_events.h"
 #include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
+#include "timeline/selected_item.h"
 #include "timeline/timeline_controller.h"
 #include "timeline_fixtures.h"
 #include "ui_harness.h"
@@ -724,8 +725,21 @@ TEST_F(ColorModeScreen, TheNodeListDocksRightAndTheStudioLeftOfThePreview) {
   // The node list edits the clip under the playhead of the open reel.
   ColorStudioController* studio = screen.state().colorStudioOf();
   ASSERT_NE(studio, nullptr);
+  TimelineController& controller = *screen.state().controller();
+  controller.select(SelectedItem{SelectionKind::segment, controller.reel().segments[0].id});
+  testing::settle();
   nodePanels[0]->addNode(GradeNodeKind::primary);
-  EXPECT_EQ(idsOf(studio->gradeFor(screen.state().playheadMs())), (std::vector<std::string>{"n1"}));
+  const auto shownNow = [&] { return studio->gradeFor(screen.state().playheadMs()); };
+  EXPECT_EQ(idsOf(shownNow()), (std::vector<std::string>{"n1"}));
+
+  // Ctrl+D inside the node list bypasses the node before the editor's keys
+  // see it; the selected segment is not duplicated.
+  const Reel reelBefore = controller.reel();
+  nodePanels[0]->grab_focus();
+  testing::tapKey(root, GDK_KEY_d, GDK_CONTROL_MASK);
+  testing::settle();
+  EXPECT_FALSE(shownNow().nodes[0].enabled);
+  EXPECT_EQ(controller.reel(), reelBefore);
 }
 
 }  // namespace
