@@ -437,8 +437,11 @@ TEST_F(ColorPanelsTest, StripCardsDragDoubleClickAndStayAcrossCommits) {
   testing::PointerEvents pointer(face);
   pointer.press(20, 20, 2000);
   pointer.drag(24, 20, 2010);
+  EXPECT_EQ(strip.dropSlot(), std::nullopt);  // still over its own slot
   pointer.drag(endX, 20, 2050);
+  EXPECT_EQ(strip.dropSlot(), 3);
   pointer.release(endX, 20, 2060);
+  EXPECT_EQ(strip.dropSlot(), std::nullopt);
   testing::settle();
   EXPECT_EQ(idsOf(shown()), (std::vector<std::string>{"n2", "n3", "n1"}));
   EXPECT_EQ(strip.cardOf("n1"), first);

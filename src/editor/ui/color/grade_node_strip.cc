@@ -230,7 +230,12 @@ bool GradeNodeCard::onPress(GdkEventButton* event) {
 bool GradeNodeCard::onMotion(GdkEventMotion* event) {
   if (!pressed_ || (event->state & GDK_BUTTON1_MASK) == 0) return false;
   // A move with the button held drags at once: no long press first.
-  dragging_ = true;
+  if (!dragging_) {
+    dragging_ = true;
+    face_->set_opacity(face_->get_opacity() * 0.6);
+  }
+  const int slot = strip_.slotAt(rowXOf(event->x, event->y));
+  strip_.showDropSlot(slot == index_ || slot == index_ + 1 ? std::nullopt : std::optional(slot));
   return true;
 }
 
@@ -240,6 +245,8 @@ bool GradeNodeCard::onRelease(GdkEventButton* event) {
   const bool dragged = dragging_;
   dragging_ = false;
   if (dragged) {
+    strip_.showDropSlot(std::nullopt);
+    face_->show(node_, index_, selected_);
     const int slot = strip_.slotAt(rowXOf(event->x, event->y));
     // A drop in the card's own slot is a tap.
     if (slot != index_ && slot != index_ + 1) {
@@ -281,6 +288,7 @@ GradeNodeStrip::GradeNodeStrip(GradeNodeStripActions actions)
   row_->set_name("grade-node-row");
   row_->set_border_width(4);
   scroller_->add(*row_);
+  row_->signal_draw().connect(sigc::mem_fun(*this, &GradeNodeStrip::drawDropSlot), true);
   pack_start(*scroller_, Gtk::PACK_EXPAND_WIDGET);
   add_ = Gtk::make_managed<Gtk::Button>();
   add_->set_name("grade-add-node");
@@ -373,6 +381,29 @@ int GradeNodeStrip::slotAt(double rowX) const {
     if (rowX > x + a.get_width() / 2.0) slot = card->index() + 1;
   }
   return slot;
+}
+
+void GradeNodeStrip::showDropSlot(std::optional<int> slot) {
+  if (slot == dropSlot_) return;
+  dropSlot_ = slot;
+  row_->queue_draw();
+}
+
+bool GradeNodeStrip::drawDropSlot(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!dropSlot_ || order_.empty()) return false;
+  // Before the first card, else in the middle of the gap after the card
+  // before the slot.
+  const bool first = *dropSlot_ == 0;
+  Gtk::Widget& face =
+      order_[first ? 0 : std::min<std::size_t>(*dropSlot_, order_.size()) - 1]->card();
+  int x = 0;
+  int y = 0;
+  face.translate_coordinates(*row_, 0, 0, x, y);
+  const double lineX = first ? x - 2.0 : x + face.get_allocated_width() + kConnectorLength / 2.0;
+  cr->set_source_rgba(kBrandAccent.r, kBrandAccent.g, kBrandAccent.b, kBrandAccent.a);
+  cr->rectangle(lineX - 1, y, 2, face.get_allocated_height());
+  cr->fill();
+  return false;
 }
 
 void GradeNodeStrip::addKind(GradeNodeKind kind) {

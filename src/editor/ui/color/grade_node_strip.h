@@ -60,11 +60,16 @@ class GradeNodeStrip : public Gtk::Box {
   // The slot (0..cards) a pointer at x of the row drops into.
   int slotAt(double rowX) const;
   Gtk::Box& row() { return *row_; }
+  // The slot marked while a card is dragged.
+  const std::optional<int>& dropSlot() const { return dropSlot_; }
 
  private:
   friend class GradeNodeCard;
   void dropCard(GradeNodeCard& card, double rowX);
   void addKind(GradeNodeKind kind);
+  // The slot a dragged card would drop into, marked with a line; none hides it.
+  void showDropSlot(std::optional<int> slot);
+  bool drawDropSlot(const Cairo::RefPtr<Cairo::Context>& cr);
 
   GradeNodeStripActions actions_;
   Gtk::ScrolledWindow* scroller_;
@@ -74,6 +79,7 @@ class GradeNodeStrip : public Gtk::Box {
   // Keyed by the node id, and "#<n>" for a later node of the same id.
   std::map<std::string, GradeNodeCard*> cards_;
   std::vector<GradeNodeCard*> order_;
+  std::optional<int> dropSlot_;
 };
 
 // One node of the strip: its connector (none for the first) and its card.
