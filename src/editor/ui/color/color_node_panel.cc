@@ -66,8 +66,9 @@ ColorNodePanel::ColorNodePanel(tandrel::Container& container, ColorStudioControl
           {ColorTarget::clip, texts.gradeScopeThisClip()},
           {ColorTarget::timeline, texts.gradeScopeTimeline()}},
       studio_.target(), [this](const ColorTarget& target) {
-        target_->select(studio_.target());
         studio_.setTarget(target);
+        // A studio that no longer takes changes keeps showing its target.
+        target_->select(studio_.target());
       });
   target_->set_name("color-target-switch");
   iconSegment(target_->segmentOf(ColorTarget::clip), "movie");
