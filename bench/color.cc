@@ -1,8 +1,15 @@
 // Colour grade work of a render and of the preview: baking a grade pass
 // into a 33-point LUT, writing it as .cube text and reading such a file.
+// BM_RenderGradedStill grades a portrait 480-pixel still (270 × 480) of the
+// colour studio; BM_StillColorFunction runs the same colour function over
+// as many pixels on one thread, its anchor.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "color/grade_pass.h"
+#include "color/graded_still.h"
 #include "color/lut3d.h"
 #include "color/lut_bake.h"
 #include "grade_nodes.h"
@@ -69,6 +76,44 @@ void BM_Lookup(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Lookup);
+
+// A portrait frame of a gradient graded by the typical clip grade.
+GradedStillJob stillJob() {
+  GradedStillJob job;
+  job.grade.width = 270;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 270; ++x) {
+      job.grade.pixels.push_back(static_cast<uint8_t>(x % 256));
+      job.grade.pixels.push_back(static_cast<uint8_t>(y % 256));
+      job.grade.pixels.push_back(static_cast<uint8_t>((x + y) % 256));
+    }
+  }
+  std::vector<GradeNode> nodes;
+  for (const GradeNode& node : typicalPass().nodes) nodes.push_back(node);
+  job.grade.clipGraph = GradeGraph{nodes};
+  return job;
+}
+
+void BM_RenderGradedStill(benchmark::State& state) {
+  const GradedStillJob job = stillJob();
+  for (auto _ : state) benchmark::DoNotOptimize(renderGradedStill(job));
+}
+BENCHMARK(BM_RenderGradedStill)->Unit(benchmark::kMillisecond);
+
+void BM_StillColorFunction(benchmark::State& state) {
+  const GradedStillJob job = stillJob();
+  const ColorTransform transform = gradedFrameTransform(job.grade);
+  std::vector<uint8_t> out(job.grade.pixels.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 2 < job.grade.pixels.size(); i += 3) {
+      const Rgb c = transform({job.grade.pixels[i] / 255.0, job.grade.pixels[i + 1] / 255.0,
+                               job.grade.pixels[i + 2] / 255.0});
+      out[i] = static_cast<uint8_t>(std::lround(c.r * 255));
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_StillColorFunction)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandrel

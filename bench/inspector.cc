@@ -15,6 +15,10 @@
 // controller (the rows follow in place), a switch of the selection between
 // two segments ("rows_created" counts widgets that were not there before),
 // and the inspector built from nothing selected to its first frame.
+// BM_CommitReachingTheNodeStrip toggles the first node of a 13-node timeline
+// grade through the colour node list (a commit through a real
+// TimelineController); the strip updates its cards in place
+// ("cards_rebuilt" counts cards that were not kept).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -28,12 +32,16 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "color/color_enums.h"
+#include "color/grade_operation.h"
 #include "controls/ui/labeled_slider.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/method_channel.h"
+#include "editor/ui/color/color_node_panel.h"
+#include "editor/ui/color/grade_node_strip.h"
 #include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/mask_panel.h"
@@ -41,6 +49,7 @@
 #include "fx/panel_undo_keys.h"
 #include "gtk_bench_main.h"
 #include "null_reel_store.h"
+#include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
 #include "timeline/ops/item_updates.h"
 #include "timeline/timeline_controller.h"
@@ -382,6 +391,71 @@ void BM_ClipInspectorFirstFrame(benchmark::State& state) {
   }
 }
 
+// The colour node list over a 13-node timeline grade, one node per kind.
+class NodeStripBench {
+ public:
+  NodeStripBench() {
+    using namespace tandrel;
+    std::vector<GradeNode> nodes;
+    for (const auto& [kind, name] : gradeNodeKindNames()) {
+      GradeNode node;
+      node.id = "n" + std::to_string(nodes.size() + 1);
+      node.op = defaultOperation(kind);
+      nodes.push_back(node);
+    }
+    ReelComposition composition;
+    composition.gradeGraph = GradeGraph{nodes};
+    Reel reel;
+    reel.id = "reel";
+    controller_ = std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
+                                                       EditorSnapshot{reel, composition});
+    studio_ = std::make_unique<ColorStudioController>(*controller_);
+    studio_->setTarget(ColorTarget::timeline);
+    panel_ = Gtk::manage(new ColorNodePanel(container_, *studio_, 0));
+    window_.set_default_size(760, 900);
+    window_.add(*panel_);
+    window_.show_all();
+    settle();
+    cards_ = panel_->strip()->cards();
+    tandrel::bench::countPaints(window_, &paints_);
+  }
+  ~NodeStripBench() { window_.remove(); }
+
+  // The first card (always in view) is toggled, every card is updated.
+  void toggleFirst() { panel_->toggleNode(studio_->gradeFor(0).nodes[0]); }
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+  int cardsRebuilt() const {
+    int rebuilt = 0;
+    const auto now = panel_->strip()->cards();
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      if (i >= now.size() || now[i] != cards_[i]) ++rebuilt;
+    }
+    return rebuilt;
+  }
+
+ private:
+  int paints_ = 0;
+  tandrel::Container container_;
+  std::unique_ptr<tandrel::TimelineController> controller_;
+  std::unique_ptr<tandrel::ColorStudioController> studio_;
+  Gtk::Window window_;
+  tandrel::ColorNodePanel* panel_ = nullptr;
+  std::vector<tandrel::GradeNodeCard*> cards_;
+};
+
+void BM_CommitReachingTheNodeStrip(benchmark::State& state) {
+  NodeStripBench bench;
+  for (auto _ : state) {
+    bench.toggleFirst();
+    bench.waitForPaint();
+  }
+  state.counters["cards_rebuilt"] = bench.cardsRebuilt();
+}
+
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
@@ -392,6 +466,7 @@ TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheClipPanels, benchmark::kMillisecond
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSliderCommit, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheNodeStrip, benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,6 +56,17 @@ FrameFraming framingOf(const PlacedSegment& placement, ReframeMode reelMode, dou
   return framing;
 }
 
+std::optional<SourceRect> frameCropRect(const FrameFraming& framing, double frameAspect) {
+  if (framing.mode == ReframeMode::fitBlur || framing.mode == ReframeMode::fitBlack) {
+    return std::nullopt;
+  }
+  const bool centred = !framing.reframe && framing.mode == ReframeMode::center;
+  const double centreX = framing.reframe ? panPositionAt(*framing.reframe, framing.sourceMs)
+                                         : (centred ? 0.5 : framing.cropX);
+  const double centreY = framing.reframe ? framing.reframe->y : (centred ? 0.5 : framing.cropY);
+  return cropRectForAspect(centreX, centreY, frameAspect, framing.outputAspect);
+}
+
 std::optional<CanvasPoint> framePointOf(CanvasPoint point, const FrameFraming& framing,
                                         double frameAspect) {
   CanvasPoint at;
@@ -65,11 +76,7 @@ std::optional<CanvasPoint> framePointOf(CanvasPoint point, const FrameFraming& f
     const double sy = r >= 1 ? 1 / r : 1;
     at = {(point.x - (1 - sx) / 2) / sx, (point.y - (1 - sy) / 2) / sy};
   } else {
-    const bool centred = !framing.reframe && framing.mode == ReframeMode::center;
-    const double centreX = framing.reframe ? panPositionAt(*framing.reframe, framing.sourceMs)
-                                           : (centred ? 0.5 : framing.cropX);
-    const double centreY = framing.reframe ? framing.reframe->y : (centred ? 0.5 : framing.cropY);
-    const SourceRect crop = cropRectForAspect(centreX, centreY, frameAspect, framing.outputAspect);
+    const SourceRect crop = frameCropRect(framing, frameAspect).value_or(SourceRect{});
     at = {crop.left + point.x * crop.width(), crop.top + point.y * crop.height()};
   }
   // A click beside the picture names no pixel of it.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "color/crop_rect.h"
 #include "color/node_mask.h"
 #include "color/rgb.h"
 #include "core/db/row_records.h"
@@ -40,6 +41,13 @@ struct FrameFraming {
 // counting as autoFace) when it has reframe settings, else the reel's mode.
 FrameFraming framingOf(const PlacedSegment& placement, ReframeMode reelMode, double outputAspect,
                        int64_t sourceMs);
+
+// The part of the frame the reel shows: none in the fit modes (the whole
+// frame, letterboxed); else the crop window of cropRectForAspect around the
+// reframe path's position (panPositionAt) and "y", or without reframe
+// settings the frame's centre in the center mode and the segment's crop
+// centre otherwise.
+std::optional<SourceRect> frameCropRect(const FrameFraming& framing, double frameAspect);
 
 // The position (fractions of the frame) a point of the preview frame shows:
 // letterboxed in the fit modes, a crop window (panPositionAt and

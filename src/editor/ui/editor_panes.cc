@@ -3,11 +3,19 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/ui/empty_state_view.h"
+#include "core/container.h"
 #include "core/reel_summary.h"
+#include "core/setup_providers.h"
 #include "editor/editor_screen_state.h"
+#include "editor/ui/color/color_node_panel.h"
+#include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/inspector/inspector_pane.h"
 #include "editor/ui/timeline/timeline_pane.h"
 #include "l10n/current_texts.h"
@@ -39,12 +47,67 @@ Gtk::Widget* buildTimelinePane(EditorScreenState& state) {
   return Gtk::make_managed<TimelinePane>(state);
 }
 
-Gtk::Widget* buildColorNodesPane(EditorScreenState&) {
-  return standIn("editor-color-nodes-pane", "account_tree", "ColorNodesPanel");
+namespace {
+
+// Holds a colour panel over the reel's colour studio, made once the reel is
+// loaded, and hands it the playhead.
+template <class Panel>
+class ColorPaneHost : public Gtk::Box {
+ public:
+  using Make = std::function<Panel*(ColorStudioController&)>;
+
+  ColorPaneHost(EditorScreenState& state, std::string name, Make make)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL), state_(state), make_(std::move(make)) {
+    set_name(std::move(name));
+    subscriptions_.push_back(state_.onPage([this] { build(); }));
+    subscriptions_.push_back(state_.onPlayhead([this] {
+      if (panel_) panel_->setPlayhead(state_.playheadMs());
+    }));
+    build();
+  }
+
+  Panel* panel() const { return panel_; }
+
+ private:
+  void build() {
+    if (panel_) return;
+    ColorStudioController* studio = state_.colorStudioOf();
+    if (!studio) return;
+    panel_ = make_(*studio);
+    panel_->set_vexpand(true);
+    pack_start(*panel_, Gtk::PACK_EXPAND_WIDGET);
+    panel_->show_all();
+  }
+
+  EditorScreenState& state_;
+  Make make_;
+  Panel* panel_ = nullptr;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace
+
+Gtk::Widget* buildColorNodesPane(EditorScreenState& state) {
+  return Gtk::make_managed<ColorPaneHost<ColorNodePanel>>(
+      state, "editor-color-nodes-pane", [&state](ColorStudioController& studio) {
+        return Gtk::make_managed<ColorNodePanel>(state.container(), studio, state.playheadMs());
+      });
 }
 
-Gtk::Widget* buildColorSidePane(EditorScreenState&) {
-  return standIn("editor-color-side-pane", "palette", "ColorSidePanel");
+Gtk::Widget* buildColorSidePane(EditorScreenState& state) {
+  return Gtk::make_managed<ColorPaneHost<ColorStudioPanel>>(
+      state, "editor-color-side-pane", [&state](ColorStudioController& studio) {
+        ColorFrameServices frames;
+        frames.assets = [&state](const std::string& id) -> std::optional<MediaAsset> {
+          const auto& assets = state.assetsById();
+          const auto found = assets.find(id);
+          if (found == assets.end()) return std::nullopt;
+          return found->second;
+        };
+        frames.ffmpeg = state.container().read(ffmpegServiceProvider);
+        return Gtk::make_managed<ColorStudioPanel>(state.container(), studio, state.playheadMs(),
+                                                   std::move(frames));
+      });
 }
 
 Gtk::Widget* buildMixerPanel(EditorScreenState&) {

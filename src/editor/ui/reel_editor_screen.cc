@@ -285,8 +285,9 @@ void ReelEditorScreen::showModes() {
     // The colour panels are made on first use and then kept.
     auto* nodes = makePane(panes::editorColorNodes, buildColorNodesPane(*state_));
     auto* side = makePane(panes::editorColorSide, buildColorSidePane(*state_));
-    leftSlot_->pack_start(*nodes, Gtk::PACK_SHRINK);
-    rightSlot_->pack_start(*side, Gtk::PACK_SHRINK);
+    // The node list docks on the right, the scopes and looks on the left.
+    rightSlot_->pack_start(*nodes, Gtk::PACK_SHRINK);
+    leftSlot_->pack_start(*side, Gtk::PACK_SHRINK);
     nodes->show_all();
     side->show_all();
   }

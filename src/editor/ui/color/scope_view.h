@@ -37,12 +37,12 @@ class ScopeView : public Gtk::Box {
   void setPlayhead(int64_t playheadMs);
 
   Mode mode() const { return mode_; }
-  const std::shared_ptr<const ScopeData>& data() const { return painter_.data; }
-  const std::optional<std::string>& message() const { return message_; }
+  const std::shared_ptr<const ScopeData>& data() const;
+  const std::optional<std::string>& message() const;
   // What the box shows while there is no data: the message or the
   // placeholder; none once data exists.
   std::optional<std::string> shownText() const;
-  const ScopePainter& painter() const { return painter_; }
+  const ScopePainter& painter() const;
   SegmentedChoice<Mode>& chooser() { return *chooser_; }
   bool refreshPending() const { return timer_ != 0; }
 
@@ -61,8 +61,6 @@ class ScopeView : public Gtk::Box {
   std::shared_ptr<TimerClock> clock_;
   int64_t playheadMs_;
   Mode mode_ = Mode::histogram;
-  ScopePainter painter_;
-  std::optional<std::string> message_;
   std::shared_ptr<FrameCache> cache_ = std::make_shared<FrameCache>();
   TimerClock::TimerId timer_ = 0;
   uint64_t listener_ = 0;
