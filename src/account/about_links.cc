@@ -57,8 +57,7 @@ AboutLinks builtInAboutLinks() {
   };
 }
 
-std::string supportContactLink(const std::optional<std::string>& contact,
-                               const AboutLinks& links) {
+std::string supportContactLink(const std::optional<std::string>& contact, const AboutLinks& links) {
   std::string text = contact.value_or("");
   g_strstrip(text.data());
   text.resize(std::char_traits<char>::length(text.c_str()));

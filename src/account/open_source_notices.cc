@@ -199,7 +199,8 @@ std::optional<std::string> NoticeTextStore::loadedTextOf(const OpenSourceNotice&
 
 std::optional<std::string> NoticeTextStore::partText(const NoticePart& part, bool load) {
   if (part.kind == NoticePart::Kind::text) return part.value;
-  const std::string key = (part.kind == NoticePart::Kind::asset ? "asset:" : "package:") + part.value;
+  const std::string key =
+      (part.kind == NoticePart::Kind::asset ? "asset:" : "package:") + part.value;
   {
     const std::lock_guard lock(mutex_);
     if (auto it = files_.find(key); it != files_.end()) {

@@ -21,7 +21,8 @@ NoticeTexts noticeTexts(const AppLocalizations& texts) {
       .twemojiName = texts.twemojiNoticeName(),
       .twemojiAttribution = texts.twemojiAttribution(),
       .fontEntry = [texts](const std::string& font) { return texts.licenceFontEntry(font); },
-      .notInstalled = [texts](const std::string& path) { return texts.licenceTextUnavailable(path); },
+      .notInstalled =
+          [texts](const std::string& path) { return texts.licenceTextUnavailable(path); },
   };
 }
 

@@ -41,10 +41,12 @@ TEST(SignInForm, EmailRuleAndTrimming) {
     const char* typed;
     bool valid;
   } cases[] = {
-      {"  jo@x.io  ", true},   {"\u00a0jo@x.io\u2003", true}, {"jo@x", false},
-      {"jo@.io", false},       {"@x.io", false},              {"jo@x.", false},
-      {"jo x@y.io", false},    {"a@b.c", true},               {"@a@b.c", true},
-      {"a@b.c.", true},        {"", false},                   {"jo@x\u00a0y.io", false},
+      {"  jo@x.io  ", true}, {"\u00a0jo@x.io\u2003", true},
+      {"jo@x", false},       {"jo@.io", false},
+      {"@x.io", false},      {"jo@x.", false},
+      {"jo x@y.io", false},  {"a@b.c", true},
+      {"@a@b.c", true},      {"a@b.c.", true},
+      {"", false},           {"jo@x\u00a0y.io", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -64,7 +66,8 @@ TEST(SupportContactLink, DigitsLinksAndTheDefaultNumber) {
       {"0812 3456 7890", "https://chat.test/6281234567890"},
       {" +62 812-3456-7890 ", "https://chat.test/6281234567890"},
       {"https://chat.test/6285550001", "https://chat.test/6285550001"},
-      {"https://API.chat.test/send?phone=6285550001", "https://API.chat.test/send?phone=6285550001"},
+      {"https://API.chat.test/send?phone=6285550001",
+       "https://API.chat.test/send?phone=6285550001"},
       {"http://chat.test/6285550001", "https://chat.test/6285550001"},
       {"https://elsewhere.test/6285550001", "https://chat.test/6285550001"},
       {"1234567", "https://chat.test/6281100000000"},
@@ -110,9 +113,9 @@ std::vector<std::string> firstNames(const std::vector<OpenSourceNotice>& notices
 }
 
 TEST(OpenSourceNotices, OrderFontsInTableOrderAndAnHonestFfmpegEntry) {
-  const auto notices = bundledNotices(
-      sampleTexts(), {"Poppins-700.ttf", "Anton-400.ttf", "Poppins-400.ttf", "Unknown-400.ttf",
-                      "BebasNeue-400.ttf"});
+  const auto notices =
+      bundledNotices(sampleTexts(), {"Poppins-700.ttf", "Anton-400.ttf", "Poppins-400.ttf",
+                                     "Unknown-400.ttf", "BebasNeue-400.ttf"});
   EXPECT_EQ(firstNames(notices),
             (std::vector<std::string>{"FFmpeg", "OpenH264", "whisper.cpp", "yt-dlp",
                                       "Whisper models (OpenAI)", "Twemoji (sticker emoji)",
@@ -155,9 +158,9 @@ TEST(OpenSourceNotices, TextsAreReadOnceAndMissingFilesFallBack) {
 
   const auto libraries = linkedLibraryNotices(texts);
   const auto names = firstNames(libraries);
-  for (const char* expected : {"GTK", "gtkmm", "GLib", "libcurl", "SQLite", "OpenSSL", "ICU",
-                               "PCRE2", "libsecret", "libnotify", "cpp-httplib", "nlohmann-json",
-                               "libmpv"}) {
+  for (const char* expected :
+       {"GTK", "gtkmm", "GLib", "libcurl", "SQLite", "OpenSSL", "ICU", "PCRE2", "libsecret",
+        "libnotify", "cpp-httplib", "nlohmann-json", "libmpv"}) {
     EXPECT_NE(std::ranges::find(names, expected), names.end()) << expected;
   }
   EXPECT_EQ(store.textOf(libraries.front()), "missing libmpv") << "not in this documentation";

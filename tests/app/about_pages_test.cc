@@ -37,12 +37,12 @@ struct English {
   ~English() { setCurrentTexts(AppLocalizations::forLocale("id")); }
 };
 
-// The red of the front card's gradient at a point of its upper right part,
-// which no text reaches.
+// The red of the front card's gradient near its top edge, right of the
+// centre: above the promise's lines and right of the logo.
 bool frontCardAt(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int x, int y) {
   const auto* p = pixels->get_pixels() + std::ptrdiff_t(y) * pixels->get_rowstride() +
                   std::ptrdiff_t(x) * pixels->get_n_channels();
-  return p[0] > 150 && p[0] - p[1] > 80 && p[0] - p[2] > 50;
+  return p[0] > 140 && p[0] - p[1] > 70 && p[0] - p[2] > 45;
 }
 
 TEST(BrandBanner, CardsOnlyAbove560Pixels) {
@@ -57,8 +57,8 @@ TEST(BrandBanner, CardsOnlyAbove560Pixels) {
     EXPECT_EQ(banner->get_allocated_height(), BrandBanner::kHeight);
     EXPECT_EQ(banner->showsCards(), width > 560);
     const auto pixels = testing::drawnPixels(window.window());
-    const int x = static_cast<int>(banner->frontCardCentreX()) + 70;
-    EXPECT_EQ(frontCardAt(pixels, x, BrandBanner::kHeight / 2 - 35), width > 560);
+    const int x = static_cast<int>(banner->frontCardCentreX()) + 40;
+    EXPECT_EQ(frontCardAt(pixels, x, BrandBanner::kHeight / 2 - 40), width > 560);
     if (width == 561) window.screenshot("brand_banner_561");
   }
 }

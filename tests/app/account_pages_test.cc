@@ -55,8 +55,12 @@ class AccountPagesTest : public testing::AppRootTest {
     return *static_cast<AccountPage*>(findWidgetByName(root, "account-page"));
   }
 
-  AccountPage& page() { return *static_cast<AccountPage*>(findWidgetByName(*root_, "account-page")); }
-  AccountChip& chip() { return *static_cast<AccountChip*>(findWidgetByName(*root_, "rail/account")); }
+  AccountPage& page() {
+    return *static_cast<AccountPage*>(findWidgetByName(*root_, "account-page"));
+  }
+  AccountChip& chip() {
+    return *static_cast<AccountChip*>(findWidgetByName(*root_, "rail/account"));
+  }
   PageLayers& layers() { return root_->shell().layers(); }
 
   SignInScreen& openSignIn() {
@@ -246,7 +250,8 @@ TEST_F(AccountPagesTest, AFailedProfileKeepsLogOutAndLoggingOutSignsOut) {
   cloud_.serveJson("/v1/app/session/me", 500, {{"error", {{"code", "boom"}, {"message", "down"}}}});
   cloud_.serveJson("/v1/app/session/logout", 200, json::object());
   startAt(true, true);
-  ASSERT_TRUE(waitUntil([&] { return page().showsSignedIn() && !cloud_.requestsFor("/v1/app/session/me").empty(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return page().showsSignedIn() && !cloud_.requestsFor("/v1/app/session/me").empty(); }));
   testing::settle();
   EXPECT_EQ(text("account-display-name"), "");
   EXPECT_FALSE(shown("account-details"));

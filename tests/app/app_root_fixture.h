@@ -98,8 +98,8 @@ class AppRootTest : public ::testing::Test {
         lastRouteWriterProvider.overrideWithValue(
             [this](const std::string& location) { written_.push_back(location); }),
         // No browser opens from a test.
-        openLinkProvider.overrideWithValue(
-            how.openLink ? how.openLink : [](const std::string&) { return false; }),
+        openLinkProvider.overrideWithValue(how.openLink ? how.openLink
+                                                        : [](const std::string&) { return false; }),
     };
     if (how.restoredRoute) {
       overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));

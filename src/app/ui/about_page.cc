@@ -27,7 +27,8 @@
 namespace tandrel {
 
 const Provider<std::function<DateTime()>> aboutPageClockProvider{
-    "aboutPageClockProvider", [](ProviderRef&) { return std::function<DateTime()>(&DateTime::now); }};
+    "aboutPageClockProvider",
+    [](ProviderRef&) { return std::function<DateTime()>(&DateTime::now); }};
 
 namespace {
 
@@ -126,8 +127,8 @@ FollowAndRateCard::FollowAndRateCard(tandrel::Container& container)
                                         opener(container, links.instagram)));
   addToWrap(*followButtons,
             *textButton("news-x", "alternate_email", "X", opener(container, links.xProfile)));
-  follow_ = group("favorite_border", texts.followApp(), texts.followAppDescription(),
-                  *followButtons);
+  follow_ =
+      group("favorite_border", texts.followApp(), texts.followAppDescription(), *followButtons);
   auto* rateButtons = wrap(8);
   addToWrap(*rateButtons, *textButton("news-rate", "star", texts.rateFiveStars(),
                                       opener(container, links.makerGoogleProfile)));
@@ -169,7 +170,7 @@ int FollowAndRateCard::groupsHeight(int width, bool sideBySide) const {
 }
 
 void FollowAndRateCard::get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                                              int& natural) const {
+                                                             int& natural) const {
   minimum = natural = groupsHeight(width, width >= kSideBySideWidth);
 }
 
@@ -207,8 +208,8 @@ void FollowAndRateCard::on_size_allocate(Gtk::Allocation& allocation) {
     first.set_height(natural);
     second = first;
     second.set_y(first.get_y() + natural + 2 * kCardPadding + 1);
-    second.set_height(std::max(1, allocation.get_y() + allocation.get_height() - kCardPadding -
-                                      second.get_y()));
+    second.set_height(
+        std::max(1, allocation.get_y() + allocation.get_height() - kCardPadding - second.get_y()));
   }
   follow_->size_allocate(first);
   rate_->size_allocate(second);
@@ -264,8 +265,8 @@ AboutMakerCard::AboutMakerCard(std::function<void()> onOpen)
   addToWrap(*chips, *chip("cloud", texts.makerSaasProducts()));
   addToWrap(*chips, *chip("shopping_bag", texts.makerDigitalProducts()));
   pack_start(*chips, Gtk::PACK_SHRINK);
-  auto* visit = Gtk::manage(new AccentButton(texts.makerVisitWebsite(), "open_in_new",
-                                             std::move(onOpen), false));
+  auto* visit = Gtk::manage(
+      new AccentButton(texts.makerVisitWebsite(), "open_in_new", std::move(onOpen), false));
   visit->set_name("about-maker-visit");
   visit->set_halign(Gtk::ALIGN_START);
   pack_start(*visit, Gtk::PACK_SHRINK);
@@ -316,9 +317,8 @@ AboutPage::AboutPage(tandrel::Container& container)
   addToWrap(*facts, *version);
   addToWrap(*facts, *textButton("about-site", "public", hostNameOf(links.productSite),
                                 opener(container, links.productSite)));
-  auto* contact = textButton("about-contact", "chat", texts.aboutContactSupport(), [this] {
-    container_.read(openLinkProvider)(supportLink_);
-  });
+  auto* contact = textButton("about-contact", "chat", texts.aboutContactSupport(),
+                             [this] { container_.read(openLinkProvider)(supportLink_); });
   contact->set_tooltip_text(texts.aboutWhatsAppChat());
   addToWrap(*facts, *contact);
   column->pack_start(*facts, Gtk::PACK_SHRINK);

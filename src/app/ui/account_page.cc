@@ -51,10 +51,10 @@ std::string localDate(const DateTime& at, std::initializer_list<std::string_view
   try {
     for (auto skeleton : skeletons) {
       if (!text.empty()) text += " ";
-      text += formatDateSkeleton(std::chrono::system_clock::time_point(
-                                     std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                         at.sinceEpoch)),
-                                 skeleton, locale);
+      text += formatDateSkeleton(
+          std::chrono::system_clock::time_point(
+              std::chrono::duration_cast<std::chrono::system_clock::duration>(at.sinceEpoch)),
+          skeleton, locale);
     }
   } catch (const std::exception& error) {
     logger("AccountPage").warning(std::string("date not formatted: ") + error.what());
@@ -92,8 +92,13 @@ AccountPage::AccountPage(tandrel::Container& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
   set_name("account-page");
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-  stack_.add(*buildSignedOut(), "signed-out");
-  stack_.add(*buildSignedIn(), "signed-in");
+  // A stack only switches to a child that is shown.
+  auto* signedOut = buildSignedOut();
+  auto* signedIn = buildSignedIn();
+  signedOut->show_all();
+  signedIn->show_all();
+  stack_.add(*signedOut, "signed-out");
+  stack_.add(*signedIn, "signed-in");
   stack_.set_homogeneous(false);
   auto* column = Gtk::make_managed<MaxWidthBin>(kColumnMaxWidth);
   stack_.set_margin_start(24);
@@ -205,9 +210,8 @@ Gtk::Widget* AccountPage::buildSignedIn() {
 
   auto* logOut = Gtk::make_managed<AccountSectionCard>("logout", texts.logOut());
   logOut->set_name("account-log-out-card");
-  auto* button = Gtk::manage(new AccentButton(texts.logOut(), "logout",
-                                              [this] { confirmSignOut(*this, container_); },
-                                              false));
+  auto* button = Gtk::manage(new AccentButton(
+      texts.logOut(), "logout", [this] { confirmSignOut(*this, container_); }, false));
   button->set_name("account-log-out");
   button->get_style_context()->add_class("account-log-out");
   button->set_halign(Gtk::ALIGN_START);

@@ -36,7 +36,8 @@ LicencesDialog::LicencesDialog(Gtk::Widget& context, tandrel::Container& contain
   set_title(texts.thirdPartyLicenses());
   set_modal(true);
   set_default_size(860, 560);
-  if (auto* top = dynamic_cast<Gtk::Window*>(context.get_toplevel()); top && top->get_is_toplevel()) {
+  if (auto* top = dynamic_cast<Gtk::Window*>(context.get_toplevel());
+      top && top->get_is_toplevel()) {
     set_transient_for(*top);
   }
 

@@ -426,17 +426,18 @@ void SignInScreen::pressBrowserButton() {
   browserWait_ = cancel;
   browserCancelFired_ = false;
   runSignIn(
-      [this, cancel, alive = std::weak_ptr<bool>(alive_)](
-          std::function<void(const Result<void>&)> done) {
-        container_.notifier(accountSessionProvider)->signInWithBrowser(
-            cancel, [this, cancel, alive, done = std::move(done)](const Result<void>& result) {
-              // The handle is cleared only while it is still this attempt's.
-              if (alive.lock() && browserWait_ &&
-                  browserWait_->whenCancelled() == cancel.whenCancelled()) {
-                browserWait_.reset();
-              }
-              done(result);
-            });
+      [this, cancel,
+       alive = std::weak_ptr<bool>(alive_)](std::function<void(const Result<void>&)> done) {
+        container_.notifier(accountSessionProvider)
+            ->signInWithBrowser(
+                cancel, [this, cancel, alive, done = std::move(done)](const Result<void>& result) {
+                  // The handle is cleared only while it is still this attempt's.
+                  if (alive.lock() && browserWait_ &&
+                      browserWait_->whenCancelled() == cancel.whenCancelled()) {
+                    browserWait_.reset();
+                  }
+                  done(result);
+                });
       },
       false);
 }
