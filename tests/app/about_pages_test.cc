@@ -129,8 +129,15 @@ TEST_F(AboutPageTest, FollowAndRateCardSideBySideFrom720Pixels) {
   card->set_valign(Gtk::ALIGN_START);
   window.show(*card);
   ASSERT_TRUE(testing::waitUntilPlaced(*card));
-  auto* follow = findWidgetByName(*card, "news-instagram");
-  auto* rate = findWidgetByName(*card, "news-rate");
+  // The two groups: the card's children holding the buttons.
+  const auto groupOf = [&](const char* button) {
+    Gtk::Widget* widget = findWidgetByName(*card, button);
+    while (widget && widget->get_parent() != card) widget = widget->get_parent();
+    return widget;
+  };
+  auto* follow = groupOf("news-instagram");
+  auto* rate = groupOf("news-rate");
+  ASSERT_TRUE(follow && rate);
   for (const int width : {719, 720}) {
     SCOPED_TRACE(width);
     int minimum = 0;
@@ -139,14 +146,20 @@ TEST_F(AboutPageTest, FollowAndRateCardSideBySideFrom720Pixels) {
     Gtk::Allocation allocation(0, 0, width, natural);
     card->size_allocate(allocation);
     EXPECT_EQ(card->sideBySide(), width >= 720);
-    const auto followAt = follow->get_allocation();
-    const auto rateAt = rate->get_allocation();
+    int followX = 0;
+    int followY = 0;
+    int rateX = 0;
+    int rateY = 0;
+    ASSERT_TRUE(follow->translate_coordinates(*card, 0, 0, followX, followY));
+    ASSERT_TRUE(rate->translate_coordinates(*card, 0, 0, rateX, rateY));
     if (width >= 720) {
-      EXPECT_GT(rateAt.get_x(), width / 2);
-      EXPECT_LT(followAt.get_x(), width / 2);
+      EXPECT_GT(rateX, width / 2);
+      EXPECT_LT(followX, width / 2);
+      EXPECT_EQ(rateY, followY);
+      EXPECT_EQ(rate->get_allocated_height(), follow->get_allocated_height());
     } else {
-      EXPECT_GT(rateAt.get_y(), followAt.get_y() + followAt.get_height());
-      EXPECT_LT(rateAt.get_x(), width / 2);
+      EXPECT_GT(rateY, followY + follow->get_allocated_height());
+      EXPECT_LT(rateX, width / 2);
     }
   }
 }
@@ -199,7 +212,8 @@ TEST_F(LicencesDialogTest, ListsNoticesThenLibrariesAndKeepsTextsForTheNextOpeni
   auto* first = open();
   first->response(Gtk::RESPONSE_CLOSE);
   ASSERT_TRUE(waitUntil([&] {
-    return std::ranges::all_of(notices, [&](const auto& n) { return store_->loadedTextOf(n); });
+    return std::ranges::all_of(notices,
+                               [&](const auto& n) { return store_->loadedTextOf(n).has_value(); });
   }));
   testing::settle();
 

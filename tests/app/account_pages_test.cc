@@ -8,6 +8,7 @@
 #include "account/account_providers.h"
 #include "account/cloud_harness.h"
 #include "ai/ai_providers.h"
+#include "app/ui/account_cards.h"
 #include "app/ui/account_chip.h"
 #include "app/ui/account_page.h"
 #include "app/ui/home_shell.h"
@@ -49,7 +50,8 @@ class AccountPagesTest : public testing::AppRootTest {
               return false;
             },
     });
-    waitForStartup([&] { return root.gate().stage() == StartupStage::app; }, "the app stage");
+    testing::waitForStartup([&] { return root.gate().stage() == StartupStage::app; },
+                            "the app stage");
     root.go("/account");
     EXPECT_TRUE(waitUntil([&] { return findWidgetByName(root, "account-page") != nullptr; }));
     return *static_cast<AccountPage*>(findWidgetByName(root, "account-page"));
@@ -190,6 +192,23 @@ TEST_F(AccountPagesTest, EscapeClosesTheLayerAndAWrongPasswordShowsTheServiceMes
   ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
   screen->close();
   ASSERT_TRUE(waitUntil([&] { return layers().empty(); }));
+}
+
+TEST_F(AccountPagesTest, ALanguageChangeRelabelsTheLayerAndKeepsWhatWasTyped) {
+  startAt();
+  auto* screen = &openSignIn();
+  screen->emailField().set_text("jo@x.io");
+  container_->notifier(settingsProvider)->settings().setValue("locale", "id");
+  const auto indonesian = AppLocalizations::forLocale("id");
+  ASSERT_TRUE(
+      waitUntil([&] { return testing::hasLabel(*screen, indonesian.signInWelcomeTitle()); }));
+  // The page was rebuilt under the layer, which stays.
+  EXPECT_EQ(findWidgets<SignInScreen>(layers()), std::vector<SignInScreen*>{screen});
+  EXPECT_EQ(screen->emailField().get_text(), "jo@x.io");
+  EXPECT_TRUE(testing::hasLabel(*screen, indonesian.signInContinueWithGoogle()));
+  EXPECT_EQ(root_->location(), "/account");
+  container_->notifier(settingsProvider)->settings().setValue("locale", "en");
+  ASSERT_TRUE(waitUntil([&] { return testing::hasLabel(*screen, "Welcome to Quorvel"); }));
 }
 
 TEST_F(AccountPagesTest, CancellingTheBrowserAttemptShowsNothing) {

@@ -182,7 +182,8 @@ void FollowAndRateCard::get_preferred_height_vfunc(int& minimum, int& natural) c
 }
 
 void FollowAndRateCard::on_size_allocate(Gtk::Allocation& allocation) {
-  set_allocation(allocation);
+  // The box gives its CSS node the allocation; the groups are placed below.
+  Gtk::Box::on_size_allocate(allocation);
   const int width = allocation.get_width();
   sideBySide_ = width >= kSideBySideWidth;
   Gtk::Allocation first = allocation;
