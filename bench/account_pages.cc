@@ -9,6 +9,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gtkmm.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <memory>
@@ -42,9 +43,10 @@ void settle() {
 struct PageFixture {
   PageFixture() {
     MethodChannel(messenger, channels::kSecureStorage, ChannelSide::platform)
-        .setMethodCallHandler([](const std::string& method, const nlohmann::json&) {
-          return method == "read" ? nlohmann::json("tok") : nlohmann::json();
-        });
+        .setMethodCallHandler(
+            [](const std::string& method, const nlohmann::json&) -> nlohmann::json {
+              return method == "read" ? nlohmann::json("tok") : nlohmann::json();
+            });
     AccountProfile profile{.name = "Élodie Marie",
                            .email = "elodie@example.com",
                            .businessName = "Studio Elo",

@@ -43,10 +43,11 @@ Gtk::Label* paragraph(const std::string& text, double size, int weight, const Rg
   return label;
 }
 
-// Line height as a factor of the font size (after the label's style).
-void setLineHeight(Gtk::Label& label, double factor) {
+// Lines factor × the font size apart (after the label's style).
+void setLineHeight(Gtk::Label& label, double size, double factor) {
   auto attributes = label.get_attributes();
-  Pango::Attribute height(pango_attr_line_height_new(factor), false);
+  Pango::Attribute height(
+      pango_attr_line_height_new_absolute(static_cast<int>(size * factor * PANGO_SCALE)), false);
   attributes.insert(height);
   label.set_attributes(attributes);
 }
@@ -259,7 +260,7 @@ AboutMakerCard::AboutMakerCard(std::function<void()> onOpen)
   head->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*head, Gtk::PACK_SHRINK);
   auto* description = paragraph(texts.makerDescription(), 14, 400, kWhite.withOpacity(0.8));
-  setLineHeight(*description, 1.5);
+  setLineHeight(*description, 14, 1.5);
   pack_start(*description, Gtk::PACK_SHRINK);
   auto* chips = wrap(10);
   addToWrap(*chips, *chip("code", texts.makerSoftwareHouse()));
@@ -297,7 +298,7 @@ AboutPage::AboutPage(tandrel::Container& container)
   heading->set_margin_top(28);
   column->pack_start(*heading, Gtk::PACK_SHRINK);
   auto* description = paragraph(texts.aboutDescription(), 15, 400, kWhite.withOpacity(0.8));
-  setLineHeight(*description, 1.55);
+  setLineHeight(*description, 15, 1.55);
   description->set_margin_top(8);
   column->pack_start(*description, Gtk::PACK_SHRINK);
 
@@ -309,19 +310,20 @@ AboutPage::AboutPage(tandrel::Container& container)
   addToWrap(*features, *chip("cloud_upload", texts.aboutFeatureDriveExport()));
   column->pack_start(*features, Gtk::PACK_SHRINK);
 
-  auto* facts = wrap(8);
+  auto* facts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   facts->set_margin_top(16);
   facts->set_halign(Gtk::ALIGN_CENTER);
   auto* version = paragraph(texts.aboutVersion(kProductVersion), 13, 500, kSecondaryColor);
   version->set_name("about-version");
   version->set_valign(Gtk::ALIGN_CENTER);
-  addToWrap(*facts, *version);
-  addToWrap(*facts, *textButton("about-site", "public", hostNameOf(links.productSite),
-                                opener(container, links.productSite)));
+  facts->pack_start(*version, Gtk::PACK_SHRINK);
+  facts->pack_start(*textButton("about-site", "public", hostNameOf(links.productSite),
+                                opener(container, links.productSite)),
+                    Gtk::PACK_SHRINK);
   auto* contact = textButton("about-contact", "chat", texts.aboutContactSupport(),
                              [this] { container_.read(openLinkProvider)(supportLink_); });
   contact->set_tooltip_text(texts.aboutWhatsAppChat());
-  addToWrap(*facts, *contact);
+  facts->pack_start(*contact, Gtk::PACK_SHRINK);
   column->pack_start(*facts, Gtk::PACK_SHRINK);
 
   auto* follow = Gtk::make_managed<FollowAndRateCard>(container);

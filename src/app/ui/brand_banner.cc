@@ -111,7 +111,12 @@ void BrandBanner::drawText(const Cairo::RefPtr<Cairo::Context>& cr, int width) {
     tagline_ = styledLayout(*this, texts.aboutTagline(), 20, 700);
     tagline_->set_width(textWidth * PANGO_SCALE);
     tagline_->set_wrap(Pango::WRAP_WORD_CHAR);
-    tagline_->set_line_spacing(1.3f);
+    // Lines 1.3 × the font size apart.
+    Pango::AttrList lines;
+    Pango::Attribute lineHeight(
+        pango_attr_line_height_new_absolute(static_cast<int>(20 * 1.3 * PANGO_SCALE)), false);
+    lines.insert(lineHeight);
+    tagline_->set_attributes(lines);
     platforms_ = styledLayout(*this, texts.aboutPlatforms(), 13, 400);
     Pango::AttrList attributes;
     auto spacing = Pango::Attribute::create_attr_letter_spacing(
