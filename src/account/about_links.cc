@@ -18,8 +18,7 @@ UriPtr parsed(const std::string& text) {
 }
 
 std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+  for (char& c : text) c = g_ascii_tolower(c);
   return text;
 }
 

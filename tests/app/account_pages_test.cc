@@ -17,6 +17,7 @@
 #include "app_root_fixture.h"
 #include "controls/ui/message_bar.h"
 #include "core/http_client.h"
+#include "l10n/app_localizations.h"
 
 namespace tandrel {
 namespace {

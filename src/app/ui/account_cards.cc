@@ -5,6 +5,16 @@
 
 namespace tandrel {
 
+Cairo::RefPtr<Cairo::LinearGradient> brandGradientPattern(double width, double height) {
+  auto gradient = Cairo::LinearGradient::create(0, 0, width, height);
+  const auto last = static_cast<double>(kBrandGradient.size() - 1);
+  for (std::size_t i = 0; i < kBrandGradient.size(); ++i) {
+    const Rgba& c = kBrandGradient[i];
+    gradient->add_color_stop_rgba(static_cast<double>(i) / last, c.r, c.g, c.b, c.a);
+  }
+  return gradient;
+}
+
 AccountHeroCard::AccountHeroCard(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("account-hero-card");
   pack_start(child, Gtk::PACK_EXPAND_WIDGET);
@@ -26,13 +36,8 @@ void AccountAvatar::setInitials(const std::string& initials) {
 bool AccountAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double size = std::min(get_allocated_width(), get_allocated_height());
   const double centre = size / 2;
-  auto gradient = Cairo::LinearGradient::create(0, 0, size, size);
-  for (std::size_t i = 0; i < kBrandGradient.size(); ++i) {
-    const Rgba& c = kBrandGradient[i];
-    gradient->add_color_stop_rgba(i / double(kBrandGradient.size() - 1), c.r, c.g, c.b, c.a);
-  }
   cr->arc(centre, centre, centre, 0, 2 * G_PI);
-  cr->set_source(gradient);
+  cr->set_source(brandGradientPattern(size, size));
   cr->fill();
   cr->arc(centre, centre, centre - 3, 0, 2 * G_PI);
   cr->set_source_rgb(kTileBase.r, kTileBase.g, kTileBase.b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cairomm/pattern.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
@@ -10,6 +11,10 @@
 #include "controls/brand_colors.h"
 
 namespace tandrel {
+
+// The brand gradient from the top left to the bottom right of a box of the
+// given size (rings of the avatar and the account chip).
+Cairo::RefPtr<Cairo::LinearGradient> brandGradientPattern(double width, double height);
 
 // A card with a diagonal glow (the brand red through the page colour to
 // blue), a faint white border and round corners, around one child.

@@ -4,6 +4,7 @@
 
 #include "account/account_providers.h"
 #include "account/profile_initials.h"
+#include "app/ui/account_cards.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
@@ -92,12 +93,7 @@ bool AccountChip::Ring::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   constexpr double kRing = 2;
   cr->arc(centre, centre, centre, 0, 2 * G_PI);
   if (chip_.ringHighlighted()) {
-    auto gradient = Cairo::LinearGradient::create(0, 0, size, size);
-    for (std::size_t i = 0; i < kBrandGradient.size(); ++i) {
-      const Rgba& c = kBrandGradient[i];
-      gradient->add_color_stop_rgba(i / double(kBrandGradient.size() - 1), c.r, c.g, c.b, c.a);
-    }
-    cr->set_source(gradient);
+    cr->set_source(brandGradientPattern(size, size));
   } else {
     cr->set_source_rgba(1, 1, 1, 0.12);
   }

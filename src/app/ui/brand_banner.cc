@@ -1,6 +1,7 @@
 #include "app/ui/brand_banner.h"
 
 #include <cairomm/context.h>
+#include <gdkmm/general.h>
 
 #include <algorithm>
 #include <cmath>
