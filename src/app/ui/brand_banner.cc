@@ -75,14 +75,33 @@ void BrandBanner::get_preferred_height_vfunc(int& minimum, int& natural) const {
 
 void BrandBanner::on_style_updated() {
   Gtk::DrawingArea::on_style_updated();
-  // Fonts may have changed: lay the texts out again.
+  // Fonts may have changed: lay the texts out and draw again.
   layoutWidth_ = -1;
   cards_.clear();
+  frame_.clear();
 }
 
 bool BrandBanner::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width();
   const int height = get_allocated_height();
+  const int scale = get_scale_factor();
+  if (!frame_ || frameWidth_ != width || frameHeight_ != height || frameScale_ != scale) {
+    // A surface like the window's, so copying it needs no conversion.
+    frame_ = get_window()
+                 ? get_window()->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, width, height)
+                 : Cairo::RefPtr<Cairo::Surface>(
+                       Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height));
+    frameWidth_ = width;
+    frameHeight_ = height;
+    frameScale_ = scale;
+    drawBanner(Cairo::Context::create(frame_), width, height);
+  }
+  cr->set_source(frame_, 0, 0);
+  cr->paint();
+  return true;
+}
+
+void BrandBanner::drawBanner(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
   cr->save();
   roundedRectPath(cr, 0, 0, width, height, kRadius);
   cr->clip();
@@ -102,7 +121,6 @@ bool BrandBanner::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   drawText(cr, width);
   cr->restore();
-  return true;
 }
 
 void BrandBanner::drawText(const Cairo::RefPtr<Cairo::Context>& cr, int width) {

@@ -13,7 +13,8 @@ namespace tandrel {
 // clipped. At the left, always, the logo mark, the product's promise and
 // the platforms line; above 560 px of width also three turned cards at the
 // right ("HOOK" back left, "VIRAL" back right, "CLIP" in front). The cards'
-// picture is drawn once and kept.
+// picture is drawn once and kept, and so is the whole banner per size: a
+// frame copies one image.
 class BrandBanner : public Gtk::DrawingArea {
  public:
   static constexpr int kHeight = 240;
@@ -34,11 +35,16 @@ class BrandBanner : public Gtk::DrawingArea {
   void on_style_updated() override;
 
  private:
+  void drawBanner(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
   void drawText(const Cairo::RefPtr<Cairo::Context>& cr, int width);
   Cairo::RefPtr<Cairo::ImageSurface> cardsPicture(int scale);
 
   Glib::RefPtr<Gdk::Pixbuf> logo_;
   Cairo::RefPtr<Cairo::ImageSurface> cards_;
+  Cairo::RefPtr<Cairo::Surface> frame_;
+  int frameWidth_ = -1;
+  int frameHeight_ = -1;
+  int frameScale_ = 0;
   int cardsScale_ = 0;
   Glib::RefPtr<Pango::Layout> tagline_;
   Glib::RefPtr<Pango::Layout> platforms_;
