@@ -270,9 +270,9 @@ TEST_F(AccountPagesTest, AFailedProfileKeepsLogOutAndLoggingOutSignsOut) {
   cloud_.serveJson("/v1/app/session/me", 500, {{"error", {{"code", "boom"}, {"message", "down"}}}});
   cloud_.serveJson("/v1/app/session/logout", 200, json::object());
   startAt(true, true);
-  ASSERT_TRUE(waitUntil(
-      [&] { return page().showsSignedIn() && !cloud_.requestsFor("/v1/app/session/me").empty(); }));
-  testing::settle();
+  ASSERT_TRUE(waitUntil([&] {
+    return page().showsSignedIn() && container_->read(accountProfileProvider).hasError();
+  }));
   EXPECT_EQ(text("account-display-name"), "");
   EXPECT_FALSE(shown("account-details"));
   EXPECT_TRUE(shown("account-log-out-card"));
