@@ -183,8 +183,7 @@ void FollowAndRateCard::get_preferred_height_vfunc(int& minimum, int& natural) c
 }
 
 void FollowAndRateCard::on_size_allocate(Gtk::Allocation& allocation) {
-  // The box gives its CSS node the allocation; the groups are placed below.
-  Gtk::Box::on_size_allocate(allocation);
+  set_allocation(allocation);
   const int width = allocation.get_width();
   sideBySide_ = width >= kSideBySideWidth;
   Gtk::Allocation first = allocation;
@@ -237,7 +236,10 @@ bool FollowAndRateCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                   width - 2 * kCardPadding, 1);
   }
   cr->fill();
-  return Gtk::Box::on_draw(cr);
+  // The groups are placed by this card, not by the box: draw them directly.
+  propagate_draw(*follow_, cr);
+  propagate_draw(*rate_, cr);
+  return true;
 }
 
 AboutMakerCard::AboutMakerCard(std::function<void()> onOpen)
