@@ -8,6 +8,7 @@
 #include <gtkmm/label.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +85,8 @@ class AppRootTest : public ::testing::Test {
     std::vector<ProviderOverride> more{};
     // Empty: a fresh database in the test's folder.
     std::filesystem::path database{};
+    // The link opener; none opens nothing (no browser opens from a test).
+    std::function<bool(const std::string&)> openLink{};
   };
 
   AppRoot& startWith(Start how) {
@@ -95,7 +98,8 @@ class AppRootTest : public ::testing::Test {
         lastRouteWriterProvider.overrideWithValue(
             [this](const std::string& location) { written_.push_back(location); }),
         // No browser opens from a test.
-        openLinkProvider.overrideWithValue([](const std::string&) { return false; }),
+        openLinkProvider.overrideWithValue(how.openLink ? how.openLink
+                                                        : [](const std::string&) { return false; }),
     };
     if (how.restoredRoute) {
       overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));

@@ -82,8 +82,8 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
       {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},
-      {"/about", "placeholder-page", "About", {"rail/about"}},
-      {"/account", "placeholder-page", "Account", {"rail/account"}},
+      {"/about", "about-page", "About Quorvel", {"rail/about"}},
+      {"/account", "account-page", "You're not signed in", {"rail/account"}},
       {"/nowhere?x=1", "route-error-page", "/nowhere?x=1", {}},
   };
   for (const auto& c : cases) {

@@ -6,11 +6,14 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
+#include "account/about_links.h"
 #include "account/account_providers.h"
 #include "account/cloud_endpoints.h"
 #include "account/ui/feedback_dialog.h"
 #include "account/ui/report_problem.h"
 #include "ai/ai_providers.h"
+#include "app/licence_registry.h"
+#include "app/ui/licences_dialog.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/toggle_row.h"
 #include "core/app_providers.h"
@@ -18,6 +21,7 @@
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/method_channel.h"
+#include "core/open_link_provider.h"
 #include "core/secret_store.h"
 #include "core/settings_notifier.h"
 #include "core/settings_repository.h"
@@ -54,6 +58,10 @@ class SettingsScreenTest : public ::testing::Test {
         messengerProvider.overrideWithValue(&messenger_),
         initialSettingsProvider.overrideWithValue(settings),
         secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),
+        openLinkProvider.overrideWithValue([this](const std::string& url) {
+          openedLinks_.push_back(url);
+          return true;
+        }),
     });
   }
 
@@ -83,6 +91,7 @@ class SettingsScreenTest : public ::testing::Test {
   testing::TempDir dir_;
   std::shared_ptr<AppDatabase> db_;
   Messenger messenger_;
+  std::vector<std::string> openedLinks_;
   testing::FakeSecureStorage keyring_{messenger_};
   std::optional<Container> container_;
   std::optional<testing::TestWindow> window_;
@@ -146,6 +155,22 @@ TEST_F(SettingsScreenTest, ReplayRowClearsTheOnboardingFlag) {
   ASSERT_TRUE(
       testing::waitUntil([&] { return !container_->read(settingsProvider).onboardingDone; }));
   EXPECT_EQ(stored("onboarding_done"), "false");
+}
+
+TEST_F(SettingsScreenTest, LicencesRowOpensTheLicencePage) {
+  registerBundledLicences();
+  show();
+  named<Gtk::Button>("settings-licences").clicked();
+  LicencesDialog* dialog = nullptr;
+  ASSERT_TRUE(testing::waitUntil([&] {
+    for (auto* window : testing::toplevelWindows()) {
+      if (auto* d = dynamic_cast<LicencesDialog*>(window); d && d->get_visible()) dialog = d;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_FALSE(dialog->entryNames().empty());
+  dialog->response(Gtk::RESPONSE_CLOSE);
+  testing::settle();
 }
 
 TEST_F(SettingsScreenTest, LaunchAtLoginWritesTheEntryThenTheSetting) {
@@ -230,6 +255,13 @@ TEST_F(SettingsScreenTest, ReportWithoutCloudGoesToTheClipboard) {
     EXPECT_EQ(copied.find("\n--- log (last 100 lines) ---\nstarted") != std::string::npos, logs);
     EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), logs ? 3 : 1);
     EXPECT_EQ(feedback, 0);
+    // Then the support chat opens with the prepared message.
+    ASSERT_FALSE(openedLinks_.empty());
+    EXPECT_EQ(openedLinks_.back(),
+              builtInAboutLinks().chatBase + "/" + builtInAboutLinks().defaultSupportNumber +
+                  "?text=Quorvel%20problem%20report%0A%0ADescribe%20the%20problem%E2%80%A6%0A%0A"
+                  "%28Diagnostic%20info%20is%20on%20the%20clipboard%20%E2%80%94%20paste%20it%20"
+                  "here.%29");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "account/about_links.h"
 #include "account/account_providers.h"
 #include "account/cloud_endpoints.h"
 #include "account/diagnostics_report.h"
@@ -15,7 +16,9 @@
 #include "core/app_paths.h"
 #include "core/app_providers.h"
 #include "core/container.h"
+#include "core/logging.h"
 #include "core/main_loop.h"
+#include "core/open_link_provider.h"
 #include "core/shell_providers.h"
 #include "l10n/current_texts.h"
 
@@ -44,9 +47,19 @@ void reportProblem(Gtk::Widget& context, Container& container,
             std::move(done));
       };
   const WeakWidget self(context);
-  runWithErrorSnackBar(context, action, [self, report](bool ok) {
+  runWithErrorSnackBar(context, action, [self, report, &container](bool ok) {
     if (!ok) return;
     Gtk::Clipboard::get()->set_text(*report);
+    // The support chat, with a prepared message that asks for the report.
+    try {
+      const auto& texts = currentTexts();
+      const std::string link =
+          supportContactLink(container.read(remoteConfigProvider).supportContact);
+      container.read(openLinkProvider)(withTextQuery(
+          link, texts.problemReportHeading() + "\n\n" + texts.problemReportBodyTemplate()));
+    } catch (const std::exception& error) {
+      logger("reportProblem").warning(std::string("support chat not opened: ") + error.what());
+    }
     Gtk::Widget* widget = self.get();
     if (!widget || !self.mounted()) return;
     if (auto* host = MessageBarHost::nearest(*widget)) {

@@ -5,7 +5,9 @@
 
 #include "account/ui/feedback_dialog.h"
 #include "app/routes.h"
+#include "app/ui/account_chip.h"
 #include "app/ui/brand_logo.h"
+#include "app/ui/page_layers.h"
 #include "app/ui/rail_item.h"
 #include "app/ui/route_pages.h"
 #include "controls/ui/confirm_dialog.h"
@@ -20,7 +22,10 @@
 namespace tandrel {
 
 HomeShell::HomeShell(tandrel::Container& container, Navigate go)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), container_(container), go_(std::move(go)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      container_(container),
+      go_(std::move(go)),
+      layers_(Gtk::make_managed<PageLayers>()) {
   set_name("home-shell");
   rail_.set_size_request(88, -1);
   rail_.get_style_context()->add_class("navigation-rail");
@@ -30,7 +35,9 @@ HomeShell::HomeShell(tandrel::Container& container, Navigate go)
   frame_.pack_start(*divider, Gtk::PACK_SHRINK);
   pageSlot_.get_style_context()->add_class("page-slot");
   frame_.pack_start(pageSlot_, Gtk::PACK_EXPAND_WIDGET);
-  host_.add(frame_);
+  // Layers cover the rail and the page; messages float above them.
+  layers_->add(frame_);
+  host_.add(*layers_);
   pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
   buildRail();
 
@@ -103,7 +110,6 @@ void HomeShell::buildRail() {
       {"/news", "campaign", &L::navNews},
       {"/settings", "settings", &L::settings},
       {"/about", "info", &L::navAbout},
-      {"/account", "account_circle", &L::account},
   };
   for (const auto& destination : destinations) {
     const std::string path = destination.path;
@@ -116,14 +122,16 @@ void HomeShell::buildRail() {
       [this] { runGuarded([this] { showFeedbackDialog(*this, container_); }); });
   entries_.push_back({"/feedback", feedback, false, &L::navFeedback});
 
-  // The six destinations at the top; About, Feedback and the account button
+  account_ = Gtk::make_managed<AccountChip>(container_);
+  account_->signal_clicked().connect([this] { go_("/account"); });
+
+  // The six destinations at the top; About, Feedback and the account chip
   // at the bottom.
   for (std::size_t i = 0; i < 6; ++i) rail_.pack_start(*entries_[i].item, Gtk::PACK_SHRINK);
   RailItem* about = entries_[6].item;
-  RailItem* account = entries_[7].item;
-  account->set_margin_top(10);
-  account->set_margin_bottom(16);
-  rail_.pack_end(*account, Gtk::PACK_SHRINK);
+  account_->set_margin_top(10);
+  account_->set_margin_bottom(16);
+  rail_.pack_end(*account_, Gtk::PACK_SHRINK);
   rail_.pack_end(*feedback, Gtk::PACK_SHRINK);
   rail_.pack_end(*about, Gtk::PACK_SHRINK);
   updateRail();
@@ -137,6 +145,8 @@ void HomeShell::updateRail() {
     entry.item->setSelected(entry.selectable && location_.starts_with(entry.path));
     if (entry.path == "/jobs") entry.item->setBadge(activeJobs_);
   }
+  account_->setLabel(texts.account());
+  account_->setSelected(location_.starts_with("/account"));
 }
 
 void HomeShell::routeRequested() {

@@ -11,8 +11,10 @@
 
 namespace tandrel {
 
+class AccountChip;
 class AppLocalizations;
 class Container;
+class PageLayers;
 class RailItem;
 
 // The frame around every routed page: the navigation rail and the page,
@@ -34,6 +36,8 @@ class HomeShell : public Gtk::Box {
   void clearPage();
   const std::string& location() const { return location_; }
   MessageBarHost& messageBarHost() { return host_; }
+  // Full-window layers over the rail and the page.
+  PageLayers& layers() { return *layers_; }
 
  private:
   struct Entry {
@@ -58,10 +62,12 @@ class HomeShell : public Gtk::Box {
   bool restoredOffered_ = false;
   int activeJobs_ = 0;
   MessageBarHost host_;
+  PageLayers* layers_;
   Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box pageSlot_{Gtk::ORIENTATION_VERTICAL};
   std::vector<Entry> entries_;
+  AccountChip* account_ = nullptr;
   Subscription activeJobsChanged_;
   Subscription pendingRoute_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -16,8 +16,9 @@ namespace tandrel {
 // read the image is empty but keeps the size, and a warning is logged.
 Gtk::Image* logoMarkImage(int size);
 
-// The logo mark scaled to `size` pixels high, keeping its aspect ratio; null
-// (and a warning logged) when the file cannot be read.
+// The logo mark scaled to `size` pixels high, keeping its aspect ratio, kept
+// per size for the run (do not modify it); null (and a warning logged) when
+// the file cannot be read. Main thread only.
 Glib::RefPtr<Gdk::Pixbuf> logoMarkPixbuf(int size);
 
 }  // namespace tandrel

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "app/routes.h"
+#include "app/ui/about_page.h"
+#include "app/ui/account_page.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"
 #include "app/ui/job_views.h"
@@ -60,6 +62,10 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<NewsScreen>();
     case RoutePage::settings:
       return Gtk::make_managed<SettingsScreen>(container);
+    case RoutePage::account:
+      return Gtk::make_managed<AccountPage>(container);
+    case RoutePage::about:
+      return Gtk::make_managed<AboutPage>(container);
     case RoutePage::editor: {
       const std::string& projectId = match.params.at("projectId");
       const std::string& reelId = match.params.at("reelId");

@@ -13,11 +13,13 @@
 #include "account/ui/feedback_dialog.h"
 #include "account/ui/report_problem.h"
 #include "app/ui/language_dropdown.h"
+#include "app/ui/licences_dialog.h"
 #include "app/ui/route_pages.h"
 #include "app/ui/settings_section_title.h"
 #include "controls/brand_colors.h"
 #include "controls/guarded_action.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/max_width_bin.h"
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/shortcuts_dialog.h"
 #include "controls/ui/text_style.h"
@@ -122,44 +124,6 @@ class SettingsCard : public Gtk::Box {
   Subscription watching_;
 };
 
-// Gives its child the full width up to a limit, centred beyond it.
-class MaxWidthBin : public Gtk::Bin {
- public:
-  explicit MaxWidthBin(int maxWidth) : maxWidth_(maxWidth) {}
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-    minimum = natural = 0;
-    if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
-    natural = std::min(std::max(natural, minimum), maxWidth_);
-  }
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = natural = 0;
-    if (const Gtk::Widget* child = get_child()) {
-      child->get_preferred_height_for_width(std::min(width, maxWidth_), minimum, natural);
-    }
-  }
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-    get_preferred_height_for_width_vfunc(maxWidth_, minimum, natural);
-  }
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override {
-    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
-  }
-  void on_size_allocate(Gtk::Allocation& allocation) override {
-    set_allocation(allocation);
-    Gtk::Widget* child = get_child();
-    if (!child || !child->get_visible()) return;
-    Gtk::Allocation inner = allocation;
-    const int width = std::min(allocation.get_width(), maxWidth_);
-    inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
-    inner.set_width(width);
-    child->size_allocate(inner);
-  }
-
- private:
-  int maxWidth_;
-};
-
 Gtk::Widget* generalCard(Container& container) {
   const auto& texts = currentTexts();
   const AppSettings& settings = container.read(settingsProvider);
@@ -175,8 +139,9 @@ Gtk::Widget* generalCard(Container& container) {
                           [card] { showShortcutsDialog(*card); }));
   card->addRow(
       *rowContent("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
-  card->addRow(*rowContent("gavel", texts.thirdPartyLicenses(),
-                           std::string("FFmpeg (LGPL), whisper.cpp, yt-dlp, GTK, gtkmm"), nullptr));
+  card->addRow(*actionRow("settings-licences", "gavel", texts.thirdPartyLicenses(),
+                          std::string("FFmpeg, whisper.cpp, yt-dlp, GTK, gtkmm"),
+                          [card, &container] { showLicencesDialog(*card, container); }));
 
   auto* crash = Gtk::make_managed<ToggleRow>(
       texts.problemReportIncludeLogs(), texts.problemReportLogsHint(), settings.crashReports,
