@@ -15,16 +15,16 @@ enum class VideoSource { none, youtube, upload };
 
 // One item of the news feed. The body is HTML (see html_parser.h).
 struct Announcement {
-  std::string id;
+  std::string id{};
   AnnouncementKind kind = AnnouncementKind::announcement;
-  std::string title;
-  std::string body;
-  std::string excerpt;
+  std::string title{};
+  std::string body{};
+  std::string excerpt{};
   VideoSource videoSource = VideoSource::none;
-  std::string videoUrl;
-  std::string thumbnailUrl;
-  std::string linkUrl;
-  std::string linkLabel;
+  std::string videoUrl{};
+  std::string thumbnailUrl{};
+  std::string linkUrl{};
+  std::string linkLabel{};
   bool pinned = false;
   // An instant; shown in local time. The epoch when the feed gave none.
   std::chrono::system_clock::time_point publishedAt{};

@@ -13,12 +13,12 @@ enum class BannerTone { info, promo, warning };
 
 // A short message of the cloud service shown on the project list.
 struct Banner {
-  std::string id;
-  std::string title;
-  std::string body;
-  std::string linkUrl;
-  std::string linkLabel;
-  std::string imageUrl;
+  std::string id{};
+  std::string title{};
+  std::string body{};
+  std::string linkUrl{};
+  std::string linkLabel{};
+  std::string imageUrl{};
   BannerTone tone = BannerTone::info;
   bool dismissible = true;
   bool operator==(const Banner&) const = default;
