@@ -1,5 +1,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
+#include <glib.h>
 #include <pcre2.h>
 
 #include <random>
