@@ -43,7 +43,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
   const Case cases[] = {
       {"/projects/p1/reels/r1?asset=a1", "placeholder-page", "asset = a1", {"rail/projects"}},
       {"/projects/p1/reels/r1/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
-      {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
+      {"/news/42", "announcement-not-found", "Announcement not found", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},
       {"/about", "placeholder-page", "About", {"rail/about"}},
