@@ -107,6 +107,7 @@ NewsPage::NewsPage(tandrel::Container& container, Navigate navigate)
     if (!state.hasValue()) {
       grid_ = nullptr;
       itemsBox_ = nullptr;
+      selectChip_ = nullptr;
     }
     view_->setValue(state);
   });
@@ -115,6 +116,7 @@ NewsPage::NewsPage(tandrel::Container& container, Navigate navigate)
 
 void NewsPage::setFilter(std::optional<AnnouncementKind> kind) {
   filter_ = kind;
+  if (selectChip_) selectChip_();
   showItems();
 }
 
@@ -136,10 +138,8 @@ Gtk::Widget* NewsPage::buildFeed(const AnnouncementList& items) {
           {NewsChip::video, texts.newsFilterVideos()}},
       chipOf(filter_), nullptr);
   chips->set_name("news-chips");
-  chips->setOnChosen([this, chips](const NewsChip& chip) {
-    chips->select(chip);
-    setFilter(kindOf(chip));
-  });
+  chips->setOnChosen([this](const NewsChip& chip) { setFilter(kindOf(chip)); });
+  selectChip_ = [this, chips] { chips->select(chipOf(filter_)); };
   column->pack_start(*chips, Gtk::PACK_SHRINK);
   itemsBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->pack_start(*itemsBox_, Gtk::PACK_SHRINK);

@@ -52,6 +52,7 @@ class NewsPage : public Gtk::Box {
   AnnouncementList items_;
   AsyncValueView<AnnouncementList>* view_ = nullptr;
   Gtk::Box* itemsBox_ = nullptr;
+  std::function<void()> selectChip_;
   NewsGrid* grid_ = nullptr;
   Subscription feed_;
 };

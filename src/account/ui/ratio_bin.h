@@ -7,11 +7,15 @@
 namespace tandrel {
 
 // Gives its child a height that follows the width: width / ratio, plus what
-// `extra` answers (a bar below a 16:9 video, for instance).
+// `extra` answers (a bar below a 16:9 video, for instance), or what a
+// function of the width answers.
 class RatioBin : public Gtk::Bin {
  public:
   explicit RatioBin(double ratio, std::function<int()> extra = {})
-      : ratio_(ratio), extra_(std::move(extra)) {}
+      : heightFor_([ratio, extra = std::move(extra)](int width) {
+          return int(width / ratio) + (extra ? extra() : 0);
+        }) {}
+  explicit RatioBin(std::function<int(int width)> heightFor) : heightFor_(std::move(heightFor)) {}
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override {
@@ -22,7 +26,7 @@ class RatioBin : public Gtk::Bin {
     if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
   }
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = natural = int(width / ratio_) + (extra_ ? extra_() : 0);
+    minimum = natural = heightFor_(width);
   }
   void get_preferred_height_vfunc(int& minimum, int& natural) const override {
     int width = 0;
@@ -38,8 +42,7 @@ class RatioBin : public Gtk::Bin {
   }
 
  private:
-  double ratio_;
-  std::function<int()> extra_;
+  std::function<int(int)> heightFor_;
 };
 
 }  // namespace tandrel
