@@ -27,7 +27,10 @@ class BannerBackground : public Gtk::DrawingArea {
  public:
   BannerBackground(BannerTone tone, std::string imageUrl,
                    std::shared_ptr<NetworkPictureLoader> pictures)
-      : tone_(tone), imageUrl_(std::move(imageUrl)), pictures_(std::move(pictures)) {}
+      : tone_(tone), imageUrl_(std::move(imageUrl)), pictures_(std::move(pictures)) {
+    // Drawn in the card's window: pointer crossings belong to the card.
+    set_has_window(false);
+  }
 
   bool hasPicture() const { return bool(picture_); }
 

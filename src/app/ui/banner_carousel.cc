@@ -139,7 +139,7 @@ Carousel::Carousel(std::vector<Banner> banners, Action open, Action dismiss,
       pictures_(std::move(pictures)) {
   set_name("banner-carousel");
   set_visible_window(false);
-  add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  watchPointer(*this);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   auto* area = Gtk::make_managed<RatioBin>([](int width) { return bannerPageHeight(width); });
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
@@ -151,6 +151,9 @@ Carousel::Carousel(std::vector<Banner> banners, Action open, Action dismiss,
   right_ = arrowButton("chevron_right", "carousel-right");
   right_->set_halign(Gtk::ALIGN_END);
   right_->set_margin_end(8);
+  watchPointer(*pages_);
+  watchPointer(*left_);
+  watchPointer(*right_);
   left_->signal_clicked().connect(
       [this] { controller_->goToPage(currentIndex() + int(banners_.size()) - 1); });
   right_->signal_clicked().connect([this] { controller_->goToPage(currentIndex() + 1); });
@@ -192,6 +195,7 @@ void Carousel::buildPages() {
       };
     }
     cards_.push_back(Gtk::make_managed<BannerCard>(banner, std::move(open), std::move(dismiss), pictures_));
+    watchPointer(*cards_.back());
   }
   pages_->setPages(cards_);
   for (Gtk::Widget* child : dots_->get_children()) {
@@ -203,6 +207,7 @@ void Carousel::buildPages() {
     for (std::size_t i = 0; i < banners_.size(); ++i) {
       auto* dot = Gtk::make_managed<Dot>(int(i) == currentIndex());
       dot->signal_clicked().connect([this, i] { controller_->goToPage(int(i)); });
+      watchPointer(*dot);
       dots_->pack_start(*dot, Gtk::PACK_SHRINK);
       dotViews_.push_back(dot);
     }
@@ -240,26 +245,40 @@ std::size_t Carousel::dotCount() const { return dots_->get_visible() ? dotViews_
 
 void Carousel::updateChrome() {
   const bool several = banners_.size() > 1;
-  left_->set_visible(several && (pointerOver_ || focusInside_));
-  right_->set_visible(several && (pointerOver_ || focusInside_));
+  left_->set_visible(several && pointerOver_);
+  right_->set_visible(several && pointerOver_);
   dots_->set_visible(several);
   if (several) dots_->show_all();
 }
 
-bool Carousel::on_enter_notify_event(GdkEventCrossing* event) {
-  if (event->detail != GDK_NOTIFY_INFERIOR) setPointerOver(true);
-  return false;
+// The carousel's parts have windows of their own (pages, cards, buttons),
+// siblings as often as children of one another, so a crossing event of one
+// of them says little: every enter counts, and a leave counts only when the
+// pointer went outside the carousel's box.
+void Carousel::watchPointer(Gtk::Widget& widget) {
+  widget.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  widget.signal_enter_notify_event().connect(
+      [this](GdkEventCrossing*) {
+        setPointerOver(true);
+        return false;
+      },
+      false);
+  widget.signal_leave_notify_event().connect(
+      [this](GdkEventCrossing* event) {
+        if (!containsRootPoint(event->x_root, event->y_root)) setPointerOver(false);
+        return false;
+      },
+      false);
 }
 
-bool Carousel::on_leave_notify_event(GdkEventCrossing* event) {
-  if (event->detail != GDK_NOTIFY_INFERIOR) setPointerOver(false);
-  return false;
-}
-
-void Carousel::on_set_focus_child(Gtk::Widget* child) {
-  Gtk::EventBox::on_set_focus_child(child);
-  focusInside_ = child != nullptr;
-  updateChrome();
+bool Carousel::containsRootPoint(double x, double y) {
+  auto window = get_window();
+  if (!window) return false;
+  int rootX = 0;
+  int rootY = 0;
+  const auto box = get_allocation();
+  window->get_root_coords(box.get_x(), box.get_y(), rootX, rootY);
+  return x >= rootX && y >= rootY && x < rootX + box.get_width() && y < rootY + box.get_height();
 }
 
 BannerStrip::BannerStrip(tandrel::Container& container, std::shared_ptr<TimerClock> clock)

@@ -31,7 +31,8 @@ int bannerPageHeight(int width);
 // The banners as pages that turn by themselves every 6 s (not while the
 // pointer is over them, and not at all with one banner or with GTK's
 // animations off), with arrows over the pages while the pointer is over the
-// carousel or the keyboard is in it, and a row of dots. Main thread.
+// carousel, and a row of dots (buttons, so the keyboard reaches every page).
+// Main thread.
 class Carousel : public Gtk::EventBox {
  public:
   using Action = std::function<void(const Banner&)>;
@@ -55,17 +56,14 @@ class Carousel : public Gtk::EventBox {
   Gtk::Button& leftArrow() { return *left_; }
   Gtk::Button& rightArrow() { return *right_; }
 
- protected:
-  bool on_enter_notify_event(GdkEventCrossing* event) override;
-  bool on_leave_notify_event(GdkEventCrossing* event) override;
-  void on_set_focus_child(Gtk::Widget* child) override;
-
  private:
   class PageView;
   class Dot;
   void buildPages();
   void showPage(int page, bool animate);
   void updateChrome();
+  void watchPointer(Gtk::Widget& widget);
+  bool containsRootPoint(double x, double y);
 
   std::vector<Banner> banners_;
   Action open_;
@@ -78,7 +76,6 @@ class Carousel : public Gtk::EventBox {
   std::vector<Dot*> dotViews_;
   std::vector<BannerCard*> cards_;
   bool pointerOver_ = false;
-  bool focusInside_ = false;
   std::unique_ptr<CarouselController> controller_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
