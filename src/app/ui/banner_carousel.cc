@@ -80,7 +80,7 @@ class Carousel::Dot : public Gtk::Button {
  public:
   explicit Dot(bool current)
       : area_(Gtk::make_managed<Gtk::DrawingArea>()),
-        tween_(*area_, 250, kEaseInOutCubic, current ? 1 : 0, [this](double) { resize(); }) {
+        tween_(*this, 250, kEaseInOutCubic, current ? 1 : 0, [this](double) { resize(); }) {
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("carousel-dot");
     set_valign(Gtk::ALIGN_CENTER);
@@ -208,6 +208,7 @@ void Carousel::buildPages() {
       auto* dot = Gtk::make_managed<Dot>(int(i) == currentIndex());
       dot->signal_clicked().connect([this, i] { controller_->goToPage(int(i)); });
       watchPointer(*dot);
+      dot->show_all();
       dots_->pack_start(*dot, Gtk::PACK_SHRINK);
       dotViews_.push_back(dot);
     }
@@ -248,7 +249,6 @@ void Carousel::updateChrome() {
   left_->set_visible(several && pointerOver_);
   right_->set_visible(several && pointerOver_);
   dots_->set_visible(several);
-  if (several) dots_->show_all();
 }
 
 // The carousel's parts have windows of their own (pages, cards, buttons),
