@@ -72,11 +72,10 @@ std::string formatFeedTime(std::chrono::system_clock::time_point instant) {
   const int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
   if (!utc) return "1970-01-01T00:00:00.000Z";
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z",
-                                g_date_time_get_year(utc), g_date_time_get_month(utc),
-                                g_date_time_get_day_of_month(utc), g_date_time_get_hour(utc),
-                                g_date_time_get_minute(utc), g_date_time_get_second(utc),
-                                ms - seconds * 1000);
+  std::string out = fmt::format(
+      "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", g_date_time_get_year(utc),
+      g_date_time_get_month(utc), g_date_time_get_day_of_month(utc), g_date_time_get_hour(utc),
+      g_date_time_get_minute(utc), g_date_time_get_second(utc), ms - seconds * 1000);
   g_date_time_unref(utc);
   return out;
 }
@@ -108,8 +107,8 @@ Json toJson(const Announcement& item) {
   out["title"] = item.title;
   out["body"] = item.body;
   out["excerpt"] = item.excerpt;
-  out["video_source"] =
-      item.videoSource == VideoSource::none ? std::string_view() : videoSourceName(item.videoSource);
+  out["video_source"] = item.videoSource == VideoSource::none ? std::string_view()
+                                                              : videoSourceName(item.videoSource);
   out["video_url"] = item.videoUrl;
   out["thumbnail_url"] = item.thumbnailUrl;
   out["link_url"] = item.linkUrl;

@@ -6,7 +6,8 @@ namespace tandrel {
 namespace {
 
 bool isBlockTag(std::string_view tag) {
-  for (std::string_view block : {"p", "h2", "h3", "ul", "ol", "li", "blockquote", "pre", "hr", "img"}) {
+  for (std::string_view block :
+       {"p", "h2", "h3", "ul", "ol", "li", "blockquote", "pre", "hr", "img"}) {
     if (tag == block) return true;
   }
   return false;
@@ -23,7 +24,6 @@ void appendSpan(std::vector<HtmlSpan>& out, std::string_view text, const HtmlTex
 
 }  // namespace
 
-bool HtmlListItem::operator==(const HtmlListItem&) const = default;
 bool HtmlBlock::operator==(const HtmlBlock&) const = default;
 
 bool isBlankText(std::string_view text) {
@@ -39,7 +39,8 @@ bool isBlankText(std::string_view text) {
 }
 
 HtmlBlock HtmlBlockBuilder::paragraph(std::vector<HtmlSpan> spans, int bottomGap) {
-  return HtmlBlock{.kind = HtmlBlock::Kind::paragraph, .bottomGap = bottomGap, .spans = std::move(spans)};
+  return HtmlBlock{
+      .kind = HtmlBlock::Kind::paragraph, .bottomGap = bottomGap, .spans = std::move(spans)};
 }
 
 void HtmlBlockBuilder::flush(std::vector<const HtmlNode*>& run, const HtmlTextStyle& style,
@@ -90,8 +91,11 @@ std::optional<HtmlBlock> HtmlBlockBuilder::buildBlock(const HtmlNode& node,
     for (const auto& child : node.children) {
       if (!child.is("li")) continue;
       ++number;
-      list.items.push_back(HtmlListItem{tag == "ul" ? "\u2022" : std::to_string(number) + ".",
-                                        buildBlocks(child.children, style)});
+      list.children.push_back(
+          HtmlBlock{.kind = Kind::listItem,
+                    .bottomGap = kHtmlListRowGap,
+                    .children = buildBlocks(child.children, style),
+                    .text = tag == "ul" ? "\u2022" : std::to_string(number) + "."});
     }
     return list;
   }
@@ -99,9 +103,11 @@ std::optional<HtmlBlock> HtmlBlockBuilder::buildBlock(const HtmlNode& node,
   if (tag == "blockquote") {
     HtmlTextStyle quoted = style;
     quoted.secondary = true;
-    return HtmlBlock{.kind = Kind::quote, .bottomGap = 10, .children = buildBlocks(node.children, quoted)};
+    return HtmlBlock{
+        .kind = Kind::quote, .bottomGap = 10, .children = buildBlocks(node.children, quoted)};
   }
-  if (tag == "pre") return HtmlBlock{.kind = Kind::pre, .bottomGap = 10, .text = htmlPlainText(node)};
+  if (tag == "pre")
+    return HtmlBlock{.kind = Kind::pre, .bottomGap = 10, .text = htmlPlainText(node)};
   if (tag == "hr") return HtmlBlock{.kind = Kind::rule, .topGap = 8, .bottomGap = 8};
   if (tag == "img") {
     const auto src = node.attributes.find("src");

@@ -35,28 +35,17 @@ struct HtmlSpan {
   bool operator==(const HtmlSpan&) const = default;
 };
 
-struct HtmlBlock;
-
-struct HtmlListItem {
-  // "•", or the item's number followed by ".".
-  std::string marker{};
-  std::vector<HtmlBlock> blocks{};
-  bool operator==(const HtmlListItem&) const;
-};
-
 struct HtmlBlock {
-  enum class Kind { paragraph, column, list, quote, pre, rule, image };
+  enum class Kind { paragraph, column, list, listItem, quote, pre, rule, image };
   Kind kind = Kind::paragraph;
   // Pixels above and below the block.
   int topGap = 0;
   int bottomGap = 0;
   // paragraph
   std::vector<HtmlSpan> spans{};
-  // column, quote
+  // column, quote, list (its items), listItem (the item's blocks)
   std::vector<HtmlBlock> children{};
-  // list: a gap of kHtmlListRowGap below each row
-  std::vector<HtmlListItem> items{};
-  // pre
+  // pre: the text; listItem: the marker ("•", or the number and ".")
   std::string text{};
   // image: the resolved source and its label
   std::string source{};
@@ -64,6 +53,7 @@ struct HtmlBlock {
   bool operator==(const HtmlBlock&) const;
 };
 
+// Below each row of a list.
 inline constexpr int kHtmlListRowGap = 4;
 inline constexpr int kHtmlMarkerWidth = 26;
 

@@ -154,7 +154,7 @@ std::string decodeHtmlEntities(std::string_view text) {
   std::string out(text);
   if (out.find('&') == std::string::npos) return out;
   const std::pair<std::string_view, std::string_view> replacements[] = {
-      {"&lt;", "<"},   {"&gt;", ">"},          {"&#34;", "\""}, {"&quot;", "\""},
+      {"&lt;", "<"},  {"&gt;", ">"},          {"&#34;", "\""}, {"&quot;", "\""},
       {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"},
   };
   for (const auto& [entity, replacement] : replacements) {
@@ -202,7 +202,8 @@ HtmlNode parseHtml(std::string_view input) {
     const bool isVoid = isVoidTag(name);
     if (!isVoid && open.size() > kHtmlMaxDepth) continue;
     auto& children = open.back()->children;
-    children.push_back(HtmlNode{.tag = std::move(name), .attributes = readAttributes(tag->attributes)});
+    children.push_back(
+        HtmlNode{.tag = std::move(name), .attributes = readAttributes(tag->attributes)});
     if (!isVoid) open.push_back(&children.back());
   }
   addText(html.substr(position));

@@ -26,13 +26,12 @@ template <class T>
 using LastState = std::shared_ptr<AsyncValue<T>>;
 
 const Provider<LastState<AnnouncementList>> lastAnnouncementsProvider{
-    "lastAnnouncementsProvider",
-    [](ProviderRef&) {
-      return std::make_shared<AsyncValue<AnnouncementList>>(AsyncValue<AnnouncementList>::loading());
+    "lastAnnouncementsProvider", [](ProviderRef&) {
+      return std::make_shared<AsyncValue<AnnouncementList>>(
+          AsyncValue<AnnouncementList>::loading());
     }};
 const Provider<LastState<BannerList>> lastBannersProvider{
-    "lastBannersProvider",
-    [](ProviderRef&) {
+    "lastBannersProvider", [](ProviderRef&) {
       return std::make_shared<AsyncValue<BannerList>>(AsyncValue<BannerList>::loading());
     }};
 
@@ -54,9 +53,8 @@ const Provider<std::shared_ptr<const AnnouncementsRepository>> announcementsRepo
     }};
 
 const Provider<std::shared_ptr<const BannersRepository>> bannersRepositoryProvider{
-    "bannersRepositoryProvider", [](ProviderRef& ref) {
-      return std::make_shared<const BannersRepository>(feedSourceOf(ref));
-    }};
+    "bannersRepositoryProvider",
+    [](ProviderRef& ref) { return std::make_shared<const BannersRepository>(feedSourceOf(ref)); }};
 
 AnnouncementsNotifier::AnnouncementsNotifier(
     std::shared_ptr<const AnnouncementsRepository> repository, AsyncValue<AnnouncementList> start)
@@ -65,14 +63,14 @@ AnnouncementsNotifier::AnnouncementsNotifier(
 void AnnouncementsNotifier::load(bool force) {
   const int generation = ++*generation_;
   setState(state().refreshing());
-  runInBackground([repository = repository_, force] { return repository->fetch(force); },
-                  [this, weak = std::weak_ptr<int>(generation_),
-                   generation](Result<AnnouncementList> result) {
-                    auto alive = weak.lock();
-                    if (!alive || *alive != generation) return;
-                    setState(result.ok() ? AsyncValue<AnnouncementList>::data(std::move(result).value())
-                                         : AsyncValue<AnnouncementList>::failure(result.error()));
-                  });
+  runInBackground(
+      [repository = repository_, force] { return repository->fetch(force); },
+      [this, weak = std::weak_ptr<int>(generation_), generation](Result<AnnouncementList> result) {
+        auto alive = weak.lock();
+        if (!alive || *alive != generation) return;
+        setState(result.ok() ? AsyncValue<AnnouncementList>::data(std::move(result).value())
+                             : AsyncValue<AnnouncementList>::failure(result.error()));
+      });
 }
 
 BannersNotifier::BannersNotifier(std::shared_ptr<const BannersRepository> repository,
@@ -82,20 +80,19 @@ BannersNotifier::BannersNotifier(std::shared_ptr<const BannersRepository> reposi
 void BannersNotifier::load() {
   const int generation = ++*generation_;
   setState(state().refreshing());
-  runInBackground([repository = repository_] { return repository->fetch(); },
-                  [this, weak = std::weak_ptr<int>(generation_),
-                   generation](Result<BannerList> result) {
-                    auto alive = weak.lock();
-                    if (!alive || *alive != generation) return;
-                    if (!result.ok()) {
-                      setState(AsyncValue<BannerList>::failure(result.error()));
-                      return;
-                    }
-                    BannerList banners = std::move(result).value();
-                    std::erase_if(banners,
-                                  [this](const Banner& b) { return dismissed_.contains(b.id); });
-                    setState(AsyncValue<BannerList>::data(std::move(banners)));
-                  });
+  runInBackground(
+      [repository = repository_] { return repository->fetch(); },
+      [this, weak = std::weak_ptr<int>(generation_), generation](Result<BannerList> result) {
+        auto alive = weak.lock();
+        if (!alive || *alive != generation) return;
+        if (!result.ok()) {
+          setState(AsyncValue<BannerList>::failure(result.error()));
+          return;
+        }
+        BannerList banners = std::move(result).value();
+        std::erase_if(banners, [this](const Banner& b) { return dismissed_.contains(b.id); });
+        setState(AsyncValue<BannerList>::data(std::move(banners)));
+      });
 }
 
 void BannersNotifier::dismiss(const std::string& id) {
@@ -106,7 +103,8 @@ void BannersNotifier::dismiss(const std::string& id) {
   setState(AsyncValue<BannerList>::data(std::move(shown)));
   runInBackground([repository = repository_, id] { repository->dismiss(id); },
                   [](const Result<void>& result) {
-                    if (!result.ok()) logger("Banners").warning("dismiss not stored", result.error());
+                    if (!result.ok())
+                      logger("Banners").warning("dismiss not stored", result.error());
                   });
 }
 

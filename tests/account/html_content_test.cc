@@ -42,7 +42,8 @@ class HtmlContentView : public ::testing::Test {
   HtmlContent& show(const std::string& html) {
     window_.emplace(600, 400);
     auto* content = Gtk::make_managed<HtmlContent>(
-        html, [this](const std::string& url) { return url.starts_with('/') ? server_.url(url) : url; },
+        html,
+        [this](const std::string& url) { return url.starts_with('/') ? server_.url(url) : url; },
         [this](const std::string& url) {
           std::lock_guard lock(mutex_);
           opened_.push_back(url);
@@ -93,7 +94,8 @@ TEST_F(HtmlContentView, HostileBodiesDrawAsTextAndReachNothing) {
       {"markup look-alike", "a &lt;b&gt;x&lt;/b&gt; <span foreground='red'>&amp;amp;",
        "a <b>x</b> <span foreground='red'>&amp;"},
       {"nul and bad bytes", std::string("n\0l \xFF\xFE <b>\xC3</b>", 14), "n\xEF\xBF\xBDl"},
-      {"script tag", "<script>alert(1)</script><style>p{}</style><iframe src=\"https://x\"></iframe>",
+      {"script tag",
+       "<script>alert(1)</script><style>p{}</style><iframe src=\"https://x\"></iframe>",
        "alert(1)"},
   };
   for (const auto& c : cases) {
@@ -101,7 +103,8 @@ TEST_F(HtmlContentView, HostileBodiesDrawAsTextAndReachNothing) {
     auto& content = show(c.html);
     for (std::size_t i = 0; i < content.links().size(); ++i) content.activateLink(i);
     testing::settle();
-    EXPECT_NE(labelTexts(content).find(c.shows), std::string::npos) << labelTexts(content).substr(0, 200);
+    EXPECT_NE(labelTexts(content).find(c.shows), std::string::npos)
+        << labelTexts(content).substr(0, 200);
   }
   testing::pumpFor(200);
   EXPECT_TRUE(opened().empty()) << opened().front();
@@ -125,9 +128,8 @@ TEST_F(HtmlContentView, LinksOpenResolvedAndPicturesLoadFromTheService) {
 
   auto pictures = testing::findWidgets<NetworkPicture>(content);
   ASSERT_EQ(pictures.size(), 3u);
-  ASSERT_TRUE(testing::waitUntil([&] {
-    return pictures[0]->hasPicture() && pictures[1]->failed() && pictures[2]->failed();
-  }));
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return pictures[0]->hasPicture() && pictures[1]->failed() && pictures[2]->failed(); }));
   EXPECT_EQ(pictures[0]->get_accessible()->get_name(), "Chart");
   ASSERT_TRUE(testing::waitUntil([&] { return pictures[0]->get_allocated_height() == 40; }));
   EXPECT_LE(pictures[1]->get_allocated_height(), 1);

@@ -1,6 +1,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <pcre2.h>
 
 #include <random>
@@ -15,9 +15,13 @@ using Kind = HtmlBlock::Kind;
 
 HtmlTextStyle bold() { return HtmlTextStyle{.bold = true}; }
 
-HtmlSpan span(std::string text, HtmlTextStyle style = {}) { return HtmlSpan{std::move(text), style}; }
+HtmlSpan span(std::string text, HtmlTextStyle style = {}) {
+  return HtmlSpan{std::move(text), style};
+}
 
-HtmlBlock para(std::vector<HtmlSpan> spans) { return HtmlBlockBuilder::paragraph(std::move(spans)); }
+HtmlBlock para(std::vector<HtmlSpan> spans) {
+  return HtmlBlockBuilder::paragraph(std::move(spans));
+}
 
 HtmlBlock column(std::vector<HtmlBlock> children) {
   return HtmlBlock{.kind = Kind::column, .children = std::move(children)};
@@ -34,20 +38,23 @@ TEST(HtmlBlocks, TheRendererCasesMapToBlocks) {
   };
   HtmlBlock list{.kind = Kind::list, .bottomGap = 10};
   for (const char* text : {"a", "b", "c"}) {
-    list.items.push_back({std::to_string(list.items.size() + 1) + ".", {para({span(text)})}});
+    list.children.push_back(HtmlBlock{.kind = Kind::listItem,
+                                      .bottomGap = kHtmlListRowGap,
+                                      .children = {para({span(text)})},
+                                      .text = std::to_string(list.children.size() + 1) + "."});
   }
   const Case cases[] = {
       // The end of the "p" closes the "b"; what follows is a new paragraph.
-      {"<p>a <b>bold</p>after", {column({para({span("a "), span("bold", bold())})}), para({span("after")})}},
+      {"<p>a <b>bold</p>after",
+       {column({para({span("a "), span("bold", bold())})}), para({span("after")})}},
       // Unmatched end tags, the root's included, are ignored.
       {"x</em></root>y", {para({span("xy")})}},
-      {"<P><B>x</B></P><STRONG>y</strong>", {column({para({span("x", bold())})}), para({span("y", bold())})}},
+      {"<P><B>x</B></P><STRONG>y</strong>",
+       {column({para({span("x", bold())})}), para({span("y", bold())})}},
       {"a<br>b<br/>c<img src=\"p.png\"/>d<hr>e",
        {para({span("a\nb\nc")}),
-        HtmlBlock{.kind = Kind::image, .bottomGap = 12, .source = "Rp.png"},
-        para({span("d")}),
-        HtmlBlock{.kind = Kind::rule, .topGap = 8, .bottomGap = 8},
-        para({span("e")})}},
+        HtmlBlock{.kind = Kind::image, .bottomGap = 12, .source = "Rp.png"}, para({span("d")}),
+        HtmlBlock{.kind = Kind::rule, .topGap = 8, .bottomGap = 8}, para({span("e")})}},
       // A single-quoted value is no tag: the text shows as written, unstyled.
       {"<a href='x'>link</a>", {para({span("<a href='x'>link")})}},
       {"&copy; &amp;lt; &lt;b&gt; &#34;&quot;&#39;&nbsp;&amp;",
@@ -68,13 +75,14 @@ TEST(HtmlBlocks, BlocksCarryTheirStylesGapsAndLinks) {
   const auto& h2 = built.blocks[0];
   EXPECT_EQ(h2.topGap, 8);
   EXPECT_EQ(h2.bottomGap, 6);
-  EXPECT_EQ(h2.spans[0].style, (HtmlTextStyle{.size = HtmlTextStyle::Size::titleLarge, .bold = true}));
+  EXPECT_EQ(h2.spans[0].style,
+            (HtmlTextStyle{.size = HtmlTextStyle::Size::titleLarge, .bold = true}));
   EXPECT_TRUE(h2.spans[1].style.italic);
   EXPECT_EQ(built.blocks[1].spans[0].style.size, HtmlTextStyle::Size::titleMedium);
-  const auto& row = built.blocks[2].items.at(0);
-  EXPECT_EQ(row.marker, "\u2022");
-  EXPECT_EQ(row.blocks[0].spans[0].style.link, 0u);
-  EXPECT_EQ(row.blocks[0].spans[2].style.link, 1u);
+  const auto& row = built.blocks[2].children.at(0);
+  EXPECT_EQ(row.text, "\u2022");
+  EXPECT_EQ(row.children[0].spans[0].style.link, 0u);
+  EXPECT_EQ(row.children[0].spans[2].style.link, 1u);
   EXPECT_EQ(built.links, (std::vector<std::string>{"https://api/x", ""}));
   const auto& quote = built.blocks[3];
   EXPECT_EQ(quote.kind, Kind::quote);
@@ -100,7 +108,8 @@ TEST(HtmlParser, AttributesAndHostileInputStayBounded) {
   deep += "x";
   const auto nested = parseHtml(deep);
   std::size_t depth = 0;
-  for (const HtmlNode* node = &nested; !node->children.empty(); node = &node->children.back()) ++depth;
+  for (const HtmlNode* node = &nested; !node->children.empty(); node = &node->children.back())
+    ++depth;
   EXPECT_EQ(depth, kHtmlMaxDepth + 1);  // 32 quotes, then the text
   EXPECT_EQ(htmlPlainText(nested), "x");
 
@@ -140,8 +149,8 @@ TEST(HtmlParser, FindsTheTagsThePatternFinds) {
     for (std::size_t i = length(random); i > 0; --i) fragment += alphabet[pick(random)];
     std::size_t from = 0;
     while (true) {
-      const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(fragment.data()), fragment.size(),
-                                 from, 0, data, nullptr);
+      const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(fragment.data()),
+                                 fragment.size(), from, 0, data, nullptr);
       const auto mine = findHtmlTag(fragment, from);
       ASSERT_EQ(mine.has_value(), rc > 0) << fragment;
       if (!mine) break;

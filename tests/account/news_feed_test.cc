@@ -28,12 +28,14 @@ using std::chrono::system_clock;
 using testing::CloudHarness;
 using testing::FakeHttpServer;
 
-constexpr int64_t kHourMs = 3600 * 1000;
+constexpr int64_t kHourMs = int64_t{3600} * 1000;
 constexpr int64_t kStartMs = 1'700'000'000'000;
 
 Json item(json fields) { return Json::parse(fields.dump()); }
 
-system_clock::time_point utc(int64_t seconds) { return system_clock::time_point(std::chrono::seconds(seconds)); }
+system_clock::time_point utc(int64_t seconds) {
+  return system_clock::time_point(std::chrono::seconds(seconds));
+}
 
 TEST(AnnouncementJson, ReadsDefaultsBasesAndDates) {
   testing::ScopedTimeZone zone("Asia/Jakarta");
@@ -41,17 +43,16 @@ TEST(AnnouncementJson, ReadsDefaultsBasesAndDates) {
   EXPECT_EQ(bare, Announcement{.id = "a"});
   EXPECT_FALSE(bare.hasVideo());
 
-  const auto full = announcementFromJson(
-      item({{"id", "b"},
-            {"kind", "video"},
-            {"title", nullptr},
-            {"video_source", "upload"},
-            {"video_url", "/media/v.mp4"},
-            {"thumbnail_url", "media/t.png"},
-            {"link_url", "/keep"},
-            {"pinned", true},
-            {"published_at", "2024-03-01T10:00:00+02:00"}}),
-      "https://api.test");
+  const auto full = announcementFromJson(item({{"id", "b"},
+                                               {"kind", "video"},
+                                               {"title", nullptr},
+                                               {"video_source", "upload"},
+                                               {"video_url", "/media/v.mp4"},
+                                               {"thumbnail_url", "media/t.png"},
+                                               {"link_url", "/keep"},
+                                               {"pinned", true},
+                                               {"published_at", "2024-03-01T10:00:00+02:00"}}),
+                                         "https://api.test");
   EXPECT_EQ(full.kind, AnnouncementKind::video);
   EXPECT_EQ(full.title, "");
   EXPECT_EQ(full.videoUrl, "https://api.test/media/v.mp4");
@@ -68,14 +69,22 @@ TEST(AnnouncementJson, ReadsDefaultsBasesAndDates) {
     system_clock::time_point published;
   };
   const Case cases[] = {
-      {{{"kind", "Video"}, {"video_source", "vimeo"}}, AnnouncementKind::announcement,
-       VideoSource::none, {}},
-      {{{"video_source", ""}, {"published_at", "yesterday"}}, AnnouncementKind::announcement,
-       VideoSource::none, {}},
+      {{{"kind", "Video"}, {"video_source", "vimeo"}},
+       AnnouncementKind::announcement,
+       VideoSource::none,
+       {}},
+      {{{"video_source", ""}, {"published_at", "yesterday"}},
+       AnnouncementKind::announcement,
+       VideoSource::none,
+       {}},
       {{{"video_source", "youtube"}, {"published_at", "2024-03-01"}},
-       AnnouncementKind::announcement, VideoSource::youtube, utc(1709226000)},
-      {{{"kind", "video"}, {"published_at", "2024-03-01T00:00:00.250Z"}}, AnnouncementKind::video,
-       VideoSource::none, utc(1709251200) + std::chrono::milliseconds(250)},
+       AnnouncementKind::announcement,
+       VideoSource::youtube,
+       utc(1709226000)},
+      {{{"kind", "video"}, {"published_at", "2024-03-01T00:00:00.250Z"}},
+       AnnouncementKind::video,
+       VideoSource::none,
+       utc(1709251200) + std::chrono::milliseconds(250)},
   };
   for (const auto& c : cases) {
     json fields = c.fields;
@@ -86,9 +95,13 @@ TEST(AnnouncementJson, ReadsDefaultsBasesAndDates) {
     EXPECT_EQ(read.publishedAt, c.published) << fields.dump();
   }
 
-  const json wrong[] = {json::object(), {{"id", 7}}, {{"id", "a"}, {"title", 3}},
-                        {{"id", "a"}, {"pinned", "yes"}}, {{"id", "a"}, {"kind", 1}},
-                        {{"id", "a"}, {"published_at", 5}}, json::array()};
+  const json wrong[] = {json::object(),
+                        {{"id", 7}},
+                        {{"id", "a"}, {"title", 3}},
+                        {{"id", "a"}, {"pinned", "yes"}},
+                        {{"id", "a"}, {"kind", 1}},
+                        {{"id", "a"}, {"published_at", 5}},
+                        json::array()};
   for (const auto& fields : wrong) {
     EXPECT_THROW(announcementFromJson(item(fields)), JsonReadError) << fields.dump();
   }
@@ -115,7 +128,8 @@ TEST(AnnouncementJson, WritesTwelveKeysAndReadsThemBack) {
 }
 
 TEST(BannerJson, ReadsDefaultsAndRefusesWrongTypes) {
-  const auto banner = bannerFromJson(item({{"id", "b"}, {"image_url", "/p.png"}, {"tone", "alert"}}));
+  const auto banner =
+      bannerFromJson(item({{"id", "b"}, {"image_url", "/p.png"}, {"tone", "alert"}}));
   EXPECT_EQ(banner, (Banner{.id = "b", .imageUrl = "/p.png"}));
   EXPECT_TRUE(banner.dismissible);
   const auto promo = bannerFromJson(item({{"id", "c"}, {"tone", "promo"}, {"dismissible", false}}));
@@ -151,7 +165,8 @@ TEST(FeedStamp, TrustsOnlyItsAudienceWithinTheWindow) {
       {std::nullopt, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isFeedStampFresh(c.stamp, "public", kStartMs, hour), c.fresh) << c.stamp.value_or("-");
+    EXPECT_EQ(isFeedStampFresh(c.stamp, "public", kStartMs, hour), c.fresh)
+        << c.stamp.value_or("-");
   }
 }
 
@@ -159,7 +174,9 @@ TEST(FeedStamp, TrustsOnlyItsAudienceWithinTheWindow) {
 // the test moves.
 class NewsFeed : public ::testing::Test {
  protected:
-  NewsFeed() : db_(AppDatabase::open(dir_ / "t.sqlite")), settings_(std::make_shared<SettingsRepository>(db_)) {}
+  NewsFeed()
+      : db_(AppDatabase::open(dir_ / "t.sqlite")),
+        settings_(std::make_shared<SettingsRepository>(db_)) {}
 
   FeedSource source() {
     return FeedSource{.http = h_.http,
@@ -172,7 +189,9 @@ class NewsFeed : public ::testing::Test {
     h_.serveJson(path, 200, {{"data", data}});
   }
   size_t requests(const std::string& path) { return h_.requestsFor(path).size(); }
-  std::optional<std::string> setting(const std::string& key) { return settings_->getValue(key).get(); }
+  std::optional<std::string> setting(const std::string& key) {
+    return settings_->getValue(key).get();
+  }
   void signIn() { h_.secrets->write(kCloudAppTokenSecret, "tok"); }
 
   testing::TempDir dir_;
@@ -250,8 +269,8 @@ TEST_F(NewsFeed, FailedRepliesFallBackToTheCopyAndBadShapesFail) {
     }
   }
   // The service is unreachable altogether.
-  const AnnouncementsRepository offline(
-      FeedSource{source().http, "http://127.0.0.1:1", h_.secrets, settings_, [this] { return now_; }});
+  const AnnouncementsRepository offline(FeedSource{source().http, "http://127.0.0.1:1", h_.secrets,
+                                                   settings_, [this] { return now_; }});
   EXPECT_EQ(offline.fetch(true).size(), 1u);
 }
 
@@ -267,7 +286,8 @@ TEST_F(NewsFeed, ARejectedTokenReadsThePublicFeedCachedAsApp) {
 
 TEST_F(NewsFeed, TextInALatinCharsetIsDecoded) {
   h_.server.handle("/v1/announcements", [](const FakeHttpServer::Request&) {
-    return FakeHttpServer::Response{200, "{\"data\":[{\"id\":\"caf\xe9\"}]}",
+    return FakeHttpServer::Response{200,
+                                    "{\"data\":[{\"id\":\"caf\xe9\"}]}",
                                     {{"Content-Type", "application/json; charset=ISO-8859-1"}}};
   });
   EXPECT_EQ(AnnouncementsRepository(source()).fetch()[0].id, "caf\xc3\xa9");
@@ -306,8 +326,9 @@ class NewsProviders : public NewsFeed {
         databaseProvider.overrideWithValue(db_),
         secretStoreProvider.overrideWithValue(h_.secrets),
         webClientProvider.overrideWithValue(h_.http),
-        cloudEndpointsProvider.overrideWithValue(CloudEndpoints{
-            .apiBaseUrl = h_.server.url(), .webBaseUrl = h_.server.url("/web"), .pinnedKeyDigests = {"pin="}}),
+        cloudEndpointsProvider.overrideWithValue(CloudEndpoints{.apiBaseUrl = h_.server.url(),
+                                                                .webBaseUrl = h_.server.url("/web"),
+                                                                .pinnedKeyDigests = {"pin="}}),
         feedClockProvider.overrideWithValue([this] { return now_; }),
         openLinkProvider.overrideWithValue([](const std::string&) { return false; }),
     });
@@ -331,7 +352,8 @@ TEST_F(NewsProviders, ARefreshKeepsTheListShownAndAnErrorReplacesIt) {
   EXPECT_EQ(c.read(announcementsProvider).value()[0].id, "one");
 
   h_.server.handle("/v1/announcements", [](const FakeHttpServer::Request&) {
-    return FakeHttpServer::Response{200, R"({"data":[{"id":2}]})", {{"Content-Type", "application/json"}}};
+    return FakeHttpServer::Response{
+        200, R"({"data":[{"id":2}]})", {{"Content-Type", "application/json"}}};
   });
   c.notifier(announcementsProvider)->refresh();
   const auto during = c.read(announcementsProvider);
@@ -351,7 +373,8 @@ TEST_F(NewsProviders, DismissalsStayAcrossContainersAndSignIn) {
   banners->dismiss("c");
   // Hidden before anything is stored.
   ASSERT_EQ(c.read(bannersProvider).value().size(), 1u);
-  ASSERT_TRUE(testing::waitUntil([&] { return setting(kBannersDismissedSetting) == R"(["a","c"])"; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return setting(kBannersDismissedSetting) == R"(["a","c"])"; }));
 
   auto& again = start();
   waitLoaded(bannersProvider);

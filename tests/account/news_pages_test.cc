@@ -78,8 +78,9 @@ class NewsPages : public ::testing::Test {
         databaseProvider.overrideWithValue(AppDatabase::open(dir_ / "t.sqlite")),
         secretStoreProvider.overrideWithValue(h_.secrets),
         webClientProvider.overrideWithValue(h_.http),
-        cloudEndpointsProvider.overrideWithValue(CloudEndpoints{
-            .apiBaseUrl = h_.server.url(), .webBaseUrl = h_.server.url("/web"), .pinnedKeyDigests = {"pin="}}),
+        cloudEndpointsProvider.overrideWithValue(CloudEndpoints{.apiBaseUrl = h_.server.url(),
+                                                                .webBaseUrl = h_.server.url("/web"),
+                                                                .pinnedKeyDigests = {"pin="}}),
         openLinkProvider.overrideWithValue([this](const std::string& url) {
           opened_.push_back(url);
           return true;
@@ -111,13 +112,17 @@ class NewsPages : public ::testing::Test {
 TEST_F(NewsPages, CardsFollowTheVideoFlagAndChipsFilterByKind) {
   serveFeed(json::array({
       {{"id", "v1"}, {"kind", "video"}, {"title", "Video without address"}, {"pinned", true}},
-      {{"id", "a1"}, {"title", "Uploaded"}, {"video_source", "upload"}, {"video_url", "/v.mp4"},
+      {{"id", "a1"},
+       {"title", "Uploaded"},
+       {"video_source", "upload"},
+       {"video_url", "/v.mp4"},
        {"published_at", "2024-03-05T12:00:00Z"}},
       {{"id", "a2"}, {"title", "Plain"}, {"excerpt", "Short"}},
   }));
   auto& c = start();
   std::vector<std::string> went;
-  auto& page = show(Gtk::make_managed<NewsPage>(c, [&](const std::string& to) { went.push_back(to); }));
+  auto& page =
+      show(Gtk::make_managed<NewsPage>(c, [&](const std::string& to) { went.push_back(to); }));
   ASSERT_TRUE(waitUntil([&] { return page.grid() && page.grid()->cardsMade() == 3; }));
   auto cards = findWidgets<NewsCard>(page);
   ASSERT_EQ(cards.size(), 3u);
@@ -152,7 +157,8 @@ TEST_F(NewsPages, CardsFollowTheVideoFlagAndChipsFilterByKind) {
 
 TEST_F(NewsPages, ALongFeedMakesCardsAsTheyComeIntoView) {
   json items = json::array();
-  for (int i = 0; i < 200; ++i) items.push_back({{"id", "n" + std::to_string(i)}, {"title", "Item"}});
+  for (int i = 0; i < 200; ++i)
+    items.push_back({{"id", "n" + std::to_string(i)}, {"title", "Item"}});
   serveFeed(items);
   auto& c = start();
   auto& page = show(Gtk::make_managed<NewsPage>(c, nullptr), 1200);
@@ -176,7 +182,8 @@ TEST_F(NewsPages, TheAnnouncementPageShowsTheItemOrNotFound) {
                           {"link_url", "https://site.test/x"}}}));
   auto& c = start();
   auto& missing = show(Gtk::make_managed<AnnouncementPage>(c, "nope"));
-  ASSERT_TRUE(waitUntil([&] { return findWidgetByName(missing, "announcement-not-found") != nullptr; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return findWidgetByName(missing, "announcement-not-found") != nullptr; }));
   EXPECT_NE(labelsOf(missing).find("Announcement not found"), std::string::npos);
 
   auto& page = show(Gtk::make_managed<AnnouncementPage>(c, "a b"));
@@ -212,9 +219,8 @@ TEST_F(NewsPages, AnUploadedVideoPlaysWhenItsPageOpens) {
 }
 
 TEST_F(NewsPages, AYouTubeVideoThatCannotResolveKeepsPlay) {
-  serveFeed(json::array({{{"id", "yt"},
-                          {"video_source", "youtube"},
-                          {"video_url", "https://youtu.be/private"}}}));
+  serveFeed(json::array(
+      {{{"id", "yt"}, {"video_source", "youtube"}, {"video_url", "https://youtu.be/private"}}}));
   auto& c = start();
   auto& page = show(Gtk::make_managed<AnnouncementPage>(c, "yt"));
   ASSERT_TRUE(waitUntil([&] { return findWidgetByName(page, "news-play") != nullptr; }));
@@ -231,12 +237,11 @@ TEST_F(NewsPages, AYouTubeVideoThatCannotResolveKeepsPlay) {
 TEST_F(NewsPages, ClosingThePageWhileYtDlpWorksStartsNoPlayer) {
   const auto release = dir_ / "release";
   const auto done = dir_ / "done";
-  serveFeed(json::array({{{"id", "yt"},
-                          {"video_source", "youtube"},
-                          {"video_url", "https://youtu.be/x"}}}));
+  serveFeed(json::array(
+      {{{"id", "yt"}, {"video_source", "youtube"}, {"video_url", "https://youtu.be/x"}}}));
   auto& c = start("#!/bin/sh\nwhile [ ! -e '" + release.string() +
-                  "' ]; do sleep 0.05; done\necho http://127.0.0.1:9/x.mp4\ntouch '" + done.string() +
-                  "'\n");
+                  "' ]; do sleep 0.05; done\necho http://127.0.0.1:9/x.mp4\ntouch '" +
+                  done.string() + "'\n");
   auto& page = show(Gtk::make_managed<AnnouncementPage>(c, "yt"));
   ASSERT_TRUE(waitUntil([&] { return findWidgetByName(page, "news-play") != nullptr; }));
   static_cast<Gtk::Button*>(findWidgetByName(page, "news-play"))->clicked();

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_providers.h"
 #include "app/ui/app_gate.h"
 #include "app/ui/app_root.h"
 #include "controls/ui/confirm_dialog.h"
-#include "ai/ai_providers.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
 #include "core/method_channel.h"
-#include "core/secret_store.h"
 #include "core/open_link_provider.h"
+#include "core/secret_store.h"
 #include "core/settings_notifier.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"

@@ -35,7 +35,8 @@ constexpr int64_t kTurn = CarouselController::kPeriodMs;
 
 std::vector<Banner> bannersOf(std::initializer_list<const char*> ids) {
   std::vector<Banner> banners;
-  for (const char* id : ids) banners.push_back(Banner{.id = id, .title = std::string("Banner ") + id});
+  for (const char* id : ids)
+    banners.push_back(Banner{.id = id, .title = std::string("Banner ") + id});
   return banners;
 }
 
@@ -159,8 +160,9 @@ TEST_F(BannerCarousel, TheLastDismissalRemovesTheStrip) {
       databaseProvider.overrideWithValue(AppDatabase::open(dir / "t.sqlite")),
       secretStoreProvider.overrideWithValue(h.secrets),
       webClientProvider.overrideWithValue(h.http),
-      cloudEndpointsProvider.overrideWithValue(CloudEndpoints{
-          .apiBaseUrl = h.server.url(), .webBaseUrl = h.server.url("/web"), .pinnedKeyDigests = {"pin="}}),
+      cloudEndpointsProvider.overrideWithValue(CloudEndpoints{.apiBaseUrl = h.server.url(),
+                                                              .webBaseUrl = h.server.url("/web"),
+                                                              .pinnedKeyDigests = {"pin="}}),
       openLinkProvider.overrideWithValue([](const std::string&) { return false; }),
   });
   window_.emplace(800, 320);
@@ -174,8 +176,9 @@ TEST_F(BannerCarousel, TheLastDismissalRemovesTheStrip) {
   ASSERT_TRUE(waitUntil([&] { return strip->carousel() == nullptr; }));
   EXPECT_FALSE(strip->get_visible());
   EXPECT_TRUE(waitUntil([&] {
-    return SettingsRepository(container.read(databaseProvider)).getValue("banners_dismissed").get() ==
-           R"(["only"])";
+    return SettingsRepository(container.read(databaseProvider))
+               .getValue("banners_dismissed")
+               .get() == R"(["only"])";
   }));
 }
 

@@ -62,7 +62,8 @@ class CentredColumn : public Gtk::Bin {
 
 std::string longDate(const Announcement& item) {
   try {
-    return formatDateSkeleton(item.publishedAt, "yMMMMd", dateLocaleOf(currentTexts().localeName()));
+    return formatDateSkeleton(item.publishedAt, "yMMMMd",
+                              dateLocaleOf(currentTexts().localeName()));
   } catch (const std::exception&) {
     return "";
   }
@@ -164,9 +165,9 @@ Gtk::Widget* AnnouncementPage::buildItem(const AnnouncementList& items) {
     link->set_margin_top(8);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     content->pack_start(*Gtk::make_managed<MaterialIcon>("open_in_new", 18), Gtk::PACK_SHRINK);
-    content->pack_start(
-        *Gtk::make_managed<Gtk::Label>(item.linkLabel.empty() ? texts.newsOpenLink() : item.linkLabel),
-        Gtk::PACK_SHRINK);
+    content->pack_start(*Gtk::make_managed<Gtk::Label>(item.linkLabel.empty() ? texts.newsOpenLink()
+                                                                              : item.linkLabel),
+                        Gtk::PACK_SHRINK);
     link->add(*content);
     link->signal_clicked().connect([openLink, url = item.linkUrl] {
       if (openLink && isOpenableLink(url)) openLink(url);

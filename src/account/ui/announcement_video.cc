@@ -175,16 +175,16 @@ void AnnouncementVideo::startPlayer(const std::string& url) {
   fullScreen->signal_clicked().connect([this] {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (!window) return;
-    const bool isFull = window->get_window() &&
-                        (window->get_window()->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
+    const bool isFull =
+        window->get_window() && (window->get_window()->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
     if (isFull) {
       window->unfullscreen();
     } else {
       window->fullscreen();
     }
   });
-  auto* view = Gtk::make_managed<PlayerVideoView>(player_, nullptr,
-                                                  std::vector<Gtk::Widget*>{fullScreen});
+  auto* view =
+      Gtk::make_managed<PlayerVideoView>(player_, nullptr, std::vector<Gtk::Widget*>{fullScreen});
   view->get_style_context()->add_class("news-player");
   auto* frame = Gtk::make_managed<RatioBin>(16.0 / 9.0, [view] {
     int minimum = 0;

@@ -10,6 +10,7 @@
 
 #include "account/ui/network_picture.h"
 #include "controls/brand_colors.h"
+#include "core/container.h"
 
 namespace tandrel {
 namespace {
@@ -21,16 +22,9 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// The large title is 22 px; the medium title and the large body 16 px.
 const char* sizeOf(HtmlTextStyle::Size size) {
-  switch (size) {
-    case HtmlTextStyle::Size::titleLarge:
-      return "22px";
-    case HtmlTextStyle::Size::titleMedium:
-      return "16px";
-    case HtmlTextStyle::Size::body:
-      return "16px";
-  }
-  return "16px";
+  return size == HtmlTextStyle::Size::titleLarge ? "22px" : "16px";
 }
 
 Gtk::Box* vbox() { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); }
@@ -133,22 +127,23 @@ Gtk::Widget* HtmlContent::blockWidget(const HtmlBlock& block) {
     case Kind::paragraph:
       return paragraph(block);
     case Kind::column:
+    case Kind::listItem:
       return blockColumn(block.children);
     case Kind::list: {
       auto* list = vbox();
       list->set_margin_bottom(block.bottomGap);
-      for (const auto& item : block.items) {
+      for (const auto& item : block.children) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-        row->set_margin_bottom(kHtmlListRowGap);
+        row->set_margin_bottom(item.bottomGap);
         auto* marker = Gtk::make_managed<Gtk::Label>();
         marker->set_markup("<span font=\"16px\" line_height=\"1.6\" foreground=\"#FF4D6D\">" +
-                           escaped(item.marker) + "</span>");
+                           escaped(item.text) + "</span>");
         marker->set_size_request(kHtmlMarkerWidth, -1);
         marker->set_xalign(0);
         marker->set_valign(Gtk::ALIGN_START);
         marker->get_style_context()->add_class("html-marker");
         row->pack_start(*marker, Gtk::PACK_SHRINK);
-        row->pack_start(*blockColumn(item.blocks), Gtk::PACK_EXPAND_WIDGET);
+        row->pack_start(*blockColumn(item.children), Gtk::PACK_EXPAND_WIDGET);
         list->pack_start(*row, Gtk::PACK_SHRINK);
       }
       return list;

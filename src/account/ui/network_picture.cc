@@ -263,8 +263,8 @@ bool NetworkPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (picture_) {
     const double pw = picture_->get_width();
     const double ph = picture_->get_height();
-    const double scale =
-        mode_ == Mode::fitWidth ? std::min(width / pw, height / ph) : std::max(width / pw, height / ph);
+    const double scale = mode_ == Mode::fitWidth ? std::min(width / pw, height / ph)
+                                                 : std::max(width / pw, height / ph);
     cr->translate((width - pw * scale) / 2, (height - ph * scale) / 2);
     cr->scale(scale, scale);
     Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);

@@ -10,6 +10,7 @@
 #include "controls/ui/rounded_rect.h"
 #include "controls/ui/status_badge.h"
 #include "controls/ui/text_style.h"
+#include "core/container.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/date_format.h"
@@ -44,7 +45,8 @@ class PlayBadge : public Gtk::DrawingArea {
 
 std::string publishedDate(const Announcement& item, std::string_view skeleton) {
   try {
-    return formatDateSkeleton(item.publishedAt, skeleton, dateLocaleOf(currentTexts().localeName()));
+    return formatDateSkeleton(item.publishedAt, skeleton,
+                              dateLocaleOf(currentTexts().localeName()));
   } catch (const std::exception&) {
     return "";
   }
@@ -69,16 +71,15 @@ Gtk::Widget* newsKindBadge(const Announcement& item, const AppLocalizations& tex
 
 Gtk::Widget* newsMedia(const Announcement& item, std::shared_ptr<NetworkPictureLoader> pictures,
                        double cornerRadius, bool playBadge) {
-  auto* picture = Gtk::make_managed<NetworkPicture>(std::move(pictures), item.thumbnailUrl,
-                                                    NetworkPicture::Mode::aspectCover,
-                                                    cornerRadius, kTileBase);
+  auto* picture =
+      Gtk::make_managed<NetworkPicture>(std::move(pictures), item.thumbnailUrl,
+                                        NetworkPicture::Mode::aspectCover, cornerRadius, kTileBase);
   if (!playBadge) return picture;
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   overlay->add(*picture);
   overlay->add_overlay(*Gtk::make_managed<PlayBadge>());
   return overlay;
 }
-
 
 NewsCard::NewsCard(const Announcement& item, std::shared_ptr<NetworkPictureLoader> pictures,
                    std::function<void(const std::string& id)> open)
@@ -128,8 +129,8 @@ NewsCard::NewsCard(const Announcement& item, std::shared_ptr<NetworkPictureLoade
     excerpt->get_style_context()->add_class("news-secondary");
     inner->pack_start(*excerpt, Gtk::PACK_SHRINK);
   }
-  auto* action = Gtk::make_managed<Gtk::Label>(item.hasVideo() ? texts.newsWatchNow()
-                                                                : texts.newsReadMore());
+  auto* action =
+      Gtk::make_managed<Gtk::Label>(item.hasVideo() ? texts.newsWatchNow() : texts.newsReadMore());
   action->set_xalign(0);
   action->set_margin_top(10);
   action->set_name("news-action");

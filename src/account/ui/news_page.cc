@@ -88,14 +88,13 @@ NewsPage::NewsPage(tandrel::Container& container, Navigate navigate)
   refresh->set_relief(Gtk::RELIEF_NONE);
   refresh->add(*Gtk::make_managed<MaterialIcon>("refresh", 22));
   nameIconButton(*refresh, texts.newsReload());
-  refresh->signal_clicked().connect(
-      [this] {
-        try {
-          container_.notifier(announcementsProvider)->refresh();
-        } catch (const std::exception&) {
-          // The feed could not be made: its error stays shown.
-        }
-      });
+  refresh->signal_clicked().connect([this] {
+    try {
+      container_.notifier(announcementsProvider)->refresh();
+    } catch (const std::exception&) {
+      // The feed could not be made: its error stays shown.
+    }
+  });
   pack_start(*newsAppBar(refresh), Gtk::PACK_SHRINK);
 
   view_ = Gtk::make_managed<AsyncValueView<AnnouncementList>>(

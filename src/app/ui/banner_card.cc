@@ -2,6 +2,7 @@
 
 #include <gdkmm/general.h>
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -13,6 +14,7 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/rounded_rect.h"
 #include "controls/ui/text_style.h"
+#include "core/container.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
@@ -62,7 +64,8 @@ class BannerBackground : public Gtk::DrawingArea {
     if (picture_) {
       const double scale = std::max(w / picture_->get_width(), h / picture_->get_height());
       cr->save();
-      cr->translate((w - picture_->get_width() * scale) / 2, (h - picture_->get_height() * scale) / 2);
+      cr->translate((w - picture_->get_width() * scale) / 2,
+                    (h - picture_->get_height() * scale) / 2);
       cr->scale(scale, scale);
       Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
       cr->paint();
@@ -76,7 +79,8 @@ class BannerBackground : public Gtk::DrawingArea {
         }
       } else {
         const Rgba from = bannerToneColor(tone_);
-        const Rgba to{from.r + (kVeilBase.r - from.r) * 0.55, from.g + (kVeilBase.g - from.g) * 0.55,
+        const Rgba to{from.r + (kVeilBase.r - from.r) * 0.55,
+                      from.g + (kVeilBase.g - from.g) * 0.55,
                       from.b + (kVeilBase.b - from.b) * 0.55, 1};
         gradient->add_color_stop_rgb(0, from.r, from.g, from.b);
         gradient->add_color_stop_rgb(1, to.r, to.g, to.b);
@@ -136,7 +140,8 @@ BannerCard::BannerCard(const Banner& banner, Action open, Action dismiss,
   get_style_context()->add_class("banner-card");
   const auto& texts = currentTexts();
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  overlay->add(*Gtk::make_managed<BannerBackground>(banner.tone, banner.imageUrl, std::move(pictures)));
+  overlay->add(
+      *Gtk::make_managed<BannerBackground>(banner.tone, banner.imageUrl, std::move(pictures)));
   auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   text->set_halign(Gtk::ALIGN_START);
   text->set_valign(Gtk::ALIGN_CENTER);
@@ -160,7 +165,8 @@ BannerCard::BannerCard(const Banner& banner, Action open, Action dismiss,
     button->set_halign(Gtk::ALIGN_START);
     button->set_margin_top(12);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* label = Gtk::make_managed<Gtk::Label>(banner.linkLabel.empty() ? texts.open() : banner.linkLabel);
+    auto* label =
+        Gtk::make_managed<Gtk::Label>(banner.linkLabel.empty() ? texts.open() : banner.linkLabel);
     content->pack_start(*label, Gtk::PACK_SHRINK);
     content->pack_start(*Gtk::make_managed<MaterialIcon>("open_in_new", 16), Gtk::PACK_SHRINK);
     button->add(*content);

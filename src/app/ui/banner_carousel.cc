@@ -194,7 +194,8 @@ void Carousel::buildPages() {
         });
       };
     }
-    cards_.push_back(Gtk::make_managed<BannerCard>(banner, std::move(open), std::move(dismiss), pictures_));
+    cards_.push_back(
+        Gtk::make_managed<BannerCard>(banner, std::move(open), std::move(dismiss), pictures_));
     watchPointer(*cards_.back());
   }
   pages_->setPages(cards_);

@@ -14,7 +14,6 @@
 
 namespace Gtk {
 class Button;
-class Layout;
 }  // namespace Gtk
 
 namespace tandrel {

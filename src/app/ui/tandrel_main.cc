@@ -151,10 +151,9 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
       aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
-      announcementStripProvider.overrideWithValue(
-          [](Container& container) -> Gtk::Widget* {
-            return Gtk::make_managed<BannerStrip>(container);
-          }),
+      announcementStripProvider.overrideWithValue([](Container& container) -> Gtk::Widget* {
+        return Gtk::make_managed<BannerStrip>(container);
+      }),
   });
 }
 
