@@ -66,8 +66,11 @@ std::optional<std::vector<Json>> fetchFeedItems(const FeedSource& source, const 
   auto reply = get(source, token ? keys.appPath : keys.publicPath, token);
   if (reply && token && reply->status == 401) reply = get(source, keys.publicPath, std::nullopt);
   if (!reply || reply->status != 200) return std::nullopt;
-  const Json body =
-      Json::parse(decodeReplyText(reply->body, reply->headers.get("content-type")), nullptr, false);
+  return feedItemsOfBody(decodeReplyText(reply->body, reply->headers.get("content-type")));
+}
+
+std::optional<std::vector<Json>> feedItemsOfBody(std::string_view text) {
+  const Json body = Json::parse(text, nullptr, false);
   if (body.is_discarded()) return std::nullopt;
   const Json& object = requireObject(body, "reply");
   std::vector<Json> items;

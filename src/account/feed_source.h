@@ -64,6 +64,10 @@ bool isFeedStampFresh(const std::optional<std::string>& stamp, std::string_view 
 std::optional<std::vector<Json>> fetchFeedItems(const FeedSource& source, const FeedKeys& keys,
                                                 const std::optional<std::string>& token);
 
+// The "data" items of a 200 reply's text (already decoded): none when it
+// is not JSON; JsonReadError when it is JSON of the wrong shape.
+std::optional<std::vector<Json>> feedItemsOfBody(std::string_view text);
+
 // One list cached in the settings table, shared by the announcements and
 // the banners: the fresh copy when `force` is off, else the service's list
 // (stored with the audience and time), else the stored copy whatever its
