@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view html = fuzz::inputText(data, size);
   const HtmlNode root = parseHtml(html);
   fuzz::require(checkNode(root) <= kHtmlMaxDepth + 2, "nesting is bounded");
-  const auto built = buildHtmlBlocks(html, [](const std::string& url) { return "https://a.test" + url; });
+  const auto built =
+      buildHtmlBlocks(html, [](const std::string& url) { return "https://a.test" + url; });
   for (const auto& block : built.blocks) checkBlock(block);
   return 0;
 }
