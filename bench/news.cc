@@ -70,9 +70,8 @@ void BM_HtmlContentFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     Gtk::Window window;
     window.set_default_size(900, 1000);
-    untilFirstFrame(window, [&] {
-      return Gtk::manage(new HtmlContent(body, nullptr, nullptr, nullptr));
-    });
+    untilFirstFrame(window,
+                    [&] { return Gtk::manage(new HtmlContent(body, nullptr, nullptr, nullptr)); });
     state.PauseTiming();
     window.remove();
     settle();
