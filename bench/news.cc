@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <memory>
 #include <string>
 
 #include "account/html_blocks.h"
@@ -51,10 +52,10 @@ void settle() {
 // Runs until the window's first frame after `make` put its content in.
 template <class Make>
 void untilFirstFrame(Gtk::Window& window, Make make) {
-  bool drawn = false;
+  auto drawn = std::make_shared<bool>(false);
   window.signal_draw().connect(
-      [&](const Cairo::RefPtr<Cairo::Context>&) {
-        drawn = true;
+      [drawn](const Cairo::RefPtr<Cairo::Context>&) {
+        *drawn = true;
         return false;
       },
       true);
@@ -62,7 +63,7 @@ void untilFirstFrame(Gtk::Window& window, Make make) {
   scroller->add(*make());
   window.add(*scroller);
   window.show_all();
-  while (!drawn) Gtk::Main::iteration(true);
+  while (!*drawn) Gtk::Main::iteration(true);
 }
 
 void BM_HtmlContentFirstFrame(benchmark::State& state) {
