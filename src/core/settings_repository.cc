@@ -30,4 +30,20 @@ DbCall<void> SettingsRepository::setValue(std::string key, std::optional<std::st
           }};
 }
 
+DbCall<std::optional<std::string>> SettingsRepository::updateValue(
+    std::string key,
+    std::function<std::optional<std::string>(const std::optional<std::string>&)> update) const {
+  return {db_, [key = std::move(key), update = std::move(update)](DbSession& s) {
+            auto row = s.firstRowOrNull<SettingRow>("\"key\" = ?", {key});
+            std::optional<std::string> value =
+                update(row ? std::optional<std::string>(std::move(row->value)) : std::nullopt);
+            if (value) {
+              s.upsert(settingsInsert(key, *value));
+            } else {
+              s.deleteWhere(settingsTable(), "\"key\" = ?", {key});
+            }
+            return value;
+          }};
+}
+
 }  // namespace tandrel

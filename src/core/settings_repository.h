@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,12 @@ class SettingsRepository {
   DbCall<std::optional<std::string>> getValue(std::string key) const;
   // Upserts the pair; a null value deletes the key.
   DbCall<void> setValue(std::string key, std::optional<std::string> value) const;
+  // Reads the key, and writes what `update` makes of it (null deletes), in
+  // one database job, so two updates never lose one another's change.
+  // Answers the written value. `update` runs on the database worker.
+  DbCall<std::optional<std::string>> updateValue(
+      std::string key,
+      std::function<std::optional<std::string>(const std::optional<std::string>&)> update) const;
 
  private:
   std::shared_ptr<AppDatabase> db_;

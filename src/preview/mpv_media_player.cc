@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/app_failure.h"
+#include "core/url_origin.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "preview/mpv_core.h"
@@ -38,14 +39,26 @@ MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
       {"input-default-bindings", "no"},
   };
   if (!config.video) options.emplace_back("vid", "no");
+  if (config.network) {
+    const std::string protocols =
+        config.allowPlainHttp ? "https,tls,tcp,crypto,http" : "https,tls,tcp,crypto";
+    options.emplace_back("load-unsafe-playlists", "no");
+    options.emplace_back("demuxer-lavf-o", "protocol_whitelist=[" + protocols + "]");
+    options.emplace_back("stream-lavf-o", "protocol_whitelist=[" + protocols + "]");
+  }
   return options;
 }
 
 int64_t secondsToUs(double seconds) { return std::llround(seconds * 1e6); }
 
-// Local media files only: anything else could make the library fetch from
-// the network or run a filter graph.
-void checkMediaPath(const std::string& path) {
+// Local media files only, and for a network player https addresses (plain
+// http only on 127.0.0.1 when allowed): anything else could make the
+// library read other places or run a filter graph.
+void checkMediaPath(const std::string& path, const MpvMediaPlayerConfig& config) {
+  if (config.network && isKeySafeOrigin(path) &&
+      (path.starts_with("https://") || config.allowPlainHttp)) {
+    return;
+  }
   std::error_code error;
   const std::filesystem::path file(path);
   if (path.empty() || !file.is_absolute() || !std::filesystem::is_regular_file(file, error)) {
@@ -58,6 +71,7 @@ void checkMediaPath(const std::string& path) {
 MpvMediaPlayer::MpvMediaPlayer(std::shared_ptr<TimerClock> clock,
                                const MpvMediaPlayerConfig& config)
     : MediaPlayer(std::move(clock)),
+      config_(config),
       core_(std::make_unique<MpvCore>(coreOptions(config))),
       output_(std::make_unique<VideoOutput>(config.video ? core_.get() : nullptr)) {
   core_->observe("dwidth", MPV_FORMAT_INT64);
@@ -77,7 +91,7 @@ MpvCore& MpvMediaPlayer::core() {
 }
 
 Task<void> MpvMediaPlayer::open(std::string path, bool play) {
-  checkMediaPath(path);
+  checkMediaPath(path, config_);
   auto& mpv = core();
   beginOpen();
   co_await mpv.set("pause", play ? "no" : "yes");

@@ -19,11 +19,19 @@ struct MpvMediaPlayerConfig {
   std::string audioOutput = "auto";
   // false: a sound-only core (vid=no) without a render context.
   bool video = true;
+  // Web addresses besides local files: https ones, and plain http ones on
+  // 127.0.0.1 when allowPlainHttp (tests). FFmpeg may then speak only
+  // https (tls, tcp, crypto; http too with allowPlainHttp), so nothing a
+  // served file refers to can reach "file:" or another protocol, and
+  // playlists may not name local files. Only the news videos use it.
+  bool network = false;
+  bool allowPlainHttp = false;
 };
 
 // A media player on its own libmpv core. The core loads nothing but the
-// local files it is given: no scripts, no URL resolvers, no references out
-// of the opened file (playlists, EDL), no hardware decoding.
+// local files it is given (and, configured for the network, https
+// addresses): no scripts, no URL resolvers, no references out of the opened
+// file (playlists, EDL), no hardware decoding.
 class MpvMediaPlayer final : public MediaPlayer {
  public:
   MpvMediaPlayer(std::shared_ptr<TimerClock> clock, const MpvMediaPlayerConfig& config = {});
@@ -50,6 +58,7 @@ class MpvMediaPlayer final : public MediaPlayer {
   Task<void> reportLoadedDuration();
   void shutDown();
 
+  MpvMediaPlayerConfig config_;
   std::unique_ptr<MpvCore> core_;
   std::unique_ptr<VideoOutput> output_;
   std::vector<std::string> errorsAtDispose_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_providers.h"
 #include "app/ui/app_gate.h"
 #include "app/ui/app_root.h"
 #include "controls/ui/confirm_dialog.h"
@@ -21,7 +22,9 @@
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/job_queue.h"
+#include "core/method_channel.h"
 #include "core/open_link_provider.h"
+#include "core/secret_store.h"
 #include "core/settings_notifier.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
@@ -100,6 +103,8 @@ class AppRootTest : public ::testing::Test {
         // No browser opens from a test.
         openLinkProvider.overrideWithValue(how.openLink ? how.openLink
                                                         : [](const std::string&) { return false; }),
+        // A keyring that answers nothing: signed out, in memory.
+        secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),
     };
     if (how.restoredRoute) {
       overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));
@@ -121,6 +126,7 @@ class AppRootTest : public ::testing::Test {
     Themed() { ensureThemedGtk(); }
   } themed_;
   TempDir dir_;
+  Messenger messenger_;
   std::optional<Container> container_;
   TestWindow window_{900, 640};
   AppRoot* root_ = nullptr;

@@ -79,7 +79,7 @@ TEST_F(AppRootTest, StartsOnProjectsAndShowsEveryLocationInsideTheShell) {
       // The clipping screen on source a1: its source dropdown is named so.
       {"/projects/p1/reels/r1?asset=a1", "source-a1", "", {"rail/projects"}},
       {"/projects/p1/reels/r9/edit", "editor-not-found", "Reel not found", {"rail/projects"}},
-      {"/news/42", "placeholder-page", "id = 42", {"rail/news"}},
+      {"/news/42", "announcement-not-found", "Announcement not found", {"rail/news"}},
       {"/jobs", "jobs-screen", "The queue is empty", {"rail/jobs"}},
       {"/exports", "exports-screen", "Exports", {"rail/exports"}},
       {"/about", "about-page", "About Quorvel", {"rail/about"}},

@@ -171,15 +171,4 @@ void ExportsScreen::rebuildJobs() {
   jobs_.show_all();
 }
 
-NewsScreen::NewsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
-  set_name("news-screen");
-  set_border_width(24);
-  const auto& texts = currentTexts();
-  pack_start(*screenTitle(texts.newsAndVideos()), Gtk::PACK_SHRINK);
-  pack_start(*Gtk::make_managed<EmptyStateView>("campaign", texts.newsNoAnnouncements(),
-                                                texts.newsEmptyHint()),
-             Gtk::PACK_EXPAND_WIDGET);
-  show_all();
-}
-
 }  // namespace tandrel

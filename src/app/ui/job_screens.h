@@ -37,11 +37,4 @@ class ExportsScreen : public Gtk::Box {
   Subscription history_;
 };
 
-// The news title over the feed; until the news service exists the feed is
-// empty.
-class NewsScreen : public Gtk::Box {
- public:
-  NewsScreen();
-};
-
 }  // namespace tandrel

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "account/ui/announcement_page.h"
+#include "account/ui/news_page.h"
 #include "app/routes.h"
 #include "app/ui/about_page.h"
 #include "app/ui/account_page.h"
@@ -59,7 +61,9 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
     case RoutePage::exports:
       return Gtk::make_managed<ExportsScreen>(container);
     case RoutePage::news:
-      return Gtk::make_managed<NewsScreen>();
+      return Gtk::make_managed<NewsPage>(container, std::move(navigate));
+    case RoutePage::newsItem:
+      return Gtk::make_managed<AnnouncementPage>(container, match.params.at("id"));
     case RoutePage::settings:
       return Gtk::make_managed<SettingsScreen>(container);
     case RoutePage::account:

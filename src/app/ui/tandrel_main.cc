@@ -13,9 +13,11 @@
 #include "account/schedule_providers.h"
 #include "ai/ai_providers.h"
 #include "app/licence_registry.h"
+#include "app/project_list_providers.h"
 #include "app/root_view.h"
 #include "app/startup_providers.h"
 #include "app/startup_settings.h"
+#include "app/ui/banner_carousel.h"
 #include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
 #include "app/ui/startup_failure_dialog.h"
@@ -149,6 +151,9 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
       aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
+      announcementStripProvider.overrideWithValue([](Container& container) -> Gtk::Widget* {
+        return Gtk::make_managed<BannerStrip>(container);
+      }),
   });
 }
 
