@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "account/ui/schedule_screen.h"
 #include "app/routes.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"
@@ -58,6 +59,8 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<NewsScreen>();
     case RoutePage::settings:
       return Gtk::make_managed<SettingsScreen>(container);
+    case RoutePage::schedule:
+      return Gtk::make_managed<ScheduleScreen>(container);
     case RoutePage::editor: {
       const std::string& projectId = match.params.at("projectId");
       const std::string& reelId = match.params.at("reelId");

@@ -18,6 +18,7 @@
 #include "app/startup_settings.h"
 #include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
+#include "app/ui/schedule_seams.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
 #include "app/window_options.h"
@@ -135,7 +136,7 @@ void configureWindow(TandrelView& view, const Startup& startup) {
 
 std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& messenger,
                                           ShowWindowAction showWindow) {
-  return std::make_unique<Container>(std::vector<ProviderOverride>{
+  std::vector<ProviderOverride> overrides{
       secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger)),
       appPathsProvider.overrideWithValue(*startup.paths),
       databaseProvider.overrideWithValue(startup.database),
@@ -149,7 +150,9 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
       aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
-  });
+  };
+  for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
+  return std::make_unique<Container>(std::move(overrides));
 }
 
 // Replaces the run of an earlier start on the same view. The run ends when

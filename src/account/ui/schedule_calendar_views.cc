@@ -1,0 +1,465 @@
+#include "account/ui/schedule_calendar_views.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm.h>
+
+#include <fmt/format.h>
+
+#include "account/ui/schedule_widgets.h"
+#include "controls/ui/clickable_card.h"
+#include "controls/ui/empty_state_view.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/rounded_rect.h"
+#include "controls/ui/text_style.h"
+#include "core/main_loop.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
+
+namespace tandrel {
+namespace {
+
+constexpr int kChipHeight = 20;
+constexpr int kChipDragWidth = 140;
+
+bool isActivateKey(guint key) {
+  return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter ||
+         key == GDK_KEY_space || key == GDK_KEY_KP_Space;
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& color) {
+  cr->set_source_rgba(color.r, color.g, color.b, color.a);
+}
+
+// A card of the list view: dot, title, "platform • time • reminder", status.
+class ScheduleCard : public ClickableCard {
+ public:
+  ScheduleCard(const ScheduleEntry& entry, std::function<void(const std::string&)> open)
+      : id_(entry.schedule.id), open_(std::move(open)) {
+    set_can_focus(true);
+    get_style_context()->add_class("schedule-card");
+    const auto texts = currentTexts();
+    const SchedulePlatform platform = schedulePlatformByName(entry.schedule.platform);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    row->set_border_width(10);
+    row->pack_start(*Gtk::make_managed<ColorDot>(schedulePlatformRgba(platform), 10),
+                    Gtk::PACK_SHRINK);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* title = Gtk::make_managed<Gtk::Label>(entry.reel.title);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    styleLabel(*title, {.size = 13, .weight = 600});
+    column->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* details = Gtk::make_managed<Gtk::Label>(
+        schedulePlatformLabel(platform) + " • " + formatScheduleTime(entry.schedule.scheduledAt) +
+        " • " + texts.reminderMinutesBefore(int(entry.schedule.remindBeforeMinutes)));
+    details->set_xalign(0);
+    details->set_ellipsize(Pango::ELLIPSIZE_END);
+    details->set_name("schedule-card-details");
+    styleLabel(*details, {.size = 12, .weight = 400, .color = kSecondaryColor});
+    column->pack_start(*details, Gtk::PACK_SHRINK);
+    row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    const std::string& status = entry.schedule.status;
+    std::optional<Rgba> statusColor;
+    if (status == "due") statusColor = kScheduleDueColor;
+    if (status == "done") statusColor = kScheduleDoneColor;
+    auto* pill = Gtk::make_managed<Gtk::Label>(scheduleStatusLabel(texts, status));
+    pill->set_name("schedule-card-status");
+    pill->get_style_context()->add_class("status-pill");
+    styleLabel(*pill, {.size = 11, .weight = 600, .color = statusColor});
+    pill->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*pill, Gtk::PACK_SHRINK);
+    add(*row);
+  }
+
+ protected:
+  bool onCardClicked() override {
+    open_(id_);
+    return true;
+  }
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (isActivateKey(event->keyval)) return onCardClicked();
+    return ClickableCard::on_key_press_event(event);
+  }
+
+ private:
+  std::string id_;
+  std::function<void(const std::string&)> open_;
+};
+
+// A row of the reel panel: handle, title, "Rendered" or "Draft".
+class ReelDragRow : public Gtk::EventBox {
+ public:
+  ReelDragRow(const ReelRow& reel, std::function<void(const ReelRow&)> schedule)
+      : reel_(reel), schedule_(std::move(schedule)) {
+    set_can_focus(true);
+    get_style_context()->add_class("reel-drag-row");
+    const auto texts = currentTexts();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->set_border_width(8);
+    row->pack_start(*Gtk::make_managed<MaterialIcon>("drag_indicator", 18, kSecondaryColor),
+                    Gtk::PACK_SHRINK);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* title = Gtk::make_managed<Gtk::Label>(reel.title);
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    column->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* status =
+        Gtk::make_managed<Gtk::Label>(reel.status == "rendered" ? texts.rendered() : texts.draft());
+    status->set_xalign(0);
+    styleLabel(*status, {.size = 11, .weight = 400, .color = kSecondaryColor});
+    column->pack_start(*status, Gtk::PACK_SHRINK);
+    row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    add(*row);
+    makeCalendarDragSource(
+        *this,
+        [id = reel.id] { return calendarDragData({CalendarDragItem::Kind::reel, id}); },
+        [this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+          roundedRectPath(cr, 0.5, 0.5, width - 1, height - 1, 8);
+          setSource(cr, kTileBase);
+          cr->fill_preserve();
+          setSource(cr, kWhite.withOpacity(0.2));
+          cr->set_line_width(1);
+          cr->stroke();
+          auto layout = styledLayout(*this, reel_.title, 12, 600);
+          layout->set_width((width - 20) * PANGO_SCALE);
+          layout->set_ellipsize(Pango::ELLIPSIZE_END);
+          int w = 0;
+          int h = 0;
+          layout->get_pixel_size(w, h);
+          setSource(cr, kWhite);
+          cr->move_to(10, (height - h) / 2.0);
+          layout->show_in_cairo_context(cr);
+        },
+        180, 36);
+  }
+
+  const ReelRow& reel() const { return reel_; }
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (isActivateKey(event->keyval) && schedule_) {
+      schedule_(reel_);
+      return true;
+    }
+    return Gtk::EventBox::on_key_press_event(event);
+  }
+
+ private:
+  ReelRow reel_;
+  std::function<void(const ReelRow&)> schedule_;
+};
+
+}  // namespace
+
+void makeCalendarDragSource(
+    Gtk::Widget& widget, std::function<std::string()> data,
+    std::function<void(const Cairo::RefPtr<Cairo::Context>&, int, int)> paintIcon, int width,
+    int height) {
+  widget.drag_source_set({Gtk::TargetEntry(kCalendarDragTarget, Gtk::TARGET_SAME_APP, 0)},
+                         Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE | Gdk::ACTION_COPY);
+  widget.signal_drag_begin().connect(
+      [paintIcon, width, height](const Glib::RefPtr<Gdk::DragContext>& context) {
+        runGuarded([&] {
+          auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+          paintIcon(Cairo::Context::create(surface), width, height);
+          cairo_surface_set_device_offset(surface->cobj(), -12, -height / 2.0);
+          gtk_drag_set_icon_surface(context->gobj(), surface->cobj());
+        });
+      },
+      false);
+  widget.signal_drag_data_get().connect(
+      [data](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& selection, guint, guint) {
+        runGuarded([&] {
+          const std::string text = data();
+          selection.set(selection.get_target(), 8, reinterpret_cast<const guint8*>(text.data()),
+                        int(text.size()));
+        });
+      });
+}
+
+ScheduleChip::ScheduleChip(ScheduleEntry entry, std::function<void(const std::string&)> open)
+    : entry_(std::move(entry)),
+      text_(formatClockTime(entry_.schedule.scheduledAt) + " " + entry_.reel.title),
+      open_(std::move(open)) {
+  set_can_focus(true);
+  set_visible_window(false);
+  set_app_paintable(true);
+  set_size_request(-1, kChipHeight);
+  set_tooltip_text(text_);
+  get_style_context()->add_class("schedule-chip");
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  makeCalendarDragSource(
+      *this,
+      [id = entry_.schedule.id] {
+        return calendarDragData({CalendarDragItem::Kind::schedule, id});
+      },
+      [this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+        paint(cr, width, height);
+      },
+      kChipDragWidth, kChipHeight);
+}
+
+bool ScheduleChip::struckThrough() const { return entry_.schedule.status == "done"; }
+
+bool ScheduleChip::active() const { return isActiveScheduleStatus(entry_.schedule.status); }
+
+void ScheduleChip::activate() {
+  if (open_) open_(entry_.schedule.id);
+}
+
+void ScheduleChip::paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+  const Rgba color = schedulePlatformRgba(schedulePlatformByName(entry_.schedule.platform));
+  cr->save();
+  roundedRectPath(cr, 0, 0, width, height, 4);
+  cr->clip();
+  setSource(cr, color.withOpacity(active() ? 0.30 : 0.12));
+  cr->paint();
+  setSource(cr, color);
+  cr->rectangle(0, 0, 3, height);
+  cr->fill();
+  cr->restore();
+  auto layout = styledLayout(*this, text_, 11, 500);
+  layout->set_width(std::max(0, width - 10) * PANGO_SCALE);
+  layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  if (struckThrough()) {
+    Pango::AttrList attributes;
+    auto strike = Pango::Attribute::create_attr_strikethrough(true);
+    attributes.insert(strike);
+    layout->set_attributes(attributes);
+  }
+  int w = 0;
+  int h = 0;
+  layout->get_pixel_size(w, h);
+  setSource(cr, kWhite.withOpacity(active() ? 0.95 : 0.6));
+  cr->move_to(7, (height - h) / 2.0);
+  layout->show_in_cairo_context(cr);
+}
+
+bool ScheduleChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  paint(cr, get_allocated_width(), get_allocated_height());
+  if (has_focus()) {
+    get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  }
+  return true;
+}
+
+bool ScheduleChip::on_button_press_event(GdkEventButton* event) {
+  pressed_ = event->button == 1 && event->type == GDK_BUTTON_PRESS;
+  return false;
+}
+
+bool ScheduleChip::on_button_release_event(GdkEventButton* event) {
+  if (event->button != 1 || !std::exchange(pressed_, false)) return false;
+  if (event->x < 0 || event->y < 0 || event->x > get_allocated_width() ||
+      event->y > get_allocated_height()) {
+    return false;
+  }
+  activate();
+  return true;
+}
+
+bool ScheduleChip::on_key_press_event(GdkEventKey* event) {
+  if (isActivateKey(event->keyval)) {
+    activate();
+    return true;
+  }
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+namespace {
+
+std::vector<ScheduleChip*> chipsFor(const std::vector<ScheduleEntry>& entries,
+                                    const CalendarActions& actions) {
+  std::vector<ScheduleChip*> chips;
+  chips.reserve(entries.size());
+  for (const auto& entry : entries) {
+    chips.push_back(Gtk::make_managed<ScheduleChip>(entry, actions.openSchedule));
+  }
+  return chips;
+}
+
+std::vector<Gtk::Widget*> asWidgets(const std::vector<ScheduleChip*>& chips) {
+  return {chips.begin(), chips.end()};
+}
+
+}  // namespace
+
+CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
+                                 const CalendarActions& actions, bool outsideMonth,
+                                 CalendarDate today)
+    : CalendarDayCell(day, entries, actions, outsideMonth, today, chipsFor(entries, actions)) {}
+
+CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
+                                 const CalendarActions& actions, bool outsideMonth,
+                                 CalendarDate today, std::vector<ScheduleChip*> chips)
+    : ScheduleDayCell(day, asWidgets(chips), actions.drop, outsideMonth, today),
+      day_(day),
+      entries_(entries),
+      chips_(std::move(chips)) {}
+
+CalendarDaysView::CalendarDaysView(std::vector<CalendarDate> days,
+                                   std::optional<std::chrono::month> anchorMonth,
+                                   std::string weekdaySkeleton, CalendarActions actions,
+                                   CalendarDate today, const std::string& dateLocale)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
+      days_(std::move(days)),
+      anchorMonth_(anchorMonth),
+      actions_(std::move(actions)),
+      today_(today),
+      grid_(Gtk::make_managed<Gtk::Grid>()),
+      cells_(days_.size(), nullptr) {
+  auto* header = Gtk::make_managed<Gtk::Grid>();
+  header->set_column_homogeneous(true);
+  for (int c = 0; c < 7; ++c) {
+    auto* name =
+        Gtk::make_managed<Gtk::Label>(formatCalendarDate(days_[size_t(c)], weekdaySkeleton, dateLocale));
+    styleLabel(*name, {.size = 12, .weight = 600, .color = kSecondaryColor});
+    name->set_halign(Gtk::ALIGN_CENTER);
+    header->attach(*name, c, 0);
+  }
+  pack_start(*header, Gtk::PACK_SHRINK);
+  grid_->set_column_homogeneous(true);
+  grid_->set_row_homogeneous(true);
+  pack_start(*grid_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void CalendarDaysView::placeCell(std::size_t index, std::vector<ScheduleEntry> entries) {
+  const CalendarDate day = days_[index];
+  if (CalendarDayCell* old = cells_[index]) {
+    grid_->remove(*old);
+    delete old;
+  }
+  const bool outside = anchorMonth_ && day.month() != *anchorMonth_;
+  auto* cell = Gtk::make_managed<CalendarDayCell>(day, entries, actions_, outside, today_);
+  cell->set_hexpand(true);
+  cell->set_vexpand(true);
+  grid_->attach(*cell, int(index % 7), int(index / 7));
+  cell->show_all();
+  cells_[index] = cell;
+  ++cellsBuilt_;
+}
+
+void CalendarDaysView::setEntries(const std::vector<ScheduleEntry>& entries) {
+  // The entries of each shown day, by one pass over the days of the list.
+  std::vector<std::vector<ScheduleEntry>> perDay(days_.size());
+  const auto first = std::chrono::sys_days(days_.front());
+  for (auto& [day, dayEntries] : groupEntriesByDay(entries)) {
+    const auto offset = (std::chrono::sys_days(day) - first).count();
+    if (offset >= 0 && offset < static_cast<long>(days_.size())) {
+      perDay[size_t(offset)] = std::move(dayEntries);
+    }
+  }
+  for (std::size_t i = 0; i < days_.size(); ++i) {
+    if (cells_[i] && cells_[i]->entries() == perDay[i]) continue;
+    placeCell(i, std::move(perDay[i]));
+  }
+}
+
+CalendarDayCell* CalendarDaysView::cellOf(CalendarDate day) const {
+  for (auto* cell : cells_) {
+    if (cell && cell->day() == day) return cell;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::vector<CalendarDate> monthDays(CalendarDate anchor) {
+  const auto grid = monthGridDays(anchor);
+  return {grid.begin(), grid.end()};
+}
+
+std::vector<CalendarDate> weekDays(CalendarDate anchor) {
+  std::vector<CalendarDate> days;
+  const CalendarDate monday = startOfWeek(anchor);
+  for (int i = 0; i < 7; ++i) days.push_back(addDays(monday, i));
+  return days;
+}
+
+}  // namespace
+
+MonthGrid::MonthGrid(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
+                     CalendarActions actions, CalendarDate today, const std::string& dateLocale)
+    : CalendarDaysView(monthDays(anchor), anchor.month(), "E", std::move(actions), today,
+                       dateLocale) {
+  set_name("month-grid");
+  setEntries(entries);
+}
+
+WeekColumns::WeekColumns(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
+                         CalendarActions actions, CalendarDate today, const std::string& dateLocale)
+    : CalendarDaysView(weekDays(anchor), std::nullopt, "EEEE", std::move(actions), today,
+                       dateLocale) {
+  set_name("week-columns");
+  setEntries(entries);
+}
+
+ScheduleListView::ScheduleListView(const std::vector<ScheduleEntry>& entries,
+                                   std::function<void(const std::string&)> open)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  set_name("schedule-list");
+  if (entries.empty()) {
+    pack_start(*Gtk::make_managed<EmptyStateView>(
+                   "event", currentTexts().nothingScheduledYet(), std::string()),
+               Gtk::PACK_EXPAND_WIDGET);
+    return;
+  }
+  empty_ = false;
+  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  list->set_border_width(12);
+  for (const auto& entry : entries) {
+    list->pack_start(*Gtk::make_managed<ScheduleCard>(entry, open), Gtk::PACK_SHRINK);
+  }
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(*list);
+  pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+}
+
+ReelDragPanel::ReelDragPanel(const std::vector<ReelRow>& reels,
+                             std::function<void(const ReelRow&)> schedule)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      schedule_(std::move(schedule)),
+      body_(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL)) {
+  set_name("reel-drag-panel");
+  set_size_request(240, -1);
+  auto* header = Gtk::make_managed<Gtk::Label>(currentTexts().dragReelOntoDate());
+  header->set_xalign(0);
+  header->set_margin_start(12);
+  header->set_margin_top(12);
+  header->set_line_wrap(true);
+  styleLabel(*header, {.size = 13, .weight = 600});
+  pack_start(*header, Gtk::PACK_SHRINK);
+  pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
+  setReels(reels);
+}
+
+void ReelDragPanel::setReels(const std::vector<ReelRow>& reels) {
+  if (shown_ && reels == reels_) return;
+  shown_ = true;
+  reels_ = reels;
+  rows_.clear();
+  for (Gtk::Widget* child : body_->get_children()) {
+    body_->remove(*child);
+    delete child;
+  }
+  if (reels.empty()) {
+    body_->pack_start(*Gtk::make_managed<EmptyStateView>(
+                          "smart_display", currentTexts().noReelsYet(), std::string()),
+                      Gtk::PACK_EXPAND_WIDGET);
+  } else {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    for (const auto& reel : reels) {
+      auto* row = Gtk::make_managed<ReelDragRow>(reel, schedule_);
+      rows_.push_back(row);
+      list->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*list);
+    body_->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  }
+  body_->show_all();
+}
+
+}  // namespace tandrel
