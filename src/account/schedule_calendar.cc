@@ -22,10 +22,10 @@ struct LocalFields {
 LocalFields localFieldsOf(DateTime instant) {
   GDateTime* local = g_date_time_new_from_unix_local(instant.seconds());
   if (!local) return {};
-  LocalFields fields{CalendarDate{year(g_date_time_get_year(local)),
-                                  month(unsigned(g_date_time_get_month(local))),
-                                  day(unsigned(g_date_time_get_day_of_month(local)))},
-                     {g_date_time_get_hour(local), g_date_time_get_minute(local)}};
+  LocalFields fields{
+      CalendarDate{year(g_date_time_get_year(local)), month(unsigned(g_date_time_get_month(local))),
+                   day(unsigned(g_date_time_get_day_of_month(local)))},
+      {g_date_time_get_hour(local), g_date_time_get_minute(local)}};
   g_date_time_unref(local);
   return fields;
 }
@@ -70,7 +70,9 @@ DateTime localInstantOf(CalendarDate day, TimeOfDay time) {
   return instant;
 }
 
-CalendarDate addDays(CalendarDate day, int days) { return CalendarDate{sys_days(day) + ::std::chrono::days(days)}; }
+CalendarDate addDays(CalendarDate day, int days) {
+  return CalendarDate{sys_days(day) + ::std::chrono::days(days)};
+}
 
 std::string formatScheduleTime(DateTime instant) {
   const LocalFields f = localFieldsOf(instant);
@@ -157,7 +159,8 @@ std::vector<std::pair<CalendarDate, std::vector<ScheduleEntry>>> groupEntriesByD
       const CalendarDate day = localDateOf(at);
       start = localInstantOf(day, {0, 0});
       next = localInstantOf(addDays(day, 1), {0, 0});
-      if (days.empty() || days.back().first != day) days.emplace_back(day, std::vector<ScheduleEntry>{});
+      if (days.empty() || days.back().first != day)
+        days.emplace_back(day, std::vector<ScheduleEntry>{});
     }
     days.back().second.push_back(entry);
   }
@@ -177,8 +180,7 @@ std::vector<ScheduleEntry> filterScheduleEntries(const std::vector<ScheduleEntry
   return out;
 }
 
-TodayUploadsSummary summarizeTodayUploads(const std::vector<ScheduleEntry>& entries,
-                                          DateTime now) {
+TodayUploadsSummary summarizeTodayUploads(const std::vector<ScheduleEntry>& entries, DateTime now) {
   const CalendarDate today = localDateOf(now);
   const auto tomorrow = localInstantOf(addDays(today, 1), {0, 0}).sinceEpoch;
   const auto weekEnd = localInstantOf(addDays(today, 7), {0, 0}).sinceEpoch;

@@ -7,8 +7,8 @@
 
 #include <map>
 #include <mutex>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 // ICU's C functions carry its major version in their names (udat_open is

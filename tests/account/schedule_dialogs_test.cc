@@ -16,7 +16,8 @@ class ScheduleDialogsTest : public testing::ScheduleUi {
     std::vector<ScheduleEntry> out;
     auto stream = schedules().watchAllWithReels();
     std::optional<std::vector<ScheduleEntry>> got;
-    auto sub = stream->listen([&](const Result<std::vector<ScheduleEntry>>& r) { got = r.value(); });
+    auto sub =
+        stream->listen([&](const Result<std::vector<ScheduleEntry>>& r) { got = r.value(); });
     EXPECT_TRUE(testing::waitUntil([&] { return got.has_value(); }));
     return got.value_or(out);
   }
@@ -81,8 +82,8 @@ TEST_F(ScheduleDialogsTest, PostDialogProposesTomorrowAt19AndStoresWhatWasChosen
 TEST_F(ScheduleDialogsTest, DailySchedulingFollowsTheListOrderFromTheStartDay) {
   const std::vector<ReelRow> reels{addReel("a", "A"), addReel("b", "B"), addReel("c", "C")};
   std::optional<int> written;
-  auto* dialog = showDailyScheduleDialog(context(), container(), reels,
-                                         [&](int count) { written = count; });
+  auto* dialog =
+      showDailyScheduleDialog(context(), container(), reels, [&](int count) { written = count; });
   EXPECT_EQ(dialog->confirmButton().get_label(), "Schedule 0");
   EXPECT_FALSE(dialog->confirmButton().get_sensitive());
   for (std::size_t i : {2u, 0u, 1u}) dialog->tick(i).set_active(true);

@@ -73,11 +73,12 @@ TEST_F(ScheduleScreenTest, MonthGridPlacesChipsOnLocalDaysAndMovesByMonths) {
   screen.movePeriod(1);
   EXPECT_EQ(screen.anchor(), 2027y / February / 1d);
   EXPECT_EQ(screen.periodTitle().get_text(), "February 2027");
+  EXPECT_TRUE(screen.periodControls().get_visible());
   screen.setView(ScheduleView::week);
   EXPECT_TRUE(dynamic_cast<WeekColumns*>(screen.shownView()));
   EXPECT_EQ(screen.periodTitle().get_text(), "Feb 1 – Feb 7, 2027");
   screen.setView(ScheduleView::list);
-  EXPECT_FALSE(screen.previousButton().get_visible());
+  EXPECT_FALSE(screen.periodControls().get_visible());
   auto* list = dynamic_cast<ScheduleListView*>(screen.shownView());
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->empty());
@@ -92,15 +93,18 @@ TEST_F(ScheduleScreenTest, DroppingAChipMovesItAndDroppingAReelOpensTheDialogOnT
   const auto done = schedule("r1", utcInstant("2027-01-05T12:15:00Z"), "tiktok", "done");
   auto& screen = showScreen();
   ASSERT_NE(chipOn(2027y / January / 5d, done.id), nullptr);
-  month().cellOf(2027y / January / 14d)->drop(
-      calendarDragData({CalendarDragItem::Kind::schedule, done.id}));
+  month()
+      .cellOf(2027y / January / 14d)
+      ->drop(calendarDragData({CalendarDragItem::Kind::schedule, done.id}));
   ASSERT_TRUE(testing::waitUntil([&] { return stored(done.id).status == "scheduled"; }));
   EXPECT_EQ(stored(done.id).scheduledAt.seconds(), utcInstant("2027-01-14T12:15:00Z").seconds());
   EXPECT_NE(chipOn(2027y / January / 14d, done.id), nullptr);
 
   ASSERT_TRUE(testing::waitUntil([&] { return screen.reelPanel().rows().size() == 1u; }));
-  month().cellOf(2027y / January / 14d)->drop(calendarDragData({CalendarDragItem::Kind::reel, "r1"}));
-  auto* dialog = shownDialog<SchedulePostDialog>();
+  month()
+      .cellOf(2027y / January / 14d)
+      ->drop(calendarDragData({CalendarDragItem::Kind::reel, "r1"}));
+  auto* dialog = shownDialog<ScheduleReelDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->day(), 2027y / January / 14d);
   EXPECT_EQ(dialog->time(), (TimeOfDay{19, 0}));

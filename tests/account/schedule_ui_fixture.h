@@ -87,7 +87,8 @@ class ScheduleUi : public ::testing::Test {
     db_.db->run([&](DbSession& s) { s.insert(reel); });
     return reel;
   }
-  ScheduleRow schedule(const std::string& reelId, DateTime at, const std::string& platform = "tiktok",
+  ScheduleRow schedule(const std::string& reelId, DateTime at,
+                       const std::string& platform = "tiktok",
                        const std::string& status = "scheduled") {
     auto row = schedules().create(reelId, at, platform).get();
     if (status != "scheduled") {

@@ -21,8 +21,8 @@ class UploadKitTest : public testing::ScheduleUi {
   void addExport(const std::string& reelId, std::optional<std::string> path,
                  std::optional<std::string> driveLink, int64_t createdSeconds) {
     db_.db->run([&](DbSession& s) {
-      s.insert(ExportRow{"e" + std::to_string(createdSeconds), reelId, "tiktok", path,
-                         std::nullopt, driveLink, "done", DateTime::fromSeconds(createdSeconds)});
+      s.insert(ExportRow{"e" + std::to_string(createdSeconds), reelId, "tiktok", path, std::nullopt,
+                         driveLink, "done", DateTime::fromSeconds(createdSeconds)});
     });
   }
   static std::string labelText(Gtk::Widget& root, const std::string& name) {
@@ -59,7 +59,8 @@ TEST_F(UploadKitTest, ShowsTheNewestExportsFileOverTheRenderAndOnlyFilesThatExis
   EXPECT_EQ(labelText(*kit, "upload-kit-summary"), "TikTok • 11/1 19:00 • Scheduled");
   ASSERT_NE(kit->uploadPageButton(), nullptr);
   kit->uploadPageButton()->clicked();
-  EXPECT_EQ(links_, (std::vector<std::string>{*schedulePlatformUploadPage(SchedulePlatform::tiktok)}));
+  EXPECT_EQ(links_,
+            (std::vector<std::string>{*schedulePlatformUploadPage(SchedulePlatform::tiktok)}));
   window_.screenshot("upload_kit");
   kit->hide();
 
@@ -86,7 +87,8 @@ TEST_F(UploadKitTest, ShowsTheNewestExportsFileOverTheRenderAndOnlyFilesThatExis
 TEST_F(UploadKitTest, CopiesStoredValuesAndNothingForAnEmptyOne) {
   addReel("r1", "Launch");
   db_.db->run([](DbSession& s) {
-    s.customStatement("UPDATE reels SET post_title = 'Big news', post_caption = '' WHERE id = 'r1'");
+    s.customStatement(
+        "UPDATE reels SET post_title = 'Big news', post_caption = '' WHERE id = 'r1'");
   });
   auto* kit = open(schedule("r1", utcInstant("2027-01-11T12:00:00Z")).id);
   ASSERT_NE(kit, nullptr);

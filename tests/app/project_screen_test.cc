@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
-#include "ai/ai_access.h"
 #include "account/ui/schedule_post_dialog.h"
+#include "ai/ai_access.h"
 #include "ai/ai_providers.h"
 #include "app/ui/asset_transcription_status.h"
 #include "app/ui/cut_mode_dialog.h"
@@ -398,7 +398,7 @@ TEST_F(ProjectScreens, ReelMenuSchedulesThroughThePostDialog) {
   handleReelMenuAction(row->summary(), *row, container(), "schedule",
                        [&](Result<void>) { done = true; });
   ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-  const auto dialogs = openDialogs<SchedulePostDialog>();
+  const auto dialogs = openDialogs<ScheduleReelDialog>();
   ASSERT_EQ(dialogs.size(), 1u);
   dialogs[0]->dismiss();
 }

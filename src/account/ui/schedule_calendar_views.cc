@@ -47,7 +47,7 @@ class ScheduleCard : public ClickableCard {
     auto* title = Gtk::make_managed<Gtk::Label>(entry.reel.title);
     title->set_xalign(0);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
-    styleLabel(*title, {.size = 13, .weight = 600});
+    styleLabel(*title, {.size = 13, .weight = 600, .color = std::nullopt});
     column->pack_start(*title, Gtk::PACK_SHRINK);
     auto* details = Gtk::make_managed<Gtk::Label>(
         schedulePlatformLabel(platform) + " • " + formatScheduleTime(entry.schedule.scheduledAt) +
@@ -112,7 +112,9 @@ class ReelDragRow : public Gtk::EventBox {
     add(*row);
     makeCalendarDragSource(
         *this,
-        [id = reel.id] { return calendarDragData({CalendarDragItem::Kind::reel, id}); },
+        [id = reel.id] {
+          return calendarDragData({CalendarDragItem::Kind::reel, id});
+        },
         [this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
           roundedRectPath(cr, 0.5, 0.5, width - 1, height - 1, 8);
           setSource(cr, kTileBase);
@@ -311,8 +313,8 @@ CalendarDaysView::CalendarDaysView(std::vector<CalendarDate> days,
   auto* header = Gtk::make_managed<Gtk::Grid>();
   header->set_column_homogeneous(true);
   for (int c = 0; c < 7; ++c) {
-    auto* name =
-        Gtk::make_managed<Gtk::Label>(formatCalendarDate(days_[size_t(c)], weekdaySkeleton, dateLocale));
+    auto* name = Gtk::make_managed<Gtk::Label>(
+        formatCalendarDate(days_[size_t(c)], weekdaySkeleton, dateLocale));
     styleLabel(*name, {.size = 12, .weight = 600, .color = kSecondaryColor});
     name->set_halign(Gtk::ALIGN_CENTER);
     header->attach(*name, c, 0);
@@ -399,8 +401,8 @@ ScheduleListView::ScheduleListView(const std::vector<ScheduleEntry>& entries,
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("schedule-list");
   if (entries.empty()) {
-    pack_start(*Gtk::make_managed<EmptyStateView>(
-                   "event", currentTexts().nothingScheduledYet(), std::string()),
+    pack_start(*Gtk::make_managed<EmptyStateView>("event", currentTexts().nothingScheduledYet(),
+                                                  std::string()),
                Gtk::PACK_EXPAND_WIDGET);
     return;
   }
@@ -428,7 +430,7 @@ ReelDragPanel::ReelDragPanel(const std::vector<ReelRow>& reels,
   header->set_margin_start(12);
   header->set_margin_top(12);
   header->set_line_wrap(true);
-  styleLabel(*header, {.size = 13, .weight = 600});
+  styleLabel(*header, {.size = 13, .weight = 600, .color = std::nullopt});
   pack_start(*header, Gtk::PACK_SHRINK);
   pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
   setReels(reels);

@@ -32,11 +32,10 @@ inline constexpr const char* kCalendarDragTarget = "tandrel/calendar-item";
 
 // Makes the widget a drag source of that text; the icon is what paintIcon
 // draws into a width x height surface.
-void makeCalendarDragSource(Gtk::Widget& widget, std::function<std::string()> data,
-                            std::function<void(const Cairo::RefPtr<Cairo::Context>&, int width,
-                                               int height)>
-                                paintIcon,
-                            int width, int height);
+void makeCalendarDragSource(
+    Gtk::Widget& widget, std::function<std::string()> data,
+    std::function<void(const Cairo::RefPtr<Cairo::Context>&, int width, int height)> paintIcon,
+    int width, int height);
 
 // One schedule on its day: "HH:MM title" on the platform's colour, a bar of
 // it on the left; dragged to another day, it moves the plan there. Click,

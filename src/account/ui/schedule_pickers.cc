@@ -13,8 +13,8 @@ using namespace std::chrono;
 
 // Two digits, as a clock shows them.
 Gtk::SpinButton* clockField(int upper) {
-  auto* field = Gtk::make_managed<Gtk::SpinButton>(
-      Gtk::Adjustment::create(0, 0, upper, 1, 5, 0), 1, 0);
+  auto* field =
+      Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(0, 0, upper, 1, 5, 0), 1, 0);
   field->set_numeric(true);
   field->set_wrap(true);
   field->set_width_chars(2);

@@ -76,8 +76,8 @@ void createInTurn(const std::shared_ptr<DailyRun>& run,
 
 }  // namespace
 
-SchedulePostDialog::SchedulePostDialog(Gtk::Widget& context, tandrel::Container& container, ReelRow reel,
-                                       std::optional<CalendarDate> initialDay,
+ScheduleReelDialog::ScheduleReelDialog(Gtk::Widget& context, tandrel::Container& container,
+                                       ReelRow reel, std::optional<CalendarDate> initialDay,
                                        std::function<void(bool)> done)
     : SharedDialog(context, AppLocalizations::of(context).scheduleReelTitle(reel.title),
                    AppLocalizations::of(context).scheduleAction(), false),
@@ -126,13 +126,13 @@ SchedulePostDialog::SchedulePostDialog(Gtk::Widget& context, tandrel::Container&
   body().pack_start(*note_, Gtk::PACK_SHRINK);
 }
 
-SchedulePostDialog::~SchedulePostDialog() { answerIfOpen(); }
+ScheduleReelDialog::~ScheduleReelDialog() { answerIfOpen(); }
 
-CalendarDate SchedulePostDialog::day() const { return dayButton_->day(); }
+CalendarDate ScheduleReelDialog::day() const { return dayButton_->day(); }
 
-TimeOfDay SchedulePostDialog::time() const { return timeButton_->time(); }
+TimeOfDay ScheduleReelDialog::time() const { return timeButton_->time(); }
 
-void SchedulePostDialog::answered(bool confirmed) {
+void ScheduleReelDialog::answered(bool confirmed) {
   auto done = std::move(done_);
   if (!confirmed) {
     if (done) done(false);
@@ -140,8 +140,9 @@ void SchedulePostDialog::answered(bool confirmed) {
   }
   auto repository = container_.read(scheduleRepositoryProvider);
   const DateTime at = localInstantOf(day(), time());
-  auto write = [repository, id = reel_.id, at, platform = std::string(schedulePlatformName(platform_)),
-                remind = remind_, note = trimWhiteSpace(note_->get_text().raw())](auto finished) {
+  auto write = [repository, id = reel_.id, at,
+                platform = std::string(schedulePlatformName(platform_)), remind = remind_,
+                note = trimWhiteSpace(note_->get_text().raw())](auto finished) {
     repository->create(id, at, platform, remind, note).then([finished](Result<ScheduleRow> row) {
       finished(row.ok() ? Result<void>::success() : Result<void>::failure(row.error()));
     });
@@ -153,19 +154,18 @@ void SchedulePostDialog::answered(bool confirmed) {
   });
 }
 
-SchedulePostDialog* showSchedulePostDialog(Gtk::Widget& context, tandrel::Container& container,
+ScheduleReelDialog* showSchedulePostDialog(Gtk::Widget& context, tandrel::Container& container,
                                            const ReelRow& reel,
                                            std::optional<CalendarDate> initialDay,
                                            std::function<void(bool)> done) {
-  auto* dialog = new SchedulePostDialog(context, container, reel, initialDay, std::move(done));
+  auto* dialog = new ScheduleReelDialog(context, container, reel, initialDay, std::move(done));
   dialog->show_all();
   dialog->present();
   return dialog;
 }
 
 DailyScheduleDialog::DailyScheduleDialog(Gtk::Widget& context, tandrel::Container& container,
-                                         std::vector<ReelRow> reels,
-                                         std::function<void(int)> done)
+                                         std::vector<ReelRow> reels, std::function<void(int)> done)
     : SharedDialog(context, AppLocalizations::of(context).dailySchedule(),
                    AppLocalizations::of(context).scheduleCount(0), false),
       container_(container),
@@ -248,10 +248,10 @@ void DailyScheduleDialog::answered(bool confirmed) {
     if (done) done(0);
     return;
   }
-  auto run = std::make_shared<DailyRun>(DailyRun{container_.read(scheduleRepositoryProvider), reels,
-                                       scheduleDayTimes(startButton_->day(), timeButton_->time(),
-                                                        int(reels.size())),
-                                       std::string(schedulePlatformName(platform_))});
+  auto run = std::make_shared<DailyRun>(
+      DailyRun{container_.read(scheduleRepositoryProvider), reels,
+               scheduleDayTimes(startButton_->day(), timeButton_->time(), int(reels.size())),
+               std::string(schedulePlatformName(platform_))});
   auto write = [run](std::function<void(Result<void>)> finished) {
     createInTurn(run, std::move(finished));
   };

@@ -28,12 +28,12 @@ class LabeledDropdown;
 // Plans one upload of a reel: platform (TikTok first), day (the given one or
 // tomorrow), time (19:00), early reminder (15 minutes) and a note. Schedule
 // creates the row; a failed write shows its error over the context.
-class SchedulePostDialog : public SharedDialog {
+class ScheduleReelDialog : public SharedDialog {
  public:
   // done gets whether a row was written.
-  SchedulePostDialog(Gtk::Widget& context, tandrel::Container& container, ReelRow reel,
+  ScheduleReelDialog(Gtk::Widget& context, tandrel::Container& container, ReelRow reel,
                      std::optional<CalendarDate> initialDay, std::function<void(bool)> done);
-  ~SchedulePostDialog() override;
+  ~ScheduleReelDialog() override;
 
   SchedulePlatform platform() const { return platform_; }
   CalendarDate day() const;
@@ -66,7 +66,7 @@ class SchedulePostDialog : public SharedDialog {
 
 // Shows the dialog over the context's window. Returns it; it deletes itself
 // once answered.
-SchedulePostDialog* showSchedulePostDialog(Gtk::Widget& context, tandrel::Container& container,
+ScheduleReelDialog* showSchedulePostDialog(Gtk::Widget& context, tandrel::Container& container,
                                            const ReelRow& reel,
                                            std::optional<CalendarDate> initialDay = std::nullopt,
                                            std::function<void(bool)> done = nullptr);
@@ -75,8 +75,8 @@ SchedulePostDialog* showSchedulePostDialog(Gtk::Widget& context, tandrel::Contai
 // order of the list, from the start day on.
 class DailyScheduleDialog : public SharedDialog {
  public:
-  DailyScheduleDialog(Gtk::Widget& context, tandrel::Container& container, std::vector<ReelRow> reels,
-                      std::function<void(int written)> done);
+  DailyScheduleDialog(Gtk::Widget& context, tandrel::Container& container,
+                      std::vector<ReelRow> reels, std::function<void(int written)> done);
   ~DailyScheduleDialog() override;
 
   Gtk::CheckButton& tick(std::size_t index) { return *ticks_.at(index); }

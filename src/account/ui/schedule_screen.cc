@@ -60,8 +60,8 @@ class MissedSchedulesDialog : public SharedDialog {
       title->set_xalign(0);
       title->set_ellipsize(Pango::ELLIPSIZE_END);
       column->pack_start(*title, Gtk::PACK_SHRINK);
-      auto* details = Gtk::make_managed<Gtk::Label>(
-          schedulePlatformLabel(platform) + " • " + formatScheduleTime(entry.schedule.scheduledAt));
+      auto* details = Gtk::make_managed<Gtk::Label>(schedulePlatformLabel(platform) + " • " +
+                                                    formatScheduleTime(entry.schedule.scheduledAt));
       details->set_xalign(0);
       styleLabel(*details, {.size = 12, .weight = 400, .color = kSecondaryColor});
       column->pack_start(*details, Gtk::PACK_SHRINK);
@@ -123,12 +123,12 @@ ScheduleScreen::ScheduleScreen(tandrel::Container& container)
   set_name("schedule-screen");
   pack_start(*buildTitleBar(), Gtk::PACK_SHRINK);
   auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  reelPanel_ = Gtk::make_managed<ReelDragPanel>(std::vector<ReelRow>{}, [this](const ReelRow& reel) {
-    if (get_mapped()) showSchedulePostDialog(*this, container_, reel);
-  });
+  reelPanel_ =
+      Gtk::make_managed<ReelDragPanel>(std::vector<ReelRow>{}, [this](const ReelRow& reel) {
+        if (get_mapped()) showSchedulePostDialog(*this, container_, reel);
+      });
   body->pack_start(*reelPanel_, Gtk::PACK_SHRINK);
-  body->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL),
-                   Gtk::PACK_SHRINK);
+  body->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), Gtk::PACK_SHRINK);
   auto* main = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   main->set_border_width(12);
   main->pack_start(*buildToolbar(), Gtk::PACK_SHRINK);
@@ -143,10 +143,10 @@ ScheduleScreen::ScheduleScreen(tandrel::Container& container)
                              ->listen([this](const Result<std::vector<ScheduleEntry>>& result) {
                                entriesArrived(result);
                              });
-  reelsSubscription_ = container.read(allReelsProvider)
-                           ->listen([this](const Result<std::vector<ReelRow>>& result) {
-                             reelsArrived(result);
-                           });
+  reelsSubscription_ =
+      container.read(allReelsProvider)->listen([this](const Result<std::vector<ReelRow>>& result) {
+        reelsArrived(result);
+      });
   pendingSubscription_ =
       container.read(pendingRouteProvider)->listen([this] { lookAtPendingRequest(); });
   // Once after the first frame: a request made before the screen existed.
@@ -172,7 +172,7 @@ Gtk::Widget* ScheduleScreen::buildTitleBar() {
   bar->set_border_width(12);
   auto* title = Gtk::make_managed<Gtk::Label>(texts.uploadSchedule());
   title->set_xalign(0);
-  styleLabel(*title, {.size = 20, .weight = 700});
+  styleLabel(*title, {.size = 20, .weight = 700, .color = std::nullopt});
   bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   viewChoice_ = Gtk::make_managed<SegmentedChoice<ScheduleView>>(
       std::vector<std::pair<ScheduleView, std::string>>{
@@ -198,17 +198,21 @@ Gtk::Widget* ScheduleScreen::buildToolbar() {
   previous_->signal_clicked().connect([this] { movePeriod(-1); });
   periodTitle_ = Gtk::make_managed<Gtk::Label>();
   periodTitle_->set_name("schedule-period-title");
-  styleLabel(*periodTitle_, {.size = 15, .weight = 600});
+  styleLabel(*periodTitle_, {.size = 15, .weight = 600, .color = std::nullopt});
   next_ = iconButton("chevron_right", texts.nextPeriod());
   next_->signal_clicked().connect([this] { movePeriod(1); });
   today_ = Gtk::make_managed<Gtk::Button>(texts.scheduleToday());
   today_->signal_clicked().connect([this] { goToToday(); });
-  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(previous_),
-                              static_cast<Gtk::Widget*>(periodTitle_),
-                              static_cast<Gtk::Widget*>(next_), static_cast<Gtk::Widget*>(today_)}) {
-    widget->set_no_show_all(true);
-    bar->pack_start(*widget, Gtk::PACK_SHRINK);
+  periodControls_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  for (Gtk::Widget* widget :
+       {static_cast<Gtk::Widget*>(previous_), static_cast<Gtk::Widget*>(periodTitle_),
+        static_cast<Gtk::Widget*>(next_), static_cast<Gtk::Widget*>(today_)}) {
+    periodControls_->pack_start(*widget, Gtk::PACK_SHRINK);
   }
+  periodControls_->show_all();
+  // Shown by updateToolbar only outside the list view.
+  periodControls_->set_no_show_all(true);
+  bar->pack_start(*periodControls_, Gtk::PACK_SHRINK);
   auto* filters = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   for (auto platform : schedulePlatforms()) {
     auto* chip = Gtk::make_managed<Gtk::ToggleButton>();
@@ -277,12 +281,7 @@ void ScheduleScreen::setShowFinished(bool show) {
 
 void ScheduleScreen::updateToolbar() {
   const bool calendar = view_ != ScheduleView::list;
-  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(previous_),
-                              static_cast<Gtk::Widget*>(periodTitle_),
-                              static_cast<Gtk::Widget*>(next_), static_cast<Gtk::Widget*>(today_)}) {
-    widget->set_visible(calendar);
-    if (calendar) widget->show_all();
-  }
+  periodControls_->set_visible(calendar);
   if (calendar) {
     periodTitle_->set_text(schedulePeriodTitle(view_, anchor_, scheduleDateLocale()));
   }
@@ -403,9 +402,8 @@ void ScheduleScreen::showMissedDialog(const std::vector<ScheduleEntry>& missed) 
       },
       [this, weak, ids, repository = container_.read(scheduleRepositoryProvider)] {
         if (!weak.mounted()) return;
-        runWithErrorSnackBar(*this, [repository, ids](auto done) {
-          setDueInTurn(repository, ids, 0, done);
-        });
+        runWithErrorSnackBar(
+            *this, [repository, ids](auto done) { setDueInTurn(repository, ids, 0, done); });
       },
       [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) missedDialog_ = nullptr;

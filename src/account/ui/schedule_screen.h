@@ -56,6 +56,8 @@ class ScheduleScreen : public Gtk::Box {
   Gtk::Button& nextButton() { return *next_; }
   Gtk::Button& todayButton() { return *today_; }
   const Gtk::Label& periodTitle() const { return *periodTitle_; }
+  // Previous, the period's title, next and Today: hidden in the list view.
+  Gtk::Box& periodControls() { return *periodControls_; }
   Gtk::ToggleButton& platformChip(SchedulePlatform platform) { return *chips_.at(platform); }
   Gtk::ToggleButton& showFinishedChip() { return *showFinished_; }
   SegmentedChoice<ScheduleView>& viewChoice() { return *viewChoice_; }
@@ -97,6 +99,7 @@ class ScheduleScreen : public Gtk::Box {
   Gtk::Button* next_ = nullptr;
   Gtk::Button* today_ = nullptr;
   Gtk::Label* periodTitle_ = nullptr;
+  Gtk::Box* periodControls_ = nullptr;
   std::map<SchedulePlatform, Gtk::ToggleButton*> chips_;
   Gtk::ToggleButton* showFinished_ = nullptr;
   ReelDragPanel* reelPanel_ = nullptr;

@@ -32,7 +32,7 @@ TodayUploadsCard::TodayUploadsCard(tandrel::Container& container)
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* title = Gtk::make_managed<Gtk::Label>(texts.todaysUploads());
   title->set_xalign(0);
-  styleLabel(*title, {.size = 15, .weight = 700});
+  styleLabel(*title, {.size = 15, .weight = 700, .color = std::nullopt});
   header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   calendar_->set_label(texts.scheduleCalendar());
   calendar_->get_style_context()->add_class("flat");
@@ -50,7 +50,8 @@ TodayUploadsCard::TodayUploadsCard(tandrel::Container& container)
     row.title->set_xalign(0);
     row.title->set_ellipsize(Pango::ELLIPSIZE_END);
     row.time = Gtk::make_managed<Gtk::Label>();
-    styleLabel(*row.time, {.size = 12, .weight = 400, .color = kSecondaryColor, .tabularDigits = true});
+    styleLabel(*row.time,
+               {.size = 12, .weight = 400, .color = kSecondaryColor, .tabularDigits = true});
     box->pack_start(*row.dot, Gtk::PACK_SHRINK);
     box->pack_start(*row.title, Gtk::PACK_EXPAND_WIDGET);
     box->pack_start(*row.time, Gtk::PACK_SHRINK);
@@ -90,8 +91,7 @@ TodayUploadsCard::TodayUploadsCard(tandrel::Container& container)
 
   subscription_ = container.read(scheduleEntriesProvider)
                       ->listen([this](const Result<std::vector<ScheduleEntry>>& result) {
-                        entriesArrived(result.ok() ? result.value()
-                                                   : std::vector<ScheduleEntry>{});
+                        entriesArrived(result.ok() ? result.value() : std::vector<ScheduleEntry>{});
                       });
 }
 

@@ -56,13 +56,13 @@ std::optional<std::string> uploadKitVideoFile(const std::optional<ExportRow>& la
   return std::nullopt;
 }
 
-UploadKitDialog::UploadKitDialog(Gtk::Widget& context, tandrel::Container& container, UploadKitData data)
+UploadKitDialog::UploadKitDialog(Gtk::Widget& context, tandrel::Container& container,
+                                 UploadKitData data)
     : Gtk::Dialog(std::string(), true),
       container_(container),
       data_(std::move(data)),
       platform_(schedulePlatformByName(data_.entry.schedule.platform)),
-      repository_(container.read(scheduleRepositoryProvider)),
-      scheduler_(container.read(reminderSchedulerProvider)) {
+      repository_(container.read(scheduleRepositoryProvider)) {
   set_name("upload-kit-dialog");
   get_style_context()->add_class("shared-dialog");
   if (auto* window = dynamic_cast<Gtk::Window*>(context.get_toplevel())) set_transient_for(*window);
@@ -143,9 +143,9 @@ UploadKitDialog::UploadKitDialog(Gtk::Widget& context, tandrel::Container& conta
     });
   });
   auto* actions = get_action_area();
-  for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(delete_), static_cast<Gtk::Widget*>(skip_),
-                              static_cast<Gtk::Widget*>(snooze),
-                              static_cast<Gtk::Widget*>(uploaded_)}) {
+  for (Gtk::Widget* button :
+       {static_cast<Gtk::Widget*>(delete_), static_cast<Gtk::Widget*>(skip_),
+        static_cast<Gtk::Widget*>(snooze), static_cast<Gtk::Widget*>(uploaded_)}) {
     actions->pack_start(*button, Gtk::PACK_SHRINK);
   }
   actions->set_border_width(12);
@@ -183,9 +183,11 @@ void UploadKitDialog::buildContent(Gtk::Box& column) {
   if (data_.videoFile) {
     reveal_ = Gtk::make_managed<Gtk::Button>(texts.showInFileManager());
     reveal_->signal_clicked().connect([path = *data_.videoFile] {
-      runInBackground([path] { revealInFileManager(path); }, [](const Result<void>& result) {
-        if (!result.ok()) logger("Schedule").warning("cannot show the file", result.error());
-      });
+      runInBackground([path] { revealInFileManager(path); },
+                      [](const Result<void>& result) {
+                        if (!result.ok())
+                          logger("Schedule").warning("cannot show the file", result.error());
+                      });
     });
     videoRow->pack_start(*reveal_, Gtk::PACK_SHRINK);
   }
@@ -204,19 +206,19 @@ void UploadKitDialog::buildContent(Gtk::Box& column) {
     column.pack_start(*driveRow, Gtk::PACK_SHRINK);
   }
 
-  column.pack_start(*copyRowWidget(0, "title", texts.title(), reel.postTitle.value_or(""),
-                                   texts.noTitleYet()),
-                    Gtk::PACK_SHRINK);
+  column.pack_start(
+      *copyRowWidget(0, "title", texts.title(), reel.postTitle.value_or(""), texts.noTitleYet()),
+      Gtk::PACK_SHRINK);
   column.pack_start(*copyRowWidget(1, "notes", texts.postCaption(), reel.postCaption.value_or(""),
                                    texts.noCaptionYet()),
                     Gtk::PACK_SHRINK);
-  column.pack_start(*copyRowWidget(2, "tag", texts.hashtags(), reel.hashtags.value_or(""),
-                                   texts.noHashtagsYet()),
-                    Gtk::PACK_SHRINK);
+  column.pack_start(
+      *copyRowWidget(2, "tag", texts.hashtags(), reel.hashtags.value_or(""), texts.noHashtagsYet()),
+      Gtk::PACK_SHRINK);
 
   if (const auto page = schedulePlatformUploadPage(platform_)) {
-    uploadPage_ = iconLabelButton(
-        "open_in_browser", texts.openPlatformUploadPage(schedulePlatformLabel(platform_)));
+    uploadPage_ = iconLabelButton("open_in_browser",
+                                  texts.openPlatformUploadPage(schedulePlatformLabel(platform_)));
     uploadPage_->set_name("upload-kit-upload-page");
     uploadPage_->signal_clicked().connect([this, url = *page] {
       if (const auto& openLink = container_.read(openLinkProvider)) openLink(url);
@@ -261,21 +263,20 @@ void UploadKitDialog::copyRow(int row) {
 
 void UploadKitDialog::chooseSnooze(int index) {
   const auto length = kSnoozeLengths[index];
-  writeThenClose([scheduler = scheduler_, id = data_.entry.schedule.id, length](auto done) {
-    scheduler->snooze(id, length, done);
+  writeThenClose([&container = container_, id = data_.entry.schedule.id, length](auto done) {
+    container.read(reminderSchedulerProvider)->snooze(id, length, done);
   });
 }
 
-void UploadKitDialog::writeThenClose(
-    std::function<void(std::function<void(Result<void>)>)> write) {
+void UploadKitDialog::writeThenClose(std::function<void(std::function<void(Result<void>)>)> write) {
   runWithErrorSnackBar(*host_, write, [this, alive = std::weak_ptr<bool>(alive_)](bool ok) {
     const auto live = alive.lock();
     if (ok && live && *live && get_visible()) hide();
   });
 }
 
-void openUploadKit(Gtk::Widget& context, tandrel::Container& container, const std::string& scheduleId,
-                   std::function<void(UploadKitDialog*)> shown) {
+void openUploadKit(Gtk::Widget& context, tandrel::Container& container,
+                   const std::string& scheduleId, std::function<void(UploadKitDialog*)> shown) {
   const WeakWidget weak(context);
   auto exports = container.read(exportRepositoryProvider);
   container.read(scheduleRepositoryProvider)

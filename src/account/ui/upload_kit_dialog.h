@@ -19,7 +19,6 @@ namespace tandrel {
 
 class Container;
 class MessageBarHost;
-class ReminderScheduler;
 
 // What the Upload Kit shows of one schedule.
 struct UploadKitData {
@@ -68,7 +67,6 @@ class UploadKitDialog : public Gtk::Dialog {
   UploadKitData data_;
   SchedulePlatform platform_;
   std::shared_ptr<ScheduleRepository> repository_;
-  std::shared_ptr<ReminderScheduler> scheduler_;
   MessageBarHost* host_ = nullptr;
   Gtk::Button* reveal_ = nullptr;
   Gtk::Button* uploadPage_ = nullptr;
@@ -85,7 +83,8 @@ class UploadKitDialog : public Gtk::Dialog {
 // video file on a worker and shows the Upload Kit over the context's window.
 // Nothing is shown when the schedule no longer exists or the context is no
 // longer mounted at any step. shown gets the dialog when there is one.
-void openUploadKit(Gtk::Widget& context, tandrel::Container& container, const std::string& scheduleId,
+void openUploadKit(Gtk::Widget& context, tandrel::Container& container,
+                   const std::string& scheduleId,
                    std::function<void(UploadKitDialog*)> shown = nullptr);
 
 }  // namespace tandrel
