@@ -116,7 +116,7 @@ TEST_F(UploadKitTest, ActionsWriteAndClose) {
   ASSERT_TRUE(testing::waitUntil([&] { return !kit->get_visible(); }));
   EXPECT_EQ(stored(row.id).status, "due");
   ASSERT_TRUE(stored(row.id).snoozedUntil);
-  EXPECT_EQ(stored(row.id).snoozedUntil->seconds(), now_.seconds() + 24 * 3600);
+  EXPECT_EQ(stored(row.id).snoozedUntil->seconds(), now_.seconds() + int64_t{24} * 3600);
 
   kit = open(row.id);
   kit->uploadedButton().clicked();
