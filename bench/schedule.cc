@@ -1,7 +1,8 @@
 // The posting schedule's calendar on the current X display (make bench runs
 // it under Xvfb):
-// - MonthFirstFrame: a month grid with 500 schedules in its month, from
-//   creating the grid to the end of its first frame in a 1100 × 760 window;
+// - MonthFirstFrame/N: a month grid with N schedules in its month, from
+//   creating the grid to the end of its first frame in a 1100 × 760 window
+//   (N = 0 is the grid alone);
 // - FilterAndGroup: 5,000 entries filtered and grouped into local days;
 // - OneChangedRow: a new list in which one schedule's status changed handed
 //   to a shown month grid (counter: cells rebuilt per emission).
@@ -61,10 +62,13 @@ struct Shown {
 };
 
 void MonthFirstFrame(benchmark::State& state) {
-  // 500 schedules within January: one every 89 minutes.
-  const auto month = entries(500, 89);
+  // Within January: 500 are one every 89 minutes.
+  const auto month = entries(int(state.range(0)), 89);
   for (auto _ : state) {
+    // The window is up before the grid is made: only the view is measured.
     Shown shown;
+    shown.window.show_all();
+    settle();
     bool drawn = false;
     shown.window.signal_draw().connect(
         [&](const Cairo::RefPtr<Cairo::Context>&) {
@@ -73,15 +77,19 @@ void MonthFirstFrame(benchmark::State& state) {
         },
         true);
     const auto begin = steady_clock::now();
-    auto* grid = Gtk::make_managed<MonthGrid>(kAnchor, month, CalendarActions{}, kAnchor, "en_US");
+    auto* grid = Gtk::make_managed<MonthGrid>(kAnchor, month, ScheduleFilter{}, CalendarActions{},
+                                              kAnchor, "en_US");
     shown.window.add(*grid);
-    shown.window.show_all();
+    grid->show_all();
     while (!drawn) Gtk::Main::iteration(true);
     settle();
     state.SetIterationTime(duration<double>(steady_clock::now() - begin).count());
   }
 }
-TANDREL_WIDGET_BENCHMARK(MonthFirstFrame, benchmark::kMillisecond)->UseManualTime();
+TANDREL_WIDGET_BENCHMARK(MonthFirstFrame, benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(500)
+    ->UseManualTime();
 
 void FilterAndGroup(benchmark::State& state) {
   const auto all = entries(5000, 53);
@@ -89,7 +97,7 @@ void FilterAndGroup(benchmark::State& state) {
   filter.visiblePlatforms.erase(SchedulePlatform::other);
   filter.showFinished = false;
   for (auto _ : state) {
-    auto days = groupEntriesByDay(filterScheduleEntries(all, filter));
+    auto days = groupEntriesByDay(all, &filter);
     benchmark::DoNotOptimize(days);
   }
 }
@@ -98,7 +106,8 @@ TANDREL_WIDGET_BENCHMARK(FilterAndGroup, benchmark::kMicrosecond);
 void OneChangedRow(benchmark::State& state) {
   auto month = entries(500, 89);
   Shown shown;
-  auto* grid = Gtk::make_managed<MonthGrid>(kAnchor, month, CalendarActions{}, kAnchor, "en_US");
+  auto* grid = Gtk::make_managed<MonthGrid>(kAnchor, month, ScheduleFilter{}, CalendarActions{},
+                                            kAnchor, "en_US");
   shown.window.add(*grid);
   shown.window.show_all();
   settle();

@@ -19,16 +19,39 @@ struct LocalFields {
   TimeOfDay time;
 };
 
-LocalFields localFieldsOf(DateTime instant) {
-  GDateTime* local = g_date_time_new_from_unix_local(instant.seconds());
-  if (!local) return {};
-  LocalFields fields{
-      CalendarDate{year(g_date_time_get_year(local)), month(unsigned(g_date_time_get_month(local))),
-                   day(unsigned(g_date_time_get_day_of_month(local)))},
-      {g_date_time_get_hour(local), g_date_time_get_minute(local)}};
-  g_date_time_unref(local);
-  return fields;
-}
+// The local time zone, looked up once for a run of conversions: GLib checks
+// the system's zone file each time it is asked for the local zone.
+class LocalZone {
+ public:
+  LocalZone() : zone_(g_time_zone_new_local()) {}
+  ~LocalZone() { g_time_zone_unref(zone_); }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+  LocalFields fieldsOf(DateTime instant) const {
+    const gint64 utc = instant.seconds();
+    const gint32 offset =
+        g_time_zone_get_offset(zone_, g_time_zone_find_interval(zone_, G_TIME_TYPE_UNIVERSAL, utc));
+    const gint64 local = utc + offset;
+    const gint64 dayNumber = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+    const gint64 secondOfDay = local - dayNumber * 86400;
+    return {CalendarDate{sys_days{::std::chrono::days{dayNumber}}},
+            {int(secondOfDay / 3600), int(secondOfDay % 3600 / 60)}};
+  }
+
+  // A local time that a spring change skips moves forward with the clock.
+  DateTime instantOf(CalendarDate day, TimeOfDay time) const {
+    gint64 local =
+        sys_seconds(sys_days(day)).time_since_epoch().count() + time.hour * 3600 + time.minute * 60;
+    const gint interval = g_time_zone_adjust_time(zone_, G_TIME_TYPE_DAYLIGHT, &local);
+    return DateTime::fromSeconds(local - g_time_zone_get_offset(zone_, interval));
+  }
+
+ private:
+  GTimeZone* zone_;
+};
+
+LocalFields localFieldsOf(DateTime instant) { return LocalZone().fieldsOf(instant); }
 
 // Wall-clock fields carried as a UTC instant, for formatting in UTC.
 system_clock::time_point wallClockInstant(CalendarDate day, TimeOfDay time) {
@@ -60,14 +83,7 @@ CalendarDate localDateOf(DateTime instant) { return localFieldsOf(instant).date;
 TimeOfDay localTimeOfDayOf(DateTime instant) { return localFieldsOf(instant).time; }
 
 DateTime localInstantOf(CalendarDate day, TimeOfDay time) {
-  GTimeZone* zone = g_time_zone_new_local();
-  GDateTime* local = g_date_time_new(zone, int(day.year()), int(unsigned(day.month())),
-                                     int(unsigned(day.day())), time.hour, time.minute, 0);
-  g_time_zone_unref(zone);
-  if (!local) return {};
-  const DateTime instant = DateTime::fromSeconds(g_date_time_to_unix(local));
-  g_date_time_unref(local);
-  return instant;
+  return LocalZone().instantOf(day, time);
 }
 
 CalendarDate addDays(CalendarDate day, int days) {
@@ -86,8 +102,9 @@ std::string formatClockTime(DateTime instant) {
 }
 
 std::vector<DateTime> scheduleDayTimes(CalendarDate start, TimeOfDay time, int count) {
+  const LocalZone zone;
   std::vector<DateTime> times;
-  for (int j = 0; j < count; ++j) times.push_back(localInstantOf(addDays(start, j), time));
+  for (int j = 0; j < count; ++j) times.push_back(zone.instantOf(addDays(start, j), time));
   return times;
 }
 
@@ -138,8 +155,9 @@ std::string schedulePeriodTitle(ScheduleView view, CalendarDate anchor,
 
 std::vector<ScheduleEntry> schedulesOnDay(const std::vector<ScheduleEntry>& entries,
                                           CalendarDate day) {
-  const DateTime start = localInstantOf(day, {0, 0});
-  const DateTime next = localInstantOf(addDays(day, 1), {0, 0});
+  const LocalZone zone;
+  const DateTime start = zone.instantOf(day, {0, 0});
+  const DateTime next = zone.instantOf(addDays(day, 1), {0, 0});
   std::vector<ScheduleEntry> out;
   for (const auto& entry : entries) {
     if (sameDay(entry.schedule.scheduledAt, start, next)) out.push_back(entry);
@@ -147,43 +165,48 @@ std::vector<ScheduleEntry> schedulesOnDay(const std::vector<ScheduleEntry>& entr
   return out;
 }
 
-std::vector<std::pair<CalendarDate, std::vector<ScheduleEntry>>> groupEntriesByDay(
-    const std::vector<ScheduleEntry>& entries) {
-  std::vector<std::pair<CalendarDate, std::vector<ScheduleEntry>>> days;
+std::vector<DayEntries> groupEntriesByDay(const std::vector<ScheduleEntry>& entries,
+                                          const ScheduleFilter* filter) {
+  const LocalZone zone;
+  std::vector<DayEntries> days;
   // The current day's bounds: entries of one day convert no instant.
   DateTime start{};
   DateTime next{};
   for (const auto& entry : entries) {
+    if (filter && !showsScheduleEntry(*filter, entry)) continue;
     const DateTime at = entry.schedule.scheduledAt;
     if (days.empty() || !sameDay(at, start, next)) {
-      const CalendarDate day = localDateOf(at);
-      start = localInstantOf(day, {0, 0});
-      next = localInstantOf(addDays(day, 1), {0, 0});
-      if (days.empty() || days.back().first != day)
-        days.emplace_back(day, std::vector<ScheduleEntry>{});
+      const CalendarDate day = zone.fieldsOf(at).date;
+      start = zone.instantOf(day, {0, 0});
+      next = zone.instantOf(addDays(day, 1), {0, 0});
+      if (days.empty() || days.back().day != day) days.push_back({day, {}});
     }
-    days.back().second.push_back(entry);
+    days.back().entries.push_back(&entry);
   }
   return days;
+}
+
+bool showsScheduleEntry(const ScheduleFilter& filter, const ScheduleEntry& entry) {
+  if (!filter.visiblePlatforms.contains(schedulePlatformByName(entry.schedule.platform))) {
+    return false;
+  }
+  return filter.showFinished || isActiveScheduleStatus(entry.schedule.status);
 }
 
 std::vector<ScheduleEntry> filterScheduleEntries(const std::vector<ScheduleEntry>& entries,
                                                  const ScheduleFilter& filter) {
   std::vector<ScheduleEntry> out;
   for (const auto& entry : entries) {
-    if (!filter.visiblePlatforms.contains(schedulePlatformByName(entry.schedule.platform))) {
-      continue;
-    }
-    if (!filter.showFinished && !isActiveScheduleStatus(entry.schedule.status)) continue;
-    out.push_back(entry);
+    if (showsScheduleEntry(filter, entry)) out.push_back(entry);
   }
   return out;
 }
 
 TodayUploadsSummary summarizeTodayUploads(const std::vector<ScheduleEntry>& entries, DateTime now) {
-  const CalendarDate today = localDateOf(now);
-  const auto tomorrow = localInstantOf(addDays(today, 1), {0, 0}).sinceEpoch;
-  const auto weekEnd = localInstantOf(addDays(today, 7), {0, 0}).sinceEpoch;
+  const LocalZone zone;
+  const CalendarDate today = zone.fieldsOf(now).date;
+  const auto tomorrow = zone.instantOf(addDays(today, 1), {0, 0}).sinceEpoch;
+  const auto weekEnd = zone.instantOf(addDays(today, 7), {0, 0}).sinceEpoch;
   TodayUploadsSummary summary;
   std::vector<ScheduleRow> rows;
   rows.reserve(entries.size());

@@ -76,10 +76,16 @@ std::string formatTimeOfDay(TimeOfDay time, bool use24Hour, const std::string& d
 // The entries, in their order, planned on that local day.
 std::vector<ScheduleEntry> schedulesOnDay(const std::vector<ScheduleEntry>& entries,
                                           CalendarDate day);
-// Entries ordered by planned instant, grouped by local day in one pass; the
-// days in order.
-std::vector<std::pair<CalendarDate, std::vector<ScheduleEntry>>> groupEntriesByDay(
-    const std::vector<ScheduleEntry>& entries);
+struct ScheduleFilter;
+// The entries of one local day, pointing into the grouped list.
+struct DayEntries {
+  CalendarDate day;
+  std::vector<const ScheduleEntry*> entries;
+};
+// Entries ordered by planned instant, grouped by local day in one pass (the
+// days in order), keeping only those the filter shows when one is given.
+std::vector<DayEntries> groupEntriesByDay(const std::vector<ScheduleEntry>& entries,
+                                          const ScheduleFilter* filter = nullptr);
 
 struct ScheduleFilter {
   std::set<SchedulePlatform> visiblePlatforms{SchedulePlatform::tiktok, SchedulePlatform::instagram,
@@ -87,6 +93,7 @@ struct ScheduleFilter {
   bool showFinished = true;
   bool operator==(const ScheduleFilter&) const = default;
 };
+bool showsScheduleEntry(const ScheduleFilter& filter, const ScheduleEntry& entry);
 // The entries the screen shows, in their order.
 std::vector<ScheduleEntry> filterScheduleEntries(const std::vector<ScheduleEntry>& entries,
                                                  const ScheduleFilter& filter);

@@ -127,9 +127,12 @@ TEST(ScheduleCalendar, DaysAreLocalDaysEvenWhenTheUtcDateDiffers) {
   EXPECT_EQ(idsOf(schedulesOnDay(entries, 2027y / January / 6d)), (std::vector<std::string>{"c"}));
   const auto days = groupEntriesByDay(entries);
   ASSERT_EQ(days.size(), 2u);
-  EXPECT_EQ(days[0].first, 2027y / January / 5d);
-  EXPECT_EQ(idsOf(days[0].second), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(days[1].first, 2027y / January / 6d);
+  EXPECT_EQ(days[0].day, 2027y / January / 5d);
+  ASSERT_EQ(days[0].entries.size(), 2u);
+  EXPECT_EQ(days[0].entries[1]->schedule.id, "b");
+  EXPECT_EQ(days[1].day, 2027y / January / 6d);
+  ScheduleFilter youtubeOnly{{SchedulePlatform::youtube}, true};
+  EXPECT_TRUE(groupEntriesByDay(entries, &youtubeOnly).empty());
   EXPECT_EQ(localDateOf(entries[1].schedule.scheduledAt), 2027y / January / 5d);
   EXPECT_EQ(movedToDay(entries[1].schedule.scheduledAt, 2027y / January / 14d).seconds(),
             utc("2027-01-15T04:30:00Z").seconds());

@@ -28,17 +28,20 @@ class ScheduleScreenTest : public testing::ScheduleUi {
     EXPECT_NE(grid, nullptr);
     return *grid;
   }
-  // Waits until the month grid shows the schedule on that day.
-  ScheduleChip* chipOn(CalendarDate day, const std::string& scheduleId) {
-    ScheduleChip* found = nullptr;
+  // Waits until the month grid shows the schedule on that day: its chip
+  // list and the chip's index.
+  std::pair<ScheduleChipList*, std::size_t> chipOn(CalendarDate day,
+                                                   const std::string& scheduleId) {
+    std::pair<ScheduleChipList*, std::size_t> found{nullptr, 0};
     testing::waitUntil([&] {
       auto* grid = dynamic_cast<MonthGrid*>(screen_->shownView());
       auto* cell = grid ? grid->cellOf(day) : nullptr;
-      if (!cell) return false;
-      for (auto* chip : cell->chips()) {
-        if (chip->entry().schedule.id == scheduleId) found = chip;
+      auto* chips = cell ? cell->chips() : nullptr;
+      if (!chips) return false;
+      for (std::size_t i = 0; i < chips->size(); ++i) {
+        if (chips->entry(i).schedule.id == scheduleId) found = {chips, i};
       }
-      return found != nullptr;
+      return found.first != nullptr;
     });
     return found;
   }
@@ -52,11 +55,12 @@ TEST_F(ScheduleScreenTest, MonthGridPlacesChipsOnLocalDaysAndMovesByMonths) {
   const auto early = schedule("r1", utcInstant("2027-01-05T18:00:00Z"), "youtube");
   auto& screen = showScreen();
   EXPECT_EQ(screen.periodTitle().get_text(), "January 2027");
-  auto* lateChip = chipOn(2027y / January / 5d, late.id);
-  ASSERT_NE(lateChip, nullptr);
-  EXPECT_EQ(lateChip->text(), "23:30 Launch");
-  EXPECT_TRUE(lateChip->struckThrough());
-  ASSERT_NE(chipOn(2027y / January / 6d, early.id), nullptr);
+  const auto [lateChips, lateIndex] = chipOn(2027y / January / 5d, late.id);
+  ASSERT_NE(lateChips, nullptr);
+  EXPECT_EQ(lateChips->text(lateIndex), "23:30 Launch");
+  EXPECT_TRUE(lateChips->struckThrough(lateIndex));
+  EXPECT_FALSE(lateChips->active(lateIndex));
+  ASSERT_NE(chipOn(2027y / January / 6d, early.id).first, nullptr);
   EXPECT_EQ(month().cells().size(), 42u);
   EXPECT_EQ(month().cellOf(2027y / January / 10d)->numberStyle(), DayNumberStyle::kToday);
   EXPECT_EQ(month().cellOf(2027y / February / 1d)->numberStyle(), DayNumberStyle::kMuted);
@@ -65,8 +69,10 @@ TEST_F(ScheduleScreenTest, MonthGridPlacesChipsOnLocalDaysAndMovesByMonths) {
   // Another emission rebuilds only the cells whose entries changed.
   const int built = month().cellsBuilt();
   schedules().setStatus(early.id, "due").get();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return chipOn(2027y / January / 6d, early.id)->entry().schedule.status == "due"; }));
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const auto [chips, index] = chipOn(2027y / January / 6d, early.id);
+    return chips && chips->entry(index).schedule.status == "due";
+  }));
   EXPECT_EQ(month().cellsBuilt(), built + 1);
 
   screen.goToToday();
@@ -92,13 +98,13 @@ TEST_F(ScheduleScreenTest, DroppingAChipMovesItAndDroppingAReelOpensTheDialogOnT
   addReel("r1", "Launch");
   const auto done = schedule("r1", utcInstant("2027-01-05T12:15:00Z"), "tiktok", "done");
   auto& screen = showScreen();
-  ASSERT_NE(chipOn(2027y / January / 5d, done.id), nullptr);
+  ASSERT_NE(chipOn(2027y / January / 5d, done.id).first, nullptr);
   month()
       .cellOf(2027y / January / 14d)
       ->drop(calendarDragData({CalendarDragItem::Kind::schedule, done.id}));
   ASSERT_TRUE(testing::waitUntil([&] { return stored(done.id).status == "scheduled"; }));
   EXPECT_EQ(stored(done.id).scheduledAt.seconds(), utcInstant("2027-01-14T12:15:00Z").seconds());
-  EXPECT_NE(chipOn(2027y / January / 14d, done.id), nullptr);
+  EXPECT_NE(chipOn(2027y / January / 14d, done.id).first, nullptr);
 
   ASSERT_TRUE(testing::waitUntil([&] { return screen.reelPanel().rows().size() == 1u; }));
   month()

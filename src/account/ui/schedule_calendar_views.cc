@@ -18,7 +18,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int kChipHeight = 20;
 constexpr int kChipDragWidth = 140;
 
 bool isActivateKey(guint key) {
@@ -179,51 +178,67 @@ void makeCalendarDragSource(
       });
 }
 
-ScheduleChip::ScheduleChip(ScheduleEntry entry, std::function<void(const std::string&)> open)
-    : entry_(std::move(entry)),
-      text_(formatClockTime(entry_.schedule.scheduledAt) + " " + entry_.reel.title),
-      open_(std::move(open)) {
+ScheduleChipList::ScheduleChipList(std::vector<ScheduleEntry> entries,
+                                   std::function<void(const std::string&)> open)
+    : entries_(std::move(entries)), open_(std::move(open)) {
   set_can_focus(true);
-  set_visible_window(false);
-  set_app_paintable(true);
-  set_size_request(-1, kChipHeight);
-  set_tooltip_text(text_);
-  get_style_context()->add_class("schedule-chip");
+  get_style_context()->add_class("schedule-chips");
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
-  makeCalendarDragSource(
-      *this,
-      [id = entry_.schedule.id] {
-        return calendarDragData({CalendarDragItem::Kind::schedule, id});
-      },
-      [this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-        paint(cr, width, height);
-      },
-      kChipDragWidth, kChipHeight);
+  drag_source_set({Gtk::TargetEntry(kCalendarDragTarget, Gtk::TARGET_SAME_APP, 0)},
+                  Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE | Gdk::ACTION_COPY);
 }
 
-bool ScheduleChip::struckThrough() const { return entry_.schedule.status == "done"; }
-
-bool ScheduleChip::active() const { return isActiveScheduleStatus(entry_.schedule.status); }
-
-void ScheduleChip::activate() {
-  if (open_) open_(entry_.schedule.id);
+std::string ScheduleChipList::text(std::size_t index) const {
+  const auto& entry = entries_.at(index);
+  return formatClockTime(entry.schedule.scheduledAt) + " " + entry.reel.title;
 }
 
-void ScheduleChip::paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-  const Rgba color = schedulePlatformRgba(schedulePlatformByName(entry_.schedule.platform));
+bool ScheduleChipList::struckThrough(std::size_t index) const {
+  return entries_.at(index).schedule.status == "done";
+}
+
+bool ScheduleChipList::active(std::size_t index) const {
+  return isActiveScheduleStatus(entries_.at(index).schedule.status);
+}
+
+void ScheduleChipList::activate(std::size_t index) {
+  if (index < entries_.size() && open_) open_(entries_[index].schedule.id);
+}
+
+std::optional<std::size_t> ScheduleChipList::chipAt(double y) const {
+  if (y < 0) return std::nullopt;
+  const auto index = std::size_t(y / (kChipHeight + kGap));
+  if (index >= entries_.size()) return std::nullopt;
+  return index;
+}
+
+void ScheduleChipList::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  const int n = int(entries_.size());
+  minimum = natural = n == 0 ? 0 : n * kChipHeight + (n - 1) * kGap;
+}
+
+void ScheduleChipList::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_height_vfunc(minimum, natural);
+}
+
+void ScheduleChipList::paintChip(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                 double y, int width) {
+  const Rgba color =
+      schedulePlatformRgba(schedulePlatformByName(entries_[index].schedule.platform));
+  const bool isActive = active(index);
   cr->save();
-  roundedRectPath(cr, 0, 0, width, height, 4);
+  roundedRectPath(cr, 0, y, width, kChipHeight, 4);
   cr->clip();
-  setSource(cr, color.withOpacity(active() ? 0.30 : 0.12));
+  setSource(cr, color.withOpacity(isActive ? 0.30 : 0.12));
   cr->paint();
   setSource(cr, color);
-  cr->rectangle(0, 0, 3, height);
+  cr->rectangle(0, y, 3, kChipHeight);
   cr->fill();
   cr->restore();
-  auto layout = styledLayout(*this, text_, 11, 500);
+  auto layout = styledLayout(*this, text(index), 11, 500);
   layout->set_width(std::max(0, width - 10) * PANGO_SCALE);
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
-  if (struckThrough()) {
+  if (struckThrough(index)) {
     Pango::AttrList attributes;
     auto strike = Pango::Attribute::create_attr_strikethrough(true);
     attributes.insert(strike);
@@ -232,56 +247,109 @@ void ScheduleChip::paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int
   int w = 0;
   int h = 0;
   layout->get_pixel_size(w, h);
-  setSource(cr, kWhite.withOpacity(active() ? 0.95 : 0.6));
-  cr->move_to(7, (height - h) / 2.0);
+  setSource(cr, kWhite.withOpacity(isActive ? 0.95 : 0.6));
+  cr->move_to(7, y + (kChipHeight - h) / 2.0);
   layout->show_in_cairo_context(cr);
 }
 
-bool ScheduleChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  paint(cr, get_allocated_width(), get_allocated_height());
-  if (has_focus()) {
-    get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
+bool ScheduleChipList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int width = get_allocated_width();
+  // Only the chips in the clip: a long day scrolls inside its cell.
+  double top = 0;
+  double bottom = get_allocated_height();
+  double left = 0;
+  double right = 0;
+  cr->get_clip_extents(left, top, right, bottom);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const double y = double(i) * (kChipHeight + kGap);
+    if (y + kChipHeight < top || y > bottom) continue;
+    paintChip(cr, i, y, width);
+    if (has_focus() && focused_ == i) {
+      get_style_context()->render_focus(cr, 0, y, width, kChipHeight);
+    }
   }
   return true;
 }
 
-bool ScheduleChip::on_button_press_event(GdkEventButton* event) {
-  pressed_ = event->button == 1 && event->type == GDK_BUTTON_PRESS;
+bool ScheduleChipList::on_button_press_event(GdkEventButton* event) {
+  pressed_.reset();
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) pressed_ = chipAt(event->y);
+  dragged_ = pressed_;
   return false;
 }
 
-bool ScheduleChip::on_button_release_event(GdkEventButton* event) {
-  if (event->button != 1 || !std::exchange(pressed_, false)) return false;
-  if (event->x < 0 || event->y < 0 || event->x > get_allocated_width() ||
-      event->y > get_allocated_height()) {
+bool ScheduleChipList::on_button_release_event(GdkEventButton* event) {
+  const auto pressed = std::exchange(pressed_, std::nullopt);
+  if (event->button != 1 || !pressed || event->x < 0 || event->x > get_allocated_width() ||
+      chipAt(event->y) != pressed) {
     return false;
   }
-  activate();
+  activate(*pressed);
   return true;
 }
 
-bool ScheduleChip::on_key_press_event(GdkEventKey* event) {
+bool ScheduleChipList::on_key_press_event(GdkEventKey* event) {
+  if (!focused_) return Gtk::DrawingArea::on_key_press_event(event);
   if (isActivateKey(event->keyval)) {
-    activate();
+    activate(*focused_);
     return true;
   }
-  return Gtk::EventBox::on_key_press_event(event);
+  if (event->keyval == GDK_KEY_Up && *focused_ > 0) {
+    focused_ = *focused_ - 1;
+    queue_draw();
+    return true;
+  }
+  if (event->keyval == GDK_KEY_Down && *focused_ + 1 < entries_.size()) {
+    focused_ = *focused_ + 1;
+    queue_draw();
+    return true;
+  }
+  return Gtk::DrawingArea::on_key_press_event(event);
+}
+
+bool ScheduleChipList::on_focus(Gtk::DirectionType direction) {
+  if (entries_.empty()) return false;
+  // Tab passes through: the first chip on entering, out on leaving.
+  if (has_focus()) return false;
+  focused_ = direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP ? entries_.size() - 1
+                                                                            : std::size_t{0};
+  grab_focus();
+  queue_draw();
+  return true;
+}
+
+void ScheduleChipList::on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) {
+  runGuarded([&] {
+    if (!dragged_) return;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kChipDragWidth, kChipHeight);
+    paintChip(Cairo::Context::create(surface), *dragged_, 0, kChipDragWidth);
+    cairo_surface_set_device_offset(surface->cobj(), -12, -kChipHeight / 2.0);
+    gtk_drag_set_icon_surface(context->gobj(), surface->cobj());
+  });
+}
+
+void ScheduleChipList::on_drag_data_get(const Glib::RefPtr<Gdk::DragContext>&,
+                                        Gtk::SelectionData& selection, guint, guint) {
+  runGuarded([&] {
+    if (!dragged_ || *dragged_ >= entries_.size()) return;
+    const std::string data =
+        calendarDragData({CalendarDragItem::Kind::schedule, entries_[*dragged_].schedule.id});
+    selection.set(selection.get_target(), 8, reinterpret_cast<const guint8*>(data.data()),
+                  int(data.size()));
+  });
 }
 
 namespace {
 
-std::vector<ScheduleChip*> chipsFor(const std::vector<ScheduleEntry>& entries,
-                                    const CalendarActions& actions) {
-  std::vector<ScheduleChip*> chips;
-  chips.reserve(entries.size());
-  for (const auto& entry : entries) {
-    chips.push_back(Gtk::make_managed<ScheduleChip>(entry, actions.openSchedule));
-  }
-  return chips;
+ScheduleChipList* chipsFor(const std::vector<ScheduleEntry>& entries,
+                           const CalendarActions& actions) {
+  if (entries.empty()) return nullptr;
+  return Gtk::make_managed<ScheduleChipList>(entries, actions.openSchedule);
 }
 
-std::vector<Gtk::Widget*> asWidgets(const std::vector<ScheduleChip*>& chips) {
-  return {chips.begin(), chips.end()};
+std::vector<Gtk::Widget*> asWidgets(ScheduleChipList* chips) {
+  if (!chips) return {};
+  return {chips};
 }
 
 }  // namespace
@@ -293,11 +361,11 @@ CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEnt
 
 CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
                                  const CalendarActions& actions, bool outsideMonth,
-                                 CalendarDate today, std::vector<ScheduleChip*> chips)
+                                 CalendarDate today, ScheduleChipList* chips)
     : ScheduleDayCell(day, asWidgets(chips), actions.drop, outsideMonth, today),
       day_(day),
       entries_(entries),
-      chips_(std::move(chips)) {}
+      chips_(chips) {}
 
 CalendarDaysView::CalendarDaysView(std::vector<CalendarDate> days,
                                    std::optional<std::chrono::month> anchorMonth,
@@ -341,19 +409,31 @@ void CalendarDaysView::placeCell(std::size_t index, std::vector<ScheduleEntry> e
   ++cellsBuilt_;
 }
 
-void CalendarDaysView::setEntries(const std::vector<ScheduleEntry>& entries) {
+void CalendarDaysView::setEntries(const std::vector<ScheduleEntry>& entries,
+                                  const ScheduleFilter& filter) {
   // The entries of each shown day, by one pass over the days of the list.
-  std::vector<std::vector<ScheduleEntry>> perDay(days_.size());
+  std::vector<std::vector<const ScheduleEntry*>> perDay(days_.size());
   const auto first = std::chrono::sys_days(days_.front());
-  for (auto& [day, dayEntries] : groupEntriesByDay(entries)) {
+  for (auto& [day, dayEntries] : groupEntriesByDay(entries, &filter)) {
     const auto offset = (std::chrono::sys_days(day) - first).count();
     if (offset >= 0 && offset < static_cast<long>(days_.size())) {
       perDay[size_t(offset)] = std::move(dayEntries);
     }
   }
+  const auto sameEntries = [](const std::vector<ScheduleEntry>& shown,
+                              const std::vector<const ScheduleEntry*>& next) {
+    if (shown.size() != next.size()) return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (!(shown[i] == *next[i])) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < days_.size(); ++i) {
-    if (cells_[i] && cells_[i]->entries() == perDay[i]) continue;
-    placeCell(i, std::move(perDay[i]));
+    if (cells_[i] && sameEntries(cells_[i]->entries(), perDay[i])) continue;
+    std::vector<ScheduleEntry> dayEntries;
+    dayEntries.reserve(perDay[i].size());
+    for (const auto* entry : perDay[i]) dayEntries.push_back(*entry);
+    placeCell(i, std::move(dayEntries));
   }
 }
 
@@ -381,19 +461,21 @@ std::vector<CalendarDate> weekDays(CalendarDate anchor) {
 }  // namespace
 
 MonthGrid::MonthGrid(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
-                     CalendarActions actions, CalendarDate today, const std::string& dateLocale)
+                     const ScheduleFilter& filter, CalendarActions actions, CalendarDate today,
+                     const std::string& dateLocale)
     : CalendarDaysView(monthDays(anchor), anchor.month(), "E", std::move(actions), today,
                        dateLocale) {
   set_name("month-grid");
-  setEntries(entries);
+  setEntries(entries, filter);
 }
 
 WeekColumns::WeekColumns(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
-                         CalendarActions actions, CalendarDate today, const std::string& dateLocale)
+                         const ScheduleFilter& filter, CalendarActions actions, CalendarDate today,
+                         const std::string& dateLocale)
     : CalendarDaysView(weekDays(anchor), std::nullopt, "EEEE", std::move(actions), today,
                        dateLocale) {
   set_name("week-columns");
-  setEntries(entries);
+  setEntries(entries, filter);
 }
 
 ScheduleListView::ScheduleListView(const std::vector<ScheduleEntry>& entries,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
+#include <gtkmm/drawingarea.h>
 
 #include <functional>
 #include <optional>
@@ -37,35 +37,56 @@ void makeCalendarDragSource(
     std::function<void(const Cairo::RefPtr<Cairo::Context>&, int width, int height)> paintIcon,
     int width, int height);
 
-// One schedule on its day: "HH:MM title" on the platform's colour, a bar of
-// it on the left; dragged to another day, it moves the plan there. Click,
-// Enter or Space opens its Upload Kit.
-class ScheduleChip : public Gtk::EventBox {
+// The schedules of one day as a column of chips drawn by one widget (a
+// month can hold hundreds): each chip shows "HH:MM title" on the platform's
+// colour (30 % while active, 12 % otherwise) with a bar of it on the left,
+// struck through when done. A chip dragged to another day moves the plan
+// there (the drag shows the chip 140 px wide); a click opens its Upload
+// Kit. From the keyboard: Tab reaches the first chip, Up and Down move
+// between chips, Enter or Space opens the focused one.
+class ScheduleChipList : public Gtk::DrawingArea {
  public:
-  ScheduleChip(ScheduleEntry entry, std::function<void(const std::string&)> open);
+  static constexpr int kChipHeight = 20;
+  static constexpr int kGap = 4;
 
-  const ScheduleEntry& entry() const { return entry_; }
-  const std::string& text() const { return text_; }
-  bool struckThrough() const;
-  bool active() const;
-  void activate();
+  ScheduleChipList(std::vector<ScheduleEntry> entries,
+                   std::function<void(const std::string&)> open);
+
+  std::size_t size() const { return entries_.size(); }
+  const ScheduleEntry& entry(std::size_t index) const { return entries_.at(index); }
+  // "HH:MM title" of the chip.
+  std::string text(std::size_t index) const;
+  bool struckThrough(std::size_t index) const;
+  bool active(std::size_t index) const;
+  void activate(std::size_t index);
+  // The chip at a height in the widget; none below the last.
+  std::optional<std::size_t> chipAt(double y) const;
+  // The chip the keyboard is on while the widget has the focus.
+  std::optional<std::size_t> focusedChip() const { return focused_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus(Gtk::DirectionType direction) override;
+  void on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) override;
+  void on_drag_data_get(const Glib::RefPtr<Gdk::DragContext>& context,
+                        Gtk::SelectionData& selection, guint info, guint time) override;
 
  private:
-  void paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void paintChip(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double y, int width);
 
-  ScheduleEntry entry_;
-  std::string text_;
+  std::vector<ScheduleEntry> entries_;
   std::function<void(const std::string&)> open_;
-  bool pressed_ = false;
+  std::optional<std::size_t> pressed_;
+  std::optional<std::size_t> dragged_;
+  std::optional<std::size_t> focused_;
 };
 
-// A day of the calendar with one chip per entry of the day.
+// A day of the calendar with its schedules as chips.
 class CalendarDayCell : public ScheduleDayCell {
  public:
   CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
@@ -73,23 +94,25 @@ class CalendarDayCell : public ScheduleDayCell {
 
   CalendarDate day() const { return day_; }
   const std::vector<ScheduleEntry>& entries() const { return entries_; }
-  std::vector<ScheduleChip*> chips() const { return chips_; }
+  // None on a day without schedules.
+  ScheduleChipList* chips() const { return chips_; }
 
  private:
   CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
                   const CalendarActions& actions, bool outsideMonth, CalendarDate today,
-                  std::vector<ScheduleChip*> chips);
+                  ScheduleChipList* chips);
 
   CalendarDate day_;
   std::vector<ScheduleEntry> entries_;
-  std::vector<ScheduleChip*> chips_;
+  ScheduleChipList* chips_;
 };
 
 // Days in rows of seven under a header of weekday names; a new list of
 // entries replaces only the cells whose entries changed.
 class CalendarDaysView : public Gtk::Box {
  public:
-  void setEntries(const std::vector<ScheduleEntry>& entries);
+  // The entries the filter shows go to their days' cells.
+  void setEntries(const std::vector<ScheduleEntry>& entries, const ScheduleFilter& filter = {});
   const std::vector<CalendarDayCell*>& cells() const { return cells_; }
   CalendarDayCell* cellOf(CalendarDate day) const;
   // Cells built since the view was made (the first build included).
@@ -116,15 +139,17 @@ class CalendarDaysView : public Gtk::Box {
 // days of other months muted.
 class MonthGrid : public CalendarDaysView {
  public:
-  MonthGrid(CalendarDate anchor, const std::vector<ScheduleEntry>& entries, CalendarActions actions,
-            CalendarDate today, const std::string& dateLocale);
+  MonthGrid(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
+            const ScheduleFilter& filter, CalendarActions actions, CalendarDate today,
+            const std::string& dateLocale);
 };
 
 // The seven days of the anchor's week, each under its full weekday name.
 class WeekColumns : public CalendarDaysView {
  public:
   WeekColumns(CalendarDate anchor, const std::vector<ScheduleEntry>& entries,
-              CalendarActions actions, CalendarDate today, const std::string& dateLocale);
+              const ScheduleFilter& filter, CalendarActions actions, CalendarDate today,
+              const std::string& dateLocale);
 };
 
 // One card per entry, or "Nothing scheduled yet".

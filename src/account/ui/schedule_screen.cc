@@ -315,13 +315,13 @@ void ScheduleScreen::reelsArrived(const Result<std::vector<ReelRow>>& result) {
 
 void ScheduleScreen::showEntries() {
   if (!entries_) return;
-  const auto shown = filterScheduleEntries(*entries_, filter_);
   if (view_ == ScheduleView::list) {
+    auto shown = filterScheduleEntries(*entries_, filter_);
     // The same cards again: nothing to rebuild under the pointer.
     if (shownView_ && shownKind_ == ScheduleView::list && shownList_ == shown) return;
-    shownList_ = shown;
+    shownList_ = std::move(shown);
     auto* list = Gtk::make_managed<ScheduleListView>(
-        shown, [this](const std::string& id) { openSchedule(id); });
+        shownList_, [this](const std::string& id) { openSchedule(id); });
     frame_->showData(list);
     shownView_ = list;
     shownKind_ = ScheduleView::list;
@@ -329,7 +329,7 @@ void ScheduleScreen::showEntries() {
   }
   const CalendarDate start = periodStart(view_, anchor_);
   if (shownView_ && shownKind_ == view_ && shownAnchor_ == start) {
-    static_cast<CalendarDaysView*>(shownView_)->setEntries(shown);
+    static_cast<CalendarDaysView*>(shownView_)->setEntries(*entries_, filter_);
     return;
   }
   CalendarActions actions{
@@ -339,9 +339,11 @@ void ScheduleScreen::showEntries() {
   const std::string dateLocale = scheduleDateLocale();
   CalendarDaysView* view = nullptr;
   if (view_ == ScheduleView::month) {
-    view = Gtk::make_managed<MonthGrid>(anchor_, shown, std::move(actions), today(), dateLocale);
+    view = Gtk::make_managed<MonthGrid>(anchor_, *entries_, filter_, std::move(actions), today(),
+                                        dateLocale);
   } else {
-    view = Gtk::make_managed<WeekColumns>(anchor_, shown, std::move(actions), today(), dateLocale);
+    view = Gtk::make_managed<WeekColumns>(anchor_, *entries_, filter_, std::move(actions), today(),
+                                          dateLocale);
   }
   frame_->showData(view);
   shownView_ = view;
