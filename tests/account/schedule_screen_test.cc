@@ -1,5 +1,7 @@
 #include "account/ui/schedule_screen.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include "account/ui/schedule_calendar_views.h"
 #include "account/ui/schedule_post_dialog.h"
 #include "account/ui/today_uploads_card.h"
@@ -115,6 +117,34 @@ TEST_F(ScheduleScreenTest, DroppingAChipMovesItAndDroppingAReelOpensTheDialogOnT
   EXPECT_EQ(dialog->day(), 2027y / January / 14d);
   EXPECT_EQ(dialog->time(), (TimeOfDay{19, 0}));
   dialog->dismiss();
+}
+
+TEST_F(ScheduleScreenTest, ChipsOpenFromTheKeyboardAndScrollWhenTheDayIsFull) {
+  addReel("r1", "Launch");
+  std::vector<ScheduleRow> rows;
+  for (int hour = 1; hour <= 6; ++hour) {
+    rows.push_back(schedule(
+        "r1", DateTime{utcInstant("2027-01-12T00:00:00Z").sinceEpoch + hours(hour), true}));
+  }
+  showScreen();
+  const auto [chips, first] = chipOn(2027y / January / 12d, rows[0].id);
+  ASSERT_NE(chips, nullptr);
+  ASSERT_EQ(chips->size(), 6u);
+  ASSERT_TRUE(testing::waitUntilPlaced(*chips));
+  // Six chips do not fit a day of a 760 px window: the list scrolls itself.
+  EXPECT_LT(chips->get_allocated_height(), 6 * ScheduleChipList::kChipHeight);
+  chips->scrollTo(1000);
+  EXPECT_GT(chips->scrollOffset(), 0);
+  EXPECT_EQ(chips->chipAt(chips->get_allocated_height() - 1), 5u);
+
+  ASSERT_TRUE(chips->child_focus(Gtk::DIR_TAB_FORWARD));
+  EXPECT_EQ(chips->focusedChip(), 0u);
+  EXPECT_EQ(chips->scrollOffset(), 0);
+  testing::tapKey(window_.window(), GDK_KEY_Down);
+  EXPECT_EQ(chips->focusedChip(), 1u);
+  testing::tapKey(window_.window(), GDK_KEY_Return);
+  ASSERT_TRUE(testing::waitUntil([] { return shownDialog<UploadKitDialog>() != nullptr; }));
+  EXPECT_EQ(shownDialog<UploadKitDialog>()->data().entry.schedule.id, rows[1].id);
 }
 
 TEST_F(ScheduleScreenTest, MissedSchedulesAreListedOnceAndMarkedDue) {

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "account/ui/schedule_widgets.h"
@@ -183,7 +185,9 @@ ScheduleChipList::ScheduleChipList(std::vector<ScheduleEntry> entries,
     : entries_(std::move(entries)), open_(std::move(open)) {
   set_can_focus(true);
   get_style_context()->add_class("schedule-chips");
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK |
+             Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  set_vexpand(true);
   drag_source_set({Gtk::TargetEntry(kCalendarDragTarget, Gtk::TARGET_SAME_APP, 0)},
                   Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE | Gdk::ACTION_COPY);
 }
@@ -206,15 +210,49 @@ void ScheduleChipList::activate(std::size_t index) {
 }
 
 std::optional<std::size_t> ScheduleChipList::chipAt(double y) const {
-  if (y < 0) return std::nullopt;
-  const auto index = std::size_t(y / (kChipHeight + kGap));
+  const double inContent = y + offset_;
+  if (y < 0 || inContent < 0) return std::nullopt;
+  const auto index = std::size_t(inContent / (kChipHeight + kGap));
   if (index >= entries_.size()) return std::nullopt;
   return index;
 }
 
-void ScheduleChipList::get_preferred_height_vfunc(int& minimum, int& natural) const {
+int ScheduleChipList::contentHeight() const {
   const int n = int(entries_.size());
-  minimum = natural = n == 0 ? 0 : n * kChipHeight + (n - 1) * kGap;
+  return n == 0 ? 0 : n * kChipHeight + (n - 1) * kGap;
+}
+
+void ScheduleChipList::scrollTo(double offset) {
+  const double limit = std::max(0, contentHeight() - get_allocated_height());
+  const double clamped = std::clamp(offset, 0.0, limit);
+  if (clamped == offset_) return;
+  offset_ = clamped;
+  queue_draw();
+}
+
+void ScheduleChipList::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  scrollTo(offset_);
+}
+
+bool ScheduleChipList::on_scroll_event(GdkEventScroll* event) {
+  if (contentHeight() <= get_allocated_height()) return false;
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    dy = event->delta_y * (kChipHeight + kGap);
+  } else if (event->direction == GDK_SCROLL_UP) {
+    dy = -(kChipHeight + kGap);
+  } else if (event->direction == GDK_SCROLL_DOWN) {
+    dy = kChipHeight + kGap;
+  }
+  scrollTo(offset_ + dy);
+  return true;
+}
+
+void ScheduleChipList::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  // One chip at least; the rest scrolls.
+  natural = contentHeight();
+  minimum = std::min(natural, int(kChipHeight));
 }
 
 void ScheduleChipList::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
@@ -260,13 +298,24 @@ bool ScheduleChipList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double left = 0;
   double right = 0;
   cr->get_clip_extents(left, top, right, bottom);
+  const int height = get_allocated_height();
+  const bool overflows = contentHeight() > height;
+  // Room on the right for the scroll mark.
+  const int chipWidth = overflows ? width - 5 : width;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const double y = double(i) * (kChipHeight + kGap);
+    const double y = double(i) * (kChipHeight + kGap) - offset_;
     if (y + kChipHeight < top || y > bottom) continue;
-    paintChip(cr, i, y, width);
+    paintChip(cr, i, y, chipWidth);
     if (has_focus() && focused_ == i) {
-      get_style_context()->render_focus(cr, 0, y, width, kChipHeight);
+      get_style_context()->render_focus(cr, 0, y, chipWidth, kChipHeight);
     }
+  }
+  if (overflows && height > 0) {
+    const double markHeight = std::max(8.0, double(height) * height / contentHeight());
+    const double markTop = (height - markHeight) * (offset_ / (contentHeight() - height));
+    roundedRectPath(cr, width - 3, markTop, 3, markHeight, 1.5);
+    setSource(cr, kWhite.withOpacity(0.3));
+    cr->fill();
   }
   return true;
 }
@@ -295,13 +344,11 @@ bool ScheduleChipList::on_key_press_event(GdkEventKey* event) {
     return true;
   }
   if (event->keyval == GDK_KEY_Up && *focused_ > 0) {
-    focused_ = *focused_ - 1;
-    queue_draw();
+    focusChip(*focused_ - 1);
     return true;
   }
   if (event->keyval == GDK_KEY_Down && *focused_ + 1 < entries_.size()) {
-    focused_ = *focused_ + 1;
-    queue_draw();
+    focusChip(*focused_ + 1);
     return true;
   }
   return Gtk::DrawingArea::on_key_press_event(event);
@@ -311,11 +358,22 @@ bool ScheduleChipList::on_focus(Gtk::DirectionType direction) {
   if (entries_.empty()) return false;
   // Tab passes through: the first chip on entering, out on leaving.
   if (has_focus()) return false;
-  focused_ = direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP ? entries_.size() - 1
-                                                                            : std::size_t{0};
   grab_focus();
-  queue_draw();
+  focusChip(direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP ? entries_.size() - 1
+                                                                           : std::size_t{0});
   return true;
+}
+
+void ScheduleChipList::focusChip(std::size_t index) {
+  focused_ = index;
+  // Keep the focused chip in view.
+  const double top = double(index) * (kChipHeight + kGap);
+  if (top < offset_) {
+    scrollTo(top);
+  } else if (top + kChipHeight > offset_ + get_allocated_height()) {
+    scrollTo(top + kChipHeight - get_allocated_height());
+  }
+  queue_draw();
 }
 
 void ScheduleChipList::on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) {
@@ -347,11 +405,6 @@ ScheduleChipList* chipsFor(const std::vector<ScheduleEntry>& entries,
   return Gtk::make_managed<ScheduleChipList>(entries, actions.openSchedule);
 }
 
-std::vector<Gtk::Widget*> asWidgets(ScheduleChipList* chips) {
-  if (!chips) return {};
-  return {chips};
-}
-
 }  // namespace
 
 CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
@@ -362,7 +415,7 @@ CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEnt
 CalendarDayCell::CalendarDayCell(CalendarDate day, const std::vector<ScheduleEntry>& entries,
                                  const CalendarActions& actions, bool outsideMonth,
                                  CalendarDate today, ScheduleChipList* chips)
-    : ScheduleDayCell(day, asWidgets(chips), actions.drop, outsideMonth, today),
+    : ScheduleDayCell(day, chips, actions.drop, outsideMonth, today),
       day_(day),
       entries_(entries),
       chips_(chips) {}

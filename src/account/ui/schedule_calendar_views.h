@@ -42,7 +42,8 @@ void makeCalendarDragSource(
 // colour (30 % while active, 12 % otherwise) with a bar of it on the left,
 // struck through when done. A chip dragged to another day moves the plan
 // there (the drag shows the chip 140 px wide); a click opens its Upload
-// Kit. From the keyboard: Tab reaches the first chip, Up and Down move
+// Kit. It fills the rest of its cell and scrolls itself when the chips do
+// not fit. From the keyboard: Tab reaches the first chip, Up and Down move
 // between chips, Enter or Space opens the focused one.
 class ScheduleChipList : public Gtk::DrawingArea {
  public:
@@ -63,6 +64,9 @@ class ScheduleChipList : public Gtk::DrawingArea {
   std::optional<std::size_t> chipAt(double y) const;
   // The chip the keyboard is on while the widget has the focus.
   std::optional<std::size_t> focusedChip() const { return focused_; }
+  // How far the chips are scrolled up, in pixels.
+  double scrollOffset() const { return offset_; }
+  void scrollTo(double offset);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -72,18 +76,23 @@ class ScheduleChipList : public Gtk::DrawingArea {
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus(Gtk::DirectionType direction) override;
+  bool on_scroll_event(GdkEventScroll* event) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) override;
   void on_drag_data_get(const Glib::RefPtr<Gdk::DragContext>& context,
                         Gtk::SelectionData& selection, guint info, guint time) override;
 
  private:
   void paintChip(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double y, int width);
+  int contentHeight() const;
+  void focusChip(std::size_t index);
 
   std::vector<ScheduleEntry> entries_;
   std::function<void(const std::string&)> open_;
   std::optional<std::size_t> pressed_;
   std::optional<std::size_t> dragged_;
   std::optional<std::size_t> focused_;
+  double offset_ = 0;
 };
 
 // A day of the calendar with its schedules as chips.
