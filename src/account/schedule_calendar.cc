@@ -41,8 +41,8 @@ class LocalZone {
 
   // A local time that a spring change skips moves forward with the clock.
   DateTime instantOf(CalendarDate day, TimeOfDay time) const {
-    gint64 local =
-        sys_seconds(sys_days(day)).time_since_epoch().count() + time.hour * 3600 + time.minute * 60;
+    gint64 local = sys_seconds(sys_days(day)).time_since_epoch().count() +
+                   gint64{time.hour} * 3600 + gint64{time.minute} * 60;
     const gint interval = g_time_zone_adjust_time(zone_, G_TIME_TYPE_DAYLIGHT, &local);
     return DateTime::fromSeconds(local - g_time_zone_get_offset(zone_, interval));
   }

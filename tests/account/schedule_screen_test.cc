@@ -214,6 +214,18 @@ TEST_F(ScheduleScreenTest, WithoutReelsDailySchedulingIsOff) {
   auto* daily = shownDialog<DailyScheduleDialog>();
   ASSERT_NE(daily, nullptr);
   daily->dismiss();
+  testing::settle();
+
+  // Without a drag: Enter on the reel's row opens the schedule dialog.
+  ASSERT_EQ(screen.reelPanel().rows().size(), 1u);
+  auto* row = screen.reelPanel().rows()[0];
+  ASSERT_TRUE(testing::waitUntilPlaced(*row));
+  row->grab_focus();
+  testing::tapKey(window_.window(), GDK_KEY_Return);
+  auto* dialog = shownDialog<ScheduleReelDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->day(), 2027y / January / 11d);
+  dialog->dismiss();
 }
 
 TEST_F(ScheduleScreenTest, TodaysUploadsCardListsFourAndCountsAll) {

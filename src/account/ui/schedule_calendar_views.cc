@@ -31,6 +31,13 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& color) {
   cr->set_source_rgba(color.r, color.g, color.b, color.a);
 }
 
+// The theme's focus ring around a focusable box, for keyboard users.
+void drawFocus(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!widget.has_focus()) return;
+  widget.get_style_context()->render_focus(cr, 1, 1, widget.get_allocated_width() - 2,
+                                           widget.get_allocated_height() - 2);
+}
+
 // A card of the list view: dot, title, "platform • time • reminder", status.
 class ScheduleCard : public ClickableCard {
  public:
@@ -80,6 +87,11 @@ class ScheduleCard : public ClickableCard {
   bool on_key_press_event(GdkEventKey* event) override {
     if (isActivateKey(event->keyval)) return onCardClicked();
     return ClickableCard::on_key_press_event(event);
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const bool drawn = ClickableCard::on_draw(cr);
+    drawFocus(*this, cr);
+    return drawn;
   }
 
  private:
@@ -145,6 +157,11 @@ class ReelDragRow : public Gtk::EventBox {
       return true;
     }
     return Gtk::EventBox::on_key_press_event(event);
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const bool drawn = Gtk::EventBox::on_draw(cr);
+    drawFocus(*this, cr);
+    return drawn;
   }
 
  private:
