@@ -231,15 +231,19 @@ void ReminderScheduler::finish(int delivered) {
   runNext();
 }
 
-void ReminderScheduler::snooze(const std::string& scheduleId, std::chrono::minutes length) {
+void ReminderScheduler::snooze(const std::string& scheduleId, std::chrono::minutes length,
+                               std::function<void(Result<void>)> written) {
   if (disposed_) return;
   const DateTime until{wallClock_().sinceEpoch + length, true};
   repository_->setStatus(scheduleId, schedule_status::kDue, until)
-      .then([weak = weak_from_this()](Result<int64_t> written) {
+      .then([weak = weak_from_this(), written = std::move(written)](Result<int64_t> result) {
+        if (written) {
+          written(result.ok() ? Result<void>::success() : Result<void>::failure(result.error()));
+        } else if (!result.ok()) {
+          schedulerLog().warning("cannot snooze the reminder", result.error());
+        }
         const auto self = weak.lock();
-        if (!self || self->disposed_) return;
-        if (!written.ok()) schedulerLog().warning("cannot snooze the reminder", written.error());
-        self->checkNow();
+        if (self && !self->disposed_) self->checkNow();
       });
 }
 

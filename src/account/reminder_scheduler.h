@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "account/schedule_rules.h"
+#include "core/main_loop.h"
 #include "core/timer_clock.h"
 
 namespace tandrel {
@@ -47,8 +48,10 @@ class ReminderScheduler : public std::enable_shared_from_this<ReminderScheduler>
   // Queues a check behind the running one; a failed check is logged and
   // counts 0, and never holds up the next.
   void checkNow(CheckDone done = nullptr);
-  // Makes the row "due" again at now + length, then checks.
-  void snooze(const std::string& scheduleId, std::chrono::minutes length = kSnoozeLength);
+  // Makes the row "due" again at now + length, then checks. written, when
+  // given, gets the write's outcome (its error is then not logged here).
+  void snooze(const std::string& scheduleId, std::chrono::minutes length = kSnoozeLength,
+              std::function<void(Result<void>)> written = nullptr);
   // Cancels both timers and the resume watch; nothing runs afterwards.
   void dispose();
 

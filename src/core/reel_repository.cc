@@ -181,4 +181,9 @@ std::shared_ptr<QueryStream<std::vector<ReelSummary>>> ReelRepository::watchReel
                                               });
 }
 
+std::shared_ptr<QueryStream<std::vector<ReelRow>>> ReelRepository::watchAllReels() const {
+  return db_->watch<std::vector<ReelRow>>({"reels"},
+                                          [](DbSession& s) { return s.selectRows<ReelRow>(); });
+}
+
 }  // namespace tandrel

@@ -99,6 +99,8 @@ class ReelRepository {
   // lengths.
   std::shared_ptr<QueryStream<std::vector<ReelSummary>>> watchReelSummaries(
       std::string projectId) const;
+  // Every row of reels in the table's own order, again after each change.
+  std::shared_ptr<QueryStream<std::vector<ReelRow>>> watchAllReels() const;
 
  private:
   std::shared_ptr<AppDatabase> db_;

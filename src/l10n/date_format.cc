@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 // ICU's C functions carry its major version in their names (udat_open is
@@ -82,16 +83,18 @@ class FormatterCache {
   }
 
   std::string format(std::chrono::system_clock::time_point instant, std::string_view skeleton,
-                     const std::string& locale) {
+                     const std::string& locale, bool utc) {
     std::lock_guard lock(mutex_);
-    auto key = std::make_pair(locale, std::string(skeleton));
+    auto key = std::make_tuple(locale, std::string(skeleton), utc);
     auto found = formats_.find(key);
     if (found == formats_.end()) {
       const auto pattern = bestPatternLocked(locale, skeleton);
       UErrorCode status = U_ZERO_ERROR;
-      // Null zone: ICU's default, the local one.
-      UDateFormat* format = icu().formatOpen(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(), nullptr,
-                                             -1, pattern.data(), int32_t(pattern.size()), &status);
+      // Null zone: ICU's default, the local one; UTC for wall-clock fields.
+      static constexpr UChar kUtc[] = {u'U', u'T', u'C', 0};
+      UDateFormat* format =
+          icu().formatOpen(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(), utc ? kUtc : nullptr, -1,
+                           pattern.data(), int32_t(pattern.size()), &status);
       check(status, "udat_open");
       found = formats_.emplace(std::move(key), format).first;
     }
@@ -142,7 +145,7 @@ class FormatterCache {
 
   std::mutex mutex_;
   std::map<std::string, UDateTimePatternGenerator*> generators_;
-  std::map<std::pair<std::string, std::string>, UDateFormat*> formats_;
+  std::map<std::tuple<std::string, std::string, bool>, UDateFormat*> formats_;
 };
 
 FormatterCache& cache() {
@@ -154,7 +157,12 @@ FormatterCache& cache() {
 
 std::string formatDateSkeleton(std::chrono::system_clock::time_point instant,
                                std::string_view skeleton, const std::string& dateLocale) {
-  return cache().format(instant, skeleton, dateLocale);
+  return cache().format(instant, skeleton, dateLocale, false);
+}
+
+std::string formatDateSkeletonUtc(std::chrono::system_clock::time_point instant,
+                                  std::string_view skeleton, const std::string& dateLocale) {
+  return cache().format(instant, skeleton, dateLocale, true);
 }
 
 std::optional<bool> desktopClockIs24Hour() {

@@ -16,6 +16,11 @@ namespace tandrel {
 // loaded or refuses the skeleton.
 std::string formatDateSkeleton(std::chrono::system_clock::time_point instant,
                                std::string_view skeleton, const std::string& dateLocale);
+// The same for wall-clock fields: the instant is read in UTC, so a local date
+// and time carried as UTC fields come out as they are, whatever zone ICU
+// took as its default when it was loaded.
+std::string formatDateSkeletonUtc(std::chrono::system_clock::time_point instant,
+                                  std::string_view skeleton, const std::string& dateLocale);
 
 // Whether times of day show on a 24-hour clock: the desktop's
 // "clock-format" when its schema is installed, else the locale's own

@@ -61,8 +61,10 @@ using BulkClippingDialog =
                        const std::vector<MediaAsset>& sources, int reelCount)>;
 extern const Provider<BulkClippingDialog> bulkClippingDialogProvider;
 
-// The dialog that schedules a post of a reel.
-using SchedulePostDialog = std::function<void(Gtk::Widget& context, const ReelRow& reel)>;
+// The dialog that schedules a post of a reel. Empty: scheduling is not
+// available.
+using SchedulePostDialog =
+    std::function<void(Gtk::Widget& context, Container& container, const ReelRow& reel)>;
 extern const Provider<SchedulePostDialog> schedulePostDialogProvider;
 
 // The project document on Google Drive. All three empty: not signed in.

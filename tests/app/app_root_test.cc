@@ -8,7 +8,10 @@
 #include <atomic>
 #include <thread>
 
+#include "account/ui/upload_kit_dialog.h"
 #include "app_root_fixture.h"
+#include "core/db/db_session.h"
+#include "core/schedule_repository.h"
 
 #include "../core/db_test_support.h"
 #include "clipper/ui/clipper_screen.h"
@@ -224,6 +227,44 @@ TEST_F(AppRootTest, RouteRequestsOpenTheScheduleUnlessItIsShown) {
   requests->set(std::nullopt);
   EXPECT_EQ(root.location(), "/schedule");
   EXPECT_TRUE(written_.empty());
+}
+
+TEST_F(AppRootTest, AReminderRequestShowsTheScheduleWithItsUploadKitOnce) {
+  auto& root = start();
+  ASSERT_EQ(root.location(), "/projects");
+  const auto db = container_->read(databaseProvider);
+  db->run([](DbSession& s) {
+    s.customStatement(
+        "INSERT INTO projects (id, name, root_path, created_at, updated_at) "
+        "VALUES ('p1', 'P', '/tmp/p1', 0, 0)");
+    s.customStatement(
+        "INSERT INTO reels (id, project_id, title, aspect_ratio, reframe, created_at, updated_at) "
+        "VALUES ('r1', 'p1', 'Launch', 'portrait9x16', 'center', 0, 0)");
+  });
+  const auto row =
+      container_->read(scheduleRepositoryProvider)->create("r1", DateTime::now(), "tiktok").get();
+  const auto kits = [] {
+    int count = 0;
+    for (auto* window : testing::toplevelWindows()) {
+      if (dynamic_cast<UploadKitDialog*>(window) && window->get_visible()) ++count;
+    }
+    return count;
+  };
+  // What a reminder's "Open Upload Kit" does.
+  container_->read(pendingRouteProvider)->set(row.id);
+  EXPECT_EQ(root.location(), "/schedule");
+  ASSERT_TRUE(testing::waitUntil([&] { return kits() == 1; }));
+  testing::settle();
+  EXPECT_EQ(kits(), 1);
+  EXPECT_EQ(container_->read(pendingRouteProvider)->state(), std::nullopt);
+  for (auto* window : testing::toplevelWindows()) {
+    if (dynamic_cast<UploadKitDialog*>(window)) window->hide();
+  }
+  root.go("/projects");
+  root.go("/schedule");
+  testing::settle();
+  testing::pumpFor(100);
+  EXPECT_EQ(kits(), 0);
 }
 
 TEST_F(AppRootTest, OffersToReopenTheLastRouteOnceAfterAnUncleanExit) {

@@ -10,6 +10,7 @@
 #include "app/ui/project_backup_dialog.h"
 #include "app/ui/project_card.h"
 #include "app/ui/project_grid.h"
+#include "app/ui/schedule_seams.h"
 #include "app/ui/source_card.h"
 #include "app/ui/welcome_view.h"
 #include "controls/ui/app_shortcuts_scope.h"
@@ -25,6 +26,8 @@
 #include "core/method_channel.h"
 #include "core/project_document.h"
 #include "core/project_repository.h"
+#include "core/reel_repository.h"
+#include "core/schedule_repository.h"
 #include "core/settings_notifier.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
@@ -67,14 +70,16 @@ class ProjectListScreenTest : public ::testing::Test {
             [this](const std::string&, const nlohmann::json&) { return chooserAnswer_; });
     ToolLocator locator;
     locator.environment = {{"PATH", "/usr/bin:/bin"}};
-    container_.emplace(std::vector<ProviderOverride>{
+    std::vector<ProviderOverride> overrides{
         appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
         databaseProvider.overrideWithValue(db_),
         messengerProvider.overrideWithValue(&messenger_),
         toolLocatorProvider.overrideWithValue(locator),
         initialSettingsProvider.overrideWithValue(std::map<std::string, std::string>{
             {"locale", "en"}, {"work_dir", (dir_ / "work").string()}}),
-    });
+    };
+    for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
+    container_.emplace(std::move(overrides));
   }
   ~ProjectListScreenTest() override {
     for (auto* window : testing::toplevelWindows()) {
@@ -197,6 +202,21 @@ TEST_F(ProjectListScreenTest, WelcomeUntilTheFirstProjectThenGridAndNoMatch) {
   screen.scope().grab_focus();
   testing::tapKey(window_.window(), GDK_KEY_f, GDK_CONTROL_MASK);
   EXPECT_TRUE(testing::waitUntil([&] { return screen.searchField().has_focus(); }));
+}
+
+TEST_F(ProjectListScreenTest, TheScheduleCardShowsOnlyWhileSchedulesExist) {
+  auto& screen = show();
+  const auto trip = repository()->createProject("road trip", (dir_ / "work").string());
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.body() == ProjectListScreen::Body::grid; }));
+  auto* card = testing::findWidgetByName(screen, "today-uploads-card");
+  ASSERT_NE(card, nullptr);
+  testing::settle();
+  EXPECT_FALSE(card->get_visible());
+  const auto reel = container_->read(reelRepositoryProvider)
+                        ->insertReel(NewReelRow{.projectId = trip.id, .title = "Launch"})
+                        .get();
+  container_->read(scheduleRepositoryProvider)->create(reel.id, DateTime::now(), "tiktok").get();
+  EXPECT_TRUE(testing::waitUntil([&] { return card->get_visible(); }));
 }
 
 TEST_F(ProjectListScreenTest, NewProjectCreatesOnlyANamedProjectAndOpensIt) {

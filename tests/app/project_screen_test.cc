@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../core/db_test_support.h"
+#include "account/ui/schedule_post_dialog.h"
 #include "ai/ai_access.h"
 #include "ai/ai_providers.h"
 #include "app/ui/asset_transcription_status.h"
@@ -14,6 +15,7 @@
 #include "app/ui/project_source_card.h"
 #include "app/ui/reel_card_menu.h"
 #include "app/ui/reel_start_dialogs.h"
+#include "app/ui/schedule_seams.h"
 #include "app/ui/sources_panel.h"
 #include "app/ui/start_from_source.h"
 #include "clipper/ui/ai_clipping_page.h"
@@ -380,6 +382,25 @@ TEST_F(ProjectScreens, ReelMenuRenameResetsToDraftAndDeleteNeedsConfirmation) {
     EXPECT_TRUE(s.select("SELECT id FROM reel_segments WHERE reel_id = 'r1'").empty());
     EXPECT_TRUE(s.select("SELECT id FROM schedules WHERE reel_id = 'r1'").empty());
   });
+}
+
+TEST_F(ProjectScreens, ReelMenuSchedulesThroughThePostDialog) {
+  addSource("a1", 1);
+  addReel("r1");
+  for (auto& seam : scheduleSeamOverrides()) overrides_.push_back(std::move(seam));
+  auto& screen = showScreen();
+  ASSERT_TRUE(testing::waitUntil([&] { return screen.reelsTab()->rows().size() == 1; }));
+  auto* row = screen.reelsTab()->rows()[0];
+  const auto items = reelCardMenuItems(*row, container());
+  ASSERT_EQ(items[1].action, "schedule");
+  EXPECT_TRUE(items[1].enabled);
+  bool done = false;
+  handleReelMenuAction(row->summary(), *row, container(), "schedule",
+                       [&](Result<void>) { done = true; });
+  ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+  const auto dialogs = openDialogs<ScheduleReelDialog>();
+  ASSERT_EQ(dialogs.size(), 1u);
+  dialogs[0]->dismiss();
 }
 
 TEST_F(ProjectScreens, StartFromSourceManualAndWhole) {

@@ -16,6 +16,27 @@ ScheduleDayCell::ScheduleDayCell(std::chrono::year_month_day day,
       onDrop_(std::move(onDrop)),
       style_(dayNumberStyle(day, today.value_or(localToday()), outsideMonth)),
       number_(Gtk::manage(new Gtk::Label(std::to_string(unsigned(day.day()))))) {
+  Gtk::Box& column = buildFrame();
+  auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+  for (auto* entry : entries) list->pack_start(*entry, Gtk::PACK_SHRINK);
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(*list);
+  column.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+}
+
+ScheduleDayCell::ScheduleDayCell(std::chrono::year_month_day day, Gtk::Widget* body,
+                                 DropAction onDrop, bool outsideMonth,
+                                 std::optional<std::chrono::year_month_day> today)
+    : day_(day),
+      onDrop_(std::move(onDrop)),
+      style_(dayNumberStyle(day, today.value_or(localToday()), outsideMonth)),
+      number_(Gtk::manage(new Gtk::Label(std::to_string(unsigned(day.day()))))) {
+  Gtk::Box& column = buildFrame();
+  if (body) column.pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
+}
+
+Gtk::Box& ScheduleDayCell::buildFrame() {
   get_style_context()->add_class("schedule-day-cell");
   // Any target and action: the drop handler asks for the first target the
   // source offers.
@@ -37,14 +58,8 @@ ScheduleDayCell::ScheduleDayCell(std::chrono::year_month_day day,
       break;
   }
   column->pack_start(*number_, Gtk::PACK_SHRINK);
-
-  auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-  for (auto* entry : entries) list->pack_start(*entry, Gtk::PACK_SHRINK);
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(*list);
-  column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
   add(*column);
+  return *column;
 }
 
 void ScheduleDayCell::setDragOver(bool over) {

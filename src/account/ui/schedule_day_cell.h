@@ -11,8 +11,9 @@
 #include "account/calendar_day.h"
 
 namespace Gtk {
+class Box;
 class Label;
-}
+}  // namespace Gtk
 
 namespace tandrel {
 
@@ -29,6 +30,10 @@ class ScheduleDayCell : public Gtk::EventBox {
   ScheduleDayCell(std::chrono::year_month_day day, const std::vector<Gtk::Widget*>& entries,
                   DropAction onDrop, bool outsideMonth,
                   std::optional<std::chrono::year_month_day> today = std::nullopt);
+  // The same with one view (managed, may be null) filling the rest of the
+  // cell without a scroller of the cell's own: a view that scrolls itself.
+  ScheduleDayCell(std::chrono::year_month_day day, Gtk::Widget* body, DropAction onDrop,
+                  bool outsideMonth, std::optional<std::chrono::year_month_day> today);
 
   DayNumberStyle numberStyle() const { return style_; }
   const Gtk::Label& numberLabel() const { return *number_; }
@@ -46,6 +51,8 @@ class ScheduleDayCell : public Gtk::EventBox {
                              const Gtk::SelectionData& data, guint info, guint time) override;
 
  private:
+  // The border, the drop target and the number; answers the column below it.
+  Gtk::Box& buildFrame();
   void setDragOver(bool over);
 
   std::chrono::year_month_day day_;

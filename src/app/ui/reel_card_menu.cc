@@ -95,7 +95,9 @@ void handleReelMenuAction(const ReelSummary& summary, Gtk::Widget& context, Cont
           if (!row.ok()) return finish(done, Result<void>::failure(row.error()));
           Gtk::Widget* shown = weak.get();
           auto open = container.read(schedulePostDialogProvider);
-          if (row.value() && shown != nullptr && weak.mounted() && open) open(*shown, *row.value());
+          if (row.value() && shown != nullptr && weak.mounted() && open) {
+            open(*shown, container, *row.value());
+          }
           finish(done);
         });
   } else if (action == "export") {

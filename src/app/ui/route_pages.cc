@@ -6,6 +6,7 @@
 
 #include "account/ui/announcement_page.h"
 #include "account/ui/news_page.h"
+#include "account/ui/schedule_screen.h"
 #include "app/routes.h"
 #include "app/ui/about_page.h"
 #include "app/ui/account_page.h"
@@ -70,6 +71,9 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       return Gtk::make_managed<AccountPage>(container);
     case RoutePage::about:
       return Gtk::make_managed<AboutPage>(container);
+
+    case RoutePage::schedule:
+      return Gtk::make_managed<ScheduleScreen>(container);
     case RoutePage::editor: {
       const std::string& projectId = match.params.at("projectId");
       const std::string& reelId = match.params.at("reelId");

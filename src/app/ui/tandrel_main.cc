@@ -20,6 +20,7 @@
 #include "app/ui/banner_carousel.h"
 #include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
+#include "app/ui/schedule_seams.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
 #include "app/window_options.h"
@@ -137,7 +138,7 @@ void configureWindow(TandrelView& view, const Startup& startup) {
 
 std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& messenger,
                                           ShowWindowAction showWindow) {
-  return std::make_unique<Container>(std::vector<ProviderOverride>{
+  std::vector<ProviderOverride> overrides{
       secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger)),
       appPathsProvider.overrideWithValue(*startup.paths),
       databaseProvider.overrideWithValue(startup.database),
@@ -154,7 +155,9 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       announcementStripProvider.overrideWithValue([](Container& container) -> Gtk::Widget* {
         return Gtk::make_managed<BannerStrip>(container);
       }),
-  });
+  };
+  for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
+  return std::make_unique<Container>(std::move(overrides));
 }
 
 // Replaces the run of an earlier start on the same view. The run ends when
