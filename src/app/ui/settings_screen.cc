@@ -14,7 +14,12 @@
 #include "account/ui/report_problem.h"
 #include "app/ui/language_dropdown.h"
 #include "app/ui/route_pages.h"
-#include "app/ui/settings_section_title.h"
+#include "app/ui/settings_ai_card.h"
+#include "app/ui/settings_card.h"
+#include "app/ui/settings_models_card.h"
+#include "app/ui/settings_programs_card.h"
+#include "app/ui/settings_render_cards.h"
+#include "app/ui/settings_ytdlp_card.h"
 #include "controls/brand_colors.h"
 #include "controls/guarded_action.h"
 #include "controls/ui/material_icon.h"
@@ -33,7 +38,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
-#include "media/ui/storage_card.h"
 
 namespace tandrel {
 
@@ -51,39 +55,6 @@ void store(Container& container, const std::string& key, bool on) {
   settingsOf(container).setValue(key, on ? "true" : "false");
 }
 
-Gtk::Label* mutedLine(const std::string& text) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  styleLabel(*label, {12, 400, kSecondaryColor});
-  return label;
-}
-
-// Icon, title and optional second line, then the optional trailing widget.
-Gtk::Box* rowContent(const std::string& icon, const std::string& title,
-                     const std::optional<std::string>& line, Gtk::Widget* trailing) {
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
-  auto* glyph = Gtk::make_managed<MaterialIcon>(icon, 20, kSecondaryColor);
-  glyph->set_valign(Gtk::ALIGN_CENTER);
-  row->pack_start(*glyph, Gtk::PACK_SHRINK);
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* heading = Gtk::make_managed<Gtk::Label>(title);
-  heading->set_xalign(0);
-  heading->set_line_wrap(true);
-  texts->pack_start(*heading, Gtk::PACK_SHRINK);
-  if (line) texts->pack_start(*mutedLine(*line), Gtk::PACK_SHRINK);
-  texts->set_valign(Gtk::ALIGN_CENTER);
-  row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  if (trailing) {
-    trailing->set_valign(Gtk::ALIGN_CENTER);
-    row->pack_start(*trailing, Gtk::PACK_SHRINK);
-  }
-  row->set_margin_top(8);
-  row->set_margin_bottom(8);
-  return row;
-}
-
 // A row that runs an action when clicked (or activated from the keyboard).
 Gtk::Button* actionRow(const std::string& name, const std::string& icon, const std::string& title,
                        const std::optional<std::string>& line, std::function<void()> onClick) {
@@ -91,7 +62,7 @@ Gtk::Button* actionRow(const std::string& name, const std::string& icon, const s
   button->set_name(name);
   button->get_style_context()->add_class("settings-row");
   button->set_relief(Gtk::RELIEF_NONE);
-  auto* content = rowContent(icon, title, line, nullptr);
+  auto* content = settingsRow(icon, title, line, nullptr);
   content->set_margin_top(0);
   content->set_margin_bottom(0);
   auto* chevron = Gtk::make_managed<MaterialIcon>("chevron_right", 18, kSecondaryColor);
@@ -100,27 +71,6 @@ Gtk::Button* actionRow(const std::string& name, const std::string& icon, const s
   button->signal_clicked().connect(std::move(onClick));
   return button;
 }
-
-// A card: the section title, then the rows stretched to its width.
-class SettingsCard : public Gtk::Box {
- public:
-  SettingsCard(const std::string& name, const std::string& title)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-    set_name(name);
-    get_style_context()->add_class("settings-card");
-    pack_start(*Gtk::make_managed<SettingsSectionTitle>(title), Gtk::PACK_SHRINK);
-  }
-  void addRow(Gtk::Widget& row) { pack_start(row, Gtk::PACK_SHRINK); }
-  // Keeps the card's controls in step with the settings while it lives.
-  void follow(tandrel::Container& container, std::function<void(const AppSettings&)> update) {
-    watching_ = container.listen(settingsProvider, [&container, update = std::move(update)] {
-      update(container.read(settingsProvider));
-    });
-  }
-
- private:
-  Subscription watching_;
-};
 
 // Gives its child the full width up to a limit, centred beyond it.
 class MaxWidthBin : public Gtk::Bin {
@@ -169,13 +119,13 @@ Gtk::Widget* generalCard(Container& container) {
       settings.locale,
       [&container](const std::string& code) { settingsOf(container).setValue("locale", code); });
   language->set_name("settings-language");
-  card->addRow(*rowContent("language", texts.language(), std::nullopt, language));
+  card->addRow(*settingsRow("language", texts.language(), std::nullopt, language));
 
   card->addRow(*actionRow("settings-shortcuts", "keyboard", texts.keyboardShortcuts(), std::nullopt,
                           [card] { showShortcutsDialog(*card); }));
   card->addRow(
-      *rowContent("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
-  card->addRow(*rowContent("gavel", texts.thirdPartyLicenses(),
+      *settingsRow("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
+  card->addRow(*settingsRow("gavel", texts.thirdPartyLicenses(),
                            std::string("FFmpeg (LGPL), whisper.cpp, yt-dlp, GTK, gtkmm"), nullptr));
 
   auto* crash = Gtk::make_managed<ToggleRow>(
@@ -236,7 +186,7 @@ Gtk::Widget* backgroundCard(Container& container) {
     container.read(desktopNotificationsProvider)
         ->show("Quorvel", currentTexts().testNotificationBody());
   });
-  card->addRow(*rowContent("notifications_active", texts.testNotification(),
+  card->addRow(*settingsRow("notifications_active", texts.testNotification(),
                            texts.notificationsMacosHint(), send));
   card->follow(container, [tray, login](const AppSettings& now) {
     tray->setValue(now.closeToTray);
@@ -313,7 +263,7 @@ Gtk::Widget* importCard(Container& container) {
       Gtk::make_managed<EngineDropdown>(settings.segmentEngine, [&container](SegmentEngine e) {
         settingsOf(container).setValue("segment_engine", std::string(nameOf(e)));
       });
-  card->addRow(*rowContent("auto_fix_high", texts.backgroundRemovalEngine(),
+  card->addRow(*settingsRow("auto_fix_high", texts.backgroundRemovalEngine(),
                            texts.segmentEngineAutoHint(), engine));
   card->follow(container, [copy, proxy, engine](const AppSettings& now) {
     copy->setValue(now.copyImports);
@@ -330,7 +280,7 @@ Gtk::Widget* folderRow(const std::string& name, const std::string& icon, const s
   open->signal_clicked().connect([open, path] {
     runWithErrorSnackBar(*open, backgroundAction([path] { revealInFileManager(path); }));
   });
-  auto* row = rowContent(icon, title, path, open);
+  auto* row = settingsRow(icon, title, path, open);
   return row;
 }
 
@@ -346,8 +296,9 @@ Gtk::Widget* diagnosticsCard(Container& container) {
   return card;
 }
 
-Gtk::Widget* storageCard(Container& container) {
-  return Gtk::make_managed<StorageCard>(container, *container.read(messengerProvider));
+template <class Card>
+Gtk::Widget* card(Container& container) {
+  return Gtk::make_managed<Card>(container);
 }
 
 // A card of a later build: the marked placeholder under the card's name.
@@ -365,22 +316,22 @@ std::vector<SettingsSection> settingsSections() {
   using T = const AppLocalizations&;
   return {
       {"tune", [](T t) { return t.general(); }, {generalCard, backgroundCard}},
-      {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {placeholderCard("AI")}},
+      {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {card<AiSettingsCard>}},
       {"graphic_eq",
        [](T t) { return t.settingsSectionTranscription(); },
-       {placeholderCard("Transcription models")}},
+       {card<TranscriptionModelsCard>}},
       {"download_outlined",
        [](T t) { return t.settingsSectionImportDownload(); },
-       {importCard, placeholderCard("URL downloads (yt-dlp)")}},
+       {importCard, card<LinkDownloadsCard>}},
       {"add_to_drive_outlined",
        [](T) { return std::string("Google Drive"); },
        {placeholderCard("Google Drive account")}},
       {"movie_filter_outlined",
        [](T t) { return t.settingsSectionRenderStorage(); },
-       {placeholderCard("FFmpeg"), placeholderCard("System load"), storageCard}},
+       {card<FfmpegCard>, card<SystemLoadCard>, card<FoldersCard>}},
       {"build_outlined",
        [](T t) { return t.settingsSectionAdvanced(); },
-       {placeholderCard("External programs"), diagnosticsCard}},
+       {card<ExternalProgramsCard>, diagnosticsCard}},
   };
 }
 
