@@ -37,8 +37,9 @@ void settle() {
 
 void BM_AiPickerChoicesFrom500Names(benchmark::State& state) {
   std::vector<std::string> names;
-  const char* shapes[] = {"gemini-2.%d-flash", "gemini-2.%d-pro-preview-tts", "imagen-%d.0",
-                          "veo-%d.0-generate", "gemini-embedding-%d", "gemini-%d-flash-image"};
+  const char* shapes[] = {"gemini-2.%d-flash",   "gemini-2.%d-pro-preview-tts",
+                          "imagen-%d.0",         "veo-%d.0-generate",
+                          "gemini-embedding-%d", "gemini-%d-flash-image"};
   for (int i = 0; i < 500; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, shapes[i % 6], i);

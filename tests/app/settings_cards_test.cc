@@ -18,6 +18,7 @@
 #include "app/ui/settings_programs_card.h"
 #include "app/ui/settings_render_cards.h"
 #include "app/ui/settings_ytdlp_card.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/text_input_dialog.h"
@@ -44,6 +45,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/test_support.h"
 #include "transcribe/transcription_providers.h"
+#include "transcribe/whisper_model_facts.h"
 #include "transcribe/whisper_model_store.h"
 #include "ui_harness.h"
 
@@ -178,9 +180,10 @@ TEST_F(SettingsCardsTest, FfmpegLicenceChipFollowsTheBuildConfiguration) {
     std::string configuration;
     std::string licence;
   };
-  for (const auto& c : std::vector<Case>{{"--enable-gpl --enable-libx264", "NOT LGPL — do not distribute"},
-                                         {"--enable-nonfree", "NOT LGPL — do not distribute"},
-                                         {"--enable-libass --enable-libopenh264", "LGPL"}}) {
+  for (const auto& c :
+       std::vector<Case>{{"--enable-gpl --enable-libx264", "NOT LGPL — do not distribute"},
+                         {"--enable-nonfree", "NOT LGPL — do not distribute"},
+                         {"--enable-libass --enable-libopenh264", "LGPL"}}) {
     SCOPED_TRACE(c.configuration);
     writeFakeFfmpeg(ffmpeg, c.configuration, true);
     card.detectAgainButton().clicked();
@@ -200,8 +203,8 @@ TEST_F(SettingsCardsTest, FfmpegWithoutWorkingEncoderOffersOnlyAutomatic) {
   start({}, {locatorOf({{Tool::ffmpeg, ffmpeg.string()}})});
   auto& card = show<FfmpegCard>();
   ASSERT_TRUE(testing::waitUntil([&] { return card.fieldsShown(); }));
-  EXPECT_EQ(card.chipTexts(), (std::vector<std::string>{"LGPL", "libass (captions)",
-                                                        "No working H.264 encoder"}));
+  EXPECT_EQ(card.chipTexts(),
+            (std::vector<std::string>{"LGPL", "libass (captions)", "No working H.264 encoder"}));
   EXPECT_EQ(entries(card.encoderField()), std::vector<std::string>{"Automatic (best available)"});
   EXPECT_EQ(shown(card.encoderField()), "Automatic (best available)");
   EXPECT_EQ(entries(card.qualityField()),
@@ -226,8 +229,10 @@ TEST_F(SettingsCardsTest, FfmpegEncoderChoiceStoresAndAutomaticDeletesTheKey) {
   ASSERT_TRUE(testing::waitUntil([&] { return entries(card.encoderField()).size() == 2; }))
       << "the encoder no longer stored leaves the list";
   choose(card.encoderField(), "Automatic (best available)");
-  ASSERT_TRUE(testing::waitUntil([&] { return !stored("video_encoder"); }));
-  EXPECT_FALSE(container_->read(settingsProvider).videoEncoder);
+  ASSERT_TRUE(testing::waitUntil([&] {
+    return !stored("video_encoder") && !container_->read(settingsProvider).videoEncoder;
+  }));
+  EXPECT_EQ(shown(card.encoderField()), "Automatic (best available)");
 
   choose(card.qualityField(), "high (16 Mbps)");
   ASSERT_TRUE(testing::waitUntil([&] { return stored("render_quality") == "high"; }));
@@ -270,8 +275,8 @@ TEST_F(SettingsCardsTest, SystemLoadControlsStoreTheirKeys) {
   EXPECT_EQ(card.priority().selected(), ProcessPriority::low);
   card.priority().segmentOf(ProcessPriority::normal)->set_active(true);
   ASSERT_TRUE(testing::waitUntil([&] { return stored("render_priority") == "normal"; }));
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.priority().selected() == ProcessPriority::normal; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return card.priority().selected() == ProcessPriority::normal; }));
   card.eco().toggle().set_active(true);
   card.battery().toggle().set_active(true);
   ASSERT_TRUE(testing::waitUntil([&] {
@@ -305,7 +310,8 @@ TEST_F(SettingsCardsTest, FolderChoosersStartWhereTheyShouldAndCancelStoresNothi
 
   answer_ = (dir_ / "elsewhere").string();
   card.changeWork().clicked();
-  ASSERT_TRUE(testing::waitUntil([&] { return stored("work_dir") == (dir_ / "elsewhere").string(); }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return stored("work_dir") == (dir_ / "elsewhere").string(); }));
   ASSERT_TRUE(testing::waitUntil(
       [&] { return card.workTile().titleText() == (dir_ / "elsewhere").string(); }));
   EXPECT_EQ(asked_[1].second["initialDirectory"], (dir_ / "work").string());
@@ -328,9 +334,9 @@ TEST_F(ExternalProgramsTest, ProgramsOnPathShowTheirPathAndVersion) {
   start();
   auto& card = show<ExternalProgramsCard>();
   const auto ffmpeg = (dir_ / "path" / "ffmpeg").string();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.row(Tool::ffmpeg).lineText() == ffmpeg + "\nffmpeg version 9.9-fake"; }))
-      << card.row(Tool::ffmpeg).lineText();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    return card.row(Tool::ffmpeg).lineText() == ffmpeg + "\nffmpeg version 9.9-fake";
+  })) << card.row(Tool::ffmpeg).lineText();
   EXPECT_EQ(card.row(Tool::ffmpeg).titleText(), "ffmpeg");
   EXPECT_FALSE(card.resetButton(Tool::ffmpeg).get_visible());
   EXPECT_EQ(card.row(Tool::ffmpeg).icon().name(), "check_circle");
@@ -356,7 +362,8 @@ TEST_F(ExternalProgramsTest, AChosenFileOverridesOnlyItsProgramUntilReset) {
 
   answer_ = {{"path", chosen}, {"name", "ffprobe"}};
   card.chooseButton(Tool::ffprobe).clicked();
-  ASSERT_TRUE(testing::waitUntil([&] { return stored("binary_overrides") == "ffprobe=" + chosen; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return stored("binary_overrides") == "ffprobe=" + chosen; }));
   ASSERT_TRUE(testing::waitUntil([&] {
     return card.row(Tool::ffprobe).lineText() ==
            chosen + "\nffprobe version 9.9-chosen\n(manual path)";
@@ -380,10 +387,11 @@ class ModelsCardTest : public SettingsCardsTest {
     WhisperModelFolders folders{.programModelsDir = dir_ / "beside",
                                 .userModelsDir = dir_ / "models",
                                 .workingModelsDir = {}};
-    return start(settings, {webClientProvider.overrideWithValue(client),
-                            whisperModelStoreProvider.overrideWithValue(
-                                std::make_shared<const WhisperModelStore>(client, folders,
-                                                                          server_.url("/repo")))});
+    return start(
+        settings,
+        {webClientProvider.overrideWithValue(client),
+         whisperModelStoreProvider.overrideWithValue(
+             std::make_shared<const WhisperModelStore>(client, folders, server_.url("/repo")))});
   }
   void install(const fs::path& folder, WhisperModel model) {
     const auto path = folder / whisperModelFileName(model);
@@ -393,9 +401,9 @@ class ModelsCardTest : public SettingsCardsTest {
   // The model's file, held back after its first bytes until released.
   void serveStalled(WhisperModel model) {
     const std::string content(WhisperModelStore::kIncompleteModelBytes + 1, 'm');
-    server_.serveFile("/repo/resolve/main/" + whisperModelFileName(model), content,
-                      {.stallAfter = 1024,
-                       .headers = {{"X-Linked-Etag", testing::digestOf(dir_, content)}}});
+    server_.serveFile(
+        "/repo/resolve/main/" + whisperModelFileName(model), content,
+        {.stallAfter = 1024, .headers = {{"X-Linked-Etag", testing::digestOf(dir_, content)}}});
   }
 
   FakeHttpServer server_;
@@ -446,8 +454,8 @@ TEST_F(ModelsCardTest, ADownloadFromHereLeavesTheDefaultModel) {
   EXPECT_EQ(container_->read(jobQueueProvider)->jobsOf(kModelDownloadOwner).size(), 1U);
   EXPECT_TRUE(card.downloadButton(WhisperModel::base).get_sensitive());
   server_.releaseStalls();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.row(WhisperModel::small).lineText() == "Installed"; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return card.row(WhisperModel::small).lineText() == "Installed"; }));
   settle();
   EXPECT_FALSE(stored("whisper_model"));
 }
@@ -499,8 +507,8 @@ TEST_F(SettingsCardsTest, YtDlpUpdateDisablesItsButtonThenShowsTheNewVersion) {
   card.updateButton().clicked();
   ASSERT_TRUE(testing::waitUntil([&] { return !card.updateButton().get_sensitive(); }));
   server.releaseStalls();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.versionTile().titleText() == "Version: 2025.01.15"; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return card.versionTile().titleText() == "Version: 2025.01.15"; }));
   ASSERT_TRUE(testing::waitUntil([&] { return card.updateButton().get_label() == "Up to date"; }));
   EXPECT_FALSE(card.updateButton().get_sensitive());
 }
@@ -556,17 +564,18 @@ class AiCardTest : public SettingsCardsTest {
     server_.handle("/v1beta/models", [this](const FakeHttpServer::Request&) {
       ++listed_;
       return FakeHttpServer::Response{
-          200, R"({"models":[{"name":"models/gemini-x-test"},{"name":"models/gemini-embedding-001"},)"
-               R"({"name":"models/veo-x-test"}]})"};
+          200,
+          R"({"models":[{"name":"models/gemini-x-test"},{"name":"models/gemini-embedding-001"},)"
+          R"({"name":"models/veo-x-test"}]})"};
     });
   }
   // With a client for the fake service, or none.
   Container& startAi(bool withClient, std::map<std::string, std::string> settings = {}) {
     std::shared_ptr<const GeminiClient> client;
     if (withClient) {
-      client = std::make_shared<const GeminiClient>(
-          "key", AiModels{}, std::make_shared<const HttpClient>(),
-          GeminiClientOptions{.baseUrl = server_.url()});
+      client = std::make_shared<const GeminiClient>("key", AiModels{},
+                                                    std::make_shared<const HttpClient>(),
+                                                    GeminiClientOptions{.baseUrl = server_.url()});
     }
     return start(settings, {geminiClientProvider.overrideWithValue(client),
                             openLinkProvider.overrideWithValue([this](const std::string& url) {
@@ -622,8 +631,8 @@ TEST_F(AiCardTest, SavingTrimsTheKeyAndAnEmptyFieldRemovesIt) {
 
   card.keyField().set_text("  new-key ");
   card.saveButton().clicked();
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.statusText() == "API key saved to the keychain."; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return card.statusText() == "API key saved to the keychain."; }));
   EXPECT_EQ(keyring_.stored["gemini_api_key"], "new-key");
   EXPECT_EQ(card.keyField().get_text(), "");
 
@@ -653,8 +662,8 @@ TEST_F(AiCardTest, TestConnectionReportsTheModelCount) {
   ASSERT_TRUE(testing::waitUntil([&] { return card.testButton().get_sensitive(); }));
   card.testButton().clicked();
   EXPECT_EQ(card.statusText(), "Testing…");
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return card.statusText() == "Connected ✓ — 3 models available."; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return card.statusText() == "Connected ✓ — 3 models available."; }));
 }
 
 TextInputDialog* openTextDialog() {

@@ -52,9 +52,11 @@ AiSettingsCard::AiSettingsCard(tandrel::Container& container)
   const auto& texts = currentTexts();
   const auto& settings = container.read(settingsProvider);
 
-  enabled_ = Gtk::make_managed<ToggleRow>(
-      texts.enableAiFeatures(), texts.aiFeaturesOffHint(), settings.aiEnabled,
-      [&container](bool on) { settingsOf(container).setValue("ai_enabled", on ? "true" : "false"); });
+  enabled_ = Gtk::make_managed<ToggleRow>(texts.enableAiFeatures(), texts.aiFeaturesOffHint(),
+                                          settings.aiEnabled, [&container](bool on) {
+                                            settingsOf(container).setValue("ai_enabled",
+                                                                           on ? "true" : "false");
+                                          });
   enabled_->set_name("settings-ai-enabled");
   addRow(*enabled_);
 
@@ -113,11 +115,11 @@ AiSettingsCard::AiSettingsCard(tandrel::Container& container)
   studio_->set_halign(Gtk::ALIGN_START);
   addRow(*studio_);
 
-  usePro_ = Gtk::make_managed<ToggleRow>(
-      texts.useProModelForClipping(), texts.useProModelHint(), settings.geminiUsePro,
-      [&container](bool on) {
-        settingsOf(container).setValue("gemini_use_pro", on ? "true" : "false");
-      });
+  usePro_ = Gtk::make_managed<ToggleRow>(texts.useProModelForClipping(), texts.useProModelHint(),
+                                         settings.geminiUsePro, [&container](bool on) {
+                                           settingsOf(container).setValue("gemini_use_pro",
+                                                                          on ? "true" : "false");
+                                         });
   usePro_->set_name("settings-ai-use-pro");
   addRow(*usePro_);
 
@@ -315,7 +317,7 @@ void AiSettingsCard::chosen(AiModelKind kind, const std::string& name) {
         pickers_[static_cast<int>(kind)]->setValue(
             aiModelOf(container_.read(settingsProvider).aiModels, kind));
       },
-      {.label = currentTexts().aiModelNameField(), .initialText = current});
+      {.label = currentTexts().aiModelNameField(), .initialText = current, .confirmLabel = {}});
 }
 
 }  // namespace tandrel

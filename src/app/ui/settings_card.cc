@@ -9,8 +9,7 @@
 
 namespace tandrel {
 
-SettingsCard::SettingsCard(const std::string& name, const std::string& title,
-                           Gtk::Widget* trailing)
+SettingsCard::SettingsCard(const std::string& name, const std::string& title, Gtk::Widget* trailing)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name(name);
   get_style_context()->add_class("settings-card");

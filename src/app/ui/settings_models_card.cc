@@ -65,9 +65,8 @@ TranscriptionModelsCard::TranscriptionModelsCard(tandrel::Container& container)
         texts.downloadFromHuggingFace());
     row.tile->set_name("settings-model-" + key);
     // A download from here leaves the default model as it is.
-    row.download = tonalButton(texts.download(), [&container, model] {
-      startModelDownload(container, model, {}, false);
-    });
+    row.download = tonalButton(
+        texts.download(), [&container, model] { startModelDownload(container, model, {}, false); });
     row.download->set_name("settings-model-download-" + key);
     row.download->set_no_show_all(true);
     row.remove = textButton(texts.deleteAction(), [this, model] { deleteModel(model); });
@@ -90,7 +89,8 @@ TranscriptionModelsCard::TranscriptionModelsCard(tandrel::Container& container)
       });
   model_->set_name("settings-default-model");
   language_ = Gtk::make_managed<LabeledDropdown<std::string>>(
-      "", settings.whisperLanguage, whisperLanguageChoices(), [&container](const std::string& code) {
+      "", settings.whisperLanguage, whisperLanguageChoices(),
+      [&container](const std::string& code) {
         settingsOf(container).setValue("whisper_language", code);
       });
   language_->set_name("settings-default-language");
@@ -145,14 +145,12 @@ void TranscriptionModelsCard::deleteModel(WhisperModel model) {
   Gtk::Button& button = *rows_[index(model)].remove;
   WeakWidget card(*this);
   // Checked again on the worker: only a file in the user's models folder goes.
-  runWithErrorSnackBar(
-      button,
-      backgroundAction([store, model] {
-        if (store->isDeletable(model)) store->deleteModel(model);
-      }),
-      [card, &container = container_](bool) {
-        if (card.get()) container.refresh(whisperModelStoreProvider);
-      });
+  runWithErrorSnackBar(button, backgroundAction([store, model] {
+                         if (store->isDeletable(model)) store->deleteModel(model);
+                       }),
+                       [card, &container = container_](bool) {
+                         if (card.get()) container.refresh(whisperModelStoreProvider);
+                       });
 }
 
 }  // namespace tandrel

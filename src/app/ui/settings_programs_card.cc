@@ -28,14 +28,14 @@ ExternalProgramsCard::ExternalProgramsCard(tandrel::Container& container)
     // Only this program's path: any file, no companion program.
     row.choose = textButton(texts.chooseEllipsis(), [&container, tool] {
       const auto picked = pickSingleFile(*container.read(messengerProvider));
-      if (picked) container.notifier(settingsProvider)->settings().setToolOverride(tool, picked->path);
+      if (picked)
+        container.notifier(settingsProvider)->settings().setToolOverride(tool, picked->path);
     });
     row.choose->set_name("settings-program-choose-" + name);
     row.tile->addAction(*row.reset);
     row.tile->addAction(*row.choose);
     addRow(*row.tile);
-    watching_.push_back(
-        container.listen(toolVersionProvider(tool), [this, tool] { show(tool); }));
+    watching_.push_back(container.listen(toolVersionProvider(tool), [this, tool] { show(tool); }));
   }
   const auto showAll = [this] {
     for (const Tool tool : kAllTools) show(tool);

@@ -5,6 +5,7 @@
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/text_style.h"
 #include "controls/ui/toggle_row.h"
+#include "core/app_failure.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/encoder_args.h"
@@ -39,7 +40,7 @@ std::string qualityLabel(RenderQuality quality) {
          " Mbps)";
 }
 
-Gtk::Button* detectAgainButton(std::function<void()> onClick) {
+Gtk::Button* newDetectAgainButton(std::function<void()> onClick) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name("settings-ffmpeg-detect");
   button->set_relief(Gtk::RELIEF_NONE);
@@ -53,7 +54,7 @@ Gtk::Button* detectAgainButton(std::function<void()> onClick) {
 
 FfmpegCard::FfmpegCard(tandrel::Container& container)
     : FfmpegCard(container,
-                 detectAgainButton([&container] { container.refresh(ffmpegInfoProvider); })) {}
+                 newDetectAgainButton([&container] { container.refresh(ffmpegInfoProvider); })) {}
 
 FfmpegCard::FfmpegCard(tandrel::Container& container, Gtk::Button* detectAgain)
     : SettingsCard("settings-ffmpeg-card", "FFmpeg & render", detectAgain),
@@ -83,8 +84,7 @@ FfmpegCard::FfmpegCard(tandrel::Container& container, Gtk::Button* detectAgain)
 
   const auto& settings = container.read(settingsProvider);
   encoder_ = Gtk::make_managed<LabeledDropdown<std::string>>(
-      "", "", LabeledDropdown<std::string>::Options{},
-      [&container](const std::string& key) {
+      "", "", LabeledDropdown<std::string>::Options{}, [&container](const std::string& key) {
         settingsOf(container).setValue("video_encoder",
                                        key.empty() ? std::nullopt : std::optional(key));
       });
@@ -199,8 +199,8 @@ SystemLoadCard::SystemLoadCard(tandrel::Container& container)
   eco_->set_name("render-eco");
   addRow(*eco_);
   battery_ = Gtk::make_managed<ToggleRow>(
-      texts.renderPauseOnBattery(), texts.renderPauseOnBatteryHint(),
-      settings.renderPauseOnBattery, [&container](bool on) {
+      texts.renderPauseOnBattery(), texts.renderPauseOnBatteryHint(), settings.renderPauseOnBattery,
+      [&container](bool on) {
         settingsOf(container).setValue("render_pause_on_battery", on ? "true" : "false");
       });
   battery_->set_name("render-battery");
@@ -230,11 +230,12 @@ FoldersCard::FoldersCard(tandrel::Container& container)
   addRow(*work_);
 
   export_ = Gtk::make_managed<SettingsTile>("share", texts.exportFolder(), "");
-  useProject_ = textButton(texts.useProjectFolder(), [&container] { resetExportFolder(container); });
+  useProject_ =
+      textButton(texts.useProjectFolder(), [&container] { resetExportFolder(container); });
   useProject_->set_name("settings-use-project-folder");
   useProject_->set_no_show_all(true);
-  changeExport_ = tonalButton(texts.change(),
-                              [&container, &messenger] { changeExportFolder(container, messenger); });
+  changeExport_ = tonalButton(
+      texts.change(), [&container, &messenger] { changeExportFolder(container, messenger); });
   changeExport_->set_name("settings-change-export");
   export_->addAction(*useProject_);
   export_->addAction(*changeExport_);

@@ -126,7 +126,8 @@ Gtk::Widget* generalCard(Container& container) {
   card->addRow(
       *settingsRow("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
   card->addRow(*settingsRow("gavel", texts.thirdPartyLicenses(),
-                           std::string("FFmpeg (LGPL), whisper.cpp, yt-dlp, GTK, gtkmm"), nullptr));
+                            std::string("FFmpeg (LGPL), whisper.cpp, yt-dlp, GTK, gtkmm"),
+                            nullptr));
 
   auto* crash = Gtk::make_managed<ToggleRow>(
       texts.problemReportIncludeLogs(), texts.problemReportLogsHint(), settings.crashReports,
@@ -187,7 +188,7 @@ Gtk::Widget* backgroundCard(Container& container) {
         ->show("Quorvel", currentTexts().testNotificationBody());
   });
   card->addRow(*settingsRow("notifications_active", texts.testNotification(),
-                           texts.notificationsMacosHint(), send));
+                            texts.notificationsMacosHint(), send));
   card->follow(container, [tray, login](const AppSettings& now) {
     tray->setValue(now.closeToTray);
     login->setValue(now.launchAtLogin);
@@ -264,7 +265,7 @@ Gtk::Widget* importCard(Container& container) {
         settingsOf(container).setValue("segment_engine", std::string(nameOf(e)));
       });
   card->addRow(*settingsRow("auto_fix_high", texts.backgroundRemovalEngine(),
-                           texts.segmentEngineAutoHint(), engine));
+                            texts.segmentEngineAutoHint(), engine));
   card->follow(container, [copy, proxy, engine](const AppSettings& now) {
     copy->setValue(now.copyImports);
     proxy->setValue(now.autoProxy);
