@@ -2,9 +2,9 @@
 // long model list, and a progress report of a running model download
 // reaching the transcription models card (on the current X display; make
 // bench runs it under Xvfb). Each report iteration is one report from the
-// job, then the main loop runs until nothing is pending, so the time holds
-// the card's update and the job strip's; the model rows must stay the same
-// widgets (counter rows_rebuilt stays 0).
+// job, then either the whole main-loop work up to the painted card or only
+// the card's own update; the model rows must stay the same widgets (counter
+// rows_rebuilt stays 0) and no process is started.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -54,7 +54,10 @@ void BM_AiPickerChoicesFrom500Names(benchmark::State& state) {
 }
 BENCHMARK(BM_AiPickerChoicesFrom500Names)->Unit(benchmark::kMicrosecond);
 
-void BM_ModelDownloadReportReachesTheModelsCard(benchmark::State& state) {
+// paintEachReport: the whole path, painting included; otherwise only the
+// main-loop turn that hands the queue's change to the card (its update and
+// the job strip's), with layout and painting left untimed.
+void reportToModelsCard(benchmark::State& state, bool paintEachReport) {
   char pattern[] = "/tmp/bench-settings-XXXXXX";
   const std::filesystem::path dir = mkdtemp(pattern);
   {
@@ -99,7 +102,16 @@ void BM_ModelDownloadReportReachesTheModelsCard(benchmark::State& state) {
       ++step;
       running->report(std::to_string(step) + " MB", (step % 100) / 100.0);
       queue->notifyListeners();
+      if (paintEachReport) {
+        settle();
+        continue;
+      }
+      // The queue's watchers hear of it in a posted callback of the default
+      // priority, dispatched before any layout or drawing.
+      g_main_context_iteration(nullptr, FALSE);
+      state.PauseTiming();
       settle();
+      state.ResumeTiming();
     }
     const bool same = rows[0] == &card->row(WhisperModel::base) &&
                       rows[1] == &card->row(WhisperModel::small) &&
@@ -117,7 +129,15 @@ void BM_ModelDownloadReportReachesTheModelsCard(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-TANDREL_WIDGET_BENCHMARK(BM_ModelDownloadReportReachesTheModelsCard, benchmark::kMicrosecond);
+void BM_ModelDownloadReportPaintedInTheModelsCard(benchmark::State& state) {
+  reportToModelsCard(state, true);
+}
+void BM_ModelDownloadReportModelsCardUpdate(benchmark::State& state) {
+  reportToModelsCard(state, false);
+}
+
+TANDREL_WIDGET_BENCHMARK(BM_ModelDownloadReportPaintedInTheModelsCard, benchmark::kMicrosecond);
+TANDREL_WIDGET_BENCHMARK(BM_ModelDownloadReportModelsCardUpdate, benchmark::kMicrosecond);
 
 }  // namespace
 
