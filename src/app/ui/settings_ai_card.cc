@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <utility>
+
 #include "ai/ai_access.h"
 #include "ai/ai_providers.h"
 #include "ai/gemini_client.h"
@@ -152,10 +154,13 @@ AiSettingsCard::AiSettingsCard(tandrel::Container& container)
   watching_.push_back(container.listen(
       settingsProvider, [](const AppSettings& now) { return now.aiModels; },
       [this](const AiModels&) { showPickers(); }));
-  follow(container, [this](const AppSettings& now) {
-    enabled_->setValue(now.aiEnabled);
-    usePro_->setValue(now.geminiUsePro);
-  });
+  keep(container.listen(
+      settingsProvider,
+      [](const AppSettings& now) { return std::pair(now.aiEnabled, now.geminiUsePro); },
+      [this](const std::pair<bool, bool>& now) {
+        enabled_->setValue(now.first);
+        usePro_->setValue(now.second);
+      }));
   showKeyState();
   showPickers();
 }

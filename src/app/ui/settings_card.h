@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controls/brand_colors.h"
 #include "core/subscription.h"
@@ -28,9 +29,12 @@ class SettingsCard : public Gtk::Box {
   void addRow(Gtk::Widget& row);
   // Keeps the card's controls in step with the settings while it lives.
   void follow(tandrel::Container& container, std::function<void(const AppSettings&)> update);
+  // Keeps a subscription (a narrowed watch of the card) while the card lives.
+  void keep(Subscription subscription) { kept_.push_back(std::move(subscription)); }
 
  private:
   Subscription watching_;
+  std::vector<Subscription> kept_;
 };
 
 // A list tile whose parts change in place: the leading icon, the title, the

@@ -1,6 +1,7 @@
 #include "app/ui/settings_models_card.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "app/ui/job_views.h"
 #include "controls/ui/run_with_error_snack_bar.h"
@@ -105,10 +106,13 @@ TranscriptionModelsCard::TranscriptionModelsCard(tandrel::Container& container)
 
   watching_.push_back(container.listen(whisperModelStoreProvider, [this] { showStore(); }));
   watching_.push_back(container.listen(jobQueueProvider, [this] { showJobs(); }));
-  follow(container, [this](const AppSettings& now) {
-    language_->setValue(now.whisperLanguage);
-    showStore();
-  });
+  keep(container.listen(
+      settingsProvider,
+      [](const AppSettings& now) { return std::pair(now.whisperModel, now.whisperLanguage); },
+      [this](const std::pair<WhisperModel, std::string>& now) {
+        language_->setValue(now.second);
+        showStore();
+      }));
   showStore();
 }
 

@@ -1,5 +1,8 @@
 #include "app/ui/settings_render_cards.h"
 
+#include <tuple>
+#include <utility>
+
 #include "controls/ui/material_icon.h"
 #include "controls/ui/run_with_error_snack_bar.h"
 #include "controls/ui/segmented_choice.h"
@@ -108,10 +111,13 @@ FfmpegCard::FfmpegCard(tandrel::Container& container, Gtk::Button* detectAgain)
   addRow(fields_);
 
   probeWatch_ = container.listen(ffmpegInfoProvider, [this] { showProbe(); });
-  follow(container, [this](const AppSettings& now) {
-    quality_->setValue(now.renderQuality);
-    showEncoder();
-  });
+  keep(container.listen(
+      settingsProvider,
+      [](const AppSettings& now) { return std::pair(now.videoEncoder, now.renderQuality); },
+      [this](const std::pair<std::optional<VideoEncoder>, RenderQuality>& now) {
+        quality_->setValue(now.second);
+        showEncoder();
+      }));
   showProbe();
 }
 
@@ -153,6 +159,8 @@ void FfmpegCard::showProbe() {
     chips_.add(*chip(std::string(videoEncoderLabel(encoder)), kChipBlue));
   }
   if (info->hardwareEncoders.empty()) chips_.add(*chip(texts.noWorkingH264Encoder(), kErrorColor));
+  // Chips are read, not used: Tab passes them.
+  for (Gtk::Widget* holder : chips_.get_children()) holder->set_can_focus(false);
   chips_.show_all();
   showEncoder();
 }
@@ -176,7 +184,10 @@ void FfmpegCard::showEncoder() {
                          std::string(videoEncoderLabel(*stored)));
   }
   encoder_->setValue(stored ? std::string(videoEncoderKey(*stored)) : std::string());
-  encoder_->setOptions(std::move(options));
+  if (options != shownEncoders_) {
+    shownEncoders_ = options;
+    encoder_->setOptions(std::move(options));
+  }
 }
 
 SystemLoadCard::SystemLoadCard(tandrel::Container& container)
@@ -205,11 +216,16 @@ SystemLoadCard::SystemLoadCard(tandrel::Container& container)
       });
   battery_->set_name("render-battery");
   addRow(*battery_);
-  follow(container, [this](const AppSettings& now) {
-    priority_->select(now.renderPriority);
-    eco_->setValue(now.renderEco);
-    battery_->setValue(now.renderPauseOnBattery);
-  });
+  keep(container.listen(
+      settingsProvider,
+      [](const AppSettings& now) {
+        return std::tuple(now.renderPriority, now.renderEco, now.renderPauseOnBattery);
+      },
+      [this](const std::tuple<ProcessPriority, bool, bool>& now) {
+        priority_->select(std::get<0>(now));
+        eco_->setValue(std::get<1>(now));
+        battery_->setValue(std::get<2>(now));
+      }));
 }
 
 FoldersCard::FoldersCard(tandrel::Container& container)
@@ -241,14 +257,16 @@ FoldersCard::FoldersCard(tandrel::Container& container)
   export_->addAction(*changeExport_);
   addRow(*export_);
 
-  const auto show = [this](const AppSettings& now) {
-    work_->setTitle(now.workDir);
-    const bool exportSet = now.exportDir && !now.exportDir->empty();
-    export_->setLine(exportSet ? *now.exportDir : currentTexts().projectRendersFolder());
+  using Folders = std::pair<std::string, std::optional<std::string>>;
+  const auto show = [this](const Folders& now) {
+    work_->setTitle(now.first);
+    const bool exportSet = now.second && !now.second->empty();
+    export_->setLine(exportSet ? *now.second : currentTexts().projectRendersFolder());
     useProject_->set_visible(exportSet);
   };
-  show(container.read(settingsProvider));
-  follow(container, show);
+  const auto select = [](const AppSettings& now) { return Folders(now.workDir, now.exportDir); };
+  show(select(container.read(settingsProvider)));
+  keep(container.listen(settingsProvider, select, std::function<void(const Folders&)>(show)));
 }
 
 }  // namespace tandrel

@@ -50,6 +50,7 @@ class FfmpegCard : public SettingsCard {
   Gtk::Label version_;
   Gtk::FlowBox chips_;
   LabeledDropdown<std::string>* encoder_;
+  LabeledDropdown<std::string>::Options shownEncoders_;
   LabeledDropdown<RenderQuality>* quality_;
   Subscription probeWatch_;
 };
