@@ -514,7 +514,8 @@ TEST_F(SettingsCardsTest, YtDlpUpdateDisablesItsButtonThenShowsTheNewVersion) {
 }
 
 TEST_F(SettingsCardsTest, SafariIsOfferedOnlyWhileStored) {
-  start({{"ytdlp_cookies_browser", "safari"}}, {locatorOf({})});
+  start({{"ytdlp_cookies_browser", "safari"}},
+        {locatorOf({}), latestYtDlpTagProvider.overrideWithValue(std::nullopt)});
   auto& card = show<LinkDownloadsCard>();
   EXPECT_EQ(entries(card.cookiesField()),
             (std::vector<std::string>{"Not used", "Chrome", "Safari", "Firefox", "Edge", "Brave"}));
