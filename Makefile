@@ -21,7 +21,7 @@ run: build
 
 test: build
 	./tools/lint
-	cd $(BUILD) && ../tools/with-xvfb ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ../tools/run-tests --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do ./tools/with-xvfb $$b; done
@@ -46,7 +46,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_af
 sanitize: setup
 	cmake -S . -B build-asan -G Ninja -DTANDREL_SANITIZE=ON -DTANDREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(SANITIZER_ENV) ../tools/with-xvfb ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-asan && $(SANITIZER_ENV) ../tools/run-tests --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

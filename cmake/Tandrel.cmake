@@ -166,13 +166,14 @@ function(tandrel_tests name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE tandrel_options tandrel_test_support ${T_LIBS}
-                        GTest::gmock_main)
+                        tandrel_test_main)
   target_precompile_headers(${name}_tests REUSE_FROM tandrel_pch_tests)
   if(NOT T_NO_UNITY)
     tandrel_unity(${name}_tests)
   endif()
-  # A skipped case shows as skipped in CTest's summary, not as passed.
+  # A skipped case shows as skipped in CTest's summary, not as passed. Each
+  # case takes one display of tools/run-tests (tests/main/test_main.cc).
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TANDREL_TEST=1" TIMEOUT 300
-               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" RESOURCE_GROUPS "displays:1")
 endfunction()

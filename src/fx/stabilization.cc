@@ -86,6 +86,17 @@ int64_t blockDifference(const uint8_t* a, const uint8_t* b, int width, int heigh
   return sum;
 }
 
+namespace {
+
+// Between offsets with equal sums the one nearer no motion wins: frames
+// without texture (black, a flat colour) match at every offset and must
+// not read as the largest shake the search can find.
+bool nearer(int dx, int dy, int thanX, int thanY) {
+  return std::abs(dx) + std::abs(dy) < std::abs(thanX) + std::abs(thanY);
+}
+
+}  // namespace
+
 FrameMotion FrameMotionEstimator::next(GrayFrame frame) {
   GrayFrame half = halveGrayFrame(frame);
   FrameMotion motion;
@@ -97,7 +108,7 @@ FrameMotion FrameMotionEstimator::next(GrayFrame frame) {
       for (int dx = -kCoarseRange; dx <= kCoarseRange; ++dx) {
         const int64_t sum = blockDifference(half.data(), previousHalf_.data(), kHalfGrayWidth,
                                             kHalfGrayHeight, kCoarseMargin, dx, dy);
-        if (sum < best) {
+        if (sum < best || (sum == best && nearer(dx, dy, coarseX, coarseY))) {
           best = sum;
           coarseX = dx;
           coarseY = dy;
@@ -115,7 +126,9 @@ FrameMotion FrameMotionEstimator::next(GrayFrame frame) {
         const int dy = 2 * coarseY - kFineRange + row;
         sums[row][column] = blockDifference(frame.data(), previous_.data(), kGrayWidth, kGrayHeight,
                                             kFineMargin, dx, dy);
-        if (sums[row][column] < best) {
+        if (sums[row][column] < best ||
+            (sums[row][column] == best && nearer(dx, dy, 2 * coarseX - kFineRange + bestColumn,
+                                                 2 * coarseY - kFineRange + bestRow))) {
           best = sums[row][column];
           bestRow = row;
           bestColumn = column;

@@ -268,7 +268,11 @@ TEST_F(AudioLibraryDialogTest, KeyboardReachesEveryButtonAndArrowsMoveThroughThe
   auto& dialog = show();
   testing::activateWindow(dialog);
   testing::settle();
-  ASSERT_TRUE(waitFor([&] { return dialog.list()->lineOf(1) != nullptr; }));
+  // Arrow keys move between lines laid out on screen.
+  ASSERT_TRUE(waitFor([&] {
+    return dialog.list()->lineOf(1) != nullptr && line(1).useButton().get_mapped() &&
+           line(1).useButton().get_allocated_height() > 1;
+  }));
   line(0).useButton().grab_focus();
   testing::tapKey(dialog, GDK_KEY_Down);
   EXPECT_TRUE(waitFor([&] { return line(1).useButton().is_focus(); }));
@@ -280,7 +284,7 @@ TEST_F(AudioLibraryDialogTest, KeyboardReachesEveryButtonAndArrowsMoveThroughThe
   for (int i = 0; i < 20; ++i) {
     Gtk::Widget* before = dialog.get_focus();
     testing::tapKey(dialog, GDK_KEY_Tab);
-    waitFor([&] { return dialog.get_focus() != before; });
+    ASSERT_TRUE(waitFor([&] { return dialog.get_focus() != before; })) << "Tab " << i;
     if (Gtk::Widget* focus = dialog.get_focus()) stops.insert(focus);
   }
   for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(&line(0).playButton()),

@@ -418,6 +418,15 @@ TEST_F(EditorKeys, KeysDriveTheRealPreview) {
   key(GDK_KEY_k);
   EXPECT_EQ(state.shuttleRate(), 0);
   ASSERT_TRUE(waitFor(loaded, 10000));
+  // The player's last position reports of the shuttle may still be on their
+  // way: the step below counts from where the playhead comes to rest.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const int64_t before = state.playheadMs();
+        pump(150);
+        return loaded() && state.playheadMs() == before;
+      },
+      10000));
 
   // K held: L steps one frame.
   const int64_t at = state.playheadMs();

@@ -156,8 +156,13 @@ class InspectorTest : public ::testing::Test {
     testing::settle();
   }
   // Waits until the watched asset row reached the inspector.
-  void waitForAsset() {
-    testing::waitUntil([&] { return !clip().header().subtitleLabel().get_text().empty(); });
+  // Waits until the header names the asset's title: the sections then follow
+  // that asset's row. Right after another segment is chosen the header still
+  // shows a range without a title, so a non-empty text proves nothing.
+  void waitForAsset(const std::string& title) {
+    testing::waitUntil([&] {
+      return clip().header().subtitleLabel().get_text().rfind(title + " \u2022", 0) == 0;
+    });
     testing::settle();
   }
 
@@ -513,14 +518,14 @@ TEST_F(InspectorTest, SoundSectionsFollowTheAssetAndTheDetachedSound) {
        composition);
   showPanel();
   select(SelectionKind::segment, "s1");
-  waitForAsset();
+  waitForAsset("Source a1");
   // Sound moved to a linked clip: the hint shows and the reset is not offered.
   EXPECT_TRUE(shown(clip().audioSection()));
   EXPECT_TRUE(shown(clip().linkedAudioHint()));
   EXPECT_FALSE(clip().audioSection().resetButton()->get_visible());
 
   select(SelectionKind::segment, "s2");
-  waitForAsset();
+  waitForAsset("Source mute");
   EXPECT_FALSE(clip().audioSection().get_visible());
   EXPECT_FALSE(clip().voiceSection().get_visible());
 
@@ -638,7 +643,7 @@ TEST_F(InspectorTest, TheUpscaleNoticeShowsForTheWatchedAsset) {
   open(reel);
   showPanel();
   select(SelectionKind::segment, "s1");
-  waitForAsset();
+  waitForAsset("Interview");
   EXPECT_EQ(clip().header().subtitleLabel().get_text(), "Interview • 01:01–01:05");
   EXPECT_TRUE(shown(clip().upscaleNotice()));
   EXPECT_NE(clip().upscaleNotice().get_text().find("1280×720"), std::string::npos);

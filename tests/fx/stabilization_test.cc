@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,10 +134,17 @@ TEST(StabilizationTest, FindsShiftsAtFullAndSubPixelPrecision) {
   const auto diagonal = estimateFrameMotion({window(texture, 40, 40), window(texture, 51, 45)});
   EXPECT_NEAR(diagonal[1].dx, -11, 0.15);
   EXPECT_NEAR(diagonal[1].dy, -5, 0.15);
-  // Flat frames: every offset ties and the first of each search wins.
+  // Flat frames match at every offset: no motion, so a black stretch
+  // neither moves the path nor zooms.
   const GrayFrame flat(kGrayFrameBytes, 90);
   const auto tie = estimateFrameMotion({flat, flat});
-  EXPECT_EQ(tie[1], (FrameMotion{-26, -26}));
+  EXPECT_EQ(tie[1], FrameMotion{});
+  const StabilizationData black = analyzeStabilization(std::vector<GrayFrame>(30, flat), 0.9);
+  EXPECT_EQ(black.zoom, 1.0);
+  for (const auto& entry : black.path) {
+    EXPECT_EQ(entry.dx, 0);
+    EXPECT_EQ(entry.dy, 0);
+  }
 }
 
 TEST(StabilizationTest, StreamedReadingEqualsWholeReading) {
@@ -195,6 +205,111 @@ TEST_F(GrayExtractionTest, FailuresLeaveNoFolder) {
   EXPECT_THROW(extractGrayFrames(FfmpegService(locatorWith()), clip.string(), 1000, 0),
                ProcessFailure);
   EXPECT_TRUE(grayFolders().empty());
+}
+
+// A camera shake whose true path is known: a 1920×1080 window of a
+// 2400×2400 fractal still, moved along two sines per axis for 4 s at 30 fps.
+// The window's corner at frame n, in source pixels (what the crop takes).
+struct KnownShake {
+  static double x(int n) {
+    const double t = n / 30.0;
+    return std::trunc(240 + 60 * std::sin(2 * M_PI * 0.7 * t) + 25 * std::sin(2 * M_PI * 2.3 * t));
+  }
+  static double y(int n) {
+    const double t = n / 30.0;
+    return std::trunc(660 + 50 * std::sin(2 * M_PI * 0.5 * t + 1) +
+                      20 * std::sin(2 * M_PI * 1.9 * t));
+  }
+  // The content's motion from frame n − 1 to n in pixels of the grey
+  // frames: against the window's, scaled by 160/1920 and 96/1080.
+  static FrameMotion truth(int n) {
+    return {-(x(n) - x(n - 1)) * kGrayWidth / 1920.0, -(y(n) - y(n - 1)) * kGrayHeight / 1080.0};
+  }
+  static void make(const fs::path& file) {
+    const std::string graph =
+        "mandelbrot=s=2400x2400:rate=30,trim=end_frame=1,loop=loop=119:size=1,"
+        "setpts=N/30/TB,crop=w=1920:h=1080:"
+        "x='trunc(240+60*sin(2*PI*0.7*n/30)+25*sin(2*PI*2.3*n/30))':"
+        "y='trunc(660+50*sin(2*PI*0.5*n/30+1)+20*sin(2*PI*1.9*n/30))',format=yuv420p";
+    testing::makeMedia({"-f", "lavfi", "-i", graph, "-frames:v", "120", "-c:v", "libx264", "-crf",
+                        "16", "-preset", "veryfast"},
+                       file);
+  }
+};
+
+// FFmpeg's own shake detection on the same grey frames, for the log: the
+// median of its local motions per frame (whole pixels). Its sign convention
+// is not ours: the log takes whichever sign fits better.
+std::vector<FrameMotion> vidstabMotions(const fs::path& clip, const fs::path& folder) {
+  const fs::path result = folder / "shake.trf";
+  testing::runTestFfmpeg(
+      {"-i", clip.string(), "-vf",
+       "scale=160:96,format=gray,vidstabdetect=shakiness=10:accuracy=15:result=" + result.string(),
+       "-f", "null", "-"});
+  std::vector<FrameMotion> motions;
+  std::istringstream lines(testing::readFile(result));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Frame ", 0) != 0) continue;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (size_t at = line.find("(LM "); at != std::string::npos; at = line.find("(LM ", at + 1)) {
+      std::istringstream fields(line.substr(at + 4));
+      double vx = 0;
+      double vy = 0;
+      if (fields >> vx >> vy) {
+        xs.push_back(vx);
+        ys.push_back(vy);
+      }
+    }
+    const auto median = [](std::vector<double> v) {
+      if (v.empty()) return 0.0;
+      std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    motions.push_back({median(xs), median(ys)});
+  }
+  return motions;
+}
+
+TEST_F(GrayExtractionTest, AKnownShakeIsMeasuredWithinAQuarterPixel) {
+  const fs::path clip = media_ / "shake.mp4";
+  KnownShake::make(clip);
+  const FfmpegService ffmpeg(locatorWith());
+  const std::vector<GrayFrame> frames = extractGrayFrames(ffmpeg, clip.string(), 4000, 0);
+  ASSERT_EQ(frames.size(), 120u);
+  const std::vector<FrameMotion> motions = estimateFrameMotion(frames);
+
+  double errorSum = 0;
+  double pathX = 0;
+  double pathY = 0;
+  double truePathX = 0;
+  double truePathY = 0;
+  for (int n = 1; n < 120; ++n) {
+    const FrameMotion truth = KnownShake::truth(n);
+    errorSum += std::hypot(motions[size_t(n)].dx - truth.dx, motions[size_t(n)].dy - truth.dy);
+    pathX += motions[size_t(n)].dx;
+    pathY += motions[size_t(n)].dy;
+    truePathX += truth.dx;
+    truePathY += truth.dy;
+  }
+  const double meanError = errorSum / 119;
+  const double drift = std::hypot(pathX - truePathX, pathY - truePathY);
+  EXPECT_LE(meanError, 0.25);
+  EXPECT_LE(drift, 3.0);
+
+  // FFmpeg's detector as a reference, logged only.
+  const std::vector<FrameMotion> reference = vidstabMotions(clip, media_.path());
+  double referenceSum[2] = {0, 0};
+  for (int n = 1; n < 120 && size_t(n) < reference.size(); ++n) {
+    const FrameMotion truth = KnownShake::truth(n);
+    for (const int sign : {0, 1}) {
+      const double s = sign == 0 ? 1 : -1;
+      referenceSum[sign] += std::hypot(s * reference[size_t(n)].dx - truth.dx,
+                                       s * reference[size_t(n)].dy - truth.dy);
+    }
+  }
+  std::printf("shake: mean error %.3f px, drift %.2f px; vidstabdetect %.3f px\n", meanError, drift,
+              std::min(referenceSum[0], referenceSum[1]) / 119);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/ui/x11_process.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -110,13 +111,56 @@ std::string runProgram(const std::vector<std::string>& argv, int* exitStatus) {
   return text;
 }
 
-std::vector<std::string> visibleWindowsOf(pid_t pid) {
-  std::istringstream lines(
-      runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
-  std::vector<std::string> ids;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) ids.push_back(line);
+namespace {
+
+// Collects the viewable windows under `window` whose _NET_WM_PID is `pid`.
+// Windows of other clients may vanish during the walk: their errors are
+// ignored (the caller's handler is swapped for one that drops them).
+void collectWindowsOf(Display* display, Window window, Atom pidAtom, pid_t pid,
+                      std::vector<std::string>& ids) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  for (unsigned i = 0; i < count; ++i) {
+    const Window child = children[i];
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, child, &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, child, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                             &items, &after, &data) == Success &&
+          data != nullptr) {
+        if (format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+          ids.push_back(std::to_string(child));
+        }
+        XFree(data);
+      }
+    }
+    collectWindowsOf(display, child, pidAtom, pid, ids);
   }
+  if (children != nullptr) XFree(children);
+}
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::vector<std::string> visibleWindowsOf(pid_t pid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) throw std::runtime_error("no X display");
+  std::vector<std::string> ids;
+  const auto previous = XSetErrorHandler(ignoreXError);
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidAtom != None) collectWindowsOf(display, DefaultRootWindow(display), pidAtom, pid, ids);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
   return ids;
 }
 

@@ -1,0 +1,1 @@
+tandrel_bench(reverse LIBS tandrel_fx)

@@ -1,0 +1,1 @@
+tandrel_bench(stabilize LIBS tandrel_fx)
