@@ -207,6 +207,7 @@ TEST_F(SettingsCardsTest, FfmpegWithoutWorkingEncoderOffersOnlyAutomatic) {
             (std::vector<std::string>{"LGPL", "libass (captions)", "No working H.264 encoder"}));
   EXPECT_EQ(entries(card.encoderField()), std::vector<std::string>{"Automatic (best available)"});
   EXPECT_EQ(shown(card.encoderField()), "Automatic (best available)");
+  EXPECT_TRUE(card.encoderField().is_visible()) << "the fields are drawn, not only listed";
   EXPECT_EQ(entries(card.qualityField()),
             (std::vector<std::string>{"draft (4 Mbps)", "standard (10 Mbps)", "high (16 Mbps)"}));
 }

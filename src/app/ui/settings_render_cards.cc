@@ -82,6 +82,7 @@ FfmpegCard::FfmpegCard(tandrel::Container& container, Gtk::Button* detectAgain)
   chips_.set_row_spacing(6);
   chips_.set_column_spacing(6);
   chips_.set_homogeneous(false);
+  chips_.set_halign(Gtk::ALIGN_START);
   chips_.set_can_focus(false);
   fields_.pack_start(chips_, Gtk::PACK_SHRINK);
 
@@ -107,6 +108,8 @@ FfmpegCard::FfmpegCard(tandrel::Container& container, Gtk::Button* detectAgain)
   row->pack_start(*settingsField(texts.renderQuality(), *quality_), Gtk::PACK_EXPAND_WIDGET);
   fields_.pack_start(*row, Gtk::PACK_SHRINK);
   fields_.set_margin_bottom(4);
+  // Shown by the probe's answer only; its parts are shown now.
+  for (Gtk::Widget* part : fields_.get_children()) part->show_all();
   fields_.set_no_show_all(true);
   addRow(fields_);
 
