@@ -32,9 +32,14 @@ const Provider<std::shared_ptr<bool>> downloadContainerAliveProvider{
       return alive;
     }};
 
-// What runs after each queued model download succeeds, by job id. Main
-// thread only.
-using ModelDownloadFollowUps = std::map<std::string, std::vector<std::function<void()>>>;
+// What follows a queued model download's success: whether the model becomes
+// the setting, and what runs then. Main thread only.
+struct ModelDownloadFollowUp {
+  bool storeAsSetting = false;
+  std::vector<std::function<void()>> waiting;
+};
+// By job id.
+using ModelDownloadFollowUps = std::map<std::string, ModelDownloadFollowUp>;
 const Provider<std::shared_ptr<ModelDownloadFollowUps>> modelDownloadFollowUpsProvider{
     "modelDownloadFollowUpsProvider",
     [](ProviderRef&) { return std::make_shared<ModelDownloadFollowUps>(); }};
@@ -88,31 +93,37 @@ std::optional<Job> activeJobOf(const JobQueue& queue, const std::string& owner,
 }
 
 std::string startModelDownload(Container& container, WhisperModel model,
-                               std::function<void()> onDownloaded) {
+                               std::function<void()> onDownloaded, bool storeAsSetting) {
   auto queue = container.read(jobQueueProvider);
   auto followUps = container.read(modelDownloadFollowUpsProvider);
   auto title = modelDownloadTitle(model);
   if (auto active = activeJobOf(*queue, kModelDownloadOwner, title)) {
     // A second transfer to the same file would clash: the caller waits for
-    // the one under way.
-    if (onDownloaded) (*followUps)[active->id].push_back(std::move(onDownloaded));
+    // the one under way. A caller that does not store the model leaves the
+    // store step of the one that does.
+    auto& followUp = (*followUps)[active->id];
+    followUp.storeAsSetting = followUp.storeAsSetting || storeAsSetting;
+    if (onDownloaded) followUp.waiting.push_back(std::move(onDownloaded));
     return active->id;
   }
 
   // Runs (and forgets) the follow-ups of the job once it has ended. After a
-  // success the store is read again and the model becomes the setting.
+  // success the store is read again and, when asked for, the model becomes
+  // the setting.
   auto ended = [alive = container.read(downloadContainerAliveProvider), &container, followUps,
                 model](std::string jobId, bool succeeded) {
     postToMain([alive, &container, followUps, model, jobId = std::move(jobId), succeeded] {
       if (!*alive) return;
-      auto waiting = std::move((*followUps)[jobId]);
+      auto followUp = std::move((*followUps)[jobId]);
       followUps->erase(jobId);
       if (!succeeded) return;
       container.refresh(whisperModelStoreProvider);
-      container.notifier(settingsProvider)
-          ->settings()
-          .setValue("whisper_model", std::string(modelIdOf(model)));
-      for (const auto& followUp : waiting) followUp();
+      if (followUp.storeAsSetting) {
+        container.notifier(settingsProvider)
+            ->settings()
+            .setValue("whisper_model", std::string(modelIdOf(model)));
+      }
+      for (const auto& then : followUp.waiting) then();
     });
   };
   auto store = container.read(whisperModelStoreProvider);
@@ -120,7 +131,9 @@ std::string startModelDownload(Container& container, WhisperModel model,
     runModelInstallJob(progress, *store, model, ended);
   };
   auto id = queue->enqueue(body, kModelDownloadOwner, JobKind::download, title).id;
-  if (onDownloaded) (*followUps)[id].push_back(std::move(onDownloaded));
+  auto& followUp = (*followUps)[id];
+  followUp.storeAsSetting = storeAsSetting;
+  if (onDownloaded) followUp.waiting.push_back(std::move(onDownloaded));
   return id;
 }
 

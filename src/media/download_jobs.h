@@ -31,11 +31,12 @@ std::optional<Job> activeJobOf(const JobQueue& queue, const std::string& owner,
 // for the same model, after which onDownloaded then runs too. After a
 // successful download the model store is refreshed and then every waiting
 // onDownloaded runs, on the main thread and only while the container lives;
-// a failed or cancelled download drops them. A successful download also
-// stores the model in "whisper_model"; a failed one leaves it. Main thread
-// only.
+// a failed or cancelled download drops them. With storeAsSetting a
+// successful download also stores the model in "whisper_model" (joining a
+// running download adds that step, never takes it away); a failed one
+// leaves it. Main thread only.
 std::string startModelDownload(Container& container, WhisperModel model,
-                               std::function<void()> onDownloaded = {});
+                               std::function<void()> onDownloaded = {}, bool storeAsSetting = true);
 
 // Queues the yt-dlp update (owner "ytdlp-update"), or answers the id of the
 // queued or running one. After a successful update the yt-dlp version probe

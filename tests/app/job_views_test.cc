@@ -92,6 +92,51 @@ TEST_F(JobViewsTest, StripShowsTheOwnersUnfinishedJobsOfItsKindsAndFollowsTheQue
   EXPECT_TRUE(waitUntil([&] { return findWidgets<JobRow>(*strip).empty(); }));
 }
 
+TEST_F(JobViewsTest, StripFollowsProgressInPlaceAndRebuildsOnlyWhenTheJobChangesState) {
+  auto* strip = Gtk::make_managed<JobStrip>(container_, "models");
+  window_.show(*strip);
+  std::atomic<JobProgress*> running = nullptr;
+  auto fail = std::make_shared<std::atomic<bool>>(false);
+  queue()->enqueue(
+      [&running, fail, release = release_](JobProgress& progress) {
+        running = &progress;
+        while (!*release && !progress.cancelToken().isCancelled()) {
+          if (*fail) throw std::runtime_error("broken");
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      },
+      "models", JobKind::download, "Model");
+  ASSERT_TRUE(waitUntil([&] { return running.load() != nullptr; }));
+  // The first fraction brings the percentage: a row of the running shape.
+  running.load()->report(std::string("1 MB"), 0.05);
+  queue()->notifyListeners();
+  ASSERT_TRUE(waitUntil([&] {
+    auto rows = findWidgets<JobRow>(*strip);
+    if (rows.size() != 1) return false;
+    auto* status = dynamic_cast<Gtk::Label*>(findWidgetByName(*rows[0], "job-status"));
+    return status && status->get_text().find("1 MB") != std::string::npos;
+  }));
+  testing::settle();
+  JobRow* row = findWidgets<JobRow>(*strip)[0];
+  auto* cancel = findWidgetByName(*row, "cancel-" + row->jobId());
+  ASSERT_NE(cancel, nullptr);
+  auto* status = dynamic_cast<Gtk::Label*>(findWidgetByName(*row, "job-status"));
+  ASSERT_NE(status, nullptr);
+
+  running.load()->report(std::string("12 MB"), 0.25);
+  queue()->notifyListeners();
+  ASSERT_TRUE(waitUntil([&] { return status->get_text().find("12 MB") != std::string::npos; }))
+      << status->get_text();
+  EXPECT_EQ(findWidgets<JobRow>(*strip)[0], row) << "the same row, updated";
+  EXPECT_EQ(findWidgetByName(*row, "cancel-" + row->jobId()), cancel);
+
+  *fail = true;
+  ASSERT_TRUE(waitUntil([&] {
+    auto rows = findWidgets<JobRow>(*strip);
+    return rows.size() == 1 && findWidgetByName(*rows[0], "retry-" + rows[0]->jobId());
+  })) << "a new state brings its own actions";
+}
+
 TEST_F(JobViewsTest, BannerShowsOnlyWhileTheProjectHasNoReelAndOffersTheStepsAction) {
   std::vector<std::string> calls;
   auto* banner = Gtk::make_managed<ProjectFirstStepsBanner>(

@@ -29,6 +29,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
+#include "media/download_providers.h"
 #include "support/fake_secure_storage.h"
 #include "support/test_support.h"
 #include "ui_harness.h"
@@ -62,6 +63,8 @@ class SettingsScreenTest : public ::testing::Test {
           openedLinks_.push_back(url);
           return true;
         }),
+        // The link downloads card asks for the latest release: not from here.
+        latestYtDlpTagProvider.overrideWithValue(std::nullopt),
     });
   }
 
@@ -119,6 +122,25 @@ TEST_F(SettingsScreenTest, SelectionSurvivesTheScreenButNotTheContainer) {
 
   makeContainer({});
   EXPECT_EQ(show().selectedIndex(), 0);
+}
+
+TEST_F(SettingsScreenTest, EachSectionShowsItsCards) {
+  auto& screen = show();
+  const std::vector<std::vector<std::string>> cards = {
+      {"settings-general-card", "settings-background-card"},
+      {"settings-ai-card"},
+      {"settings-models-card"},
+      {"settings-import-card", "settings-ytdlp-card"},
+      {},
+      {"settings-ffmpeg-card", "settings-system-load-card", "settings-folders-card"},
+      {"settings-programs-card", "settings-diagnostics-card"},
+  };
+  for (int i = 0; i < static_cast<int>(cards.size()); ++i) {
+    screen.select(i);
+    for (const auto& name : cards[i]) {
+      EXPECT_NE(testing::findWidgetByName(screen, name), nullptr) << i << " " << name;
+    }
+  }
 }
 
 TEST_F(SettingsScreenTest, ASectionStartsAtTheTop) {

@@ -3,6 +3,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <tuple>
+
 #include "app/job_row_model.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/linear_progress.h"
@@ -62,9 +64,11 @@ Gtk::Button* iconButton(const std::string& icon, const std::string& tooltip,
 }  // namespace
 
 JobRow::JobRow(const Job& job, bool compact, std::shared_ptr<JobQueue> queue)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, compact ? 8 : 12) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, compact ? 8 : 12),
+      jobId_(job.id),
+      model_(jobRowModel(job, currentTexts())) {
   const auto& texts = currentTexts();
-  const JobRowModel model = jobRowModel(job, texts);
+  const JobRowModel& model = model_;
   set_name("job-" + job.id);
   set_margin_top(compact ? 4 : 8);
   set_margin_bottom(compact ? 4 : 8);
@@ -75,22 +79,24 @@ JobRow::JobRow(const Job& job, bool compact, std::shared_ptr<JobQueue> queue)
   pack_start(*icon, Gtk::PACK_SHRINK);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  column->pack_start(*wrappedLabel(job.title, 2, {compact ? 12.0 : 14.0, 500, std::nullopt}));
-  auto* status = wrappedLabel(
+  title_ = wrappedLabel(job.title, 2, {compact ? 12.0 : 14.0, 500, std::nullopt});
+  column->pack_start(*title_);
+  auto* status = status_ = wrappedLabel(
       model.statusLine, 4,
       {compact ? 11.0 : 12.0, 400, model.statusIsError ? kErrorColor : kSecondaryColor});
   status->set_name("job-status");
   column->pack_start(*status);
   if (model.showProgress) {
-    column->pack_start(*Gtk::make_managed<LinearProgress>(
-        model.progressMuted ? kSecondaryColor : kBrandAccent, job.progress, 4));
+    progress_ = Gtk::make_managed<LinearProgress>(
+        model.progressMuted ? kSecondaryColor : kBrandAccent, job.progress, 4);
+    column->pack_start(*progress_);
   }
   pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
 
   if (model.percent) {
-    auto* percent = Gtk::make_managed<Gtk::Label>(*model.percent);
-    styleLabel(*percent, {12, 600, std::nullopt});
-    pack_start(*percent, Gtk::PACK_SHRINK);
+    percent_ = Gtk::make_managed<Gtk::Label>(*model.percent);
+    styleLabel(*percent_, {12, 600, std::nullopt});
+    pack_start(*percent_, Gtk::PACK_SHRINK);
   }
   const std::string id = job.id;
   if (model.pauseButton) {
@@ -119,6 +125,23 @@ JobRow::JobRow(const Job& job, bool compact, std::shared_ptr<JobQueue> queue)
         Gtk::PACK_SHRINK);
   }
   show_all();
+}
+
+bool JobRow::update(const Job& job) {
+  if (job.id != jobId_) return false;
+  JobRowModel next = jobRowModel(job, currentTexts());
+  const auto shape = [](const JobRowModel& m) {
+    return std::tuple(m.icon, m.statusIsError, m.showProgress, m.progressMuted,
+                      m.percent.has_value(), m.pauseButton, m.resumeButton, m.folderButton,
+                      m.retryButton, m.retryTooltip, m.cancelButton);
+  };
+  if (shape(next) != shape(model_)) return false;
+  if (title_->get_text() != job.title) title_->set_text(job.title);
+  if (next.statusLine != model_.statusLine) status_->set_text(next.statusLine);
+  if (progress_) progress_->setFraction(job.progress);
+  if (percent_ && next.percent != model_.percent) percent_->set_text(*next.percent);
+  model_ = std::move(next);
+  return true;
 }
 
 }  // namespace tandrel

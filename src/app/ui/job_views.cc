@@ -69,9 +69,22 @@ JobStrip::JobStrip(tandrel::Container& container, std::string ownerKey,
 }
 
 void JobStrip::rebuild() {
-  clearChildren(*this);
   auto queue = container_.read(jobQueueProvider);
-  for (const auto& job : jobStripJobs(queue->jobsOf(ownerKey_), kinds_)) {
+  const auto jobs = jobStripJobs(queue->jobsOf(ownerKey_), kinds_);
+  // The same jobs in the same states: the rows follow in place, so a
+  // progress report rebuilds nothing (and no button under the pointer).
+  const auto rows = get_children();
+  bool inPlace = rows.size() == jobs.size();
+  for (size_t i = 0; inPlace && i < jobs.size(); ++i) {
+    auto* row = dynamic_cast<JobRow*>(rows[i]);
+    inPlace = row && row->jobId() == jobs[i].id;
+  }
+  for (size_t i = 0; inPlace && i < jobs.size(); ++i) {
+    inPlace = static_cast<JobRow*>(rows[i])->update(jobs[i]);
+  }
+  if (inPlace) return;
+  clearChildren(*this);
+  for (const auto& job : jobs) {
     pack_start(*Gtk::make_managed<JobRow>(job, true, queue), Gtk::PACK_SHRINK);
   }
   show_all();

@@ -15,7 +15,12 @@
 #include "app/ui/language_dropdown.h"
 #include "app/ui/licences_dialog.h"
 #include "app/ui/route_pages.h"
-#include "app/ui/settings_section_title.h"
+#include "app/ui/settings_ai_card.h"
+#include "app/ui/settings_card.h"
+#include "app/ui/settings_models_card.h"
+#include "app/ui/settings_programs_card.h"
+#include "app/ui/settings_render_cards.h"
+#include "app/ui/settings_ytdlp_card.h"
 #include "controls/brand_colors.h"
 #include "controls/guarded_action.h"
 #include "controls/ui/material_icon.h"
@@ -35,7 +40,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
-#include "media/ui/storage_card.h"
 
 namespace tandrel {
 
@@ -53,39 +57,6 @@ void store(Container& container, const std::string& key, bool on) {
   settingsOf(container).setValue(key, on ? "true" : "false");
 }
 
-Gtk::Label* mutedLine(const std::string& text) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  styleLabel(*label, {12, 400, kSecondaryColor});
-  return label;
-}
-
-// Icon, title and optional second line, then the optional trailing widget.
-Gtk::Box* rowContent(const std::string& icon, const std::string& title,
-                     const std::optional<std::string>& line, Gtk::Widget* trailing) {
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
-  auto* glyph = Gtk::make_managed<MaterialIcon>(icon, 20, kSecondaryColor);
-  glyph->set_valign(Gtk::ALIGN_CENTER);
-  row->pack_start(*glyph, Gtk::PACK_SHRINK);
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* heading = Gtk::make_managed<Gtk::Label>(title);
-  heading->set_xalign(0);
-  heading->set_line_wrap(true);
-  texts->pack_start(*heading, Gtk::PACK_SHRINK);
-  if (line) texts->pack_start(*mutedLine(*line), Gtk::PACK_SHRINK);
-  texts->set_valign(Gtk::ALIGN_CENTER);
-  row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  if (trailing) {
-    trailing->set_valign(Gtk::ALIGN_CENTER);
-    row->pack_start(*trailing, Gtk::PACK_SHRINK);
-  }
-  row->set_margin_top(8);
-  row->set_margin_bottom(8);
-  return row;
-}
-
 // A row that runs an action when clicked (or activated from the keyboard).
 Gtk::Button* actionRow(const std::string& name, const std::string& icon, const std::string& title,
                        const std::optional<std::string>& line, std::function<void()> onClick) {
@@ -93,7 +64,7 @@ Gtk::Button* actionRow(const std::string& name, const std::string& icon, const s
   button->set_name(name);
   button->get_style_context()->add_class("settings-row");
   button->set_relief(Gtk::RELIEF_NONE);
-  auto* content = rowContent(icon, title, line, nullptr);
+  auto* content = settingsRow(icon, title, line, nullptr);
   content->set_margin_top(0);
   content->set_margin_bottom(0);
   auto* chevron = Gtk::make_managed<MaterialIcon>("chevron_right", 18, kSecondaryColor);
@@ -103,25 +74,42 @@ Gtk::Button* actionRow(const std::string& name, const std::string& icon, const s
   return button;
 }
 
-// A card: the section title, then the rows stretched to its width.
-class SettingsCard : public Gtk::Box {
+// Gives its child the full width up to a limit, centred beyond it.
+class MaxWidthBin : public Gtk::Bin {
  public:
-  SettingsCard(const std::string& name, const std::string& title)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-    set_name(name);
-    get_style_context()->add_class("settings-card");
-    pack_start(*Gtk::make_managed<SettingsSectionTitle>(title), Gtk::PACK_SHRINK);
+  explicit MaxWidthBin(int maxWidth) : maxWidth_(maxWidth) {}
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
+    natural = std::min(std::max(natural, minimum), maxWidth_);
   }
-  void addRow(Gtk::Widget& row) { pack_start(row, Gtk::PACK_SHRINK); }
-  // Keeps the card's controls in step with the settings while it lives.
-  void follow(tandrel::Container& container, std::function<void(const AppSettings&)> update) {
-    watching_ = container.listen(settingsProvider, [&container, update = std::move(update)] {
-      update(container.read(settingsProvider));
-    });
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (const Gtk::Widget* child = get_child()) {
+      child->get_preferred_height_for_width(std::min(width, maxWidth_), minimum, natural);
+    }
+  }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    get_preferred_height_for_width_vfunc(maxWidth_, minimum, natural);
+  }
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override {
+    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+  }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    set_allocation(allocation);
+    Gtk::Widget* child = get_child();
+    if (!child || !child->get_visible()) return;
+    Gtk::Allocation inner = allocation;
+    const int width = std::min(allocation.get_width(), maxWidth_);
+    inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
+    inner.set_width(width);
+    child->size_allocate(inner);
   }
 
  private:
-  Subscription watching_;
+  int maxWidth_;
 };
 
 Gtk::Widget* generalCard(Container& container) {
@@ -133,12 +121,12 @@ Gtk::Widget* generalCard(Container& container) {
       settings.locale,
       [&container](const std::string& code) { settingsOf(container).setValue("locale", code); });
   language->set_name("settings-language");
-  card->addRow(*rowContent("language", texts.language(), std::nullopt, language));
+  card->addRow(*settingsRow("language", texts.language(), std::nullopt, language));
 
   card->addRow(*actionRow("settings-shortcuts", "keyboard", texts.keyboardShortcuts(), std::nullopt,
                           [card] { showShortcutsDialog(*card); }));
   card->addRow(
-      *rowContent("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
+      *settingsRow("system_update", texts.checkForUpdates(), texts.aboutUpdatesAsDeb(), nullptr));
   card->addRow(*actionRow("settings-licences", "gavel", texts.thirdPartyLicenses(),
                           std::string("FFmpeg, whisper.cpp, yt-dlp, GTK, gtkmm"),
                           [card, &container] { showLicencesDialog(*card, container); }));
@@ -201,8 +189,8 @@ Gtk::Widget* backgroundCard(Container& container) {
     container.read(desktopNotificationsProvider)
         ->show("Quorvel", currentTexts().testNotificationBody());
   });
-  card->addRow(*rowContent("notifications_active", texts.testNotification(),
-                           texts.notificationsMacosHint(), send));
+  card->addRow(*settingsRow("notifications_active", texts.testNotification(),
+                            texts.notificationsMacosHint(), send));
   card->follow(container, [tray, login](const AppSettings& now) {
     tray->setValue(now.closeToTray);
     login->setValue(now.launchAtLogin);
@@ -278,8 +266,8 @@ Gtk::Widget* importCard(Container& container) {
       Gtk::make_managed<EngineDropdown>(settings.segmentEngine, [&container](SegmentEngine e) {
         settingsOf(container).setValue("segment_engine", std::string(nameOf(e)));
       });
-  card->addRow(*rowContent("auto_fix_high", texts.backgroundRemovalEngine(),
-                           texts.segmentEngineAutoHint(), engine));
+  card->addRow(*settingsRow("auto_fix_high", texts.backgroundRemovalEngine(),
+                            texts.segmentEngineAutoHint(), engine));
   card->follow(container, [copy, proxy, engine](const AppSettings& now) {
     copy->setValue(now.copyImports);
     proxy->setValue(now.autoProxy);
@@ -295,7 +283,7 @@ Gtk::Widget* folderRow(const std::string& name, const std::string& icon, const s
   open->signal_clicked().connect([open, path] {
     runWithErrorSnackBar(*open, backgroundAction([path] { revealInFileManager(path); }));
   });
-  auto* row = rowContent(icon, title, path, open);
+  auto* row = settingsRow(icon, title, path, open);
   return row;
 }
 
@@ -311,8 +299,9 @@ Gtk::Widget* diagnosticsCard(Container& container) {
   return card;
 }
 
-Gtk::Widget* storageCard(Container& container) {
-  return Gtk::make_managed<StorageCard>(container, *container.read(messengerProvider));
+template <class Card>
+Gtk::Widget* card(Container& container) {
+  return Gtk::make_managed<Card>(container);
 }
 
 // A card of a later build: the marked placeholder under the card's name.
@@ -330,22 +319,22 @@ std::vector<SettingsSection> settingsSections() {
   using T = const AppLocalizations&;
   return {
       {"tune", [](T t) { return t.general(); }, {generalCard, backgroundCard}},
-      {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {placeholderCard("AI")}},
+      {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {card<AiSettingsCard>}},
       {"graphic_eq",
        [](T t) { return t.settingsSectionTranscription(); },
-       {placeholderCard("Transcription models")}},
+       {card<TranscriptionModelsCard>}},
       {"download_outlined",
        [](T t) { return t.settingsSectionImportDownload(); },
-       {importCard, placeholderCard("URL downloads (yt-dlp)")}},
+       {importCard, card<LinkDownloadsCard>}},
       {"add_to_drive_outlined",
        [](T) { return std::string("Google Drive"); },
        {placeholderCard("Google Drive account")}},
       {"movie_filter_outlined",
        [](T t) { return t.settingsSectionRenderStorage(); },
-       {placeholderCard("FFmpeg"), placeholderCard("System load"), storageCard}},
+       {card<FfmpegCard>, card<SystemLoadCard>, card<FoldersCard>}},
       {"build_outlined",
        [](T t) { return t.settingsSectionAdvanced(); },
-       {placeholderCard("External programs"), diagnosticsCard}},
+       {card<ExternalProgramsCard>, diagnosticsCard}},
   };
 }
 
