@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/routes.h"
+#include "ai/ui/ai_media_panel.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"
 #include "app/ui/job_views.h"
@@ -37,6 +38,12 @@ Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& d
       Gtk::make_managed<EmptyStateView>("construction", title, "[placeholder]\n" + details);
   page->set_name("placeholder-page");
   return page;
+}
+
+Gtk::Widget* buildAiStudioPanel(Container& container, const std::string& projectId) {
+  return Gtk::make_managed<AiMediaPanel>(container, projectId, [](const Project& project) {
+    return buildPlaceholderPage(currentTexts().aiStudioBrollVideoTab(), "projectId = " + project.id);
+  });
 }
 
 Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,

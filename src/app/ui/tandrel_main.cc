@@ -18,6 +18,7 @@
 #include "app/startup_settings.h"
 #include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
+#include "app/ui/route_pages.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
 #include "app/window_options.h"
@@ -149,6 +150,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
       aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
+      aiStudioPanelProvider.overrideWithValue(AiStudioPanelBuilder(buildAiStudioPanel)),
   });
 }
 
