@@ -1,9 +1,9 @@
 #include "ai/ai_providers.h"
 
 #include "ai/ai_service.h"
+#include "core/app_failure.h"
 #include "core/app_providers.h"
 #include "core/container.h"
-#include "core/app_failure.h"
 #include "core/generation_repository.h"
 #include "core/main_loop.h"
 #include "core/secret_store.h"

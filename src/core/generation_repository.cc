@@ -38,7 +38,8 @@ std::optional<GenerationRow> GenerationRepository::findByCacheKey(const std::str
 
 std::vector<GenerationRow> GenerationRepository::rowsByCacheKey(const std::string& key) const {
   return db_->run([key](DbSession& s) {
-    return s.selectRows<GenerationRow>("\"cache_key\" = ?", {key}, "\"created_at\" DESC, rowid DESC");
+    return s.selectRows<GenerationRow>("\"cache_key\" = ?", {key},
+                                       "\"created_at\" DESC, rowid DESC");
   });
 }
 
@@ -53,7 +54,7 @@ GenerationRepository::watchProjectGenerations(std::string projectId) const {
   return db_->watch<std::vector<GenerationRow>>(
       {"generations"}, [id = std::move(projectId)](DbSession& s) {
         return s.selectRows<GenerationRow>("\"project_id\" = ?", {id},
-                                          "\"created_at\" DESC, rowid DESC");
+                                           "\"created_at\" DESC, rowid DESC");
       });
 }
 

@@ -35,12 +35,9 @@ TEST(AiStudioModels, HistoryTotalsHaveFourDecimals) {
 
 TEST(AiStudioModels, HistoryIconsFollowTheKind) {
   const std::pair<std::string, HistoryIcon> cases[] = {
-      {"image", {"image", true}},
-      {"video", {"movie", true}},
-      {"tts", {"record_voice_over", true}},
-      {"clips", {"content_cut", false}},
-      {"text", {"notes", false}},
-      {"", {"notes", false}},
+      {"image", {"image", true}},           {"video", {"movie", true}},
+      {"tts", {"record_voice_over", true}}, {"clips", {"content_cut", false}},
+      {"text", {"notes", false}},           {"", {"notes", false}},
   };
   for (const auto& [kind, icon] : cases) EXPECT_EQ(historyIconOf(kind), icon) << kind;
 }

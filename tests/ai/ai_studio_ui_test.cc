@@ -66,10 +66,10 @@ std::string materialReply(const Json& material) {
 }
 
 std::string imageReply(const std::string& base64, const std::string& mime) {
-  return Json{{"candidates",
-               {{{"content",
-                  {{"parts", {{{"inlineData", {{"data", base64}, {"mimeType", mime}}}}}}}}}}},
-              {"usageMetadata", {{"promptTokenCount", 10}}}}
+  return Json{
+      {"candidates",
+       {{{"content", {{"parts", {{{"inlineData", {{"data", base64}, {"mimeType", mime}}}}}}}}}}},
+      {"usageMetadata", {{"promptTokenCount", 10}}}}
       .dump();
 }
 
@@ -152,9 +152,7 @@ class AiStudioUi : public ::testing::Test {
     saveTranscript(TranscriptRepository(db_), "a1", transcript).get();
   }
 
-  ReelRow reelRow(const std::string& id) {
-    return *ReelRepository(db_).loadReelRow(id).get();
-  }
+  ReelRow reelRow(const std::string& id) { return *ReelRepository(db_).loadReelRow(id).get(); }
 
   std::vector<GenerationRow> generations() {
     return db_->run([](DbSession& s) { return s.selectRows<GenerationRow>(); });
@@ -185,9 +183,8 @@ class AiStudioUi : public ::testing::Test {
   }
 
   void selectReel(PostTextPage& page, int index) {
-    ASSERT_TRUE(waitUntil([&] {
-      return page.reelChoice().combo().get_model()->children().size() == 2;
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page.reelChoice().combo().get_model()->children().size() == 2; }));
     page.reelChoice().combo().set_active(index);
   }
 
@@ -397,7 +394,8 @@ TEST_F(AiStudioUi, PostPageWithoutTitlesOrHookAndAddingTheHook) {
   waitIdle(page);
   ASSERT_TRUE(page.addHookButton().get_sensitive());
   page.addHookButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return message() && message()->text == currentTexts().hookTextAdded(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return message() && message()->text == currentTexts().hookTextAdded(); }));
   const ReelComposition composition =
       decodeReelComposition(ReelRepository(db_).loadComposition("r1").get());
   ASSERT_EQ(composition.texts.size(), 1u);
@@ -473,8 +471,9 @@ TEST_F(AiStudioUi, ImagePageInputLabelChipAndAspectRatio) {
   page.chooseFileButton().clicked();
   ASSERT_EQ(chooserCalls_.size(), 1u);
   EXPECT_EQ(chooserCalls_[0].first, "openFile");
-  EXPECT_EQ(nlohmann::json::parse(chooserCalls_[0].second["acceptedTypeGroups"].dump()),
-            nlohmann::json::parse(R"([{"label":"Image","extensions":["png","jpg","jpeg","webp"]}])"));
+  EXPECT_EQ(
+      nlohmann::json::parse(chooserCalls_[0].second["acceptedTypeGroups"].dump()),
+      nlohmann::json::parse(R"([{"label":"Image","extensions":["png","jpg","jpeg","webp"]}])"));
   EXPECT_EQ(page.state().inputImage, "/pics/shot.webp");
 
   // The chosen ratio cannot be deselected.
@@ -598,7 +597,8 @@ TEST_F(AiStudioUi, APromptKnownInAnotherProjectShowsACardThereWithoutARequest) {
   EXPECT_EQ(server_.requests().size(), 1u);
   const GenerationRow& copied = second.images()[0];
   EXPECT_EQ(copied.projectId, "p2");
-  EXPECT_EQ(fs::path(*copied.outputPath).parent_path(), fs::path(projects_[1].rootPath) / "generated");
+  EXPECT_EQ(fs::path(*copied.outputPath).parent_path(),
+            fs::path(projects_[1].rootPath) / "generated");
   EXPECT_TRUE(fs::is_regular_file(*copied.outputPath));
 }
 
@@ -630,7 +630,8 @@ TEST_F(AiStudioUi, PanelTabsAndTheTileAddsItsImageToAPickedReel) {
     OptionListDialog* found = nullptr;
     EXPECT_TRUE(waitUntil([&] {
       for (auto* window : Gtk::Window::list_toplevels()) {
-        if (auto* dialog = dynamic_cast<OptionListDialog*>(window); dialog && dialog->get_visible()) {
+        if (auto* dialog = dynamic_cast<OptionListDialog*>(window);
+            dialog && dialog->get_visible()) {
           found = dialog;
         }
       }

@@ -22,8 +22,8 @@ Glib::RefPtr<Gdk::Pixbuf> decodeCoveringThumbnail(const std::string& path, int w
     auto loader = Gdk::PixbufLoader::create();
     loader->signal_size_prepared().connect([&](int w, int h) {
       if (w <= 0 || h <= 0) return;
-      const double scale = std::min(
-          1.0, std::max(double(std::max(width, 1)) / w, double(std::max(height, 1)) / h));
+      const double scale =
+          std::min(1.0, std::max(double(std::max(width, 1)) / w, double(std::max(height, 1)) / h));
       if (scale < 1.0) {
         loader->set_size(std::max(1, static_cast<int>(std::lround(w * scale))),
                          std::max(1, static_cast<int>(std::lround(h * scale))));

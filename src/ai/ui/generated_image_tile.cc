@@ -69,7 +69,8 @@ GeneratedImageTile::GeneratedImageTile(tandrel::Container& container, Project pr
     if (!bound_ || !row_.outputPath) return;
     runInBackground([path = *row_.outputPath] { revealInFileManager(path); },
                     [](const Result<void>& done) {
-                      if (!done.ok()) logger("AiStudio").warning("cannot show the file", done.error());
+                      if (!done.ok())
+                        logger("AiStudio").warning("cannot show the file", done.error());
                     });
   });
   show_all_children();

@@ -144,16 +144,15 @@ void GenerationsHistoryTab::build() {
       .copy = [](const GenerationRow& row) { Gtk::Clipboard::get()->set_text(row.prompt); },
       .favorite =
           [generations = generations_](const GenerationRow& row) {
-            runInBackground(
-                [generations, id = row.id, flag = !row.favorite] {
-                  generations->setFavorite(id, flag);
-                },
-                [](const Result<void>& done) {
-                  if (!done.ok()) {
-                    logger("Uncaught").severe("cannot mark the generation as favourite",
-                                              done.error());
-                  }
-                });
+            runInBackground([generations, id = row.id,
+                             flag = !row.favorite] { generations->setFavorite(id, flag); },
+                            [](const Result<void>& done) {
+                              if (!done.ok()) {
+                                logger("Uncaught")
+                                    .severe("cannot mark the generation as favourite",
+                                            done.error());
+                              }
+                            });
           },
       .open =
           [](const GenerationRow& row) {

@@ -74,11 +74,11 @@ ImageGenerationPage::ImageGenerationPage(tandrel::Container& container, Project 
   row->set_margin_top(8);
   std::vector<std::pair<std::string, std::string>> ratios;
   for (auto ratio : kImageAspectRatios) ratios.emplace_back(ratio, ratio);
-  aspect_ = Gtk::make_managed<SegmentedChoice<std::string>>(
-      ratios, state_.aspectRatio, [this](const std::string& ratio) {
-        state_.aspectRatio = ratio;
-        update();
-      });
+  aspect_ = Gtk::make_managed<SegmentedChoice<std::string>>(ratios, state_.aspectRatio,
+                                                            [this](const std::string& ratio) {
+                                                              state_.aspectRatio = ratio;
+                                                              update();
+                                                            });
   row->pack_start(*aspect_, Gtk::PACK_SHRINK);
   chooseFile_ = imagePageButton("image", texts.chooseImage());
   chooseFile_->set_margin_start(8);
@@ -105,9 +105,8 @@ ImageGenerationPage::ImageGenerationPage(tandrel::Container& container, Project 
   chip_->show_all();
   chip_->set_no_show_all(true);
   row->pack_start(*chip_, Gtk::PACK_SHRINK);
-  generate_ = Gtk::make_managed<AccentButton>(texts.generate(), "auto_awesome", [this] {
-    generate();
-  });
+  generate_ =
+      Gtk::make_managed<AccentButton>(texts.generate(), "auto_awesome", [this] { generate(); });
   row->pack_end(*generate_, Gtk::PACK_SHRINK);
   pack_start(*row, Gtk::PACK_SHRINK);
 
@@ -143,13 +142,12 @@ ImageGenerationPage::ImageGenerationPage(tandrel::Container& container, Project 
             if (!rows.ok()) return;
             const std::uint64_t ticket = ++listTicket_;
             // Whether each file exists is asked off the main loop.
-            runInBackground(
-                [rows = rows.value()] { return imageResults(rows, regularFileExists); },
-                [this, alive = std::weak_ptr<char>(alive_),
-                 ticket](Result<std::vector<GenerationRow>> images) {
-                  if (!alive.lock() || ticket != listTicket_ || !images.ok()) return;
-                  showImages(std::move(images).value());
-                });
+            runInBackground([rows = rows.value()] { return imageResults(rows, regularFileExists); },
+                            [this, alive = std::weak_ptr<char>(alive_),
+                             ticket](Result<std::vector<GenerationRow>> images) {
+                              if (!alive.lock() || ticket != listTicket_ || !images.ok()) return;
+                              showImages(std::move(images).value());
+                            });
           });
   update();
 }
@@ -263,12 +261,12 @@ void ImageGenerationPage::useVideoFrame() {
           showMessageSnackBar(*this, AppLocalizations::of(*this).projectHasNoVideoFrames());
           return;
         }
-        frameChooser_ = showFrameChooserDialog(
-            *this, assets.value(), [this, weak](std::optional<std::string> path) {
-              if (weak.get() == nullptr) return;
-              frameChooser_ = nullptr;
-              if (path) setInputImage(std::move(path));
-            });
+        frameChooser_ = showFrameChooserDialog(*this, assets.value(),
+                                               [this, weak](std::optional<std::string> path) {
+                                                 if (weak.get() == nullptr) return;
+                                                 frameChooser_ = nullptr;
+                                                 if (path) setInputImage(std::move(path));
+                                               });
       });
 }
 

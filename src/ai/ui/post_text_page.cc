@@ -75,9 +75,8 @@ PostTextPage::PostTextPage(tandrel::Container& container, Project project)
         state_.platform = platform;
         update();
       });
-  generate_ = Gtk::make_managed<AccentButton>(texts.generate(), "auto_awesome", [this] {
-    generate();
-  });
+  generate_ =
+      Gtk::make_managed<AccentButton>(texts.generate(), "auto_awesome", [this] { generate(); });
   generate_->set_valign(Gtk::ALIGN_END);
   controls->pack_start(*reelChoice_, Gtk::PACK_EXPAND_WIDGET);
   controls->pack_start(*platformChoice_, Gtk::PACK_EXPAND_WIDGET);
@@ -103,10 +102,10 @@ PostTextPage::PostTextPage(tandrel::Container& container, Project project)
   }
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   actions->set_margin_top(12);
-  save_ = Gtk::make_managed<AccentButton>(texts.saveCopyToReel(), "save", [this] { saveToReel(); },
-                                          false);
-  addHook_ = Gtk::make_managed<AccentButton>(texts.addHookText(), "title",
-                                             [this] { addHookText(); }, false);
+  save_ = Gtk::make_managed<AccentButton>(
+      texts.saveCopyToReel(), "save", [this] { saveToReel(); }, false);
+  addHook_ = Gtk::make_managed<AccentButton>(
+      texts.addHookText(), "title", [this] { addHookText(); }, false);
   actions->pack_start(*save_, Gtk::PACK_SHRINK);
   actions->pack_start(*addHook_, Gtk::PACK_SHRINK);
   material_->pack_start(*actions, Gtk::PACK_SHRINK);
@@ -146,8 +145,8 @@ void PostTextPage::update() {
   if (!state_.material) return;
   const PostMaterial& material = *state_.material;
   showTitles();
-  const std::string texts[] = {material.caption, joinHashtags(material.hashtags),
-                               material.hookText, material.voiceOverScript};
+  const std::string texts[] = {material.caption, joinHashtags(material.hashtags), material.hookText,
+                               material.voiceOverScript};
   for (std::size_t i = 0; i < cards_.size(); ++i) {
     if (cards_[i]->text() != texts[i]) cards_[i]->setTexts(cards_[i]->label(), texts[i]);
   }

@@ -42,7 +42,8 @@ OptionListDialog* showReelPickerDialog(Gtk::Widget& context, const std::vector<R
   return dialog;
 }
 
-OptionListDialog* showFrameChooserDialog(Gtk::Widget& context, const std::vector<MediaAsset>& assets,
+OptionListDialog* showFrameChooserDialog(Gtk::Widget& context,
+                                         const std::vector<MediaAsset>& assets,
                                          std::function<void(std::optional<std::string>)> onResult) {
   std::vector<OptionListDialog::Option> options;
   std::vector<std::string> paths;
@@ -83,31 +84,29 @@ void addImageToReel(Gtk::Widget& context, tandrel::Container& container, const P
         Gtk::Widget* shown = weak.get();
         if (!reelId || !shown) return;
         const auto texts = AppLocalizations::of(*shown);
-        runWithErrorSnackBar(
-            *shown,
-            backgroundAction([repository, path, id = *reelId] {
-              ReelComposition composition =
-                  decodeReelComposition(repository->loadComposition(id).get());
-              ImageOverlay image;
-              image.id = newUuidV4();
-              image.path = path;
-              image.start = 0;
-              image.end = 3000;
-              image.x = 0.5;
-              image.y = 0.5;
-              image.width = 1.0;
-              image.opacity = 1;
-              image.kenBurns = true;
-              auto images = composition.images.toVector();
-              images.push_back(std::move(image));
-              composition.images = std::move(images);
-              repository->saveComposition(id, encode(composition)).get();
-            }),
-            [weak, texts](bool ok) {
-              if (Gtk::Widget* still = weak.get(); ok && still && weak.mounted()) {
-                showMessageSnackBar(*still, texts.imageAddedAsBrollKenBurns());
-              }
-            });
+        runWithErrorSnackBar(*shown, backgroundAction([repository, path, id = *reelId] {
+          ReelComposition composition =
+              decodeReelComposition(repository->loadComposition(id).get());
+          ImageOverlay image;
+          image.id = newUuidV4();
+          image.path = path;
+          image.start = 0;
+          image.end = 3000;
+          image.x = 0.5;
+          image.y = 0.5;
+          image.width = 1.0;
+          image.opacity = 1;
+          image.kenBurns = true;
+          auto images = composition.images.toVector();
+          images.push_back(std::move(image));
+          composition.images = std::move(images);
+          repository->saveComposition(id, encode(composition)).get();
+        }),
+                             [weak, texts](bool ok) {
+                               if (Gtk::Widget* still = weak.get(); ok && still && weak.mounted()) {
+                                 showMessageSnackBar(*still, texts.imageAddedAsBrollKenBurns());
+                               }
+                             });
       });
 }
 

@@ -26,7 +26,8 @@ OptionListDialog* showReelPickerDialog(Gtk::Widget& context, const std::vector<R
 // Asks for one of the assets, showing each one's thumbnail (64 px wide,
 // decoded off the main loop) and title; onResult gets the chosen asset's
 // thumbnail path, or none when dismissed. The assets must have thumbnails.
-OptionListDialog* showFrameChooserDialog(Gtk::Widget& context, const std::vector<MediaAsset>& assets,
+OptionListDialog* showFrameChooserDialog(Gtk::Widget& context,
+                                         const std::vector<MediaAsset>& assets,
                                          std::function<void(std::optional<std::string>)> onResult);
 
 // Puts the generated image on a reel the user picks: the project's reels as

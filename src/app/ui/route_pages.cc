@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "app/routes.h"
 #include "ai/ui/ai_media_panel.h"
+#include "app/routes.h"
 #include "app/ui/asset_screen.h"
 #include "app/ui/job_screens.h"
 #include "app/ui/job_views.h"
@@ -42,7 +42,8 @@ Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& d
 
 Gtk::Widget* buildAiStudioPanel(Container& container, const std::string& projectId) {
   return Gtk::make_managed<AiMediaPanel>(container, projectId, [](const Project& project) {
-    return buildPlaceholderPage(currentTexts().aiStudioBrollVideoTab(), "projectId = " + project.id);
+    return buildPlaceholderPage(currentTexts().aiStudioBrollVideoTab(),
+                                "projectId = " + project.id);
   });
 }
 
