@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
+
 #include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
 
@@ -18,11 +20,20 @@ HistoryIcon historyIconOf(std::string_view kind) {
 }
 
 HistoryRowModel historyRowModel(const GenerationRow& row, const std::string& tokensWord) {
-  // The local date-time text cut after the minutes.
-  std::string time = row.createdAt.toText().substr(0, 16);
+  // The local date-time text cut after the minutes; localtime_r keeps the
+  // zone it read, where a GLib date-time looks the zone up on every call.
+  const time_t seconds = static_cast<time_t>(row.createdAt.seconds());
+  struct tm local {};
+  if (row.createdAt.isUtc) {
+    gmtime_r(&seconds, &local);
+  } else {
+    localtime_r(&seconds, &local);
+  }
   return {historyIconOf(row.kind), row.prompt,
-          fmt::format("{} \u2022 {}/{} {} \u2022 {} \u2022 {}", row.model, row.inputTokens,
-                      row.outputTokens, tokensWord, formatUsd(row.costUsd), time)};
+          fmt::format("{} \u2022 {}/{} {} \u2022 ${:.4f} \u2022 {:04}-{:02}-{:02} {:02}:{:02}",
+                      row.model, row.inputTokens, row.outputTokens, tokensWord, row.costUsd,
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min)};
 }
 
 std::string historyTotal(const std::vector<GenerationRow>& rows) {
