@@ -1,9 +1,11 @@
 #include "ai/ai_providers.h"
 
 #include "ai/ai_service.h"
+#include "core/app_failure.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/generation_repository.h"
+#include "core/main_loop.h"
 #include "core/secret_store.h"
 #include "core/shell_providers.h"
 
@@ -63,5 +65,27 @@ const Provider<std::shared_ptr<const AiService>> aiServiceProvider{
       return std::make_shared<const AiService>(
           std::make_shared<const GenerationRepository>(ref.watch(databaseProvider)));
     }};
+
+const ProviderFamily<std::string,
+                     Provider<std::shared_ptr<QueryStream<std::vector<GenerationRow>>>>>
+    projectGenerationsProvider{
+        "projectGenerationsProvider", [](ProviderRef& ref, const std::string& id) {
+          return GenerationRepository(ref.watch(databaseProvider)).watchProjectGenerations(id);
+        }};
+
+void checkAiAccess(Container& container, std::function<void(AiAccess)> done) {
+  const auto answer = [done](const AsyncValue<AiAccess>& value) {
+    if (value.isLoading()) return false;
+    AiAccess access =
+        value.hasValue() ? value.value() : AiAccess{false, userMessageOf(value.error()), nullptr};
+    postToMain([done, access] { done(access); });
+    return true;
+  };
+  if (answer(container.read(aiAccessProvider))) return;
+  auto held = std::make_shared<Subscription>();
+  *held = container.listen(aiAccessProvider, [&container, answer, held] {
+    if (answer(container.read(aiAccessProvider))) *held = Subscription();
+  });
+}
 
 }  // namespace tandrel

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ai/ai_access.h"
+#include "core/db/query_stream.h"
+#include "core/db/row_records.h"
 #include "core/provider.h"
 
 // The AI client, the access check and the AI tasks in the container.
@@ -12,6 +16,7 @@
 namespace tandrel {
 
 class AiService;
+class Container;
 class GeminiClient;
 class SecretStore;
 
@@ -27,5 +32,14 @@ extern const FutureProvider<std::shared_ptr<const GeminiClient>> geminiClientPro
 // Whether an AI task may start: AI turned on and a key stored.
 extern const FutureProvider<AiAccess> aiAccessProvider;
 extern const Provider<std::shared_ptr<const AiService>> aiServiceProvider;
+// A project's generations rows, newest first, following the table.
+extern const ProviderFamily<std::string,
+                            Provider<std::shared_ptr<QueryStream<std::vector<GenerationRow>>>>>
+    projectGenerationsProvider;
+
+// The access check as an action needs it: answered on the main loop once
+// aiAccessProvider has a value (a failed check reads as a refusal with its
+// message). Main thread.
+void checkAiAccess(Container& container, std::function<void(AiAccess)> done);
 
 }  // namespace tandrel

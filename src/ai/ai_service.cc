@@ -1,7 +1,13 @@
 #include "ai/ai_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -61,13 +67,58 @@ void writeGeneratedFile(const std::filesystem::path& target, const std::string& 
   }
 }
 
+bool namesRegularFile(const std::optional<std::string>& path) {
+  std::error_code error;
+  return path && std::filesystem::is_regular_file(*path, error);
+}
+
+// Copies a file into target through a part file beside it.
+void copyGeneratedFile(const std::filesystem::path& from, const std::filesystem::path& target) {
+  try {
+    std::filesystem::create_directories(target.parent_path());
+    writeThroughPartFile(target, downloadPartPath(target), [&](const std::filesystem::path& part) {
+      std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing);
+    });
+  } catch (const std::exception& error) {
+    throw FileSystemFailure(error.what(), target.string());
+  }
+}
+
 }  // namespace
+
+std::string readImageInputFile(const std::string& path) {
+  const auto failed = [&](int error) -> FileSystemFailure {
+    return FileSystemFailure(currentTexts().imageReadFailed(),
+                             path + ": " + std::generic_category().message(error));
+  };
+  // Without O_NONBLOCK opening a FIFO waits for a writer forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw failed(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw failed(errno);
+  if (!S_ISREG(info.st_mode)) throw failed(EINVAL);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
+  std::array<char, std::size_t{64} * 1024> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw failed(errno);
+    }
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
 
 std::optional<GenerationRow> AiService::cachedFile(const std::string& key) const {
   auto row = generations_->findByCacheKey(key);
-  if (!row || !row->outputPath) return std::nullopt;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(*row->outputPath, error)) return std::nullopt;
+  if (!row || !namesRegularFile(row->outputPath)) return std::nullopt;
   return row;
 }
 
@@ -159,7 +210,20 @@ GenerationRow AiService::generateImage(const GeminiClient& client, const std::st
                         ? cacheKeyOf(Json::array(
                               {"image-edit", model, prompt, sha256Hex(*sourceImage), aspectRatio}))
                         : cacheKeyOf(Json::array({"image", model, prompt, aspectRatio}));
-  if (auto row = cachedFile(key)) return *row;
+  // The key does not name the project: an answer another project holds is
+  // copied here, so that it shows in this project's results and history.
+  const auto rows = generations_->rowsByCacheKey(key);
+  for (const auto& row : rows) {
+    if (row.projectId == projectId && namesRegularFile(row.outputPath)) return row;
+  }
+  for (const auto& row : rows) {
+    if (!namesRegularFile(row.outputPath)) continue;
+    const std::filesystem::path from(*row.outputPath);
+    auto path = projectRoot / "generated" / ("ai_" + key.substr(0, 10) + from.extension().string());
+    copyGeneratedFile(from, path);
+    return generations_->record("image", row.model, projectId, prompt, 0,
+                                {.outputPath = path.string(), .cacheKey = key});
+  }
   GeminiMediaResult media = client.generateImage(prompt, aspectRatio, sourceImage);
   std::string extension = media.mimeType.find("jpeg") != std::string::npos ? "jpg" : "png";
   auto path = projectRoot / "generated" / ("ai_" + key.substr(0, 10) + "." + extension);

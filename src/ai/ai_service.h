@@ -55,8 +55,10 @@ class AiService {
                                     const std::string& reelContent) const;
 
   // Writes "generated/ai_<key>.<jpg|png>" under the project root. A source
-  // image makes it an edit of that image. A cached row whose file still
-  // exists is returned without a request.
+  // image makes it an edit of that image. A cached row of this project whose
+  // file still exists is returned without a request; when only other
+  // projects hold the answer, the newest one's file is copied into this
+  // project and recorded for it at no cost, without a request.
   GenerationRow generateImage(const GeminiClient& client, const std::string& aspectRatio,
                               const std::string* sourceImage, const std::string& projectId,
                               const std::filesystem::path& projectRoot,
@@ -77,5 +79,11 @@ class AiService {
 
   std::shared_ptr<const GenerationRepository> generations_;
 };
+
+// The bytes of an input image for generateImage. Only a regular file is
+// read, opened without blocking (a FIFO or a device would hold the worker
+// for good); anything else, and a read error, throws FileSystemFailure with
+// the image-read message.
+std::string readImageInputFile(const std::string& path);
 
 }  // namespace tandrel

@@ -51,8 +51,6 @@ std::vector<std::string> suggestionChipTexts(const ReelSuggestion& suggestion) {
   return chips;
 }
 
-std::string formatUsd(double cost) { return fmt::format("${:.4f}", cost); }
-
 struct AiClippingModel::RunOutcome {
   std::vector<AiClippingResult> results;
   double cost = 0;

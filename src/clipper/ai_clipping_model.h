@@ -11,6 +11,7 @@
 
 #include "ai/ai_access.h"
 #include "ai/ai_service.h"
+#include "ai/ai_studio_models.h"
 #include "ai/reel_suggestion.h"
 #include "core/cancel_token.h"
 #include "core/db/row_records.h"
@@ -71,8 +72,6 @@ int64_t suggestionTotalMs(const ReelSuggestion& suggestion);
 ScoreTone scoreTone(int viralScore);
 // "HOOK 00:05–00:09", then "CLIP 1 00:20–00:30" and so on.
 std::vector<std::string> suggestionChipTexts(const ReelSuggestion& suggestion);
-// The cost with four decimals after "$".
-std::string formatUsd(double cost);
 
 // The state and flows of the AI clipping page. Main thread; create it with
 // make_shared (the flows hold it weakly and end once it is gone or closed).

@@ -36,6 +36,13 @@ std::optional<GenerationRow> GenerationRepository::findByCacheKey(const std::str
   });
 }
 
+std::vector<GenerationRow> GenerationRepository::rowsByCacheKey(const std::string& key) const {
+  return db_->run([key](DbSession& s) {
+    return s.selectRows<GenerationRow>("\"cache_key\" = ?", {key},
+                                       "\"created_at\" DESC, rowid DESC");
+  });
+}
+
 void GenerationRepository::setFavorite(const std::string& id, bool favorite) const {
   db_->run([id, favorite](DbSession& s) {
     s.update(GenerationsCompanion().set(&GenerationRow::favorite, favorite), "\"id\" = ?", {id});
@@ -46,7 +53,8 @@ std::shared_ptr<QueryStream<std::vector<GenerationRow>>>
 GenerationRepository::watchProjectGenerations(std::string projectId) const {
   return db_->watch<std::vector<GenerationRow>>(
       {"generations"}, [id = std::move(projectId)](DbSession& s) {
-        return s.selectRows<GenerationRow>("\"project_id\" = ?", {id}, "\"created_at\" DESC");
+        return s.selectRows<GenerationRow>("\"project_id\" = ?", {id},
+                                           "\"created_at\" DESC, rowid DESC");
       });
 }
 

@@ -31,9 +31,12 @@ class GenerationRepository {
   // The newest row of that key; of rows made within the same second the one
   // inserted last.
   std::optional<GenerationRow> findByCacheKey(const std::string& key) const;
+  // Every row of that key, newest first (the order of findByCacheKey).
+  std::vector<GenerationRow> rowsByCacheKey(const std::string& key) const;
   void setFavorite(const std::string& id, bool favorite) const;
 
-  // The project's generations, newest first.
+  // The project's generations, newest first; rows of one second in the
+  // reverse order of their insertion.
   std::shared_ptr<QueryStream<std::vector<GenerationRow>>> watchProjectGenerations(
       std::string projectId) const;
 

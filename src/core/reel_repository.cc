@@ -106,6 +106,19 @@ DbCall<int64_t> ReelRepository::markRendered(std::string reelId, std::string out
           }};
 }
 
+DbCall<int64_t> ReelRepository::savePostText(std::string reelId, std::string caption,
+                                             std::string hashtags,
+                                             std::optional<std::string> title) const {
+  return {db_, [id = std::move(reelId), caption = std::move(caption),
+                hashtags = std::move(hashtags), title = std::move(title)](DbSession& s) {
+            ReelsCompanion values;
+            values.set(&ReelRow::postCaption, std::optional(caption))
+                .set(&ReelRow::hashtags, std::optional(hashtags));
+            if (title) values.set(&ReelRow::postTitle, std::optional(*title));
+            return s.update(values, kReelById, {id});
+          }};
+}
+
 DbCall<void> ReelRepository::deleteReel(std::string reelId) const {
   return {db_,
           [id = std::move(reelId)](DbSession& s) { s.deleteWhere(reelsTable(), kReelById, {id}); }};

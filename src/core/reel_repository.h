@@ -82,6 +82,10 @@ class ReelRepository {
   // The stored composition; "" for an unknown reel or none stored. Fails when
   // the stored text is not JSON.
   DbCall<StoredComposition> loadComposition(std::string reelId) const;
+  // The texts for posting the reel: caption, hashtags and, only when given,
+  // the title. `updated_at` and `status` keep their values. The rows changed.
+  DbCall<int64_t> savePostText(std::string reelId, std::string caption, std::string hashtags,
+                               std::optional<std::string> title = std::nullopt) const;
   // Writes the composition, status "draft" and the time; the rows changed.
   DbCall<int64_t> saveComposition(std::string reelId, StoredComposition composition) const;
   // In one transaction: the reel's row (status "draft"), its segments

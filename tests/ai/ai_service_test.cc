@@ -1,12 +1,14 @@
 #include "ai/ai_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "ai/ai_access.h"
 #include "ai/gemini_client.h"
 #include "ai_harness.h"
+#include "core/app_failure.h"
 #include "core/cache_key.h"
 #include "core/db/app_database.h"
 #include "core/generation_repository.h"
@@ -98,6 +100,57 @@ TEST(AiService, ImagesAreWrittenRecordedAndReusedWhileTheirFileExists) {
   EXPECT_EQ(same.id, wide.id);
   EXPECT_EQ(h.server.requests().size(), 4u);
   EXPECT_EQ(h.rows().size(), 4u);
+}
+
+// The cache key does not name the project: another project's answer is
+// copied into this one and recorded for it, without a request.
+TEST(AiService, AnImageAnotherProjectHoldsIsCopiedIntoThisOne) {
+  ServiceHarness h;
+  h.db->run([](DbSession& s) {
+    s.insert(Project{.id = "p2",
+                     .name = "Q",
+                     .rootPath = "/q",
+                     .storageTarget = "local",
+                     .createdAt = DateTime::now(),
+                     .updatedAt = DateTime::now()});
+  });
+  const std::string path = "/v1beta/models/gemini-2.5-flash-image:generateContent";
+  h.server.serveStatus(path, 200, mediaReply("iVBO", "image/png"));
+  const auto first = h.service.generateImage(h.client, "1:1", nullptr, "p1", h.root, "a cat");
+  const auto otherRoot = h.dir / "other";
+  const auto copied = h.service.generateImage(h.client, "1:1", nullptr, "p2", otherRoot, "a cat");
+  EXPECT_EQ(h.server.requests().size(), 1u);
+  EXPECT_NE(copied.id, first.id);
+  EXPECT_EQ(copied.projectId, "p2");
+  EXPECT_EQ(copied.cacheKey, first.cacheKey);
+  EXPECT_DOUBLE_EQ(copied.costUsd, 0);
+  ASSERT_TRUE(copied.outputPath.has_value());
+  EXPECT_EQ(std::filesystem::path(*copied.outputPath),
+            otherRoot / "generated" / std::filesystem::path(*first.outputPath).filename());
+  EXPECT_EQ(testing::readFile(*copied.outputPath), testing::readFile(*first.outputPath));
+  // Each project now reuses its own row.
+  EXPECT_EQ(h.service.generateImage(h.client, "1:1", nullptr, "p2", otherRoot, "a cat").id,
+            copied.id);
+  EXPECT_EQ(h.service.generateImage(h.client, "1:1", nullptr, "p1", h.root, "a cat").id, first.id);
+  EXPECT_EQ(h.server.requests().size(), 1u);
+  EXPECT_EQ(h.rows().size(), 2u);
+}
+
+// A FIFO would hold the worker until a writer came; it fails at once.
+TEST(AiService, InputImagesAreReadOnlyFromRegularFiles) {
+  testing::TempDir dir;
+  const auto fifo = dir / "frame.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& path : {fifo, dir.path(), dir / "missing.png"}) {
+    try {
+      readImageInputFile(path.string());
+      ADD_FAILURE() << path;
+    } catch (const FileSystemFailure& failure) {
+      EXPECT_EQ(failure.message(), currentTexts().imageReadFailed());
+    }
+  }
+  testing::writeFile(dir / "real.png", std::string("PNG\0BYTES", 9));
+  EXPECT_EQ(readImageInputFile((dir / "real.png").string()), std::string("PNG\0BYTES", 9));
 }
 
 TEST(AiService, VideoRunsStartPollDownloadAndCostsPerSecond) {

@@ -8,6 +8,7 @@
 #include "account/ui/schedule_post_dialog.h"
 #include "ai/ai_access.h"
 #include "ai/ai_providers.h"
+#include "ai/ui/ai_media_panel.h"
 #include "app/ui/asset_transcription_status.h"
 #include "app/ui/cut_mode_dialog.h"
 #include "app/ui/project_reels_tab.h"
@@ -15,6 +16,7 @@
 #include "app/ui/project_source_card.h"
 #include "app/ui/reel_card_menu.h"
 #include "app/ui/reel_start_dialogs.h"
+#include "app/ui/route_pages.h"
 #include "app/ui/schedule_seams.h"
 #include "app/ui/sources_panel.h"
 #include "app/ui/start_from_source.h"
@@ -243,6 +245,18 @@ TEST_F(ProjectScreens, OpensOnTheReelsTabOnlyWhenThereAreReelsAndCountsBoth) {
   setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
   auto& screen = showScreen();
   EXPECT_EQ(screen.currentTab(), 1);
+}
+
+TEST_F(ProjectScreens, TheThirdTabIsTheAiStudioPanel) {
+  overrides_.push_back(
+      aiStudioPanelProvider.overrideWithValue(AiStudioPanelBuilder(buildAiStudioPanel)));
+  auto& screen = showScreen();
+  auto* panel = dynamic_cast<AiMediaPanel*>(screen.tabPage(2));
+  ASSERT_NE(panel, nullptr);
+  screen.selectTab(2);
+  ASSERT_TRUE(testing::waitUntil([&] { return panel->tabs() != nullptr; }));
+  EXPECT_EQ(panel->tabs()->get_n_pages(), 4);
+  EXPECT_EQ(panel->tabs()->get_nth_page(2)->get_name(), "placeholder-page");
 }
 
 TEST_F(ProjectScreens, AnUnknownProjectShowsNotFoundWithoutHeaderActions) {

@@ -2,11 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "core/app_failure.h"
 #include "core/reveal_in_file_manager.h"
-#include "support/private_bus.h"
+#include "support/fake_file_manager.h"
 #include "support/test_support.h"
 
 namespace tandrel {
@@ -14,64 +12,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kInterface = R"(
-<node>
-  <interface name="org.freedesktop.FileManager1">
-    <method name="ShowItems">
-      <arg type="as" name="URIs" direction="in"/>
-      <arg type="s" name="StartupId" direction="in"/>
-    </method>
-  </interface>
-</node>)";
-
-// A private session bus (dbus-daemon) with a file manager on it that records
-// the URIs it is asked to show. The manager runs on a thread of its own.
-class FakeFileManagerBus {
- public:
-  FakeFileManagerBus()
-      : service_(bus_.address(), "org.freedesktop.FileManager1",
-                 [this](GDBusConnection* connection) { registerObject(connection); }) {}
-  ~FakeFileManagerBus() {
-    if (node_) g_dbus_node_info_unref(node_);
-  }
-  const std::string& address() const { return bus_.address(); }
-  std::vector<std::string> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  void registerObject(GDBusConnection* connection) {
-    node_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-          GVariantIter* uris = nullptr;
-          const gchar* startup = nullptr;
-          g_variant_get(parameters, "(as&s)", &uris, &startup);
-          auto* bus = static_cast<FakeFileManagerBus*>(self);
-          const gchar* uri;
-          std::lock_guard lock(bus->mutex_);
-          while (g_variant_iter_loop(uris, "&s", &uri)) bus->shown_.push_back(uri);
-          g_variant_iter_free(uris);
-          g_dbus_method_invocation_return_value(invocation, nullptr);
-        },
-        nullptr,
-        nullptr,
-        {}};
-    g_dbus_connection_register_object(connection, "/org/freedesktop/FileManager1",
-                                      node_->interfaces[0], &vtable, this, nullptr, nullptr);
-  }
-
-  testing::PrivateBus bus_;
-  GDBusNodeInfo* node_ = nullptr;
-  std::mutex mutex_;
-  std::vector<std::string> shown_;
-  testing::BusService service_;
-};
-
 TEST(FileManagerDbus, ShowItemsReceivesTheExactUri) {
-  FakeFileManagerBus bus;
+  testing::FakeFileManagerBus bus;
   const testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
   testing::TempDir dir;
   const auto file = dir / "it's a \"clip\" ']; rm -rf x.mp4";

@@ -156,6 +156,29 @@ TEST(ReelRepository, CompositionLoadAndSave) {
   EXPECT_ANY_THROW(f.repo.loadComposition("r1").get());
 }
 
+TEST(ReelRepository, PostTextsKeepStatusTimeAndAnAbsentTitle) {
+  ReelFixture f;
+  f.t.db->run([](DbSession& s) {
+    s.customStatement("UPDATE reels SET post_title = 'Old title' WHERE id = 'r1';");
+  });
+  const ReelRow before = *f.repo.loadReelRow("r1").get();
+  EXPECT_EQ(f.repo.savePostText("r1", "A caption", "#a #b").get(), 1);
+  ReelRow after = *f.repo.loadReelRow("r1").get();
+  EXPECT_EQ(after.postCaption, "A caption");
+  EXPECT_EQ(after.hashtags, "#a #b");
+  EXPECT_EQ(after.postTitle, "Old title");
+  EXPECT_EQ(after.status, "rendered");
+  EXPECT_EQ(after.updatedAt, before.updatedAt);
+
+  EXPECT_EQ(f.repo.savePostText("r1", "c", "", std::string("New title")).get(), 1);
+  after = *f.repo.loadReelRow("r1").get();
+  EXPECT_EQ(after.postTitle, "New title");
+  EXPECT_EQ(after.hashtags, "");
+  EXPECT_EQ(f.repo.savePostText("ghost", "c", "#x").get(), 0);
+  // Other reels are untouched.
+  EXPECT_EQ(f.repo.loadReelRow("r2").get()->postCaption, std::nullopt);
+}
+
 TEST(ReelRepository, UnknownAspectOrKindReadsAsDefaults) {
   ReelFixture f;
   f.t.db->run([](DbSession& s) {

@@ -102,12 +102,18 @@ TEST(GenerationRepository, ProjectGenerationsNewestFirst) {
     s.insert(testing::sampleGeneration("old", "p1", 100));
     s.insert(testing::sampleGeneration("new", "p1", 200));
     s.insert(testing::sampleGeneration("loose", std::nullopt, 300));
+    // Rows of one second: the one inserted last comes first.
+    s.insert(testing::sampleGeneration("b", "p1", 150));
+    s.insert(testing::sampleGeneration("a", "p1", 150));
   });
   Collector generations(repo.watchProjectGenerations("p1"));
   const auto& list = generations.next();
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].id, "new");
-  EXPECT_EQ(list[1].id, "old");
+  EXPECT_EQ(list[1].id, "a");
+  EXPECT_EQ(list[2].id, "b");
+  EXPECT_EQ(list[3].id, "old");
+  EXPECT_EQ(repo.rowsByCacheKey("none").size(), 0u);
 }
 
 TEST(ExportRepository, HistoryIsLimitedNewestFirstAndFollowsReelDeletes) {

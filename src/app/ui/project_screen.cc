@@ -97,6 +97,10 @@ ProjectScreen::~ProjectScreen() = default;
 
 int ProjectScreen::currentTab() const { return tabs_ ? tabs_->get_current_page() : -1; }
 
+Gtk::Widget* ProjectScreen::tabPage(int tab) const {
+  return tabs_ ? tabs_->get_nth_page(tab) : nullptr;
+}
+
 void ProjectScreen::selectTab(int tab) {
   if (tabs_) tabs_->set_current_page(tab);
 }

@@ -40,6 +40,8 @@ class ProjectScreen : public Gtk::Box {
   // 0 sources, 1 reels, 2 AI studio; -1 while not built.
   int currentTab() const;
   void selectTab(int tab);
+  // The page of a tab; null while not built.
+  Gtk::Widget* tabPage(int tab) const;
   std::string tabBadge(int tab) const;
   bool notFoundShown() const { return notFound_; }
   bool headerActionsShown() const { return backup_ != nullptr; }

@@ -7,6 +7,7 @@
 #include "account/ui/announcement_page.h"
 #include "account/ui/news_page.h"
 #include "account/ui/schedule_screen.h"
+#include "ai/ui/ai_media_panel.h"
 #include "app/routes.h"
 #include "app/ui/about_page.h"
 #include "app/ui/account_page.h"
@@ -44,6 +45,13 @@ Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& d
       Gtk::make_managed<EmptyStateView>("construction", title, "[placeholder]\n" + details);
   page->set_name("placeholder-page");
   return page;
+}
+
+Gtk::Widget* buildAiStudioPanel(Container& container, const std::string& projectId) {
+  return Gtk::make_managed<AiMediaPanel>(container, projectId, [](const Project& project) {
+    return buildPlaceholderPage(currentTexts().aiStudioBrollVideoTab(),
+                                "projectId = " + project.id);
+  });
 }
 
 Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,

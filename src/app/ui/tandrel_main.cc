@@ -20,6 +20,7 @@
 #include "app/ui/banner_carousel.h"
 #include "app/ui/bulk_clipping.h"
 #include "app/ui/player_library.h"
+#include "app/ui/route_pages.h"
 #include "app/ui/schedule_seams.h"
 #include "app/ui/startup_failure_dialog.h"
 #include "app/window_manager_client.h"
@@ -155,6 +156,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       announcementStripProvider.overrideWithValue([](Container& container) -> Gtk::Widget* {
         return Gtk::make_managed<BannerStrip>(container);
       }),
+      aiStudioPanelProvider.overrideWithValue(AiStudioPanelBuilder(buildAiStudioPanel)),
   };
   for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
   return std::make_unique<Container>(std::move(overrides));

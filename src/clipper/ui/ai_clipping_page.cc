@@ -69,23 +69,6 @@ void setColoredText(Gtk::Label& label, const std::optional<std::string>& text, c
                    Glib::Markup::escape_text(*text) + "</span>");
 }
 
-// The access check as the page needs it: answered on the main loop once the
-// provider has a value (a failed check reads as a refusal with its message).
-void checkAccessOnce(Container& container, std::function<void(AiAccess)> done) {
-  const auto answer = [&container, done](const AsyncValue<AiAccess>& value) {
-    if (value.isLoading()) return false;
-    AiAccess access =
-        value.hasValue() ? value.value() : AiAccess{false, userMessageOf(value.error()), nullptr};
-    postToMain([done, access] { done(access); });
-    return true;
-  };
-  if (answer(container.read(aiAccessProvider))) return;
-  auto held = std::make_shared<Subscription>();
-  *held = container.listen(aiAccessProvider, [&container, answer, held] {
-    if (answer(container.read(aiAccessProvider))) *held = Subscription();
-  });
-}
-
 // Keeps the player alive until its disposal has finished.
 Task<void> disposeHeld(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
 
@@ -104,7 +87,7 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   AiClippingServices services{
       .checkAccess =
           [&container](std::function<void(AiAccess)> done) {
-            checkAccessOnce(container, std::move(done));
+            checkAiAccess(container, std::move(done));
           },
       .loadTranscripts =
           [transcripts](const std::vector<MediaAsset>& sources) {
