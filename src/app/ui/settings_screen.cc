@@ -74,44 +74,6 @@ Gtk::Button* actionRow(const std::string& name, const std::string& icon, const s
   return button;
 }
 
-// Gives its child the full width up to a limit, centred beyond it.
-class MaxWidthBin : public Gtk::Bin {
- public:
-  explicit MaxWidthBin(int maxWidth) : maxWidth_(maxWidth) {}
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-    minimum = natural = 0;
-    if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
-    natural = std::min(std::max(natural, minimum), maxWidth_);
-  }
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = natural = 0;
-    if (const Gtk::Widget* child = get_child()) {
-      child->get_preferred_height_for_width(std::min(width, maxWidth_), minimum, natural);
-    }
-  }
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-    get_preferred_height_for_width_vfunc(maxWidth_, minimum, natural);
-  }
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override {
-    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
-  }
-  void on_size_allocate(Gtk::Allocation& allocation) override {
-    set_allocation(allocation);
-    Gtk::Widget* child = get_child();
-    if (!child || !child->get_visible()) return;
-    Gtk::Allocation inner = allocation;
-    const int width = std::min(allocation.get_width(), maxWidth_);
-    inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
-    inner.set_width(width);
-    child->size_allocate(inner);
-  }
-
- private:
-  int maxWidth_;
-};
-
 Gtk::Widget* generalCard(Container& container) {
   const auto& texts = currentTexts();
   const AppSettings& settings = container.read(settingsProvider);
