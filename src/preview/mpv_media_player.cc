@@ -51,13 +51,14 @@ MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
 
 int64_t secondsToUs(double seconds) { return std::llround(seconds * 1e6); }
 
-// Local media files only, and for a network player https addresses (plain
-// http only on 127.0.0.1 when allowed): anything else could make the
+// Local media files only, and for a network player https addresses only
+// (plain http only on 127.0.0.1 when allowed): anything else could make the
 // library read other places or run a filter graph.
 void checkMediaPath(const std::string& path, const MpvMediaPlayerConfig& config) {
-  if (config.network && isKeySafeOrigin(path) &&
-      (path.starts_with("https://") || config.allowPlainHttp)) {
-    return;
+  if (config.network) {
+    // Web addresses only: a feed's address must never name a local file.
+    if (isKeySafeOrigin(path) && (path.starts_with("https://") || config.allowPlainHttp)) return;
+    throw ValidationFailure(currentTexts().mediaNotFound(), path);
   }
   std::error_code error;
   const std::filesystem::path file(path);

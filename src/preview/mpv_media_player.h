@@ -19,8 +19,8 @@ struct MpvMediaPlayerConfig {
   std::string audioOutput = "auto";
   // false: a sound-only core (vid=no) without a render context.
   bool video = true;
-  // Web addresses besides local files: https ones, and plain http ones on
-  // 127.0.0.1 when allowPlainHttp (tests). FFmpeg may then speak only
+  // Web addresses instead of local files: https ones, and plain http ones
+  // on 127.0.0.1 when allowPlainHttp (tests). FFmpeg may then speak only
   // https (tls, tcp, crypto; http too with allowPlainHttp), so nothing a
   // served file refers to can reach "file:" or another protocol, and
   // playlists may not name local files. Only the news videos use it.

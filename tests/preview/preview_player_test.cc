@@ -246,6 +246,41 @@ TEST(PreviewPlayerTest, OpensOnlyLocalMediaFilesAndFetchesNothing) {
   EXPECT_EQ(requests.load(), 0);
 }
 
+// The news videos' player: web addresses only (plain http only where tests
+// allow it, on 127.0.0.1), never a local file.
+TEST(PreviewPlayerTest, ANetworkPlayerOpensOnlyWebAddresses) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  httplib::Server server;
+  std::atomic<int> requests = 0;
+  server.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content(testing::readFile(clip), "video/mp4");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/clip.mp4";
+  auto network = [](bool plainHttp) {
+    auto clock = mainLoopTimerClock();
+    MpvMediaPlayerConfig config{
+        .audioOutput = "null", .network = true, .allowPlainHttp = plainHttp};
+    return PreviewPlayerOptions{.clock = clock, .makePlayer = mpvMediaPlayers(clock, config)};
+  };
+  for (const std::string& path :
+       {url, "file://" + clip.string(), clip.string(), std::string("http://localhost:1/x.mp4")}) {
+    SCOPED_TRACE(path);
+    PreviewPlayer player(network(false));
+    EXPECT_NE(awaitOnMainLoop(player.openSource(path), 10000), nullptr);
+  }
+  EXPECT_EQ(requests.load(), 0);
+  PreviewPlayer player(network(true));
+  expectOk(awaitOnMainLoop(player.openSource(url)));
+  EXPECT_GT(requests.load(), 0);
+  server.stop();
+  serving.join();
+}
+
 TEST(PreviewPlayerTest, DisposingFreesTheVideoOutputsFirst) {
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
