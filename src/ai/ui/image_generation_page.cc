@@ -233,6 +233,7 @@ void ImageGenerationPage::generate() {
         [this, weak](bool) {
           if (weak.get() == nullptr) return;
           state_.busy = false;
+          ++runsEnded_;
           update();
         });
   });
