@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +74,27 @@ std::string imageReply(const std::string& base64, const std::string& mime) {
       {"usageMetadata", {{"promptTokenCount", 10}}}}
       .dump();
 }
+
+// Holds the fake server's answers until the test opens it, so that a
+// running generation can be looked at.
+class AnswerGate {
+ public:
+  ~AnswerGate() { open(); }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, std::chrono::milliseconds(testing::kWaitMs), [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 // A project p1 (and p2) in a real database, a fake Gemini server behind the
 // access check, a file manager on a private session bus, and the file
@@ -188,8 +211,12 @@ class AiStudioUi : public ::testing::Test {
     page.reelChoice().combo().set_active(index);
   }
 
-  void waitIdle(PostTextPage& page) {
-    ASSERT_TRUE(waitUntil([&] { return !page.state().busy; }));
+  // Clicks generate and waits until that run has ended.
+  template <class Page>
+  void generateOnce(Page& page) {
+    const int ended = page.generateRunsEnded();
+    page.generateButton().clicked();
+    ASSERT_TRUE(waitUntil([&] { return page.generateRunsEnded() > ended; }));
     testing::settle();
   }
 
@@ -284,12 +311,16 @@ TEST_F(AiStudioUi, HistoryOpensOnlyExistingFilesAndFavouritesKeepTheOrder) {
 
 TEST_F(AiStudioUi, PostPageGeneratesSavesAndKeepsMaterialOnFailure) {
   addReels();
-  server_.serveStatus(kStudioTextPath, 200,
-                      materialReply({{"titles", {"One", "Two"}},
-                                     {"caption", "Cap"},
-                                     {"hashtags", {"#a", "b"}},
-                                     {"hook_text", "Lihat ini"},
-                                     {"voice_over_script", "Script"}}));
+  AnswerGate gate;
+  const std::string reply = materialReply({{"titles", {"One", "Two"}},
+                                           {"caption", "Cap"},
+                                           {"hashtags", {"#a", "b"}},
+                                           {"hook_text", "Lihat ini"},
+                                           {"voice_over_script", "Script"}});
+  server_.handle(kStudioTextPath, [&gate, reply](const testing::FakeHttpServer::Request&) {
+    gate.wait();
+    return testing::FakeHttpServer::Response{200, reply};
+  });
   auto& page = mount(Gtk::make_managed<PostTextPage>(container(), projects_[0]));
   EXPECT_FALSE(page.generateButton().get_sensitive());
   page.platformChoice().combo().set_active(2);
@@ -303,7 +334,9 @@ TEST_F(AiStudioUi, PostPageGeneratesSavesAndKeepsMaterialOnFailure) {
   ASSERT_TRUE(waitUntil([&] { return page.state().busy; }));
   EXPECT_FALSE(page.generateButton().get_sensitive());
   EXPECT_TRUE(page.progress().get_visible());
-  waitIdle(page);
+  gate.open();
+  ASSERT_TRUE(waitUntil([&] { return page.generateRunsEnded() == 1; }));
+  testing::settle();
   ASSERT_TRUE(page.state().material.has_value());
   ASSERT_EQ(page.titleButtons().size(), 2u);
   EXPECT_TRUE(page.titleButtons()[0]->get_active());
@@ -331,9 +364,7 @@ TEST_F(AiStudioUi, PostPageGeneratesSavesAndKeepsMaterialOnFailure) {
 
   // The same content again is answered from the record: one request, one
   // row, and the first title chosen again.
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return page.state().busy; }));
-  waitIdle(page);
+  generateOnce(page);
   EXPECT_EQ(page.state().titleIndex, 0);
   EXPECT_TRUE(page.titleButtons()[0]->get_active());
   EXPECT_EQ(server_.requests().size(), 1u);
@@ -342,9 +373,9 @@ TEST_F(AiStudioUi, PostPageGeneratesSavesAndKeepsMaterialOnFailure) {
   // Another platform asks again; a server error keeps the material.
   server_.serveStatus(kStudioTextPath, 500, "{}");
   page.platformChoice().combo().set_active(1);
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return message() && message()->error; }));
-  waitIdle(page);
+  generateOnce(page);
+  ASSERT_TRUE(message().has_value());
+  EXPECT_TRUE(message()->error);
   EXPECT_GT(server_.requests().size(), 1u);
   EXPECT_EQ(page.state().material->caption, "Cap");
   EXPECT_TRUE(page.generateButton().get_sensitive());
@@ -365,9 +396,8 @@ TEST_F(AiStudioUi, PostPageWithoutTitlesOrHookAndAddingTheHook) {
   });
   auto& page = mount(Gtk::make_managed<PostTextPage>(container(), projects_[0]));
   selectReel(page, 0);
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return page.state().material.has_value(); }));
-  waitIdle(page);
+  generateOnce(page);
+  ASSERT_TRUE(page.state().material.has_value());
   EXPECT_TRUE(page.titleButtons().empty());
   EXPECT_FALSE(page.addHookButton().get_sensitive());
   EXPECT_TRUE(page.saveButton().get_sensitive());
@@ -389,9 +419,7 @@ TEST_F(AiStudioUi, PostPageWithoutTitlesOrHookAndAddingTheHook) {
                                      {"hook_text", "Lihat ini"},
                                      {"voice_over_script", ""}}));
   page.platformChoice().combo().set_active(1);
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return page.state().busy; }));
-  waitIdle(page);
+  generateOnce(page);
   ASSERT_TRUE(page.addHookButton().get_sensitive());
   page.addHookButton().clicked();
   ASSERT_TRUE(
@@ -412,10 +440,8 @@ TEST_F(AiStudioUi, PostPageReelWithoutTranscriptShowsOnlyThatMessage) {
   auto& page = mount(Gtk::make_managed<PostTextPage>(container(), projects_[0]));
   selectReel(page, 1);
   ASSERT_EQ(page.state().reelId, "r2");
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return message().has_value(); }));
+  generateOnce(page);
   EXPECT_EQ(message(), (BarMessage{currentTexts().copywritingNeedsTranscript(), true}));
-  waitIdle(page);
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_FALSE(page.state().material.has_value());
 }
@@ -540,18 +566,14 @@ TEST_F(AiStudioUi, ImageGridShowsExistingImagesNewestFirstAndCachedAnswersAddNot
   // A new picture arrives through the provider, at the top.
   server_.serveStatus(kStudioImagePath, 200, imageReply("/9j/", "image/jpeg"));
   page.promptField().setText("  a cat ");
-  page.generateButton().clicked();
+  generateOnce(page);
   ASSERT_TRUE(waitUntil([&] { return page.images().size() == 3; }));
   EXPECT_EQ(page.images()[0].prompt, "a cat");
   EXPECT_EQ(fs::path(*page.images()[0].outputPath).extension(), ".jpg");
-  ASSERT_TRUE(waitUntil([&] { return !page.state().busy; }));
   EXPECT_EQ(page.state().prompt, "  a cat ");
 
   // The same prompt and ratio again: no request, no row, no card.
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return page.state().busy; }));
-  ASSERT_TRUE(waitUntil([&] { return !page.state().busy; }));
-  testing::settle();
+  generateOnce(page);
   EXPECT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(page.images().size(), 3u);
   EXPECT_EQ(generations().size(), 4u);
@@ -573,10 +595,9 @@ TEST_F(AiStudioUi, ImageEditsSendTheInputAndAFifoFailsAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   page.setInputImage(fifo.string());
   page.promptField().setText("another");
-  page.generateButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return message().has_value(); }));
+  generateOnce(page);
   EXPECT_EQ(message(), (BarMessage{currentTexts().imageReadFailed(), true}));
-  ASSERT_TRUE(waitUntil([&] { return !page.state().busy; }));
+  EXPECT_FALSE(page.state().busy);
   EXPECT_EQ(page.state().inputImage, fifo.string());
   EXPECT_EQ(page.state().prompt, "another");
   EXPECT_EQ(server_.requests().size(), 1u);

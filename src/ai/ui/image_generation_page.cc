@@ -193,18 +193,19 @@ void ImageGenerationPage::bindTile(Gtk::Widget& widget, std::size_t index) {
     return;
   }
   if (!decoding_.insert(path).second) return;
-  runInBackground([path] { return decodeCoveringThumbnail(path, kPictureWidth, kPictureHeight); },
-                  [this, alive = std::weak_ptr<char>(alive_),
-                   path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& decoded) {
-                    if (!alive.lock()) return;
-                    decoding_.erase(path);
-                    if (!decoded.ok() || !decoded.value()) return;
-                    pictures_[path] = decoded.value();
-                    for (const auto& [id, shown] : grid_->shownTiles()) {
-                      auto* tile = static_cast<GeneratedImageTile*>(shown);
-                      if (tile->row().outputPath == path) tile->setPicture(decoded.value());
-                    }
-                  });
+  runInBackground(
+      [path] { return decodeCoveringThumbnail(path, kPictureWidth, kPictureHeight); },
+      [this, alive = std::weak_ptr<char>(alive_), path](const Result<DecodedThumbnail>& decoded) {
+        if (!alive.lock()) return;
+        decoding_.erase(path);
+        if (!decoded.ok() || !decoded.value()) return;
+        auto picture = thumbnailPixbuf(decoded.value());
+        pictures_[path] = picture;
+        for (const auto& [id, shown] : grid_->shownTiles()) {
+          auto* tile = static_cast<GeneratedImageTile*>(shown);
+          if (tile->row().outputPath == path) tile->setPicture(picture);
+        }
+      });
 }
 
 void ImageGenerationPage::generate() {
@@ -233,6 +234,7 @@ void ImageGenerationPage::generate() {
         [this, weak](bool) {
           if (weak.get() == nullptr) return;
           state_.busy = false;
+          ++runsEnded_;
           update();
         });
   });

@@ -56,6 +56,8 @@ class ImageGenerationPage : public Gtk::Box {
   OptionListDialog* frameChooser() const { return frameChooser_; }
 
   void generate();
+  // How many generate runs have ended (after the access check let them start).
+  int generateRunsEnded() const { return runsEnded_; }
   void chooseInputFile();
   void useVideoFrame();
   void setInputImage(std::optional<std::string> path);
@@ -88,6 +90,7 @@ class ImageGenerationPage : public Gtk::Box {
   Gtk::Stack* results_;
   VirtualTileGrid* grid_;
   OptionListDialog* frameChooser_ = nullptr;
+  int runsEnded_ = 0;
 };
 
 }  // namespace tandrel

@@ -218,6 +218,7 @@ void PostTextPage::generate() {
           if (weak.get() == nullptr) return;
           state_.busy = false;
           if (ok && *received) state_.received(std::move(**received));
+          ++runsEnded_;
           update();
         });
   });

@@ -47,6 +47,8 @@ class PostTextPage : public Gtk::ScrolledWindow {
   const std::vector<CopyTextRow*>& cards() const { return cards_; }
 
   void generate();
+  // How many generate runs have ended (after the access check let them start).
+  int generateRunsEnded() const { return runsEnded_; }
   void addHookText();
   void saveToReel();
 
@@ -72,6 +74,7 @@ class PostTextPage : public Gtk::ScrolledWindow {
   AccentButton* save_;
   AccentButton* addHook_;
   bool updating_ = false;
+  int runsEnded_ = 0;
 };
 
 }  // namespace tandrel

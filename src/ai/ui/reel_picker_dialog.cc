@@ -54,9 +54,11 @@ OptionListDialog* showFrameChooserDialog(Gtk::Widget& context,
     const WeakWidget weak(*picture);
     runInBackground(
         [path] { return decodeCoveringThumbnail(path, kFrameThumbWidth, kFrameThumbHeight); },
-        [weak](const Result<Glib::RefPtr<Gdk::Pixbuf>>& decoded) {
+        [weak](const Result<DecodedThumbnail>& decoded) {
           auto* shown = dynamic_cast<CoveringPicture*>(weak.get());
-          if (shown && decoded.ok() && decoded.value()) shown->setPicture(decoded.value());
+          if (shown && decoded.ok() && decoded.value()) {
+            shown->setPicture(thumbnailPixbuf(decoded.value()));
+          }
         });
     options.push_back({asset.title, picture});
     paths.push_back(path);
