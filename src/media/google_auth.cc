@@ -359,22 +359,33 @@ void GoogleAuth::saveCredentials(const GoogleCredentials& credentials) {
   secrets_->write(std::string(kGoogleCredentialsKey), credentialsJson(credentials));
 }
 
-std::shared_ptr<AuthorizedClient> GoogleAuth::attachClient(
-    std::shared_ptr<AuthorizedClient> client) {
-  std::shared_ptr<AuthorizedClient> previous;
-  {
-    std::lock_guard lock(mutex_);
-    previous = std::exchange(client_, client);
-  }
-  if (previous && previous != client) previous->setCredentialsListener(nullptr);
+std::shared_ptr<AuthorizedClient> GoogleAuth::attachClient(std::shared_ptr<AuthorizedClient> client,
+                                                           bool keepLoaded) {
   // The client outlives no GoogleAuth (one per run), but a weak reference
-  // keeps a dropped client from storing into a later sign-in.
+  // keeps a dropped client from storing into a later sign-in. The listener
+  // is in place before the client is shared, so no refresh goes unsaved.
   std::weak_ptr<AuthorizedClient> weak = client;
   client->setCredentialsListener([this, weak](const GoogleCredentials& credentials) {
     const auto self = weak.lock();
     std::lock_guard lock(mutex_);
     if (self && self == client_) saveCredentials(credentials);
   });
+  std::shared_ptr<AuthorizedClient> previous;
+  {
+    std::lock_guard lock(mutex_);
+    // Checked and set under one lock: callers loading at once share the
+    // first client, and with it one refresh.
+    if (keepLoaded && client_) {
+      previous = client_;
+    } else {
+      previous = std::exchange(client_, client);
+    }
+  }
+  if (keepLoaded && previous) {
+    client->setCredentialsListener(nullptr);
+    return previous;
+  }
+  if (previous && previous != client) previous->setCredentialsListener(nullptr);
   return client;
 }
 
@@ -399,12 +410,8 @@ std::shared_ptr<AuthorizedClient> GoogleAuth::loadClient() {
     secrets_->write(key, std::nullopt);
     return nullptr;
   }
-  {
-    // Another thread may have loaded or signed in meanwhile.
-    std::lock_guard lock(mutex_);
-    if (client_) return client_;
-  }
-  return attachClient(client);
+  // Another thread may have loaded or signed in meanwhile: its client wins.
+  return attachClient(client, true);
 }
 
 std::optional<std::string> GoogleAuth::freshAccessToken(const CancelToken& cancel) {

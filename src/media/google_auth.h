@@ -160,7 +160,8 @@ class GoogleAuth {
   // run is signed out all the same.
   void signOut();
 
-  std::shared_ptr<AuthorizedClient> attachClient(std::shared_ptr<AuthorizedClient> client);
+  std::shared_ptr<AuthorizedClient> attachClient(std::shared_ptr<AuthorizedClient> client,
+                                                 bool keepLoaded = false);
   void saveCredentials(const GoogleCredentials& credentials);
 
  private:

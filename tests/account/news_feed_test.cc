@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 #include "account/account_providers.h"
@@ -373,8 +374,12 @@ TEST_F(NewsProviders, DismissalsStayAcrossContainersAndSignIn) {
   banners->dismiss("c");
   // Hidden before anything is stored.
   ASSERT_EQ(c.read(bannersProvider).value().size(), 1u);
-  ASSERT_TRUE(
-      testing::waitUntil([&] { return setting(kBannersDismissedSetting) == R"(["a","c"])"; }));
+  // Both stored; the two writes run on workers in either order.
+  ASSERT_TRUE(testing::waitUntil([&] {
+    auto ids = parseDismissedIds(setting(kBannersDismissedSetting));
+    std::sort(ids.begin(), ids.end());
+    return ids == std::vector<std::string>{"a", "c"};
+  }));
 
   auto& again = start();
   waitLoaded(bannersProvider);

@@ -7,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,9 +104,16 @@ class AppRootTest : public ::testing::Test {
         // No browser opens from a test.
         openLinkProvider.overrideWithValue(how.openLink ? how.openLink
                                                         : [](const std::string&) { return false; }),
-        // A keyring that answers nothing: signed out, in memory.
-        secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),
     };
+    // A keyring that answers nothing (signed out, in memory) unless the test
+    // brings its own.
+    const bool ownSecrets = std::any_of(how.more.begin(), how.more.end(), [](const auto& o) {
+      return o.provider == &secretStoreProvider;
+    });
+    if (!ownSecrets) {
+      overrides.push_back(
+          secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)));
+    }
     if (how.restoredRoute) {
       overrides.push_back(restoredRouteProvider.overrideWithValue(how.restoredRoute));
     }
