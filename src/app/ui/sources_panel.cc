@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/routes.h"
 #include "app/ui/job_views.h"
@@ -134,16 +135,30 @@ void SourcesGrid::requestThumbnail(const MediaAsset& asset) {
   const std::string& path = *asset.thumbnailPath;
   if (thumbnails_.count(path) || thumbnailsPending_.count(path)) return;
   thumbnailsPending_.insert(path);
-  runInBackground([path] { return Gdk::Pixbuf::create_from_file(path, kThumbnailWidth, -1, true); },
-                  [this, alive = alive_, path](const Result<Glib::RefPtr<Gdk::Pixbuf>>& pixbuf) {
-                    if (!*alive) return;
-                    thumbnailsPending_.erase(path);
-                    if (!pixbuf.ok()) return;
-                    thumbnails_[path] = pixbuf.value();
-                    for (const auto& [id, card] : cards_) {
-                      if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf.value());
-                    }
-                  });
+  // Decoded with gdk-pixbuf's own calls on the worker and wrapped for gtkmm on
+  // the main loop: gtkmm's wrapping is not safe from several workers at once.
+  using Decoded = std::shared_ptr<GdkPixbuf>;
+  runInBackground(
+      [path] {
+        GError* error = nullptr;
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_new_from_file_at_scale(path.c_str(), kThumbnailWidth, -1, TRUE, &error);
+        if (error != nullptr) g_error_free(error);
+        return Decoded(pixbuf, [](GdkPixbuf* p) {
+          if (p != nullptr) g_object_unref(p);
+        });
+      },
+      [this, alive = alive_, path](const Result<Decoded>& decoded) {
+        if (!*alive) return;
+        thumbnailsPending_.erase(path);
+        if (!decoded.ok() || !decoded.value()) return;
+        const Glib::RefPtr<Gdk::Pixbuf> pixbuf =
+            Glib::wrap(GDK_PIXBUF(g_object_ref(decoded.value().get())));
+        thumbnails_[path] = pixbuf;
+        for (const auto& [id, card] : cards_) {
+          if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf);
+        }
+      });
 }
 
 std::optional<std::string> SourcesGrid::analysisFailureFor(const MediaAsset& asset) {
