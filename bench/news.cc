@@ -60,6 +60,7 @@ void untilFirstFrame(Gtk::Window& window, Make make) {
       },
       true);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(*make());
   window.add(*scroller);
   window.show_all();

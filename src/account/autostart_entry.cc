@@ -7,7 +7,11 @@
 #include <fstream>
 #include <system_error>
 
+#include <glib.h>
+
 #include "core/app_failure.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -17,9 +21,10 @@ namespace {
 
 const char* envOrNull(const char* name) { return std::getenv(name); }
 
-// The system's own text of the error (translated by the C library).
+// The reason is the system's own text of the error (translated by the C
+// library).
 [[noreturn]] void fail(const std::error_code& error, const fs::path& path) {
-  throw FileSystemFailure(error.message() + ": " + path.string());
+  throw FileSystemFailure(currentTexts().launchAtLoginFileFailed(path.string(), error.message()));
 }
 
 }  // namespace
@@ -67,7 +72,11 @@ std::string AutostartEntry::text() const {
   for (const char c : executable) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      fail(std::make_error_code(std::errc::invalid_argument), executable);
+      // Shown escaped: the raw character would break the message's line.
+      gchar* shown = g_strescape(executable.c_str(), nullptr);
+      std::string text = currentTexts().launchAtLoginPathRefused(shown);
+      g_free(shown);
+      throw FileSystemFailure(text);
     }
   }
   return "[Desktop Entry]\n"

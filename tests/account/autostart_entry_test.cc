@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/app_failure.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 #include "support/test_support.h"
 
 namespace tandrel {
@@ -120,15 +122,30 @@ TEST(AutostartEntry, FailuresLeaveTheOldEntryWhole) {
   const AutostartEntry entry{"/usr/bin/tandrel", "", (dir / "cfg").string()};
   entry.apply(true);
   const std::string before = readAll(entry.file());
-  EXPECT_THROW(AutostartEntry({"/opt/x\rExec=y", "", entry.configHome}).apply(true),
-               FileSystemFailure);
+  setCurrentTexts(AppLocalizations::forLocale("en"));
+  auto messageOf = [](const AutostartEntry& entry, bool on) -> std::string {
+    try {
+      entry.apply(on);
+    } catch (const FileSystemFailure& failure) {
+      return failure.message();
+    }
+    return "no failure";
+  };
+  // The control character shows escaped, never raw.
+  EXPECT_EQ(messageOf({"/opt/x\rExec=y", "", entry.configHome}, true),
+            "The program's path contains a control character, so it can't start at login: "
+            "/opt/x\\rExec=y");
   EXPECT_EQ(readAll(entry.file()), before);
 
   // A file where the folder "autostart" belongs: nothing can be written.
   testing::writeFile(dir / "blocked/autostart", "");
   const AutostartEntry blocked{"/usr/bin/tandrel", "", (dir / "blocked").string()};
-  EXPECT_THROW(blocked.apply(true), FileSystemFailure);
-  EXPECT_THROW(blocked.apply(false), FileSystemFailure);
+  for (bool on : {true, false}) {
+    const std::string message = messageOf(blocked, on);
+    EXPECT_TRUE(message.starts_with("Couldn't change the login start-up entry " +
+                                    (dir / "blocked/autostart").string()))
+        << message;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "account/ui/html_content.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -134,6 +135,23 @@ TEST_F(HtmlContentView, LinksOpenResolvedAndPicturesLoadFromTheService) {
   ASSERT_TRUE(testing::waitUntil([&] { return pictures[0]->get_allocated_height() == 40; }));
   EXPECT_LE(pictures[1]->get_allocated_height(), 1);
   window_->screenshot("html_content");
+}
+
+TEST_F(HtmlContentView, ALongBodyArrivesWholeAndInOrderAfterItsFirstScreen) {
+  std::string body;
+  for (int i = 0; i < 600; ++i) body += "<p>Paragraph " + std::to_string(i) + " of the body</p>";
+  body += "<ul><li>last item</li></ul>";
+  auto& content = show(body);
+  ASSERT_TRUE(testing::waitUntil([&] { return content.complete(); }));
+  testing::settle();
+  const auto labels = testing::findWidgets<Gtk::Label>(content);
+  ASSERT_EQ(labels.size(), 602u);  // 600 paragraphs, the item's marker and its text
+  for (int i : {0, 1, 299, 599})
+    EXPECT_EQ(labels[i]->get_text(), fmt::format("Paragraph {} of the body", i));
+  EXPECT_EQ(labels[601]->get_text(), "last item");
+  // Every paragraph is laid out at the column's width, not at its small request.
+  ASSERT_TRUE(testing::waitUntil([&] { return labels[599]->get_allocated_width() > 500; }));
+  EXPECT_EQ(labels[599]->get_allocated_height(), labels[0]->get_allocated_height());
 }
 
 TEST(NetworkPictureDecoding, KnowsItsFormatsAndSizes) {

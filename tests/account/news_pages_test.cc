@@ -215,7 +215,21 @@ TEST_F(NewsPages, AnUploadedVideoPlaysWhenItsPageOpens) {
   }));
   EXPECT_EQ(playersMade_, 1);
   EXPECT_TRUE(video->player()->errors().empty());
-  EXPECT_NE(findWidgetByName(page, "news-full-screen"), nullptr);
+  // Full screen moves the video to a window of its own and back.
+  auto* button = static_cast<Gtk::Button*>(findWidgetByName(page, "news-full-screen"));
+  ASSERT_NE(button, nullptr);
+  button->clicked();
+  ASSERT_NE(video->fullScreenWindow(), nullptr);
+  EXPECT_EQ(findWidgetByName(page, "news-full-screen"), nullptr);
+  EXPECT_NE(findWidgetByName(*video->fullScreenWindow(), "news-full-screen"), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return video->fullScreenWindow()->get_mapped(); }));
+  testing::pressKey(*video->fullScreenWindow(), GDK_KEY_Escape);
+  ASSERT_TRUE(waitUntil([&] { return video->fullScreenWindow() == nullptr; }));
+  ASSERT_NE(findWidgetByName(page, "news-full-screen"), nullptr);
+  EXPECT_TRUE(video->player()->errors().empty());
+  // Closing the page while in full screen takes the window with it.
+  static_cast<Gtk::Button*>(findWidgetByName(page, "news-full-screen"))->clicked();
+  ASSERT_NE(video->fullScreenWindow(), nullptr);
 }
 
 TEST_F(NewsPages, AYouTubeVideoThatCannotResolveKeepsPlay) {

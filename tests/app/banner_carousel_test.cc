@@ -129,6 +129,40 @@ TEST_F(BannerCarousel, CardsOpenOnlyWithALinkAndCloseOnlyWhenAllowed) {
   EXPECT_EQ(dismissed_[0], "linked");
 }
 
+TEST_F(BannerCarousel, ADragTurnsThePagesAndIsNoClick) {
+  auto banners = bannersOf({"a", "b", "c"});
+  for (auto& banner : banners) banner.linkUrl = "https://x.test/" + banner.id;
+  auto& carousel = show(banners);
+  const double width = carousel.get_allocated_width();
+  testing::PointerEvents pointer(carousel);
+  guint32 time = 1000;
+  // A drag by `dx` from the middle of the page area, in small steps.
+  auto swipe = [&](double dx) {
+    const double x = width / 2;
+    pointer.press(x, 40, time);
+    for (int step = 1; step <= 8; ++step) pointer.drag(x + dx * step / 8, 42, time += 16);
+    pointer.release(x + dx, 42, time += 16);
+    time += 500;
+    testing::settle();
+  };
+  struct Step {
+    double share;  // of the page width, negative to the left
+    int page;
+  };
+  for (const auto& [share, page] :
+       std::vector<Step>{{-0.4, 1},    // to the next page
+                         {-0.1, 1},    // too short a move: back to where it was
+                         {-0.5, 2},    //
+                         {-0.5, 2},    // the last page does not wrap under a drag
+                         {0.3, 1},     // to the previous page
+                         {0.005, 1}})  // under the slop: a click, which opens
+  {
+    swipe(share * width);
+    EXPECT_EQ(carousel.currentIndex(), page) << share;
+  }
+  EXPECT_EQ(opened_, std::vector<std::string>{"b"});
+}
+
 TEST_F(BannerCarousel, ALShorterListMovesToTheNewLastPage) {
   auto& carousel = show(bannersOf({"a", "b", "c"}));
   carousel.goToPage(2);

@@ -70,13 +70,58 @@ AnnouncementVideo::AnnouncementVideo(tandrel::Container& container, const Announ
 }
 
 AnnouncementVideo::~AnnouncementVideo() {
+  // The view goes with the full-screen window that holds it.
+  fullScreen_.reset();
   if (player_) {
     auto player = player_;
     player->dispose();
   }
 }
 
+void AnnouncementVideo::toggleFullScreen() {
+  if (!view_ || !frame_) return;
+  // The view changes parents; the reference keeps it alive in between.
+  view_->reference();
+  if (fullScreen_) {
+    fullScreen_->remove();
+    frame_->add(*view_);
+    fullScreen_.reset();
+  } else {
+    frame_->remove();
+    fullScreen_ = std::make_unique<Gtk::Window>();
+    fullScreen_->set_name("news-full-screen-window");
+    fullScreen_->get_style_context()->add_class("news-full-screen-window");
+    if (auto* owner = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+      fullScreen_->set_transient_for(*owner);
+    }
+    fullScreen_->add(*view_);
+    // Escape or closing the window brings the video back to the page.
+    fullScreen_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          if (event->keyval != GDK_KEY_Escape) return false;
+          Glib::signal_idle().connect_once([this, alive = std::weak_ptr<char>(alive_)] {
+            if (alive.lock() && fullScreen_) toggleFullScreen();
+          });
+          return true;
+        },
+        false);
+    fullScreen_->signal_delete_event().connect([this](GdkEventAny*) {
+      Glib::signal_idle().connect_once([this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.lock() && fullScreen_) toggleFullScreen();
+      });
+      return true;
+    });
+    fullScreen_->fullscreen();
+    fullScreen_->show_all();
+    fullScreen_->present();
+  }
+  view_->unreference();
+}
+
 void AnnouncementVideo::showCover() {
+  fullScreen_.reset();
+  view_ = nullptr;
+  frame_ = nullptr;
   for (Gtk::Widget* child : get_children()) {
     remove(*child);
     delete child;
@@ -162,6 +207,9 @@ void AnnouncementVideo::play() {
 }
 
 void AnnouncementVideo::startPlayer(const std::string& url) {
+  fullScreen_.reset();
+  view_ = nullptr;
+  frame_ = nullptr;
   for (Gtk::Widget* child : get_children()) {
     remove(*child);
     delete child;
@@ -172,19 +220,10 @@ void AnnouncementVideo::startPlayer(const std::string& url) {
   fullScreen->set_relief(Gtk::RELIEF_NONE);
   fullScreen->add(*Gtk::make_managed<MaterialIcon>("fullscreen", 20));
   nameIconButton(*fullScreen, currentTexts().fullScreen());
-  fullScreen->signal_clicked().connect([this] {
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (!window) return;
-    const bool isFull =
-        window->get_window() && (window->get_window()->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
-    if (isFull) {
-      window->unfullscreen();
-    } else {
-      window->fullscreen();
-    }
-  });
+  fullScreen->signal_clicked().connect([this] { toggleFullScreen(); });
   auto* view =
       Gtk::make_managed<PlayerVideoView>(player_, nullptr, std::vector<Gtk::Widget*>{fullScreen});
+  view_ = view;
   view->get_style_context()->add_class("news-player");
   auto* frame = Gtk::make_managed<RatioBin>(16.0 / 9.0, [view] {
     int minimum = 0;
@@ -193,6 +232,7 @@ void AnnouncementVideo::startPlayer(const std::string& url) {
     return natural;
   });
   frame->add(*view);
+  frame_ = frame;
   pack_start(*frame, Gtk::PACK_SHRINK);
   show_all();
   auto player = player_;

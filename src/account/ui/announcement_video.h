@@ -10,6 +10,11 @@
 #include "core/provider.h"
 #include "preview/preview_player.h"
 
+namespace Gtk {
+class Bin;
+class Window;
+}  // namespace Gtk
+
 namespace tandrel {
 
 class Container;
@@ -36,6 +41,10 @@ class AnnouncementVideo : public Gtk::Box {
   bool failed() const { return failed_; }
   // The player once playback started; null before.
   const std::shared_ptr<PreviewPlayer>& player() const { return player_; }
+  // Moves the video to a window of its own that fills the screen, or back.
+  void toggleFullScreen();
+  // The full-screen window while the video is in it.
+  Gtk::Window* fullScreenWindow() const { return fullScreen_.get(); }
 
  private:
   void startPlayer(const std::string& url);
@@ -47,6 +56,9 @@ class AnnouncementVideo : public Gtk::Box {
   std::shared_ptr<NetworkPictureLoader> pictures_;
   Announcement item_;
   std::shared_ptr<PreviewPlayer> player_;
+  PlayerVideoView* view_ = nullptr;
+  Gtk::Bin* frame_ = nullptr;
+  std::unique_ptr<Gtk::Window> fullScreen_;
   bool preparing_ = false;
   bool failed_ = false;
   std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -29,6 +29,45 @@ const char* sizeOf(HtmlTextStyle::Size size) {
 
 Gtk::Box* vbox() { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); }
 
+// A wrapped paragraph. GTK asks a wrapping label for its smallest width by
+// laying it out at width 0, where Pango breaks after every character and
+// shapes each line again, and for its height at that width: by far the
+// largest cost of a body. The body's column gives every paragraph its width,
+// so fixed width requests do the same.
+class HtmlParagraphLabel : public Gtk::Label {
+ public:
+  static constexpr int kMinimumWidth = 80;
+  static constexpr int kNaturalWidth = 860;
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = kMinimumWidth;
+    natural = kNaturalWidth;
+  }
+  void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+    get_preferred_width_vfunc(minimum, natural);
+  }
+  // The height without a width is the one at the natural width, not the
+  // far taller one at the smallest.
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    Gtk::Label::get_preferred_height_for_width_vfunc(kNaturalWidth, minimum, natural);
+  }
+};
+
+// Text a block shows, in bytes: what its widgets cost to lay out.
+std::size_t htmlBlockTextBytes(const HtmlBlock& block) {
+  std::size_t bytes = block.text.size() + 1;
+  for (const auto& span : block.spans) bytes += span.text.size();
+  for (const auto& child : block.children) bytes += htmlBlockTextBytes(child);
+  return bytes;
+}
+
+// Wrapped labels are measured and laid out with Pango several times each, so
+// a long body gets the widgets of its first screens before the first frame
+// and the rest in batches after it.
+constexpr std::size_t kHtmlFirstTextBytes = 3000;
+constexpr std::size_t kHtmlBatchTextBytes = 4000;
+
 // The accent bar at the start of a quote.
 class QuoteBar : public Gtk::DrawingArea {
  public:
@@ -79,8 +118,40 @@ HtmlContent::HtmlContent(const std::string& html, HtmlUrlResolver resolve, OpenL
   get_style_context()->add_class("html-content");
   auto built = buildHtmlBlocks(html, resolve);
   links_ = std::move(built.links);
-  for (const auto& block : built.blocks) pack_start(*blockWidget(block), Gtk::PACK_SHRINK);
-  show_all();
+  blocks_ = std::move(built.blocks);
+  addBlocks(kHtmlFirstTextBytes);
+  show();
+  if (complete()) return;
+  // The rest after the first frame has been drawn (waiting for the window to
+  // map leaves the main loop idle, so an idle source alone would run first).
+  firstDraw_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstDraw_.disconnect();
+        Glib::signal_idle().connect(
+            [this] {
+              addBlocks(kHtmlBatchTextBytes);
+              return !complete();
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+        return false;
+      },
+      false);
+}
+
+void HtmlContent::addBlocks(std::size_t textBytes) {
+  std::size_t added = 0;
+  while (nextBlock_ < blocks_.size() && added < textBytes) {
+    const auto& block = blocks_[nextBlock_++];
+    added += htmlBlockTextBytes(block);
+    auto* widget = blockWidget(block);
+    pack_start(*widget, Gtk::PACK_SHRINK);
+    widget->show_all();
+  }
+  if (complete()) {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    nextBlock_ = 0;
+  }
 }
 
 void HtmlContent::activateLink(std::size_t index) {
@@ -93,7 +164,7 @@ void HtmlContent::activateLink(std::size_t index) {
 
 Gtk::Label* HtmlContent::paragraph(const HtmlBlock& block) {
   const auto size = block.spans.empty() ? HtmlTextStyle::Size::body : block.spans[0].style.size;
-  auto* label = Gtk::make_managed<Gtk::Label>();
+  auto* label = Gtk::make_managed<HtmlParagraphLabel>();
   label->set_markup(fmt::format("<span font=\"{}\" line_height=\"1.6\">{}</span>", sizeOf(size),
                                 htmlSpanMarkup(block.spans)));
   label->set_line_wrap(true);

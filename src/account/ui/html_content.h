@@ -32,15 +32,23 @@ class HtmlContent : public Gtk::Box {
   const std::vector<std::string>& links() const { return links_; }
   // Opens the link with that index as a click on it would.
   void activateLink(std::size_t index);
+  // True once every block has its widget (long bodies add theirs after the
+  // first frame, a batch per idle turn of the main loop).
+  bool complete() const { return nextBlock_ >= blocks_.size(); }
 
  private:
   Gtk::Widget* blockWidget(const HtmlBlock& block);
   Gtk::Widget* blockColumn(const std::vector<HtmlBlock>& blocks);
   Gtk::Label* paragraph(const HtmlBlock& block);
+  // Adds blocks from `nextBlock_` until about `textBytes` of text are in.
+  void addBlocks(std::size_t textBytes);
 
   OpenLink openLink_;
   std::shared_ptr<NetworkPictureLoader> pictures_;
   std::vector<std::string> links_;
+  std::vector<HtmlBlock> blocks_;
+  std::size_t nextBlock_ = 0;
+  sigc::connection firstDraw_;
 };
 
 // The Pango markup of spans: each text escaped, wrapped only in our own

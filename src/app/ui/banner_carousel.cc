@@ -3,11 +3,14 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "account/news_providers.h"
 #include "account/ui/network_picture.h"
@@ -30,10 +33,44 @@ int bannerPageHeight(int width) { return std::clamp(width / 5, 132, 200); }
 // pages) moves the view.
 class Carousel::PageView : public Gtk::Layout {
  public:
-  PageView()
+  // Past this many pixels of a mostly horizontal move, a press on a page
+  // drags the pages instead of clicking the card.
+  static constexpr double kSwipeSlopPx = 8;
+  // A swipe of at least this share of a page turns to the neighbour.
+  static constexpr double kSwipeTurnShare = 0.2;
+
+  // `settle` gets where a swipe ended: -1 (the previous page), 0 (back to
+  // the current one) or 1 (the next).
+  explicit PageView(std::function<void(int)> settle)
       : tween_(*this, CarouselController::kAnimationMs, kEaseInOutCubic, 0,
-               [this](double) { place(); }) {
+               [this](double) { place(); }),
+        settle_(std::move(settle)) {
     set_name("banner-pages");
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
+    // Capture phase: the pages see a press before the card under it. Once
+    // the move is a swipe the sequence is claimed, so the card never gets
+    // its release and no click comes of it.
+    drag_ = Gtk::GestureDrag::create(*this);
+    drag_->set_button(GDK_BUTTON_PRIMARY);
+    drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    drag_->signal_drag_begin().connect([this](double, double) {
+      start_ = tween_.value();
+      swiped_ = false;
+    });
+    drag_->signal_drag_update().connect([this](double dx, double dy) {
+      if (!swiped_ && std::abs(dx) > kSwipeSlopPx && std::abs(dx) > std::abs(dy)) {
+        swiped_ = true;
+        drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+      }
+      if (swiped_) tween_.jumpTo(std::clamp(start_ - dx / width_, 0.0, lastPage()));
+    });
+    drag_->signal_drag_end().connect([this](double dx, double) {
+      if (!swiped_) return;
+      int step = 0;
+      if (dx <= -kSwipeTurnShare * width_) step = 1;
+      if (dx >= kSwipeTurnShare * width_) step = -1;
+      settle_(step);
+    });
   }
 
   void setPages(const std::vector<BannerCard*>& cards) {
@@ -48,6 +85,8 @@ class Carousel::PageView : public Gtk::Layout {
   void animateTo(int page) { tween_.animateTo(page); }
   void jumpTo(int page) { tween_.jumpTo(page); }
   double position() const { return tween_.value(); }
+  // The last press turned into a swipe (until the next press).
+  bool swiped() const { return swiped_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override {
@@ -67,10 +106,16 @@ class Carousel::PageView : public Gtk::Layout {
     if (auto adjustment = get_hadjustment()) adjustment->set_value(tween_.value() * width_);
   }
 
+  double lastPage() const { return std::max(0.0, double(cards_.size()) - 1); }
+
   FrameTween tween_;
+  std::function<void(int)> settle_;
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
   std::vector<BannerCard*> cards_;
   int width_ = 1;
   int height_ = 1;
+  double start_ = 0;
+  bool swiped_ = false;
 };
 
 // One dot: 6 high, 6 wide or 18 for the current page (accent), else white
@@ -143,7 +188,10 @@ Carousel::Carousel(std::vector<Banner> banners, Action open, Action dismiss,
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   auto* area = Gtk::make_managed<RatioBin>([](int width) { return bannerPageHeight(width); });
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  pages_ = Gtk::make_managed<PageView>();
+  // From the page the carousel is at or moving to; a drag does not wrap.
+  pages_ = Gtk::make_managed<PageView>([this](int step) {
+    controller_->goToPage(std::clamp(currentIndex() + step, 0, int(banners_.size()) - 1));
+  });
   overlay->add(*pages_);
   left_ = arrowButton("chevron_left", "carousel-left");
   left_->set_halign(Gtk::ALIGN_START);
@@ -184,7 +232,11 @@ void Carousel::buildPages() {
   cards_.clear();
   for (const auto& banner : banners_) {
     BannerCard::Action open;
-    if (!banner.linkUrl.empty() && open_) open = [this, banner] { open_(banner); };
+    if (!banner.linkUrl.empty() && open_) {
+      open = [this, banner] {
+        if (!pages_->swiped()) open_(banner);
+      };
+    }
     BannerCard::Action dismiss;
     // After the click's handling: the new list replaces this very card.
     if (banner.dismissible && dismiss_) {
