@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai/reel_suggestion.h"
 #include "core/app_failure.h"
 #include "core/container.h"
 #include "core/job_queue.h"
@@ -564,17 +565,113 @@ void ClipperScreenModel::addFromTranscript(SegmentType type, int64_t startMs, in
   showMessage(currentTexts().addedTo(reel_->title));
 }
 
+// ---- quick clip box and AI suggestions
+
+std::optional<std::string> ClipperScreenModel::quickTargetAssetId() const {
+  return quickSourceAssetId_ ? quickSourceAssetId_ : sourceAssetId_;
+}
+
+void ClipperScreenModel::toggleQuickBox() {
+  if (closed_) return;
+  quickBoxOpen_ = !quickBoxOpen_;
+  if (quickBoxOpen_ && quickText_.empty()) fillClipText();
+  refresh(clipper_parts::quickBox);
+}
+
+void ClipperScreenModel::setQuickText(std::string text) {
+  if (text == quickText_) return;
+  quickText_ = std::move(text);
+  if (!quickParse_) return;
+  quickParse_.reset();
+  refresh(clipper_parts::quickBox);
+}
+
+bool ClipperScreenModel::fillClipText() {
+  if (!reel_) return false;
+  const auto source = quickTargetAssetId();
+  std::vector<ReelSegment> ofSource;
+  for (ReelSegment& segment : orderedSegments(reel_->segments.items())) {
+    if (source && segment.assetId == *source) ofSource.push_back(std::move(segment));
+  }
+  lastQuickText_ = segmentTextLines(ofSource);
+  quickText_ = lastQuickText_;
+  quickParse_.reset();
+  return true;
+}
+
+void ClipperScreenModel::refreshClipText() {
+  if (closed_ || !fillClipText()) return;
+  refresh(clipper_parts::quickBox);
+}
+
+void ClipperScreenModel::applyQuickText(bool replace) {
+  if (closed_ || !reel_) return;
+  quickParse_ = parseQuickClipText(quickText_);
+  refresh(clipper_parts::quickBox);
+  const auto target = quickTargetAssetId();
+  if (closed_ || !reel_ || !quickParse_ || quickParse_->hasErrors() || quickParse_->lines.empty() ||
+      !target) {
+    return;
+  }
+  std::vector<std::string> sourceIds;
+  for (const MediaAsset& asset : sources_) sourceIds.push_back(asset.id);
+  std::vector<ReelSegment> list;
+  try {
+    list =
+        buildQuickClipSegments(*quickParse_, reel_->segments.items(), replace, *target, sourceIds);
+  } catch (const ValidationFailure& failure) {
+    showMessage(failure.message(), true);
+    return;
+  }
+  const auto count = static_cast<int>(quickParse_->lines.size());
+  unsigned parts = 0;
+  // A selected segment that the text replaced is selected no more.
+  if (selectedSegmentId_ && std::none_of(list.begin(), list.end(), [&](const ReelSegment& s) {
+        return s.id == *selectedSegmentId_;
+      })) {
+    selectedSegmentId_.reset();
+    parts |= clipper_parts::selection;
+  }
+  commitReel(reel_->withSegments(std::move(list)), parts);
+  if (replace) refreshClipText();
+  showMessage(currentTexts().segmentsAdded(count));
+}
+
+void ClipperScreenModel::useSuggestion(const MediaAsset& asset, const ReelSuggestion& suggestion,
+                                       bool replace) {
+  if (closed_ || !reel_) return;
+  std::vector<ReelSegment> added = suggestion.toSegments(asset.id);
+  if (added.empty()) return;
+  std::vector<ReelSegment> list;
+  if (!replace) list = reel_->segments.items();
+  list.insert(list.end(), added.begin(), added.end());
+  const bool generated = quickText_ == lastQuickText_;
+  const bool otherSource = sourceAssetId_ != asset.id;
+  sourceAssetId_ = asset.id;
+  selectedSegmentId_ = added.front().id;
+  commitReel(reel_->withSegments(std::move(list)),
+             clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
+  if (generated) refreshClipText();
+  showMessage(currentTexts().aiSegmentsUsed(static_cast<int>(added.size())));
+}
+
 // ---- source panel and marks
 
 void ClipperScreenModel::chooseSource(const std::string& assetId) {
   if (!sourceById(assetId)) return;
+  // The box still holds what it was last given: it follows the source.
+  const bool generated = quickText_ == lastQuickText_;
   const bool changed = sourceAssetId_ != assetId || markIn_ || markOut_;
+  const bool quickChanged = quickSourceAssetId_ != assetId;
   sourceAssetId_ = assetId;
   quickSourceAssetId_ = assetId;
   markIn_.reset();
   markOut_.reset();
-  if (changed) refresh(clipper_parts::sources | clipper_parts::marks);
-  if (hooks_.refreshClipText) hooks_.refreshClipText();
+  if (changed || quickChanged) {
+    refresh((changed ? clipper_parts::sources | clipper_parts::marks : 0U) |
+            (quickChanged ? clipper_parts::quickBox : 0U));
+  }
+  if (generated) refreshClipText();
 }
 
 int64_t ClipperScreenModel::snapToWord(int64_t timeMs, bool isStart) const {
@@ -641,6 +738,24 @@ void ClipperScreenModel::selectSegment(const std::string& segmentId) {
   refresh(clipper_parts::selection | (otherSource ? clipper_parts::sources : 0U));
   // A newly opened source starts at the selected segment already.
   if (loadedSourcePath_ == before) detach(player_->seekTo(found->startMs));
+}
+
+void ClipperScreenModel::selectFromStrip(const std::string& segmentId) {
+  if (!reel_ || selectedSegmentId_ == segmentId) return;
+  selectedSegmentId_ = segmentId;
+  refresh(clipper_parts::selection);
+}
+
+void ClipperScreenModel::trimSegment(const std::string& segmentId, int64_t startMs, int64_t endMs) {
+  if (!reel_) return;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id != segmentId) continue;
+    ReelSegment next = segment;
+    next.startMs = startMs;
+    next.endMs = endMs;
+    replaceSegment(next);
+    return;
+  }
 }
 
 void ClipperScreenModel::playSegment(const std::string& segmentId) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "clipper/quick_clip_text.h"
 #include "core/db/row_records.h"
 #include "core/main_loop.h"
 #include "core/subscription.h"
@@ -24,6 +25,7 @@
 namespace tandrel {
 
 class Container;
+struct ReelSuggestion;
 
 // The reel reads and writes of the clipping screen; results on the main
 // loop. Tests wrap the repository's to count writes.
@@ -54,9 +56,6 @@ struct ClipperUi {
 struct ClipperHooks {
   // After every flush and after opening: the automatic face analysis.
   std::function<void()> faceAnalysisCheck;
-  // A source was chosen: the quick clip box regenerates its text when it
-  // still holds the text it generated last.
-  std::function<void()> refreshClipText;
 };
 
 // The three pages the screen leaves to (the route page knows the paths).
@@ -88,7 +87,8 @@ inline constexpr unsigned sources = 1U << 6;  // analysed sources, current sourc
 inline constexpr unsigned transcript = 1U << 7;
 inline constexpr unsigned options = 1U << 8;     // snapping, length target
 inline constexpr unsigned lastRender = 1U << 9;  // the reel's summary
-inline constexpr unsigned all = (1U << 10) - 1;
+inline constexpr unsigned quickBox = 1U << 10;   // open, text, parse, its source
+inline constexpr unsigned all = (1U << 11) - 1;
 }  // namespace clipper_parts
 
 // The clipping screen of one reel: the working copy of the reel with its
@@ -188,6 +188,35 @@ class ClipperScreenModel {
   void setEndAtPlayhead(const std::string& segmentId);
   void addFromTranscript(SegmentType type, int64_t startMs, int64_t endMs, const std::string& text);
 
+  // ---- quick clip box and AI suggestions
+  bool quickBoxOpen() const { return quickBoxOpen_; }
+  // The box's text as typed; lastQuickText is what was last written into
+  // it (an equal text means the user has not edited it since).
+  const std::string& quickText() const { return quickText_; }
+  const std::string& lastQuickText() const { return lastQuickText_; }
+  const std::optional<QuickClipParse>& quickParse() const { return quickParse_; }
+  const std::optional<std::string>& quickSourceAssetId() const { return quickSourceAssetId_; }
+  // The source the box's lines without "@n" go to: its own, else the
+  // current one.
+  std::optional<std::string> quickTargetAssetId() const;
+  // Opens or closes the box; opened with an empty text it is filled from
+  // the target source's segments.
+  void toggleQuickBox();
+  // The user edited the text: a shown parse goes.
+  void setQuickText(std::string text);
+  // Writes the target source's segments (main-sequence order) into the box
+  // as quick clip lines; nothing while no reel is open.
+  void refreshClipText();
+  // Parses the box's text and, without errors, adds its segments (append)
+  // or puts them in place of the segments of the sources it names
+  // (replace), then says how many lines were applied.
+  void applyQuickText(bool replace);
+  // An AI suggestion for the asset: its hook and clips appended to the
+  // reel's segments, or in place of all of them. The asset becomes the
+  // current source and the hook the selection; a box the user has not
+  // edited follows.
+  void useSuggestion(const MediaAsset& asset, const ReelSuggestion& suggestion, bool replace);
+
   // ---- source panel and marks
   void setTranscript(std::optional<Transcript> transcript);
   void chooseSource(const std::string& assetId);
@@ -197,6 +226,11 @@ class ClipperScreenModel {
   void addFromMarks(SegmentType type);
   void addSegment(SegmentType type, int64_t startMs, int64_t endMs, const std::string& label = {});
   void selectSegment(const std::string& segmentId);
+  // The source strip's tap: the selection alone (the strip seeks itself).
+  void selectFromStrip(const std::string& segmentId);
+  // The source strip's trim of a segment's edges; an id the reel no longer
+  // holds is ignored.
+  void trimSegment(const std::string& segmentId, int64_t startMs, int64_t endMs);
   // Selects and plays the segment's range.
   void playSegment(const std::string& segmentId);
   void playReel();
@@ -215,6 +249,9 @@ class ClipperScreenModel {
   // listeners.
   void refresh(unsigned parts);
   void openCurrentSource();
+  // Writes the target source's segments into the box without a refresh;
+  // false while no reel is open.
+  bool fillClipText();
   void followTranscript();
   void startSaveTimer();
   void commitReel(Reel reel, unsigned parts);
@@ -261,6 +298,10 @@ class ClipperScreenModel {
   std::optional<std::string> transcriptAssetId_;
   std::optional<std::vector<ReelSegment>> playlistSegments_;
   std::optional<std::string> quickSourceAssetId_;
+  bool quickBoxOpen_ = false;
+  std::string quickText_;
+  std::string lastQuickText_;
+  std::optional<QuickClipParse> quickParse_;
   std::optional<std::string> lastRenderPath_;
   std::vector<ReelIssue> issues_;
 

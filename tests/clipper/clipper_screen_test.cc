@@ -8,13 +8,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
+#include "ai/ai_access.h"
+#include "ai/ai_providers.h"
+#include "ai/gemini_client.h"
+#include "clipper/ui/ai_clipping_page.h"
+#include "clipper/ui/quick_clip_box.h"
 #include "clipper/ui/reel_panel.h"
 #include "clipper/ui/source_panel.h"
+#include "clipper/ui/source_strip.h"
+#include "clipper/ui/suggestion_card.h"
 #include "clipper_fixture.h"
+#include "controls/ui/accent_button.h"
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/gradient_button.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/timecode_field.h"
 #include "core/db/db_session.h"
@@ -24,7 +34,9 @@
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
 #include "preview/mpv_media_player.h"
+#include "support/fake_http_server.h"
 #include "support/media_fixtures.h"
+#include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
 #include "ui_harness.h"
 
@@ -329,6 +341,193 @@ TEST_F(ClipperScreenTest, PlayReelWithRealPlayersFollowsTheEntries) {
   EXPECT_EQ(model->loadedSourcePath(), (dir_ / "c1.mp4").string());
   window_.reset();
   waitFor([] { return false; }, 200);  // the players let go
+}
+
+// A clip made by ffmpeg with words stored for it, played by real libmpv;
+// the save timer runs on the test's clock.
+TEST_F(ClipperScreenTest, StripTrimsTheSelectedEdgeOntoWordsAndTapsSelect) {
+  const auto file = dir_ / "w.mp4";
+  runTestFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=4", "-f", "lavfi",
+                 "-i", "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                 "-c:a", "aac", "-shortest", file.string()});
+  addAsset("w", 4000);
+  db_->run([&](DbSession& s) {
+    auto asset = s.firstRowOrNull<MediaAsset>("\"id\" = ?", {std::string("w")}).value();
+    asset.localPath = file.string();
+    s.upsert(asset);
+  });
+  addTranscript(
+      "w", {{500, 900, "one"}, {1000, 1400, "two"}, {1600, 2000, "three"}, {2450, 2590, "four"}});
+  addReel("r1", {{"w", "clip", 1000, 2600}, {"w", "clip", 3000, 3800}});
+  ClipperModelOptions mpv = options();
+  mpv.player.clock = mainLoopTimerClock();
+  mpv.player.makePlayer = mpvMediaPlayers(mpv.player.clock, {.audioOutput = "null"});
+  auto& screen = show("r1", "w", std::move(mpv));
+  auto& model = screen.model();
+  ASSERT_EQ(model.selectedSegmentId(), "r1-s0");
+  ASSERT_TRUE(waitFor([&] { return model.canSnap(); }));
+  auto& strip = screen.sourcePanel()->strip();
+  ASSERT_TRUE(placed(strip.area()));
+  ASSERT_EQ(strip.strip().segments().size(), 2U);
+  const double width = strip.area().get_allocated_width();
+  auto x = [&](int64_t ms) { return double(ms) / 4000.0 * width; };
+  auto near = [&](int64_t ms) {
+    return waitFor([&] { return std::abs(model.player().positionMs().state() - ms) <= 40; }, 15000);
+  };
+  testing::PointerEvents pointer(strip.area());
+  const double y = 80;
+  const int savesBefore = recorded_.saveCalls;
+
+  // The start edge, dragged into "three", lands on its start.
+  pointer.press(x(1000), y, 1000);
+  pointer.drag(x(1000) + 10, y, 1020);
+  pointer.drag(x(1700), y, 1040);
+  EXPECT_EQ(model.currentSegment()->startMs, 1600);
+  EXPECT_TRUE(near(1600));
+  // Into "four": its start is within 300 ms of the end, so the edge stops
+  // 300 ms before it.
+  pointer.drag(x(2500), y, 1060);
+  pointer.release(x(2500), y, 1080);
+  EXPECT_EQ(model.currentSegment()->startMs, 2300);
+  EXPECT_EQ(model.currentSegment()->endMs, 2600);
+  EXPECT_TRUE(near(2300));
+  // One write, 500 ms after the last change.
+  settle();
+  EXPECT_EQ(recorded_.saveCalls, savesBefore);
+  clock_->advance(499);
+  settle();
+  EXPECT_EQ(recorded_.saveCalls, savesBefore);
+  clock_->advance(1);
+  ASSERT_TRUE(waitFor([&] { return recorded_.savesDone == savesBefore + 1; }));
+  EXPECT_EQ(storedReel("r1").segments[0].startMs, 2300);
+
+  // A tap on the other segment selects it and seeks there.
+  pointer.click(x(3400), y, 2000);
+  EXPECT_EQ(model.selectedSegmentId(), "r1-s1");
+  EXPECT_EQ(strip.strip().selectedId(), "r1-s1");
+  EXPECT_TRUE(near(3400));
+  window_->screenshot("clipper_source_strip");
+  window_.reset();
+  waitFor([] { return false; }, 200);  // the players let go
+}
+
+TEST_F(ClipperScreenTest, TheQuickBoxOpensFilledAppliesAndShowsLineErrors) {
+  addReel("r1", {{"a1", "hook", 0, 1000}});
+  auto& screen = show("r1");
+  auto& panel = *screen.reelPanel();
+  ASSERT_TRUE(placed(panel.quickBoxToggle()));
+  EXPECT_EQ(panel.quickBox(), nullptr);
+  EXPECT_EQ(panel.quickBoxToggleIcon().name(), "keyboard");
+  panel.quickBoxToggle().clicked();
+  auto* box = panel.quickBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(panel.quickBoxToggleIcon().name(), "expand_less");
+  EXPECT_EQ(box->text(), "Hook 00:00.000 - 00:01.000");
+  // Two sources: the dropdown names the box's source, the wording speaks of
+  // sources.
+  ASSERT_NE(box->sourceDropdown(), nullptr);
+  EXPECT_EQ(box->sourceDropdown()->get_name(), "quick-source-a1");
+  const auto en = AppLocalizations::forLocale("en");
+  EXPECT_EQ(box->replaceButton().get_label(), en.replaceSourcesSegments());
+  EXPECT_EQ(box->hint().get_text(),
+            "Hook 05:00 - 05:05\nClip 1 01:12 - 01:40\nClip 2 @2 03:02 - 03:30.250");
+
+  // A typed line that is not one: its error under the box, cleared by the
+  // next edit.
+  box->textView().get_buffer()->set_text("Hook 1 - 2\nnonsense");
+  box->appendButton().clicked();
+  EXPECT_EQ(box->errorTexts(), std::vector<std::string>{
+                                   en.lineError(2, currentTexts().bulkLineFormatNotRecognized())});
+  EXPECT_EQ(screen.model().reel()->segments.size(), 1U);
+  box->textView().get_buffer()->set_text("Clip 3 - 4");
+  EXPECT_TRUE(box->errorTexts().empty());
+  box->replaceButton().clicked();
+  EXPECT_EQ(box->text(), "Clip 1 00:03.000 - 00:04.000");
+  ASSERT_EQ(screen.model().reel()->segments.size(), 1U);
+  EXPECT_EQ(panel.rows().size(), 1U);
+  ASSERT_TRUE(screen.messageHost().shownMessage());
+  EXPECT_EQ(screen.messageHost().shownMessage()->text, currentTexts().segmentsAdded(1));
+
+  // Choosing the other source in the box regenerates the untouched text.
+  box->sourceDropdown()->combo().set_active(1);
+  EXPECT_EQ(screen.model().quickTargetAssetId(), "a2");
+  EXPECT_EQ(box->text(), "");
+  EXPECT_EQ(box->sourceDropdown()->get_name(), "quick-source-a2");
+  panel.quickBoxToggle().clicked();
+  EXPECT_EQ(panel.quickBox(), nullptr);
+}
+
+// A generateContent answer with one reel: hook 1-3 s, a clip 4-6 s.
+std::string oneReelAnswer() {
+  const nlohmann::json reels = {
+      {"reels",
+       nlohmann::json::array({{{"title", "Found"},
+                               {"hook", {{"start", 1.0}, {"end", 3.0}}},
+                               {"clips", nlohmann::json::array({{{"start", 4.0}, {"end", 6.0}}})},
+                               {"reason", "r"},
+                               {"hook_text", "Look"},
+                               {"viral_score", 80}}})}};
+  const nlohmann::json reply = {
+      {"candidates",
+       nlohmann::json::array(
+           {{{"content", {{"parts", nlohmann::json::array({{{"text", reels.dump()}}})}}}}})},
+      {"usageMetadata", {{"promptTokenCount", 1000}, {"candidatesTokenCount", 100}}}};
+  return reply.dump();
+}
+
+TEST_F(ClipperScreenTest, TheAiButtonFillsTheReelFromAFakeGeminiServer) {
+  FakeHttpServer server;
+  server.handle("/v1beta/models/gemini-2.5-flash:generateContent",
+                [](const FakeHttpServer::Request&) {
+                  return FakeHttpServer::Response{200, oneReelAnswer()};
+                });
+  overrides_.push_back(aiAccessProvider.overrideWithValue(
+      AiAccess{.ok = true,
+               .message = "",
+               .client = std::make_shared<GeminiClient>(
+                   "k", AiModels{}, nullptr,
+                   GeminiClientOptions{.baseUrl = server.url(),
+                                       .sleep = [](std::chrono::milliseconds) {}})}));
+  // Words whose edges are the answer's, so snapping keeps its ranges.
+  addTranscript(
+      "a1",
+      {{1000, 2000, "look"}, {2000, 3000, "here"}, {4000, 5000, "and"}, {5000, 6000, "there"}});
+  addReel("r1", {{"a1", "hook", 0, 500}});
+  auto& screen = show("r1");
+  auto& panel = *screen.reelPanel();
+  ASSERT_TRUE(placed(panel.aiButton()));
+  ASSERT_TRUE(panel.aiButton().get_sensitive());
+  panel.aiButton().clicked();
+  AiClippingPage* page = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (Gtk::Window* window : toplevelWindows()) {
+      if (auto* found = dynamic_cast<AiClippingPage*>(window)) page = found;
+    }
+    return page != nullptr;
+  }));
+  EXPECT_EQ(page->model().mode(), AiClippingMode::clippingScreen);
+  ASSERT_TRUE(waitFor(
+      [&] { return page->generateButton() && page->generateButton()->get_sensitive(); }, 15000));
+  page->generateButton()->clicked();
+  ASSERT_TRUE(waitFor([&] { return page->cards().size() == 1U; }, 15000));
+  bool closed = false;
+  page->signal_hide().connect([&closed] { closed = true; });
+  page->cards().begin()->second->outlinedButton().clicked();  // Replace
+  EXPECT_TRUE(waitFor([&] { return closed; }));
+  auto& model = screen.model();
+  ASSERT_EQ(model.reel()->segments.size(), 2U);
+  EXPECT_EQ(model.selectedSegmentId(), model.reel()->segments[0].id);
+  settle();
+  EXPECT_EQ(recorded_.saveCalls, 0);
+  clock_->advance(500);
+  ASSERT_TRUE(waitFor([&] { return recorded_.savesDone == 1; }));
+  const Reel stored = storedReel("r1");
+  ASSERT_EQ(stored.segments.size(), 2U);
+  EXPECT_EQ(stored.segments[0].type, SegmentType::hook);
+  EXPECT_EQ(stored.segments[0].startMs, 1000);
+  EXPECT_EQ(stored.segments[0].endMs, 3000);
+  EXPECT_EQ(stored.segments[1].startMs, 4000);
+  EXPECT_EQ(stored.segments[1].endMs, 6000);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "captions/font_library.h"
 #include "captions/font_providers.h"
 #include "captions/sticker_library.h"
+#include "clipper/source_strip_providers.h"
 #include "core/app_failure.h"
 #include "core/app_paths.h"
 #include "core/app_providers.h"
@@ -46,6 +47,7 @@
 #include "l10n/current_texts.h"
 #include "media/project_providers.h"
 #include "platform/ui/tandrel_view.h"
+#include "preview/ui/picture_file_decoder.h"
 
 namespace tandrel {
 namespace {
@@ -153,6 +155,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       bulkClippingDialogProvider.overrideWithValue(
           bulkClippingDialog(std::make_shared<ReelRepository>(startup.database))),
       aiClippingOpenerProvider.overrideWithValue(aiClippingOpener()),
+      filmstripDecoderProvider.overrideWithValue(PictureDecoder(decodePictureFile)),
       announcementStripProvider.overrideWithValue([](Container& container) -> Gtk::Widget* {
         return Gtk::make_managed<BannerStrip>(container);
       }),

@@ -49,6 +49,7 @@ void installClipperStyle() {
 .add-hook { color: #FFB020; }
 .clipper-duration-chip { background-color: rgba(255,255,255,0.06); border-radius: 20px;
   padding: 4px 10px; }
+.quick-clip-text { font-family: monospace; font-size: 13px; }
 )css");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -8,6 +8,8 @@
 
 #include "clipper/clipper_screen_model.h"
 #include "clipper/quick_clip_text.h"
+#include "clipper/ui/ai_clipping_page.h"
+#include "clipper/ui/quick_clip_box.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
@@ -162,10 +164,7 @@ void ReelPanel::buildSettings(Gtk::Box& top) {
 void ReelPanel::buildSegmentsPage() {
   segmentsScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   segmentsScroll_.add(segmentsPage_);
-  // The AI and quick clip box buttons, and the box, have their place here.
-  quickActionsSlot_.set_name("quick-actions-slot");
-  quickActionsSlot_.set_halign(Gtk::ALIGN_END);
-  segmentsPage_.pack_start(quickActionsSlot_, Gtk::PACK_SHRINK);
+  buildQuickActions();
 
   list_.set_name("segment-list");
   segmentsPage_.pack_start(list_, Gtk::PACK_SHRINK);
@@ -226,6 +225,63 @@ void ReelPanel::buildSegmentsPage() {
   segmentsPage_.pack_start(lastRender_, Gtk::PACK_SHRINK);
 }
 
+void ReelPanel::buildQuickActions() {
+  // The AI and quick clip box buttons, then the box while it is open.
+  quickActionsSlot_.set_name("quick-actions-slot");
+  quickActionsSlot_.set_halign(Gtk::ALIGN_END);
+  aiButton_.set_name("clipper-ai");
+  aiButton_.set_relief(Gtk::RELIEF_NONE);
+  auto* aiLabel = Gtk::make_managed<Gtk::Label>(texts_.workflowStepAi());
+  aiButton_.add(*iconLabel("auto_awesome", *aiLabel));
+  aiButton_.signal_clicked().connect([this] { openAi(); });
+  quickActionsSlot_.pack_start(aiButton_, Gtk::PACK_SHRINK);
+  quickToggle_.set_name("clipper-quick-toggle");
+  quickToggle_.set_relief(Gtk::RELIEF_NONE);
+  auto* toggleBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  quickToggleIcon_ = Gtk::make_managed<MaterialIcon>("keyboard", 18);
+  toggleBox->pack_start(*quickToggleIcon_, Gtk::PACK_SHRINK);
+  toggleBox->pack_start(*Gtk::make_managed<Gtk::Label>(texts_.quickEntry()), Gtk::PACK_SHRINK);
+  quickToggle_.add(*toggleBox);
+  quickToggle_.signal_clicked().connect([this] { model_.toggleQuickBox(); });
+  quickActionsSlot_.pack_start(quickToggle_, Gtk::PACK_SHRINK);
+  segmentsPage_.pack_start(quickActionsSlot_, Gtk::PACK_SHRINK);
+  quickBoxSlot_.set_name("quick-box-slot");
+  segmentsPage_.pack_start(quickBoxSlot_, Gtk::PACK_SHRINK);
+}
+
+void ReelPanel::showQuickBox(unsigned parts) {
+  // The AI page hands its suggestion to the open reel: offered only while
+  // one is loaded.
+  aiButton_.set_sensitive(model_.reel().has_value());
+  const bool open = model_.quickBoxOpen();
+  quickToggleIcon_->setName(open ? "expand_less" : "keyboard");
+  if (open && !quickBox_) {
+    quickBox_ = Gtk::make_managed<QuickClipBox>(model_, texts_);
+    quickBoxSlot_.pack_start(*quickBox_, Gtk::PACK_SHRINK);
+    quickBox_->show();
+    return;
+  }
+  if (!open && quickBox_) {
+    quickBoxSlot_.remove(*quickBox_);
+    delete quickBox_;
+    quickBox_ = nullptr;
+    return;
+  }
+  if (quickBox_) quickBox_->update(parts);
+}
+
+void ReelPanel::openAi() {
+  if (!model_.reel()) return;
+  const std::weak_ptr<bool> alive = life_;
+  ClipperScreenModel* model = &model_;
+  openAiClipping(
+      *this, model_.container(), model_.projectId(), model_.sourceAssetId(),
+      [alive, model](const MediaAsset& asset, const ReelSuggestion& suggestion, bool replace) {
+        if (!alive.expired()) model->useSuggestion(asset, suggestion, replace);
+      },
+      {});
+}
+
 void ReelPanel::update(unsigned parts) {
   updating_ = true;
   if (parts & (clipper_parts::reel | clipper_parts::options | clipper_parts::transcript |
@@ -241,6 +297,10 @@ void ReelPanel::update(unsigned parts) {
     syncRows();
   }
   if (parts & (clipper_parts::issues | clipper_parts::reel)) showWholeReelIssues();
+  if (parts & (clipper_parts::quickBox | clipper_parts::sources | clipper_parts::reel |
+               clipper_parts::view)) {
+    showQuickBox(parts);
+  }
   checkLastRender();
   updating_ = false;
 }

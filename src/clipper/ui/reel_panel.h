@@ -30,7 +30,9 @@ namespace tandrel {
 
 class ClipperScreenModel;
 class EmptyStateView;
+class MaterialIcon;
 class PreviewPlayer;
+class QuickClipBox;
 
 // Where the transcript panel's selected words go: type, start, end, text.
 using ClipperTranscriptAdd =
@@ -48,7 +50,8 @@ struct ReelPanelViews {
 };
 
 // The right-hand pane of the clipping screen: the reel's settings, the
-// switch between the source's transcript and the reel's segments, the
+// switch between the source's transcript and the reel's segments (with the
+// AI and quick clip box buttons, the box while open, and the list), the
 // findings about the whole reel, the reel's jobs and its last render.
 // Follows the screen's model and updates only the parts a change names;
 // segment rows are kept by segment id and updated in place.
@@ -73,12 +76,20 @@ class ReelPanel : public Gtk::Box {
   EmptyStateView* emptyState() const { return empty_; }
   std::vector<std::string> wholeReelIssueTexts() const;
   Gtk::Widget& lastRenderEntry() { return lastRender_; }
+  Gtk::Button& aiButton() { return aiButton_; }
+  Gtk::Button& quickBoxToggle() { return quickToggle_; }
+  const MaterialIcon& quickBoxToggleIcon() const { return *quickToggleIcon_; }
+  // None while the box is closed.
+  QuickClipBox* quickBox() const { return quickBox_; }
   // Rows are built a few at a time after the first ones; true once all are.
   bool rowsComplete() const;
 
  private:
   void buildSettings(Gtk::Box& top);
   void buildSegmentsPage();
+  void buildQuickActions();
+  void showQuickBox(unsigned parts);
+  void openAi();
   void showSettings();
   void showTab();
   void showTranscript();
@@ -116,6 +127,11 @@ class ReelPanel : public Gtk::Box {
   Gtk::ScrolledWindow segmentsScroll_;
   Gtk::Box segmentsPage_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Box quickActionsSlot_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Button aiButton_;
+  Gtk::Button quickToggle_;
+  MaterialIcon* quickToggleIcon_ = nullptr;
+  Gtk::Box quickBoxSlot_{Gtk::ORIENTATION_VERTICAL};
+  QuickClipBox* quickBox_ = nullptr;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
   EmptyStateView* empty_ = nullptr;
   Gtk::Box wholeReelIssues_{Gtk::ORIENTATION_VERTICAL, 4};

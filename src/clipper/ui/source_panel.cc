@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "clipper/clipper_screen_model.h"
+#include "clipper/ui/source_strip.h"
 #include "controls/ui/left_to_right.h"
 #include "controls/ui/material_icon.h"
 #include "core/formatting.h"
+#include "preview/task.h"
 #include "preview/ui/player_video_view.h"
 
 namespace tandrel {
@@ -90,10 +92,19 @@ SourcePanel::SourcePanel(ClipperScreenModel& model, const AppLocalizations& text
   keepLeftToRight(*player_);
   pack_start(*player_, Gtk::PACK_EXPAND_WIDGET);
 
-  // The source strip has its place under the player.
+  // The source strip under the player.
   stripSlot_.set_name("source-strip-slot");
   stripSlot_.set_margin_start(8);
   stripSlot_.set_margin_end(8);
+  SourceRangeStrip::Actions actions;
+  actions.seek = [this](int64_t timeMs) { detach(model_.player().seekTo(timeMs)); };
+  actions.onSelect = [this](const std::string& id) { model_.selectFromStrip(id); };
+  actions.onTrim = [this](const std::string& id, int64_t startMs, int64_t endMs) {
+    model_.trimSegment(id, startMs, endMs);
+  };
+  strip_ = Gtk::make_managed<SourceStrip>(model_.container(), std::move(actions));
+  strip_->setPosition(&model_.player().positionMs());
+  stripSlot_.pack_start(*strip_, Gtk::PACK_SHRINK);
   pack_start(stripSlot_, Gtk::PACK_SHRINK);
   update(clipper_parts::all);
 }
@@ -101,6 +112,33 @@ SourcePanel::SourcePanel(ClipperScreenModel& model, const AppLocalizations& text
 void SourcePanel::update(unsigned parts) {
   if (parts & clipper_parts::sources) showSources();
   if (parts & clipper_parts::marks) showMarks();
+  if (parts & (clipper_parts::sources | clipper_parts::reel | clipper_parts::selection |
+               clipper_parts::marks | clipper_parts::options | clipper_parts::transcript)) {
+    showStrip();
+  }
+}
+
+void SourcePanel::showStrip() {
+  const MediaAsset* source = model_.currentSource();
+  std::vector<ReelSegment> segments;
+  if (source && model_.reel()) {
+    for (ReelSegment& segment : orderedSegments(model_.reel()->segments.items())) {
+      if (segment.assetId == source->id) segments.push_back(std::move(segment));
+    }
+  }
+  strip_->setSource(source ? source->durationMs : 0, source ? source->waveformPath : std::nullopt,
+                    source ? source->stripPath : std::nullopt);
+  strip_->setSegments(std::move(segments));
+  strip_->setSelectedId(model_.selectedSegmentId());
+  strip_->setMarks(model_.markIn(), model_.markOut());
+  // Dragged edges land on words only while snapping is on and the source
+  // has a transcript.
+  if (model_.snapToWords() && model_.hasWordIndex()) {
+    strip_->setSnapper(
+        [this](int64_t timeMs, bool isStart) { return model_.snapToWord(timeMs, isStart); });
+  } else {
+    strip_->setSnapper({});
+  }
 }
 
 void SourcePanel::showSources() {

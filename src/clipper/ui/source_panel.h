@@ -17,6 +17,7 @@ namespace tandrel {
 
 class ClipperScreenModel;
 class PlayerVideoView;
+class SourceStrip;
 
 // The in or out mark's button: the label while the mark is unset; in the
 // mark's colour with its time once set. Its tooltip names the key.
@@ -33,7 +34,8 @@ class MarkButton : public Gtk::Button {
 
 // The left, wide part of the clipping screen: the source dropdown (with two
 // or more analysed sources), the player with the mark and add buttons in
-// its bar, and the places of the source strip and the crop overlay.
+// its bar and the place of the crop overlay, and under it the source strip
+// with the reel's segments of the current source.
 class SourcePanel : public Gtk::Box {
  public:
   SourcePanel(ClipperScreenModel& model, const AppLocalizations& texts);
@@ -47,10 +49,12 @@ class SourcePanel : public Gtk::Box {
   Gtk::Button& addHookButton() { return *addHook_; }
   Gtk::Button& addClipButton() { return *addClip_; }
   PlayerVideoView& playerView() { return *player_; }
+  SourceStrip& strip() { return *strip_; }
 
  private:
   void showSources();
   void showMarks();
+  void showStrip();
 
   ClipperScreenModel& model_;
   AppLocalizations texts_;
@@ -64,6 +68,7 @@ class SourcePanel : public Gtk::Box {
   Gtk::Button* addClip_;
   PlayerVideoView* player_;
   Gtk::Box stripSlot_{Gtk::ORIENTATION_VERTICAL};
+  SourceStrip* strip_;
 };
 
 }  // namespace tandrel

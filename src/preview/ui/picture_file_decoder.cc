@@ -1,5 +1,6 @@
 #include "preview/ui/picture_file_decoder.h"
 
+#include <cairomm/surface.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
@@ -123,6 +124,23 @@ DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight) 
     result.pixels = premultipliedPixels(decoded);
   }
   return result;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> cairoImageOf(const ScenePixels& pixels) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels.width, pixels.height);
+  surface->flush();
+  unsigned char* data = surface->get_data();
+  const int stride = surface->get_stride();
+  for (int y = 0; y < pixels.height; ++y) {
+    const std::uint8_t* src = pixels.rgba.data() + std::size_t(y) * std::size_t(pixels.width) * 4;
+    auto* dst = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+    for (int x = 0; x < pixels.width; ++x, src += 4) {
+      dst[x] = std::uint32_t(src[3]) << 24 | std::uint32_t(src[0]) << 16 |
+               std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]);
+    }
+  }
+  surface->mark_dirty();
+  return surface;
 }
 
 }  // namespace tandrel

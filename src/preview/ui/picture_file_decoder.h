@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cairomm/refptr.h>
+
 #include <string>
 
 #include "preview/picture_decoding.h"
+
+namespace Cairo {
+class ImageSurface;
+}
 
 namespace tandrel {
 
@@ -15,5 +21,9 @@ namespace tandrel {
 DecodedPicture decodePictureFile(const std::string& path);
 // The same, scaled down (keeping its aspect) to be at most maxHeight high.
 DecodedPicture decodePictureFileFitting(const std::string& path, int maxHeight);
+
+// Decoded pixels as a Cairo image (ARGB32; the pixels are premultiplied
+// already), for painters that draw a picture many times.
+Cairo::RefPtr<Cairo::ImageSurface> cairoImageOf(const ScenePixels& pixels);
 
 }  // namespace tandrel

@@ -54,24 +54,6 @@ struct ViewZoomToFit {
   void operator()() const { view->zoomToFit(); }
 };
 
-// Premultiplied RGBA as a Cairo image.
-Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(const ScenePixels& pixels) {
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels.width, pixels.height);
-  surface->flush();
-  unsigned char* data = surface->get_data();
-  const int stride = surface->get_stride();
-  for (int y = 0; y < pixels.height; ++y) {
-    const std::uint8_t* src = pixels.rgba.data() + std::size_t(y) * std::size_t(pixels.width) * 4;
-    auto* dst = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-    for (int x = 0; x < pixels.width; ++x, src += 4) {
-      dst[x] = std::uint32_t(src[3]) << 24 | std::uint32_t(src[0]) << 16 |
-               std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]);
-    }
-  }
-  surface->mark_dirty();
-  return surface;
-}
-
 constexpr guint kFileTarget = 1;
 constexpr const char* kUriListTarget = "text/uri-list";
 
@@ -399,7 +381,7 @@ void TimelineView::refreshFilmstrips(bool decoded) {
     auto& surface = surfaces[picture.pixels.get()];
     if (!surface) {
       const auto kept = stripSurfaces_.find(picture.pixels.get());
-      surface = kept != stripSurfaces_.end() ? kept->second : surfaceOf(*picture.pixels);
+      surface = kept != stripSurfaces_.end() ? kept->second : cairoImageOf(*picture.pixels);
     }
     strips[id] = {surface, asset->second.durationMs};
   }

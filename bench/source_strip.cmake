@@ -1,0 +1,1 @@
+tandrel_bench(source_strip LIBS tandrel_clipper_ui)
