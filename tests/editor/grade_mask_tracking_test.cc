@@ -247,6 +247,16 @@ TEST_F(MaskTrackingTest, NoFaceFailuresAndTracksArrivingLate) {
   EXPECT_TRUE(host_->shownMessage()->error);
   EXPECT_TRUE(inspector().trackButton()->get_sensitive());
 
+  // The node is deleted while the tracker runs: it is not made again.
+  openReel(ReelAspect::portrait9x16, ReframeMode::fitBlack, 2000, 2700, rect);
+  startTracking();
+  studio_->setGrade(1500, GradeGraph{{gradeNode("n2", PrimaryGrade{})}});
+  undo = controller_->undoCount();
+  ASSERT_TRUE(runMainLoopUntil([&] { return fs::exists(cacheFile(2000, 2700)); }, kTrackWaitMs));
+  testing::pumpFor(300);
+  EXPECT_EQ(controller_->undoCount(), undo);
+  EXPECT_FALSE(storedN1());
+
   // The editor closes while the tracker runs: the track is cached, nothing
   // is committed.
   openReel(ReelAspect::portrait9x16, ReframeMode::fitBlack, 3000, 3700, rect);
