@@ -3,6 +3,9 @@
 // BM_RenderGradedStill grades a portrait 480-pixel still (270 × 480) of the
 // colour studio; BM_StillColorFunction runs the same colour function over
 // as many pixels on one thread, its anchor.
+// BM_FaceTrackWindowKeys turns a 10-minute face track (3 samples a second,
+// 5 faces each) into smoothed window keyframes, as the mask tracking does
+// once the tracker has answered.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +15,8 @@
 #include "color/graded_still.h"
 #include "color/lut3d.h"
 #include "color/lut_bake.h"
+#include "fx/face_track.h"
+#include "fx/face_track_window_keys.h"
 #include "grade_nodes.h"
 
 namespace tandrel {
@@ -114,6 +119,40 @@ void BM_StillColorFunction(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StillColorFunction)->Unit(benchmark::kMillisecond);
+
+FaceTrackData tenMinutesOfFiveFaces() {
+  FaceTrackData track;
+  track.width = 1920;
+  track.height = 1080;
+  track.endMs = 600000;
+  track.fps = 3;
+  std::vector<FaceTrackSample> samples;
+  for (int64_t i = 0; i < 1800; ++i) {
+    std::vector<FaceBox> faces;
+    for (int f = 0; f < 5; ++f) {
+      const double drift = 0.05 * std::sin(double(i) / 30 + f);
+      faces.push_back({0.1 + 0.15 * f + drift, 0.3, 0.08 + 0.01 * f, 0.15, 0.7 + 0.05 * f});
+    }
+    samples.push_back({i * 1000 / 3, faces});
+  }
+  track.samples = std::move(samples);
+  return track;
+}
+
+void BM_FaceTrackWindowKeys(benchmark::State& state) {
+  const FaceTrackData track = tenMinutesOfFiveFaces();
+  // A 16:9 source in a 9:16 reel, its crop panning across the span.
+  const TimedReframeMapper mapPoint = [](int64_t ms, double x, double y) {
+    const double w = 0.3164;
+    const double left = (1 - w) * (double(ms) / 600000);
+    return CanvasFraction{(x - left) / w, y};
+  };
+  const auto mapTime = [](int64_t ms) { return ms + 1000; };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(faceTrackWindowKeys(track, 0, 600000, mapPoint, mapTime));
+  }
+}
+BENCHMARK(BM_FaceTrackWindowKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandrel

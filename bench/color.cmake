@@ -1,1 +1,1 @@
-tandrel_bench(color LIBS tandrel_color)
+tandrel_bench(color LIBS tandrel_color tandrel_fx)

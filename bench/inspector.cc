@@ -19,6 +19,10 @@
 // grade through the colour node list (a commit through a real
 // TimelineController); the strip updates its cards in place
 // ("cards_rebuilt" counts cards that were not kept).
+// BM_NodeInspectorSliderCommit moves the exposure slider of the selected
+// primary node in the colour node list's inspector; the commit goes through
+// a real TimelineController and the inspector updates its rows in place
+// ("rows_rebuilt" is 1 when the slider row was replaced).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -34,6 +38,7 @@
 #include "bench_files.h"
 #include "color/color_enums.h"
 #include "color/grade_operation.h"
+#include "controls/ui/compact_slider.h"
 #include "controls/ui/labeled_slider.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -41,6 +46,7 @@
 #include "core/db/db_session.h"
 #include "core/method_channel.h"
 #include "editor/ui/color/color_node_panel.h"
+#include "editor/ui/color/grade_node_inspector.h"
 #include "editor/ui/color/grade_node_strip.h"
 #include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reframe/effects_stack.h"
@@ -391,10 +397,11 @@ void BM_ClipInspectorFirstFrame(benchmark::State& state) {
   }
 }
 
-// The colour node list over a 13-node timeline grade, one node per kind.
+// The colour node list over a 13-node timeline grade, one node per kind,
+// with the node of the id selected when given.
 class NodeStripBench {
  public:
-  NodeStripBench() {
+  explicit NodeStripBench(std::optional<std::string> selected = std::nullopt) {
     using namespace tandrel;
     std::vector<GradeNode> nodes;
     for (const auto& [kind, name] : gradeNodeKindNames()) {
@@ -411,8 +418,9 @@ class NodeStripBench {
                                                        EditorSnapshot{reel, composition});
     studio_ = std::make_unique<ColorStudioController>(*controller_);
     studio_->setTarget(ColorTarget::timeline);
+    studio_->selectNode(std::move(selected));
     panel_ = Gtk::manage(new ColorNodePanel(container_, *studio_, 0));
-    window_.set_default_size(760, 900);
+    window_.set_default_size(760, 1200);
     window_.add(*panel_);
     window_.show_all();
     settle();
@@ -428,6 +436,7 @@ class NodeStripBench {
     while (paints_ < target) Gtk::Main::iteration(true);
     settle();
   }
+  tandrel::ColorNodePanel& panel() const { return *panel_; }
   int cardsRebuilt() const {
     int rebuilt = 0;
     const auto now = panel_->strip()->cards();
@@ -456,6 +465,20 @@ void BM_CommitReachingTheNodeStrip(benchmark::State& state) {
   state.counters["cards_rebuilt"] = bench.cardsRebuilt();
 }
 
+void BM_NodeInspectorSliderCommit(benchmark::State& state) {
+  NodeStripBench bench("n1");
+  tandrel::GradeNodeInspector& inspector = *bench.panel().inspector();
+  LabeledSlider* row = inspector.slider("ev");
+  double value = 0.5;
+  for (auto _ : state) {
+    value = -value;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(row->slider().gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
+    bench.waitForPaint();
+  }
+  state.counters["rows_rebuilt"] = inspector.slider("ev") == row ? 0 : 1;
+}
+
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
@@ -467,6 +490,7 @@ TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSliderCommit, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheNodeStrip, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_NodeInspectorSliderCommit, benchmark::kMillisecond);
 
 }  // namespace
 

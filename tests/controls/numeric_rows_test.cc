@@ -11,6 +11,7 @@
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/compact_value_field.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/range_slider.h"
 #include "controls/ui/value_entry.h"
 #include "support/ui/pointer_events.h"
 #include "support/ui/widgets.h"
@@ -195,6 +196,63 @@ TEST_F(NumberBoxTest, CompactFieldKeepsTypedTextUntilTheOwnerChangesTheValue) {
   EXPECT_FALSE(entry.has_focus());
   EXPECT_EQ(entry.get_text(), "13");
   EXPECT_EQ(reports.values.size(), 1u);
+}
+
+TEST(RangeSliderTest, ThumbsMoveByPointerAndKeysWithoutCrossing) {
+  testing::ensureThemedGtk();
+  std::vector<std::pair<double, double>> reports;
+  TestWindow window(320, 80);
+  auto* range = Gtk::manage(new RangeSlider(
+      0.2, 0.6, 0, 1, [&](double low, double high) { reports.emplace_back(low, high); }));
+  window.show(*range);
+  ASSERT_TRUE(testing::waitUntilPlaced(*range));
+  testing::activateWindow(window.window());
+  testing::PointerEvents pointer(*range);
+  const double y = range->get_allocated_height() / 2.0;
+  const auto xOf = [&](double value) { return 7 + value * (range->get_allocated_width() - 14); };
+
+  // A press moves the nearer thumb there and a drag carries it.
+  pointer.press(xOf(0.1), y, 1000);
+  pointer.drag(xOf(0.3), y, 1050);
+  pointer.release(xOf(0.3), y, 1100);
+  testing::settle();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_NEAR(reports.back().first, 0.3, 0.01);
+  EXPECT_EQ(reports.back().second, 0.6);
+  EXPECT_EQ(range->activeThumb(), 0);
+
+  // Dragged past the other thumb, it stops there.
+  pointer.press(xOf(0.3), y, 2000);
+  pointer.drag(xOf(0.9), y, 2050);
+  pointer.release(xOf(0.9), y, 2100);
+  testing::settle();
+  EXPECT_EQ(reports.back(), std::make_pair(0.6, 0.6));
+  EXPECT_LE(range->low(), range->high());
+
+  // Thumbs on one spot: a press right of them takes the high one.
+  pointer.press(xOf(0.8), y, 3000);
+  pointer.release(xOf(0.8), y, 3050);
+  testing::settle();
+  EXPECT_EQ(range->activeThumb(), 1);
+  EXPECT_NEAR(range->high(), 0.8, 0.01);
+
+  // Keys move the thumb last pressed: a hundredth, ten with Shift.
+  ASSERT_TRUE(range->has_focus());
+  const double high = range->high();
+  testing::pressKey(window.window(), GDK_KEY_Left);
+  EXPECT_NEAR(range->high(), high - 0.01, 1e-9);
+  testing::pressKey(window.window(), GDK_KEY_Up, GDK_SHIFT_MASK);
+  EXPECT_NEAR(range->high(), high + 0.09, 1e-9);
+  for (int i = 0; i < 5; ++i) testing::pressKey(window.window(), GDK_KEY_Right, GDK_SHIFT_MASK);
+  EXPECT_EQ(range->high(), 1) << "held at the end of the range";
+  EXPECT_EQ(reports.back(), std::make_pair(range->low(), 1.0));
+
+  // Shown values are clamped; setValues reports nothing.
+  const auto count = reports.size();
+  range->setValues(-0.5, 1.5);
+  EXPECT_EQ(range->low(), 0);
+  EXPECT_EQ(range->high(), 1);
+  EXPECT_EQ(reports.size(), count);
 }
 
 }  // namespace

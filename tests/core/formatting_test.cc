@@ -1,7 +1,9 @@
 #include "core/formatting.h"
+#include "core/value_formats.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/app_failure.h"
@@ -23,6 +25,24 @@ TEST(FormatTimecode, Cases) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatTimecode(c.ms, c.withMillis), c.expected) << c.ms;
+  }
+}
+
+TEST(FormatDegreesAndPercentOneDecimal, RoundHalfAwayFromZero) {
+  struct Case {
+    double value;
+    const char* degrees;
+    const char* percent;
+  };
+  const Case cases[] = {
+      {0, "0°", "0.0%"},           {12.5, "13°", "1250.0%"}, {-12.5, "-13°", "-1250.0%"},
+      {-0.4, "0°", "-40.0%"},      {0.0125, "0°", "1.3%"},   {0.02, "0°", "2.0%"},
+      {359.6, "360°", "35960.0%"}, {-0.00004, "0°", "0.0%"}, {0.004, "0°", "0.4%"},
+      {NAN, "–°", "–%"},           {INFINITY, "–°", "–%"},   {1e30, "–°", "–%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatDegrees(c.value), c.degrees) << c.value;
+    EXPECT_EQ(formatPercentOneDecimal(c.value), c.percent) << c.value;
   }
 }
 

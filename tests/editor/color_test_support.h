@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/ui/compact_slider.h"
 #include "core/ffmpeg_service.h"
 #include "editor/color/playhead_frame.h"
 #include "support/media_fixtures.h"
@@ -50,6 +51,12 @@ inline std::shared_ptr<const FfmpegService> countingFfmpeg(const TempDir& dir,
       script(dir, "ffmpeg-counting",
              "echo \"$*\" >> '" + log.string() + "'\n" + before + "\nexec /usr/bin/ffmpeg \"$@\"");
   return std::make_shared<FfmpegService>(locatorWith({{Tool::ffmpeg, program}}));
+}
+
+// Moves the slider as a user's drag does: its "change-value" signal.
+inline void moveCompactSlider(CompactSlider& slider, double value) {
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(slider.gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
 }
 
 inline int lineCount(const std::filesystem::path& file) {

@@ -30,7 +30,7 @@ namespace {
 using testing::makeController;
 using testing::seg;
 
-Track track(std::string id, TrackKind kind, std::string name = {}) {
+Track chromeTrack(std::string id, TrackKind kind, std::string name = {}) {
   Track t;
   t.id = std::move(id);
   t.kind = kind;
@@ -42,9 +42,10 @@ Track track(std::string id, TrackKind kind, std::string name = {}) {
 // two-clip main lane, with one caption line on the main caption lane.
 ReelComposition fourTracks() {
   ReelComposition c;
-  c.tracks = SharedList<Track>(
-      {track("vi", TrackKind::video, "Video 1"), track("tx", TrackKind::text, "Titles"),
-       track("st", TrackKind::sticker, "Stickers"), track("au", TrackKind::audio, "Music")});
+  c.tracks = SharedList<Track>({chromeTrack("vi", TrackKind::video, "Video 1"),
+                                chromeTrack("tx", TrackKind::text, "Titles"),
+                                chromeTrack("st", TrackKind::sticker, "Stickers"),
+                                chromeTrack("au", TrackKind::audio, "Music")});
   TextOverlay text;
   text.id = "x1";
   text.trackId = "tx";

@@ -109,7 +109,7 @@ class NodeGradeParity : public ::testing::Test {
     source_ = testing::lavfiFrame(sourceFile_, lavfi, kParitySize, kParitySize);
   }
 
-  std::vector<uint8_t> preview(const GradeGraph& graph, double alpha = 1) {
+  std::vector<uint8_t> preview(const GradeGraph& graph, double alpha = 1, int64_t timeMs = 0) {
     auto state = std::make_shared<GradePreviewState>();
     for (const char* asset : kGradePreviewShaderAssets) state->programs.insert(asset);
     const auto now = [](std::function<void()> work) { work(); };
@@ -120,7 +120,7 @@ class NodeGradeParity : public ::testing::Test {
     const NodeGradePreview grade{.graph = graph,
                                  .outputHeight = kParitySize,
                                  .frame = 0,
-                                 .time = 0,
+                                 .time = timeMs,
                                  .highlightedNodeId = std::nullopt,
                                  .child = std::move(child)};
     renderer_->draw(grade.build(*state, {kParitySize, kParitySize}, 1), gl_->framebuffer(),
@@ -129,8 +129,9 @@ class NodeGradeParity : public ::testing::Test {
   }
 
   // The render's statements for the graph over the source, read as RGB
-  // before their closing conversion to yuv420p.
-  std::vector<uint8_t> render(const GradeGraph& graph) {
+  // before their closing conversion to yuv420p. A frame past 0 repeats the
+  // source at 30 fps up to it.
+  std::vector<uint8_t> render(const GradeGraph& graph, int frame = 0) {
     const GradeGraph loaded = graph.withLoadedLuts(loadLutFiles(graph.lutPaths()));
     LutFiles files;
     for (const auto& [key, transform] : gradeTransformMap(loaded, "c0")) {
@@ -159,7 +160,9 @@ class NodeGradeParity : public ::testing::Test {
                             "-filter_complex_threads",
                             "1",
                             "-filter_complex",
-                            "[0:v]null[in];" + chain,
+                            "[0:v]loop=loop=" + std::to_string(frame) +
+                                ":size=1,settb=1/30,setpts=N,trim=start_frame=" +
+                                std::to_string(frame) + "[in];" + chain,
                             "-map",
                             "[out]",
                             "-frames:v",
@@ -251,6 +254,33 @@ TEST_F(NodeGradeParity, MaskedNodesMatchTheRendersMerge) {
                               .inverted = true};
     expectParity(oneGradeNode(saturatedContrast(), mask), 1, 3);
   }
+}
+
+TEST_F(NodeGradeParity, KeyframedWindowsMoveAlikeBetweenTheirKeys) {
+  // A face-tracked window: a soft ellipse whose keys move and grow it.
+  NodeMask mask;
+  mask.window = PowerWindow{.shape = MaskShape::ellipse,
+                            .x = 0.5,
+                            .y = 0.5,
+                            .w = 0.6,
+                            .h = 0.6,
+                            .angle = 0,
+                            .feather = 0.15,
+                            .inverted = false};
+  mask.keyframes = {
+      {0, 0.3, 0.4, 0.2, 0.3}, {400, 0.45, 0.5, 0.3, 0.35}, {1000, 0.7, 0.6, 0.4, 0.5}};
+  const GradeGraph graph = oneGradeNode(saturatedContrast(), mask);
+  // Frames 0 and 15 (0 and 500 ms at 30 fps): on a key and between two.
+  for (int frame : {0, 15}) {
+    SCOPED_TRACE(frame);
+    const ParityDifference d =
+        parityDifference(preview(graph, 1, frame * 1000 / 30), render(graph, frame));
+    EXPECT_LE(d.mean, 1);
+    EXPECT_LE(d.worst, 3);
+    std::cout << "  mean " << d.mean << ", worst " << d.worst << "\n";
+  }
+  // The two frames differ: the window moved.
+  EXPECT_GT(parityDifference(render(graph, 0), render(graph, 15)).mean, 1);
 }
 
 TEST_F(NodeGradeParity, HardEdgedWindowsAwayFromTheEdge) {

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,14 +11,19 @@
 #include <vector>
 
 #include "controls/ui/empty_state_view.h"
+#include "core/app_providers.h"
 #include "core/container.h"
+#include "core/db/row_records.h"
+#include "core/project_repository.h"
 #include "core/reel_summary.h"
 #include "core/setup_providers.h"
+#include "core/shell_providers.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/inspector/inspector_pane.h"
 #include "editor/ui/timeline/timeline_pane.h"
+#include "fx/face_reframe_providers.h"
 #include "l10n/current_texts.h"
 #include "timeline/timeline_controller.h"
 
@@ -85,28 +91,56 @@ class ColorPaneHost : public Gtk::Box {
   std::vector<Subscription> subscriptions_;
 };
 
+// The asset lookup and FFmpeg of the colour panels' frame grabs.
+ColorFrameServices colorFrameServices(EditorScreenState& state) {
+  ColorFrameServices frames;
+  frames.assets = [&state](const std::string& id) -> std::optional<MediaAsset> {
+    const auto& assets = state.assetsById();
+    const auto found = assets.find(id);
+    if (found == assets.end()) return std::nullopt;
+    return found->second;
+  };
+  frames.ffmpeg = state.container().read(ffmpegServiceProvider);
+  return frames;
+}
+
+GradeNodeInspectorServices colorInspectorServices(EditorScreenState& state) {
+  Container& container = state.container();
+  GradeNodeInspectorServices services;
+  services.photoMatch.frames = colorFrameServices(state);
+  services.photoMatch.messenger = container.read(messengerProvider);
+  const auto projects = container.read(projectRepositoryProvider);
+  services.photoMatch.projectFolder =
+      [projects, projectId = state.projectId()]() -> std::optional<std::string> {
+    const auto project = projects->findProject(projectId).get();
+    if (!project) return std::nullopt;
+    return project->rootPath;
+  };
+  services.photoMatch.nowMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  services.projects = projects;
+  services.faces = container.read(faceReframeServiceProvider);
+  return services;
+}
+
 }  // namespace
 
 Gtk::Widget* buildColorNodesPane(EditorScreenState& state) {
   return Gtk::make_managed<ColorPaneHost<ColorNodePanel>>(
       state, "editor-color-nodes-pane", [&state](ColorStudioController& studio) {
-        return Gtk::make_managed<ColorNodePanel>(state.container(), studio, state.playheadMs());
+        return Gtk::make_managed<ColorNodePanel>(state.container(), studio, state.playheadMs(),
+                                                 colorInspectorServices(state));
       });
 }
 
 Gtk::Widget* buildColorSidePane(EditorScreenState& state) {
   return Gtk::make_managed<ColorPaneHost<ColorStudioPanel>>(
       state, "editor-color-side-pane", [&state](ColorStudioController& studio) {
-        ColorFrameServices frames;
-        frames.assets = [&state](const std::string& id) -> std::optional<MediaAsset> {
-          const auto& assets = state.assetsById();
-          const auto found = assets.find(id);
-          if (found == assets.end()) return std::nullopt;
-          return found->second;
-        };
-        frames.ffmpeg = state.container().read(ffmpegServiceProvider);
         return Gtk::make_managed<ColorStudioPanel>(state.container(), studio, state.playheadMs(),
-                                                   std::move(frames));
+                                                   colorFrameServices(state));
       });
 }
 

@@ -13,7 +13,6 @@
 #include "color/grade_graph_edits.h"
 #include "controls/key_activator.h"
 #include "controls/ui/app_shortcuts_scope.h"
-#include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/weak_widget.h"
@@ -46,8 +45,12 @@ void iconSegment(Gtk::ToggleButton* segment, const std::string& icon) {
 }  // namespace
 
 ColorNodePanel::ColorNodePanel(tandrel::Container& container, ColorStudioController& studio,
-                               int64_t playheadMs)
-    : container_(container), studio_(studio), playheadMs_(playheadMs) {
+                               int64_t playheadMs, GradeNodeInspectorServices services)
+    : container_(container),
+      studio_(studio),
+      playheadMs_(playheadMs),
+      services_(std::move(services)) {
+  services_.editorOpen = alive_;
   set_name("color-node-panel");
   set_can_focus(true);
   set_visible_window(false);
@@ -163,17 +166,26 @@ void ColorNodePanel::refresh() {
   // target starts a fresh one.
   const std::string key =
       selected ? std::string(nameOf(studio_.target())) + "-" + selected->id : std::string();
+  const auto clipId =
+      studio_.target() == ColorTarget::clip ? studio_.clipAt(playheadMs_) : std::nullopt;
   if (key != inspectorKey_) {
     if (inspector_) inspectorSlot_->remove(*inspector_);  // managed: destroyed
     inspector_ = nullptr;
     inspectorKey_ = key;
     if (!key.empty()) {
-      inspector_ = Gtk::make_managed<EmptyStateView>("tune", "GradeNodeInspector", "[placeholder]");
+      inspector_ = Gtk::make_managed<GradeNodeInspector>(
+          container_, *selected, studio_, playheadMs_, clipId,
+          [this](const GradeNode& node, const std::optional<std::string>& fieldKey) {
+            replaceNode(node, fieldKey);
+          },
+          [this](const GradeNode& node) { chooseLut(node); }, services_);
       inspector_->set_name("grade-node-inspector-" + key);
-      inspector_->get_style_context()->add_class("editor-pane-stand-in");
       inspectorSlot_->pack_start(*inspector_, Gtk::PACK_SHRINK);
       inspector_->show_all();
     }
+  } else if (inspector_ && selected) {
+    // Rows keep their widgets: the same node is shown as stored now.
+    inspector_->update(*selected, playheadMs_, clipId);
   }
   refreshing_ = false;
 }

@@ -9,6 +9,7 @@
 #include "color/color_enums.h"
 #include "color/grade_graph.h"
 #include "core/listener_list.h"
+#include "editor/ui/color/grade_node_inspector.h"
 
 namespace Gtk {
 class Box;
@@ -36,7 +37,10 @@ class SegmentedChoice;
 // follows the studio and the timeline controller in place. Main thread only.
 class ColorNodePanel : public Gtk::EventBox {
  public:
-  ColorNodePanel(tandrel::Container& container, ColorStudioController& studio, int64_t playheadMs);
+  // The services reach the node inspector; the panel adds its own life as
+  // the token that lets a face track be stored.
+  ColorNodePanel(tandrel::Container& container, ColorStudioController& studio, int64_t playheadMs,
+                 GradeNodeInspectorServices services = {});
   ~ColorNodePanel() override;
 
   void setPlayhead(int64_t playheadMs);
@@ -66,9 +70,9 @@ class ColorNodePanel : public Gtk::EventBox {
   Gtk::CheckButton& bypassBox() { return *bypass_; }
   Gtk::Label& noClipHint() { return *noClip_; }
   Gtk::Label& emptyHint() { return *empty_; }
-  // The stand-in of the node inspector and its key "<target>-<node id>";
-  // none without a selected node.
-  Gtk::Widget* inspector() const { return inspector_; }
+  // The selected node's inspector and its key "<target>-<node id>"; none
+  // without a selected node.
+  GradeNodeInspector* inspector() const { return inspector_; }
   const std::string& inspectorKey() const { return inspectorKey_; }
   // The last node menu opened.
   Gtk::Menu* nodeMenu() const { return nodeMenu_; }
@@ -99,7 +103,9 @@ class ColorNodePanel : public Gtk::EventBox {
   Gtk::Label* empty_;
   Gtk::CheckButton* bypass_;
   Gtk::Box* inspectorSlot_;
-  Gtk::Widget* inspector_ = nullptr;
+  GradeNodeInspector* inspector_ = nullptr;
+  GradeNodeInspectorServices services_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::string inspectorKey_;
   Gtk::Menu* nodeMenu_ = nullptr;
 };

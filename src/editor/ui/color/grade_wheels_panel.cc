@@ -14,10 +14,13 @@
 #include "color/color_math.h"
 #include "color/ui/color_wheel_control.h"
 #include "color/ui/curve_editor.h"
+#include "color/ui/hue_dot.h"
 #include "controls/ui/choice_chips.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/segmented_choice.h"
+#include "core/formatting.h"
+#include "core/value_formats.h"
 #include "editor/ui/color/scope_view.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
@@ -47,28 +50,6 @@ Gtk::Label* heading(const std::string& text) {
   label->get_style_context()->add_class("title-small");
   return label;
 }
-
-// The chip's dot: the range's centre hue at saturation 0.8, lightness 0.5.
-class HueDot : public Gtk::DrawingArea {
- public:
-  explicit HueDot(HueRange range) : rgb_(hslToRgb({centreHueOf(range), 0.8, 0.5})) {
-    set_size_request(12, 12);
-    set_valign(Gtk::ALIGN_CENTER);
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    cr->arc(get_allocated_width() / 2.0, get_allocated_height() / 2.0, 6, 0, 2 * M_PI);
-    cr->set_source_rgb(rgb_.r, rgb_.g, rgb_.b);
-    cr->fill();
-    return true;
-  }
-
- private:
-  Rgb rgb_;
-};
-
-std::string hueText(double v) { return std::to_string(std::lround(v)) + "°"; }
 
 }  // namespace
 
@@ -238,7 +219,7 @@ void GradeWheelsPanel::build() {
     config.min = i == 0 ? -30 : -1;
     config.max = i == 0 ? 30 : 1;
     config.defaultValue = 0;
-    if (i == 0) config.format = hueText;
+    if (i == 0) config.format = formatDegrees;
     config.onChanged = [this, i](double v) { setHsl(i, v); };
     hsl_[i] = Gtk::manage(new LabeledSlider(labels[i], config));
     column_->pack_start(*hsl_[i], Gtk::PACK_SHRINK);
