@@ -25,19 +25,22 @@
 namespace tandrel {
 namespace {
 
-// Plans until cancelled (counting its runs), or fails with a message.
+// Plans until cancelled (counting its runs), fails with a message, or
+// answers one key at the range start.
 struct FakePlanner {
   std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::string> failWith;
+  bool answer = false;
 
   SegmentReframePlanner planner() const {
-    return [runs = runs, running = running, failWith = failWith](
-               const ReframeEditorRequest&, int64_t, int64_t, ReframeMode, bool,
+    return [runs = runs, running = running, failWith = failWith, answer = answer](
+               const ReframeEditorRequest&, int64_t start, int64_t, ReframeMode mode, bool,
                const CancelToken& cancel,
                const std::function<void(double)>& onProgress) -> ReframeSettings {
       ++*runs;
       if (failWith) throw ValidationFailure(*failWith);
+      if (answer) return ReframeSettings{.mode = mode, .keyframes = {{start, 0.4}}};
       *running = true;
       onProgress(0.25);
       while (!cancel.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -157,6 +160,24 @@ TEST_F(ReframeEditorDialogTest, PlanningErrorsShowInTheDialog) {
   EXPECT_FALSE(answered_);
   dialog.dismiss();
   ASSERT_TRUE(testing::waitUntil([&] { return answered_; }));
+}
+
+TEST_F(ReframeEditorDialogTest, EnterAppliesTheTypedRange) {
+  FakePlanner fake;
+  fake.answer = true;
+  auto& dialog = open(false, fake, ReframeMode::center);
+  dialog.rangeChoice()->segmentOf(false)->clicked();
+  dialog.fromEntry()->set_text("00:01.000");
+  dialog.toEntry()->set_text("00:02.500");
+  testing::activateWindow(dialog);
+  dialog.toEntry()->grab_focus();
+  testing::tapKey(dialog, GDK_KEY_Return);
+  ASSERT_TRUE(testing::waitUntil([&] { return answered_; }));
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->startMs, 1000);
+  EXPECT_EQ(result_->endMs, 2500);
+  EXPECT_EQ(result_->reframe.mode, ReframeMode::center);
+  EXPECT_EQ(result_->reframe.keyframes, (SharedList<CropKeyframe>{{1000, 0.4}}));
 }
 
 TEST_F(ReframeEditorDialogTest, FormatMenuCommitsEachChoice) {
