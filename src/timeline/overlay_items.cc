@@ -27,6 +27,12 @@ int64_t VideoClip::sourceSpanMs() const {
   return static_cast<int64_t>(std::llround(static_cast<double>(duration) * speed));
 }
 
+int64_t VideoClip::sourceTimeAt(int64_t timelineMs) const {
+  const auto elapsed =
+      static_cast<int64_t>(std::llround(static_cast<double>(timelineMs - start) * speed));
+  return sourceIn + std::clamp<int64_t>(elapsed, 0, sourceSpanMs());
+}
+
 std::optional<BackgroundMatte> VideoClip::matteIfCovering() const {
   if (!backgroundMatte) return std::nullopt;
   const BackgroundMatte& m = *backgroundMatte;

@@ -59,6 +59,9 @@ struct VideoClip {
   // The source the clip plays: its duration times its speed, to the nearest
   // ms.
   int64_t sourceSpanMs() const;
+  // The source time played at a timeline time: the in point plus the
+  // elapsed time times the speed (rounded), within the played span.
+  int64_t sourceTimeAt(int64_t timelineMs) const;
   // The background matte when it covers the whole played span (its end may
   // fall up to 50 ms short); nothing otherwise.
   std::optional<BackgroundMatte> matteIfCovering() const;

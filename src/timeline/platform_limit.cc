@@ -71,7 +71,16 @@ std::string platformLimitLabelWithSeconds(PlatformLimit limit) {
 }
 
 std::string reframeModeLabel(ReframeMode mode) {
-  return localizedEnumLabel("ReframeMode", nameOf(mode)).value_or(std::string(fallbackLabel(mode)));
+  return reframeModeLabel(mode, [](std::string_view enumName, std::string_view value) {
+    return localizedEnumLabel(enumName, value);
+  });
+}
+
+std::string reframeModeLabel(ReframeMode mode, const EnumLabelLookup& lookup) {
+  if (lookup) {
+    if (auto label = lookup("ReframeMode", nameOf(mode))) return *label;
+  }
+  return std::string(fallbackLabel(mode));
 }
 
 }  // namespace tandrel

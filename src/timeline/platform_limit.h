@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,11 @@ std::string platformLimitLabel(PlatformLimit limit);
 // The label and " (<seconds>s)"; the label alone for no limit.
 std::string platformLimitLabelWithSeconds(PlatformLimit limit);
 std::string reframeModeLabel(ReframeMode mode);
+// Looks up a localized enumeration label (localizedEnumLabel's shape).
+using EnumLabelLookup =
+    std::function<std::optional<std::string>(std::string_view enumName, std::string_view value)>;
+// The mode's label from the lookup ("ReframeMode", value name), else the
+// fallback label.
+std::string reframeModeLabel(ReframeMode mode, const EnumLabelLookup& lookup);
 
 }  // namespace tandrel

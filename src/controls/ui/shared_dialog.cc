@@ -69,6 +69,9 @@ void SharedDialog::answerIfOpen() {
 void SharedDialog::onResponse(int response) {
   if (!open_) return;
   if (response == Gtk::RESPONSE_ACCEPT && !confirmAllowed()) return;
+  if (response != Gtk::RESPONSE_ACCEPT && response != Gtk::RESPONSE_NONE && !dismissAllowed()) {
+    return;
+  }
   open_ = false;
   secondaryChosen_ = response == kSecondaryResponse;
   hide();

@@ -39,6 +39,10 @@ class SharedDialog : public Gtk::Dialog {
   // Asked when confirm is pressed: false keeps the dialog open without an
   // answer (a form showing what is wrong with it).
   virtual bool confirmAllowed() { return true; }
+  // Asked when cancel, Escape or the close button would answer "no": false
+  // keeps the dialog open without an answer (a dialog busy with work that
+  // cancel stops first).
+  virtual bool dismissAllowed() { return true; }
   // Called once with the answer; the dialog is deleted after it returns.
   virtual void answered(bool confirmed) = 0;
   // Subclasses call this in their destructor when the dialog may be

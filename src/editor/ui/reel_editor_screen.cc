@@ -16,6 +16,8 @@
 #include "core/container.h"
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
+#include "editor/ui/inspector/reframe_editor_entry.h"
+#include "fx/ui/reel_format_menu.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "render/render_options.h"
@@ -70,6 +72,9 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   ui.askRenderOptions = [this](const Reel& reel,
                                std::function<void(std::optional<RenderOptions>)> done) {
     editRenderOptions(*this, container_, reel, std::move(done));
+  };
+  ui.editSegmentCrop = [this](const std::string& id) {
+    if (state_) editSegmentCropInEditor(*this, container_, *state_, id);
   };
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {
@@ -209,6 +214,8 @@ Gtk::Widget* ReelEditorScreen::buildTopBar() {
   bar->pack_start(*modes, Gtk::PACK_SHRINK);
   bar->pack_start(*gap(8), Gtk::PACK_SHRINK);
   bar->pack_start(*Gtk::make_managed<ShortcutsButton>(), Gtk::PACK_SHRINK);
+  bar->pack_start(*Gtk::make_managed<ReelFormatMenu>(*state_->controller(), false),
+                  Gtk::PACK_SHRINK);
 
   auto* templates = Gtk::make_managed<Gtk::MenuButton>();
   templates->set_name("editor-templates");

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
-#include "preview/editor_playback_state.h"
+#include "core/db/row_records.h"
+#include "fx/reframe_editor_state.h"
 #include "timeline/overlay_items.h"
 #include "timeline/reel_segment.h"
 #include "timeline/reframe_settings.h"
@@ -13,6 +15,9 @@
 namespace tandrel {
 
 class TimelineController;
+
+// Media of a project by id (the editor's map).
+using MediaAssets = std::map<std::string, MediaAsset>;
 
 // Whether the crop editor may open for something on the timeline. Both
 // checks answer none instead of failing.
@@ -34,27 +39,5 @@ std::optional<VideoClip> findPlayableVideoLayer(const TimelineController& contro
 // media, type clip, the source span from its in point to that point plus
 // its duration times its speed (rounded), no text, centred crop.
 ReelSegment overlayReframeSegment(const VideoClip& clip);
-
-// What the crop editor opens with.
-struct ReframeEditorRequest {
-  int outputWidth = 1080;
-  int outputHeight = 1920;
-  MediaAsset asset;
-  ReframeMode startMode = ReframeMode::autoFace;
-  bool facePan = false;
-  int64_t sourceTimeMs = 0;  // at the playhead
-  ReelSegment segment;
-  bool overlay = false;
-};
-
-// What the crop editor applies: the reframe and the source range (in and
-// out, ms) it covers; an open end is the segment's own.
-struct ReframeEditorResult {
-  ReframeSettings reframe;
-  std::optional<int64_t> startMs;
-  std::optional<int64_t> endMs;
-
-  bool operator==(const ReframeEditorResult&) const = default;
-};
 
 }  // namespace tandrel

@@ -1,4 +1,4 @@
-#include "editor/crop_entry_checks.h"
+#include "fx/crop_entry_checks.h"
 
 #include <algorithm>
 

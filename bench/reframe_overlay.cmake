@@ -1,0 +1,1 @@
+tandrel_bench(reframe_overlay LIBS tandrel_fx_ui)
