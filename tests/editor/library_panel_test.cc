@@ -20,6 +20,7 @@
 #include "controls/ui/virtual_tile_grid.h"
 #include "core/container.h"
 #include "core/db/db_session.h"
+#include "core/method_channel.h"
 #include "db_test_support.h"
 #include "editor/editor_screen_state.h"
 #include "editor/library_providers.h"
@@ -29,12 +30,15 @@
 #include "editor/ui/library/library_tab_bar.h"
 #include "editor/ui/library/library_tile.h"
 #include "editor/ui/library/library_tile_list.h"
+#include "editor/ui/library/lut_card.h"
 #include "editor/ui/library/transition_tile.h"
 #include "editor_screen_fixture.h"
 #include "l10n/current_texts.h"
 #include "panel_test_support.h"
 #include "support/media_fixtures.h"
+#include "support/ui/pointer_events.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_lut.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -157,6 +161,16 @@ TEST_F(LibraryPanelTest, PreviewsFollowTheTilesAndGoWithATabSwitch) {
   panel.showTab(LibraryTab::media);
   EXPECT_EQ(controller.previewOverride(), nullptr);
 
+  // A press outside the previewing list (here on the tab bar) clears it.
+  tab<LibraryTileList>(panel, LibraryTab::effect);
+  panel.togglePreview(EffectDropItem{EffectType::glitch});
+  ASSERT_NE(controller.previewOverride(), nullptr);
+  testing::PointerEvents pointer(panel.tabBar());
+  pointer.press(4, 4, testing::serverTime(panel));
+  pointer.release(4, 4, testing::serverTime(panel) + 20);
+  testing::settle();
+  EXPECT_EQ(controller.previewOverride(), nullptr);
+
   // A transition previews on the join; the text tab has no previews and its
   // plain tile adds the literal text.
   auto& transitions = tab<LibraryTileList>(panel, LibraryTab::transition);
@@ -169,6 +183,37 @@ TEST_F(LibraryPanelTest, PreviewsFollowTheTilesAndGoWithATabSwitch) {
   texts.entries().front().tile->addButton().clicked();
   ASSERT_EQ(inserted_.size(), 1u);
   EXPECT_EQ(inserted_[0], LibraryDropItem(TextDropItem{"Teks baru", std::nullopt}));
+}
+
+TEST_F(LibraryPanelTest, TheLutCardChoosesAndRemovesTheReelLutInOneStepEach) {
+  std::vector<std::string> methods;
+  nlohmann::json answer = {{"path", "/luts/film.cube"}, {"name", "film.cube"}};
+  MethodChannel(messenger_, channels::kFileChooser, ChannelSide::platform)
+      .setMethodCallHandler([&](const std::string& method, const nlohmann::json&) {
+        methods.push_back(method);
+        return answer;
+      });
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  LibraryPanel& panel = show("r1");
+  tab<LibraryTileList>(panel, LibraryTab::filter);
+  LutCard& card = *testing::findWidgets<LutCard>(panel).front();
+  TimelineController& controller = panel.controller();
+  EXPECT_EQ(card.fileName().get_text(), currentTexts().noLut());
+  EXPECT_FALSE(card.removeButton().get_visible());
+  const std::size_t undos = controller.undoCount();
+  card.chooseButton().clicked();
+  EXPECT_EQ(methods, std::vector<std::string>{"openFile"});
+  EXPECT_EQ(timelineLutPath(controller.composition()), "/luts/film.cube");
+  EXPECT_EQ(controller.undoCount(), undos + 1);
+  EXPECT_EQ(card.fileName().get_text(), "film.cube");
+  EXPECT_TRUE(card.removeButton().get_visible());
+  card.removeButton().clicked();
+  EXPECT_EQ(timelineLutPath(controller.composition()), std::nullopt);
+  EXPECT_EQ(controller.undoCount(), undos + 2);
+  // A cancelled chooser changes nothing.
+  answer = nullptr;
+  card.chooseButton().clicked();
+  EXPECT_EQ(controller.undoCount(), undos + 2);
 }
 
 TEST_F(LibraryPanelTest, ATransitionOnAOneClipReelShowsNoPreview) {

@@ -9,6 +9,9 @@ LibraryPane::LibraryPane(EditorScreenState& state)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), state_(state) {
   set_name("editor-library-pane");
   subscriptions_.push_back(state_.onPage([this] { ensurePanel(); }));
+  subscriptions_.push_back(state_.onPlayhead([this] {
+    if (panel_ != nullptr) panel_->timeChanged();
+  }));
   ensurePanel();
 }
 

@@ -181,6 +181,15 @@ void LibraryPanel::onControllerChanged() {
   if (lutCard_ != nullptr) lutCard_->refresh();
 }
 
+void LibraryPanel::timeChanged() {
+  // During playback this runs every frame: only a new target is news.
+  auto target = adjustTarget();
+  if (target == timeTarget_) return;
+  timeTarget_ = std::move(target);
+  if (adjust_ != nullptr) adjust_->refresh();
+  if (auto* filters = tileList(LibraryTab::filter)) filters->refresh();
+}
+
 bool LibraryPanel::matchesPreview(const LibraryDropItem& item) const {
   return tandrel::matchesPreview(controller_, item);
 }

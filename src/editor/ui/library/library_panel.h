@@ -50,6 +50,9 @@ class LibraryPanel : public Gtk::Box {
   // Clears a preview when the tab changes, then shows the tab.
   void showTab(LibraryTab tab);
 
+  // The panel's time moved: what depends on the clip at the time follows.
+  void timeChanged();
+
   bool matchesPreview(const LibraryDropItem& item) const;
   // Removes the item's preview, or shows it at the panel's time; a
   // transition without a join to go on says so.
@@ -120,6 +123,7 @@ class LibraryPanel : public Gtk::Box {
   LutCard* lutCard_ = nullptr;
   std::map<LibraryTab, LibraryTileList*> lists_;
   uint64_t listener_ = 0;
+  std::optional<std::string> timeTarget_;
   std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };
 

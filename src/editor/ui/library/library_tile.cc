@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "controls/brand_colors.h"
+#include "controls/easing.h"
+#include "controls/ui/frame_tween.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/rounded_rect.h"
 #include "controls/ui/text_style.h"
@@ -103,6 +105,7 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
   add_->set_margin_bottom(4);
   add_->set_can_focus(false);
   add_->set_no_show_all(true);
+  add_->set_opacity(0);
   add_->signal_clicked().connect([this] {
     runGuarded([this] {
       if (actions_.add) actions_.add();
@@ -125,6 +128,10 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
   set_tooltip_text(label);
   selected_ = !selected;
   setSelected(selected);
+  addFade_ = std::make_unique<FrameTween>(*this, 120, kEaseInOutCubic, 0.0, [this](double value) {
+    add_->set_opacity(value);
+    if (value <= 0 && !hovered_) add_->hide();
+  });
   signal_focus_in_event().connect([this](GdkEventFocus*) {
     border_->queue_draw();
     return false;
@@ -134,6 +141,8 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
     return false;
   });
 }
+
+LibraryTile::~LibraryTile() = default;
 
 void LibraryTile::setSelected(bool selected) {
   if (selected == selected_) return;
@@ -146,7 +155,8 @@ void LibraryTile::setSelected(bool selected) {
 void LibraryTile::setHovered(bool hovered) {
   if (hovered == hovered_) return;
   hovered_ = hovered;
-  add_->set_visible(hovered);
+  if (hovered) add_->show();
+  addFade_->animateTo(hovered ? 1 : 0);
   border_->queue_draw();
   if (actions_.hover) actions_.hover(hovered);
 }

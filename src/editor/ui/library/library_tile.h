@@ -6,9 +6,12 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace tandrel {
+
+class FrameTween;
 
 // A tile of the library's text, effects, transitions and filters lists: a
 // preview area 1.45 times as wide as high over a dark gradient, with an add
@@ -28,6 +31,7 @@ class LibraryTile : public Gtk::EventBox {
   // The preview is managed and fills the preview area.
   LibraryTile(Gtk::Widget& preview, const std::string& label, Actions actions,
               bool selected = false);
+  ~LibraryTile() override;
 
   void setSelected(bool selected);
   bool selected() const { return selected_; }
@@ -54,6 +58,8 @@ class LibraryTile : public Gtk::EventBox {
   Border* border_;
   Gtk::Button* add_;
   Gtk::Label* label_;
+  // The add button's opacity, fading in and out over 120 ms.
+  std::unique_ptr<FrameTween> addFade_;
 };
 
 // The landscape under which the filter tiles show their looks: a sky, a band
