@@ -24,9 +24,13 @@ constexpr EnumLabel kLabels[] = {
     {"CaptionHighlight", "popWord", &AppLocalizations::captionHighlightPopWord},
     // CaptionPreset
     {"CaptionPreset", "boxed", &AppLocalizations::captionPresetBoxed},
+    {"CaptionPreset", "clean", &AppLocalizations::captionPresetClean},
     {"CaptionPreset", "greenPop", &AppLocalizations::captionPresetGreenPop},
+    {"CaptionPreset", "impact", &AppLocalizations::captionPresetImpact},
     {"CaptionPreset", "kervosh", &AppLocalizations::captionPresetKervosh},
     {"CaptionPreset", "minimal", &AppLocalizations::captionPresetMinimal},
+    {"CaptionPreset", "neon", &AppLocalizations::captionPresetNeon},
+    {"CaptionPreset", "pastel", &AppLocalizations::captionPresetPastel},
     {"CaptionPreset", "purple", &AppLocalizations::captionPresetPurple},
     {"CaptionPreset", "yellowBox", &AppLocalizations::captionPresetYellowBox},
     // ClipStyle
@@ -67,6 +71,7 @@ constexpr EnumLabel kLabels[] = {
     {"FilterPreset", "mono", &AppLocalizations::filterPresetMono},
     {"FilterPreset", "none", &AppLocalizations::filterPresetNone},
     {"FilterPreset", "tealOrange", &AppLocalizations::filterPresetTealOrange},
+    {"FilterPreset", "vintage", &AppLocalizations::filterPresetVintage},
     {"FilterPreset", "vivid", &AppLocalizations::filterPresetVivid},
     {"FilterPreset", "warm", &AppLocalizations::filterPresetWarm},
     // HueRange

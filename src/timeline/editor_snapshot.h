@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "timeline/library_drop_item.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 #include "timeline/reel_store.h"
@@ -30,11 +32,13 @@ inline void saveSnapshot(ReelStore& store, const SnapshotPtr& snapshot, ReelStor
 // A composition the preview plays in place of the current one while the user
 // points at a library item or drags, and the time range it loops (ms of the
 // timeline; an empty range plays from startMs on). Compared by object
-// identity.
+// identity. `item` is the library item tried out, when one is (the library
+// tells by it whether a tile's look is the one playing).
 struct PreviewOverride {
   ReelComposition composition;
   int64_t startMs = 0;
   int64_t endMs = 0;
+  std::optional<LibraryDropItem> item{};
 };
 
 }  // namespace tandrel

@@ -47,7 +47,7 @@ TEST(EnumLabels, OneValueOfEveryLabelledEnumeration) {
 
 TEST(EnumLabels, NothingForValuesWithoutALabel) {
   const std::pair<const char*, const char*> cases[] = {
-      {"CaptionPreset", "clean"}, {"trackKind", "video"},     {"TrackKind", ""},
+      {"CaptionPreset", "shiny"}, {"trackKind", "video"},     {"TrackKind", ""},
       {"TrackKind", "Video"},     {"OverlayBlend", "Normal"}, {"TrimTool", "Ripple"},
       {"TrackKind.video", ""},    {"", "TrackKind.video"},    {"Track", "Kind.video"},
   };

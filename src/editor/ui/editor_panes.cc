@@ -22,6 +22,7 @@
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/inspector/inspector_pane.h"
+#include "editor/ui/library/library_pane.h"
 #include "editor/ui/timeline/timeline_pane.h"
 #include "fx/face_reframe_providers.h"
 #include "l10n/current_texts.h"
@@ -41,8 +42,8 @@ Gtk::Widget* standIn(const std::string& name, const std::string& icon, const std
 
 }  // namespace
 
-Gtk::Widget* buildLibraryPane(EditorScreenState&) {
-  return standIn("editor-library-pane", "perm_media", "LibraryPanel");
+Gtk::Widget* buildLibraryPane(EditorScreenState& state) {
+  return Gtk::make_managed<LibraryPane>(state);
 }
 
 Gtk::Widget* buildInspectorPane(EditorScreenState& state) {

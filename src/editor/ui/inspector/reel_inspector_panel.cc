@@ -4,15 +4,14 @@
 #include "controls/ui/inspector_hint.h"
 #include "controls/ui/inspector_section.h"
 #include "controls/ui/material_icon.h"
-#include "controls/ui/weak_widget.h"
 #include "core/app_providers.h"
 #include "core/container.h"
-#include "core/file_picker.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"
 #include "editor/clip_inspector_model.h"
 #include "editor/inspector_hosts.h"
 #include "editor/ui/inspector/canvas_settings_panel.h"
+#include "editor/ui/library/lut_card.h"
 #include "l10n/current_texts.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
@@ -125,12 +124,6 @@ void ReelInspectorPanel::setLut(const std::optional<std::string>& path) {
   controller_.commit(withTimelineLut(controller_.composition(), path));
 }
 
-void ReelInspectorPanel::chooseLut() {
-  const WeakWidget self(*this);
-  // The chooser keeps the main loop running: the panel may be gone after it.
-  const auto picked = pickSingleFile(*container_.read(messengerProvider), {{"LUT", {"cube"}}});
-  if (self.get() == nullptr || !picked) return;
-  setLut(picked->path);
-}
+void ReelInspectorPanel::chooseLut() { chooseTimelineLut(*this, container_, controller_); }
 
 }  // namespace tandrel

@@ -1,0 +1,25 @@
+#include "app/ui/library_tab_seams.h"
+
+#include <set>
+
+#include "app/ui/job_views.h"
+#include "fx/ui/stabilize_analysis.h"
+
+namespace tandrel {
+
+LibraryTabs libraryTabs() {
+  LibraryTabs tabs;
+  tabs.runStabilizeAnalysis = [](Gtk::Widget& context, Container& container,
+                                 TimelineController& controller, const std::string& segmentId,
+                                 double strength, std::function<void(bool)> setBusy,
+                                 std::weak_ptr<const void> alive) {
+    runStabilizeAnalysis(context, container, controller, segmentId, strength, std::move(setBusy),
+                         std::move(alive));
+  };
+  tabs.downloadJobs = [](Container& container, const std::string& projectId) -> Gtk::Widget* {
+    return Gtk::make_managed<JobStrip>(container, projectId, std::set<JobKind>{JobKind::download});
+  };
+  return tabs;
+}
+
+}  // namespace tandrel
