@@ -14,6 +14,7 @@
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
 #include "core/container.h"
+#include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
 #include "l10n/app_localizations.h"
@@ -70,6 +71,10 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   ui.askRenderOptions = [this](const Reel& reel,
                                std::function<void(std::optional<RenderOptions>)> done) {
     editRenderOptions(*this, container_, reel, std::move(done));
+  };
+  ui.recordVoiceOverAt = [this](int64_t atMs) {
+    if (state_ && state_->controller())
+      pickAndAddLibraryAudio(*this, container_, *state_->controller(), atMs);
   };
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {
