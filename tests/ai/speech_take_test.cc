@@ -110,7 +110,9 @@ TEST(SpeechTake, StoresTheAnswerAsAWavTakeOfTheLibrary) {
     EXPECT_EQ(row.durationMs, c.lengthMs);
     ASSERT_EQ(h.rows().size(), 1u);
     EXPECT_EQ(h.rows()[0].id, row.id);
-    if (std::string(c.mime) == "audio/wav") EXPECT_EQ(testing::readFile(row.path), c.bytes);
+    if (std::string(c.mime) == "audio/wav") {
+      EXPECT_EQ(testing::readFile(row.path), c.bytes);
+    }
     const MediaProbe probe = h.service.ffmpeg().probe(row.path);
     EXPECT_EQ(probe.audioStreams, 1);
     // ffprobe reads the header we wrote.
