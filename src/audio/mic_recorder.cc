@@ -134,8 +134,9 @@ void readMicCapture(std::shared_ptr<MicRecorder::Capture> capture, int stdoutFd,
       if (i == pidSlot || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       readFrom(slot[i]);
     }
-    if (!childGone) childGone = (pidSlot >= 0 && (polls[pidSlot].revents & POLLIN)) ||
-                                (pidfd < 0 && micChildExited(pid));
+    if (!childGone)
+      childGone =
+          (pidSlot >= 0 && (polls[pidSlot].revents & POLLIN)) || (pidfd < 0 && micChildExited(pid));
     if (childGone && ready == 0 && ++drainPolls >= 25) break;
   }
   lines.finish();

@@ -91,8 +91,8 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   if (!inputOpened || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
       ::pipe2(errorPipe, O_CLOEXEC) != 0) {
     const int error = errno;
-    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &errorPipe[0],
-                    &errorPipe[1]})
+    for (int* fd :
+         {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &errorPipe[0], &errorPipe[1]})
       closeFd(*fd);
     throw std::system_error(error, std::generic_category(), "pipe");
   }

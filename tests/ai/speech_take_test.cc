@@ -48,8 +48,7 @@ struct SpeechHarness {
   testing::TempDir dir;
   std::shared_ptr<AppDatabase> db = AppDatabase::open(dir / "tandrel.sqlite");
   std::shared_ptr<AudioLibraryRepository> repository = std::make_shared<AudioLibraryRepository>(db);
-  AudioLibraryService service{repository,
-                              std::make_shared<FfmpegService>(testing::locatorWith()),
+  AudioLibraryService service{repository, std::make_shared<FfmpegService>(testing::locatorWith()),
                               dir / "data" / "audio"};
   FakeHttpServer server;
   GeminiClient client{
@@ -99,9 +98,9 @@ TEST(SpeechTake, StoresTheAnswerAsAWavTakeOfTheLibrary) {
     SpeechHarness h;
     h.answer(c.bytes, c.mime);
     const AudioLibraryRow row = h.take("  Hello there.  ", "cheerful");
-    const std::string key =
-        ttsCacheKey(AiModels{}.speechModel, "Kore", "cheerful", "Hello there.");
-    EXPECT_EQ(row.path, (h.dir / "data" / "audio" / ("tts_" + key.substr(0, 12) + ".wav")).string());
+    const std::string key = ttsCacheKey(AiModels{}.speechModel, "Kore", "cheerful", "Hello there.");
+    EXPECT_EQ(row.path,
+              (h.dir / "data" / "audio" / ("tts_" + key.substr(0, 12) + ".wav")).string());
     EXPECT_EQ(row.kind, "voiceOver");
     EXPECT_EQ(row.title, "Hello there.");
     EXPECT_EQ(row.license, "AI (Gemini TTS)");
@@ -117,10 +116,10 @@ TEST(SpeechTake, StoresTheAnswerAsAWavTakeOfTheLibrary) {
     EXPECT_EQ(probe.audioStreams, 1);
     // ffprobe reads the header we wrote.
     FfmpegService ffmpeg(testing::locatorWith());
-    const auto output = ffmpeg.runner().run(
-        ffmpeg.locator().require(Tool::ffprobe),
-        {"-v", "error", "-show_entries", "stream=sample_rate,channels", "-of", "csv=p=0",
-         row.path});
+    const auto output =
+        ffmpeg.runner().run(ffmpeg.locator().require(Tool::ffprobe),
+                            {"-v", "error", "-show_entries", "stream=sample_rate,channels", "-of",
+                             "csv=p=0", row.path});
     EXPECT_EQ(output.stdout, std::to_string(c.rate) + ",1\n");
     // The synthesis text: the style, ":", a line break and the script.
     const auto sent = nlohmann::json::parse(h.server.requests().back().body);

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/app_failure.h"
+#include "core/ffmpeg_service.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "core/media_probe.h"
-#include "core/ffmpeg_service.h"
 #include "core/process_runner.h"
 #include "l10n/current_texts.h"
 #include "support/manual_clock.h"
@@ -234,10 +234,10 @@ TEST_F(MicRecorderTest, StartFailsWhenFfmpegCannotOpenTheSource) {
 
 // A fake ffmpeg that writes its output, then waits for "q" (or ignores it).
 std::string fakeCapture(const TempDir& dir, const std::string& name, int bytes, bool stubborn) {
-  const std::string body =
-      std::string(stubborn ? "trap '' TERM\n" : "") + "for out; do :; done\n" +
-      "head -c " + std::to_string(bytes) + " /dev/zero > \"$out\"\n" +
-      (stubborn ? "while :; do sleep 0.05; done\n" : "read -r -n 1 key 2>/dev/null || read -r key\n");
+  const std::string body = std::string(stubborn ? "trap '' TERM\n" : "") + "for out; do :; done\n" +
+                           "head -c " + std::to_string(bytes) + " /dev/zero > \"$out\"\n" +
+                           (stubborn ? "while :; do sleep 0.05; done\n"
+                                     : "read -r -n 1 key 2>/dev/null || read -r key\n");
   const std::string path = (dir / name).string();
   testing::writeFile(path, "#!/bin/bash\n" + body);
   std::filesystem::permissions(path, fs::perms::owner_all);

@@ -34,9 +34,9 @@ class SpeechVoiceOverTest : public testing::AudioToolsFixture {
   void allow(bool ok) {
     extraOverrides_.push_back(aiAccessProvider.overrideWithValue(
         ok ? AiAccess{.ok = true,
-                      .client = std::make_shared<GeminiClient>("k", AiModels{}, nullptr,
-                                                               GeminiClientOptions{
-                                                                   .baseUrl = "http://127.0.0.1:9"})}
+                      .client = std::make_shared<GeminiClient>(
+                          "k", AiModels{}, nullptr,
+                          GeminiClientOptions{.baseUrl = "http://127.0.0.1:9"})}
            : AiAccess{.ok = false, .message = "AI is off"}));
   }
   static SpeechTakeResult result(int64_t durationMs, const std::string& script, bool addTexts) {
@@ -73,7 +73,9 @@ TEST_F(SpeechVoiceOverTest, TheTakeGoesOnTheReelWithItsWordsWhenAsked) {
     std::vector<std::string> texts;
   };
   const std::vector<Case> cases{
-      {"with texts", result(6000, nine, true), 1,
+      {"with texts",
+       result(6000, nine, true),
+       1,
        {"one two three four", "five six seven eight", "nine"}},
       {"without texts", result(6000, nine, false), 1, {}},
       {"closed", std::nullopt, 0, {}},

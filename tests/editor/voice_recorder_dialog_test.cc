@@ -12,8 +12,8 @@
 
 #include "audio/mic_recorder.h"
 #include "audio_tools_fixture.h"
-#include "controls/ui/weak_widget.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/weak_widget.h"
 #include "core/audio_library_repository.h"
 #include "core/db/db_session.h"
 #include "core/main_loop.h"
@@ -41,17 +41,15 @@ class VoiceRecorderDialogTest : public testing::AudioToolsFixture {
   // An ffmpeg that puts the file at its output, then waits for "q".
   void fakeFfmpeg(const fs::path& content) {
     locator_ = testing::locatorWith(
-        {{Tool::ffmpeg,
-          testing::script(media_, "ffmpeg",
-                          "for out; do :; done\ncp '" + content.string() +
-                              "' \"$out\"\nhead -c 1 >/dev/null")}});
+        {{Tool::ffmpeg, testing::script(media_, "ffmpeg",
+                                        "for out; do :; done\ncp '" + content.string() +
+                                            "' \"$out\"\nhead -c 1 >/dev/null")}});
   }
   // A WAV of silence of that length (8 kHz mono).
   fs::path silence(int seconds) {
     const fs::path file = media_ / ("silence_" + std::to_string(seconds) + ".wav");
     const std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=8000:cl=mono -t " +
-                                std::to_string(seconds) + " -c:a pcm_s16le '" + file.string() +
-                                "'";
+                                std::to_string(seconds) + " -c:a pcm_s16le '" + file.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return file;
   }

@@ -29,10 +29,10 @@ PulseServer::PulseServer() {
   const std::string logPath = (folder_ / "pulse.log").string();
   const std::string native =
       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string();
-  const std::string sine =
-      "--load=module-sine-source source_name=tone frequency=440 rate=48000";
-  std::vector<std::string> args{"pulseaudio",    "-n",  "--daemonize=no", "--exit-idle-time=-1",
-                                "--use-pid-file=no", native, sine};
+  const std::string sine = "--load=module-sine-source source_name=tone frequency=440 rate=48000";
+  std::vector<std::string> args{
+      "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+      native,       sine};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

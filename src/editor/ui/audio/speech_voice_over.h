@@ -31,8 +31,8 @@ struct SpeechTakeResult {
 // The synthesis the speech dialog runs on a worker: the allowed client, the
 // trimmed style and script, the voice; blocks, throws the failure to show.
 using SpeechTakeSynthesis = std::function<AudioLibraryRow(
-    std::shared_ptr<const GeminiClient> client, const std::string& style,
-    const std::string& script, const std::string& voice)>;
+    std::shared_ptr<const GeminiClient> client, const std::string& style, const std::string& script,
+    const std::string& voice)>;
 
 // Shows the speech dialog over the context with the synthesis; done gets its
 // result, or nothing when it closes otherwise.
@@ -50,8 +50,7 @@ SpeechTakeSynthesis speechTakeSynthesis(Container& container);
 // without a take, or a context gone meanwhile, changes nothing on the reel
 // (a finished take stays in the library). The controller must live as long
 // as the context.
-void addSpeechVoiceOver(Gtk::Widget& context, Container& container,
-                        TimelineController& controller, int64_t playheadMs,
-                        const OpenSpeechDialog& openDialog);
+void addSpeechVoiceOver(Gtk::Widget& context, Container& container, TimelineController& controller,
+                        int64_t playheadMs, const OpenSpeechDialog& openDialog);
 
 }  // namespace tandrel

@@ -65,8 +65,7 @@ AudioLibraryRow saveTake(const AudioLibraryService& service, const AppLocalizati
 
 VoiceRecorderDialog::VoiceRecorderDialog(
     Gtk::Widget& context, Container& container,
-    std::function<void(std::optional<AudioLibraryRow>)> onResult,
-    std::shared_ptr<TimerClock> clock)
+    std::function<void(std::optional<AudioLibraryRow>)> onResult, std::shared_ptr<TimerClock> clock)
     : SharedDialog(context, AppLocalizations::of(context).voiceRecorderTitle(),
                    AppLocalizations::of(context).voiceOverStartRecording(), false),
       container_(container),
@@ -131,13 +130,13 @@ VoiceRecorderDialog::VoiceRecorderDialog(
   body().show_all();
 
   // The editor (or whatever opened it) going away closes it like Escape.
-  contextDestroyed_ = g_signal_connect_swapped(
-      context.gobj(), "destroy", G_CALLBACK(+[](gpointer dialog) {
-        auto* self = static_cast<VoiceRecorderDialog*>(dialog);
-        self->contextDestroyed_ = 0;
-        runGuarded([self] { self->dismiss(); });
-      }),
-      this);
+  contextDestroyed_ =
+      g_signal_connect_swapped(context.gobj(), "destroy", G_CALLBACK(+[](gpointer dialog) {
+                                 auto* self = static_cast<VoiceRecorderDialog*>(dialog);
+                                 self->contextDestroyed_ = 0;
+                                 runGuarded([self] { self->dismiss(); });
+                               }),
+                               this);
   refresh();
 }
 
@@ -227,36 +226,34 @@ void VoiceRecorderDialog::stopAndSave() {
   busy_ = true;
   phase_ = Phase::saving;
   refresh();
-  const std::optional<std::string> path = takePath_;
-  recorder_->stop([this, alive = alive_, path](std::exception_ptr error) {
-    if (!*alive) return;
+  // A good take is saved even when the dialog goes meanwhile: it then lands
+  // in the library only.
+  recorder_->stop([this, alive = alive_, path = takePath_.value_or(""),
+                   service = container_.read(audioLibraryServiceProvider),
+                   texts = AppLocalizations::of(*this)](std::exception_ptr error) {
     if (error) {
-      fail(error);
+      if (*alive) fail(error);
       return;
     }
-    refresh();
-    auto service = container_.read(audioLibraryServiceProvider);
-    runInBackground(
-        [service, texts = AppLocalizations::of(*this), path] {
-          return saveTake(*service, texts, path.value_or(""));
-        },
-        [this, alive](Result<AudioLibraryRow> row) {
-          if (!*alive) return;
-          if (!row.ok()) {
-            fail(row.error());
-            return;
-          }
-          saved_ = row.value();
-          accept();
-        });
+    runInBackground([service, texts, path] { return saveTake(*service, texts, path); },
+                    [this, alive](Result<AudioLibraryRow> row) {
+                      if (!*alive) return;
+                      if (!row.ok()) {
+                        fail(row.error());
+                        return;
+                      }
+                      saved_ = row.value();
+                      accept();
+                    });
   });
 }
 
 void VoiceRecorderDialog::answered(bool confirmed) {
   stopTicker();
-  if (!confirmed || !saved_) {
+  if (!confirmed && phase_ != Phase::saving) {
     // Discarded: the recording stops on its own and its file goes, whether
-    // or not the dialog is still there to see it.
+    // or not the dialog is still there to see it. After a failed save this
+    // is that take's file.
     std::optional<std::string> take = takePath_;
     std::optional<std::string> starting = startingPath_;
     if (recorder_) {
@@ -278,8 +275,7 @@ VoiceRecorderDialog* showVoiceRecorderDialog(
     Gtk::Widget& context, Container& container,
     std::function<void(std::optional<AudioLibraryRow>)> onResult,
     std::shared_ptr<TimerClock> clock) {
-  auto* dialog =
-      new VoiceRecorderDialog(context, container, std::move(onResult), std::move(clock));
+  auto* dialog = new VoiceRecorderDialog(context, container, std::move(onResult), std::move(clock));
   dialog->present();
   return dialog;
 }
