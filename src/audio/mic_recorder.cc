@@ -274,8 +274,19 @@ void MicRecorder::captureExited(const std::shared_ptr<Capture>& capture) {
         ProcessFailure(currentTexts().microphoneUnavailable(), tail, std::nullopt)));
     return;
   }
-  // A child that dies while recording stays the recorder's until stop, which
-  // then finds its pipe closed and checks the file.
+  if (capture == run_) {
+    // Ended by itself while recording (the sound server went away, or FFmpeg
+    // needed longer than the start's wait to give up): idle again, and told.
+    run_ = nullptr;
+    stoppedAt_ = clock_->now();
+    const std::string tail = joinLines(capture->tailLines());
+    micLog().warning("mic recording failed: " + tail);
+    if (onEndedByItself) {
+      onEndedByItself(std::make_exception_ptr(
+          ProcessFailure(currentTexts().microphoneUnavailable(), tail, std::nullopt)));
+    }
+    return;
+  }
   for (auto it = stops_.begin(); it != stops_.end(); ++it) {
     if (it->capture != capture) continue;
     if (it->killTimer) clock_->cancelTimer(it->killTimer);

@@ -53,6 +53,11 @@ class MicRecorder : public std::enable_shared_from_this<MicRecorder> {
   // is missing or not over 1024 bytes. Idle again at once.
   void stop(Done done);
 
+  // Called when FFmpeg exits while recording without being stopped (after a
+  // successful start): the recorder is idle again, and the failure carries
+  // the microphone text with FFmpeg's last lines. The file stays.
+  Done onEndedByItself;
+
   bool isRecording() const { return run_ != nullptr; }
   // Time of the current recording, or the length of the last one; zero
   // before the first.

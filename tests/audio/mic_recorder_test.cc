@@ -208,10 +208,13 @@ TEST_F(MicRecorderTest, StartFailsWhenFfmpegCannotOpenTheSource) {
     }
     MicWarnings warnings;
     auto recorder = MicRecorder::create(locator);
-    Outcome started;
+    // FFmpeg gives up in about 0.1 s, but a loaded machine can stretch that
+    // past the start's 700 ms: then the recording ends by itself instead.
+    Outcome started, ended;
+    recorder->onEndedByItself = ended.callback();
     recorder->start(take().string(), started.callback());
-    ASSERT_TRUE(waitDone(started));
-    ASSERT_TRUE(started.error);
+    ASSERT_TRUE(runMainLoopUntil([&] { return started.error || ended.done; }, kWaitMs));
+    if (!started.error) started = ended;
     EXPECT_EQ(started.message(), c.expected);
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(recorder->pid(), -1);
@@ -295,17 +298,19 @@ TEST_F(MicRecorderTest, StopChecksTheTakeAndKillsAStubbornFfmpeg) {
   }
 }
 
-TEST_F(MicRecorderTest, StopAfterFfmpegDiedGetsNoSignalAndReportsTheFile) {
-  // Dies after the start: "q" meets a closed pipe (EPIPE, never SIGPIPE).
+TEST_F(MicRecorderTest, AClosedInputGetsSigtermAndAnEarlyEndIsReported) {
+  // The capture closes its input: "q" meets EPIPE (never SIGPIPE here), and
+  // SIGTERM ends it; its take is good.
   const TempDir bin;
   testing::writeFile(bin / "ffmpeg",
-                     "#!/bin/bash\nfor out; do :; done\nhead -c 3000 /dev/zero > \"$out\"\n"
-                     "exec 0<&-\nsleep 0.3\n");
+                     "#!/bin/bash\nfor out; do :; done\nexec 0<&-\n"
+                     "head -c 3000 /dev/zero > \"$out\"\nsleep 30\n");
   fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
   auto clock = std::make_shared<testing::ManualClock>();
   auto recorder =
       MicRecorder::create(testing::locatorWith({{Tool::ffmpeg, (bin / "ffmpeg").string()}}), clock);
-  Outcome started;
+  Outcome started, ended;
+  recorder->onEndedByItself = ended.callback();
   recorder->start(take().string(), started.callback());
   const int pid = recorder->pid();
   ASSERT_TRUE(runMainLoopUntil(
@@ -316,11 +321,26 @@ TEST_F(MicRecorderTest, StopAfterFfmpegDiedGetsNoSignalAndReportsTheFile) {
       kWaitMs));
   clock->advance(700);
   ASSERT_TRUE(waitDone(started));
-  ASSERT_TRUE(processGone(pid));
   Outcome stopped;
   recorder->stop(stopped.callback());
   ASSERT_TRUE(waitDone(stopped));
   EXPECT_FALSE(stopped.error) << stopped.message();
+  EXPECT_TRUE(processGone(pid));
+  EXPECT_FALSE(ended.done);
+
+  // Ending on its own after the start: idle again, told with the text.
+  testing::writeFile(bin / "ffmpeg", "#!/bin/bash\necho 'source went away' >&2\nsleep 0.2\n");
+  MicWarnings warnings;
+  Outcome again;
+  recorder->start(take("second.wav").string(), again.callback());
+  clock->advance(700);
+  ASSERT_TRUE(waitDone(again));
+  ASSERT_FALSE(again.error);
+  ASSERT_TRUE(waitDone(ended));
+  EXPECT_EQ(ended.message(), currentTexts().microphoneUnavailable());
+  EXPECT_FALSE(recorder->isRecording());
+  ASSERT_EQ(warnings.messages.size(), 1u);
+  EXPECT_EQ(warnings.messages[0], "mic recording failed: source went away");
 }
 
 TEST_F(MicRecorderTest, QuitEndsARunningCapture) {

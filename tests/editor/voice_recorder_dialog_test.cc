@@ -232,9 +232,9 @@ TEST_F(VoiceRecorderDialogTest, AMissingMicrophoneShowsItsText) {
   testing::ScopedEnv server("PULSE_SERVER", "unix:" + (none / "no.sock").string());
   auto& dialog = open();
   dialog.record();
-  ASSERT_TRUE(waitFor([&] { return dialog.phase() == Phase::idle; }));
+  ASSERT_TRUE(waitFor([&] { return dialog.phase() == Phase::idle && dialog.error(); }));
   EXPECT_EQ(dialog.error(), currentTexts().microphoneUnavailable());
-  EXPECT_FALSE(dialog.takePath());
+  EXPECT_EQ(dialog.micIcon().name(), "mic_none");
   EXPECT_FALSE(dialog.recorder().isRecording());
   EXPECT_TRUE(dialog.recordButton().get_sensitive());
 }

@@ -17,7 +17,6 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
 #include "core/app_failure.h"
-#include "core/app_providers.h"
 #include "core/audio_library_repository.h"
 #include "core/container.h"
 #include "core/ffmpeg_service.h"
@@ -64,7 +63,7 @@ AudioLibraryRow saveTake(const AudioLibraryService& service, const AppLocalizati
 }  // namespace
 
 VoiceRecorderDialog::VoiceRecorderDialog(
-    Gtk::Widget& context, Container& container,
+    Gtk::Widget& context, tandrel::Container& container,
     std::function<void(std::optional<AudioLibraryRow>)> onResult, std::shared_ptr<TimerClock> clock)
     : SharedDialog(context, AppLocalizations::of(context).voiceRecorderTitle(),
                    AppLocalizations::of(context).voiceOverStartRecording(), false),
@@ -152,7 +151,16 @@ VoiceRecorderDialog::~VoiceRecorderDialog() {
 }
 
 MicRecorder& VoiceRecorderDialog::recorder() {
-  if (!recorder_) recorder_ = MicRecorder::create(container_.read(toolLocatorProvider), clock_);
+  if (!recorder_) {
+    recorder_ = MicRecorder::create(container_.read(toolLocatorProvider), clock_);
+    recorder_->onEndedByItself = [this,
+                                  alive = std::weak_ptr<bool>(alive_)](std::exception_ptr error) {
+      const auto shown = alive.lock();
+      if (!shown || !*shown) return;
+      stopTicker();
+      fail(error);
+    };
+  }
   return *recorder_;
 }
 
@@ -200,7 +208,7 @@ void VoiceRecorderDialog::record() {
   busy_ = true;
   phase_ = Phase::starting;
   error_.reset();
-  const fs::path folder = container_.read(appPathsProvider).audioDir();
+  const fs::path folder = container_.read(audioLibraryServiceProvider)->folder();
   const std::string path = uniqueFilePath(
       (folder / ("rec_" + std::to_string(recorderMillisSinceEpoch()) + ".wav")).string(), {});
   startingPath_ = path;
@@ -272,7 +280,7 @@ void VoiceRecorderDialog::answered(bool confirmed) {
 }
 
 VoiceRecorderDialog* showVoiceRecorderDialog(
-    Gtk::Widget& context, Container& container,
+    Gtk::Widget& context, tandrel::Container& container,
     std::function<void(std::optional<AudioLibraryRow>)> onResult,
     std::shared_ptr<TimerClock> clock) {
   auto* dialog = new VoiceRecorderDialog(context, container, std::move(onResult), std::move(clock));
@@ -280,7 +288,7 @@ VoiceRecorderDialog* showVoiceRecorderDialog(
   return dialog;
 }
 
-VoiceRecorderDialog* pickAndAddLibraryAudio(Gtk::Widget& context, Container& container,
+VoiceRecorderDialog* pickAndAddLibraryAudio(Gtk::Widget& context, tandrel::Container& container,
                                             TimelineController& controller, int64_t timeMs,
                                             std::shared_ptr<TimerClock> clock) {
   return showVoiceRecorderDialog(

@@ -39,7 +39,7 @@ class VoiceRecorderDialog : public SharedDialog {
   // error shown.
   enum class Phase { idle, starting, recording, saving };
 
-  VoiceRecorderDialog(Gtk::Widget& context, Container& container,
+  VoiceRecorderDialog(Gtk::Widget& context, tandrel::Container& container,
                       std::function<void(std::optional<AudioLibraryRow>)> onResult,
                       std::shared_ptr<TimerClock> clock = {});
   ~VoiceRecorderDialog() override;
@@ -68,7 +68,7 @@ class VoiceRecorderDialog : public SharedDialog {
   void startTicker();
   void stopTicker();
 
-  Container& container_;
+  tandrel::Container& container_;
   std::function<void(std::optional<AudioLibraryRow>)> onResult_;
   std::shared_ptr<TimerClock> clock_;
   std::shared_ptr<MicRecorder> recorder_;
@@ -97,7 +97,7 @@ class VoiceRecorderDialog : public SharedDialog {
 // Shows the recorder over the context; onResult gets the saved take or
 // nothing.
 VoiceRecorderDialog* showVoiceRecorderDialog(
-    Gtk::Widget& context, Container& container,
+    Gtk::Widget& context, tandrel::Container& container,
     std::function<void(std::optional<AudioLibraryRow>)> onResult,
     std::shared_ptr<TimerClock> clock = {});
 
@@ -106,7 +106,7 @@ VoiceRecorderDialog* showVoiceRecorderDialog(
 // the clip selected. Nothing changes when the dialog closes without a take.
 // The dialog goes (discarding a recording) when the context widget is
 // destroyed, so the controller needs to live only as long as the context.
-VoiceRecorderDialog* pickAndAddLibraryAudio(Gtk::Widget& context, Container& container,
+VoiceRecorderDialog* pickAndAddLibraryAudio(Gtk::Widget& context, tandrel::Container& container,
                                             TimelineController& controller, int64_t timeMs,
                                             std::shared_ptr<TimerClock> clock = {});
 
