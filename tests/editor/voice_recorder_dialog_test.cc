@@ -114,7 +114,8 @@ TEST_F(VoiceRecorderDialogTest, RecordsAndSavesATakeFromTheMicrophone) {
   dialog.recordButton().clicked();
   EXPECT_EQ(dialog.phase(), Phase::saving);
   EXPECT_FALSE(dialog.recordButton().get_sensitive());
-  ASSERT_TRUE(gone());
+  ASSERT_TRUE(gone()) << dialog.error().value_or("") << "\n"
+                      << testing::joinedText(dialog.recorder().errorTail(), "\n");
   const auto saved = rows();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].kind, "voiceOver");
