@@ -163,6 +163,13 @@ TEST_F(MicRecorderTest, RecordsTheDefaultSourceUntilStopped) {
   const auto later = recorder->elapsed();
   EXPECT_GT(later, early);
   EXPECT_GE(later.count(), 1500);
+  // A loaded machine's server can deliver late: wait for a second of sound.
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        std::error_code ec;
+        return fs::file_size(take(), ec) > 96044 && !ec;
+      },
+      kWaitMs));
 
   Outcome stopped;
   recorder->stop(stopped.callback());

@@ -106,8 +106,13 @@ TEST_F(VoiceRecorderDialogTest, RecordsAndSavesATakeFromTheMicrophone) {
   EXPECT_TRUE(dialog.recordButton().get_sensitive());
   const std::string early = dialog.timeLabel().get_text();
   ASSERT_TRUE(waitFor([&] { return dialog.timeLabel().get_text() != early; }));
-  ASSERT_TRUE(waitFor([&] { return dialog.recorder().elapsed().count() >= 1200; }));
   const fs::path take = *dialog.takePath();
+  // Sound arrives late from a server on a loaded machine: wait for a second
+  // of it in the file, not for the clock.
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code ec;
+    return fs::file_size(take, ec) > 96044 && !ec;
+  }));
   EXPECT_EQ(take.parent_path(), audioDir());
   EXPECT_EQ(take.filename().string().rfind("rec_", 0), 0u);
 
