@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "ai/gemini_client.h"
+#include "ai/generated_file.h"
 #include "core/app_failure.h"
 #include "core/cache_key.h"
 #include "core/generation_repository.h"
@@ -50,21 +51,6 @@ Json candidatesJson(const std::vector<ReelSuggestion>& suggestions) {
                     {"hook", Json::array({suggestion.hook.start, suggestion.hook.end})}});
   }
   return list;
-}
-
-// Writes bytes to target through a part file beside it, creating the folder.
-void writeGeneratedFile(const std::filesystem::path& target, const std::string& bytes) {
-  try {
-    std::filesystem::create_directories(target.parent_path());
-    writeThroughPartFile(target, downloadPartPath(target), [&](const std::filesystem::path& part) {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.flush();
-      if (!out) throw std::system_error(errno, std::generic_category(), part.string());
-    });
-  } catch (const std::exception& error) {
-    throw FileSystemFailure(error.what(), target.string());
-  }
 }
 
 bool namesRegularFile(const std::optional<std::string>& path) {

@@ -19,6 +19,23 @@ std::optional<AudioLibraryRow> AudioLibraryRepository::findByCacheKey(
   });
 }
 
+std::vector<AudioLibraryRow> AudioLibraryRepository::rowsByCacheKey(const std::string& key) const {
+  return db_->run([key](DbSession& s) {
+    return s.selectRows<AudioLibraryRow>("\"cache_key\" = ?", {key}, kNewestFirst);
+  });
+}
+
+int64_t AudioLibraryRepository::deleteRows(const std::vector<std::string>& ids) const {
+  if (ids.empty()) return 0;
+  return db_->run([ids](DbSession& s) {
+    return s.transaction([&] {
+      int64_t deleted = 0;
+      for (const auto& id : ids) deleted += s.deleteWhere(audioLibraryTable(), "\"id\" = ?", {id});
+      return deleted;
+    });
+  });
+}
+
 std::optional<std::string> audioLibraryLikePattern(const std::string& query) {
   const std::string trimmed = trimWhiteSpace(query);
   if (trimmed.empty()) return std::nullopt;

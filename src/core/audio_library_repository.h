@@ -19,6 +19,10 @@ class AudioLibraryRepository {
 
   // A row of that cache key, or none.
   std::optional<AudioLibraryRow> findByCacheKey(const std::string& key) const;
+  // Every row of that cache key, newest first. Blocks.
+  std::vector<AudioLibraryRow> rowsByCacheKey(const std::string& key) const;
+  // Deletes the rows of those ids; answers how many went. Blocks.
+  int64_t deleteRows(const std::vector<std::string>& ids) const;
 
   // The rows, newest first, of one kind (every kind when none) whose title or
   // tags contain the query trimmed of white space (SQLite's LIKE, so "%" and

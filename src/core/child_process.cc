@@ -1,6 +1,7 @@
 #include "core/child_process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -47,7 +48,7 @@ void closeFd(int& fd) {
 
 // Between fork and exec only async-signal-safe calls are made.
 [[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, const char* folder,
-                            int devNull, int out, int err, int errorPipe, bool startStopped) {
+                            int in, int out, int err, int errorPipe, bool startStopped) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -56,7 +57,7 @@ void closeFd(int& fd) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
   int error = 0;
-  if (::dup2(devNull, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) error = errno;
+  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) error = errno;
   if (!error && folder && ::chdir(folder) != 0) error = errno;
   if (!error) {
     if (startStopped) ::kill(::getpid(), SIGSTOP);
@@ -74,18 +75,24 @@ std::string spawnErrorText(const std::string& program, int error) {
 }
 
 ChildProcess spawnChild(const std::vector<std::string>& command,
-                        const std::optional<std::string>& workingDirectory, bool startStopped) {
+                        const std::optional<std::string>& workingDirectory, bool startStopped,
+                        ChildInput input) {
   const std::string path = resolveProgram(command.empty() ? std::string() : command.front());
   std::vector<char*> argv;
   for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
 
-  int out[2] = {-1, -1}, err[2] = {-1, -1}, errorPipe[2] = {-1, -1};
-  int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (devNull < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+  // in[0] is what the child reads as its standard input; in[1] the parent's
+  // write end when the input is a pipe.
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, errorPipe[2] = {-1, -1};
+  const bool inputOpened = input == ChildInput::pipe
+                               ? ::pipe2(in, O_CLOEXEC) == 0
+                               : (in[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;
+  if (!inputOpened || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
       ::pipe2(errorPipe, O_CLOEXEC) != 0) {
     const int error = errno;
-    for (int* fd : {&devNull, &out[0], &out[1], &err[0], &err[1], &errorPipe[0], &errorPipe[1]})
+    for (int* fd :
+         {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &errorPipe[0], &errorPipe[1]})
       closeFd(*fd);
     throw std::system_error(error, std::generic_category(), "pipe");
   }
@@ -93,13 +100,13 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   const pid_t pid = ::fork();
   if (pid == 0) {
     execChild(parent, path.c_str(), argv.data(),
-              workingDirectory ? workingDirectory->c_str() : nullptr, devNull, out[1], err[1],
+              workingDirectory ? workingDirectory->c_str() : nullptr, in[0], out[1], err[1],
               errorPipe[1], startStopped);
   }
   const int forkError = errno;
-  for (int* fd : {&devNull, &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
+  for (int* fd : {&in[0], &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
   if (pid < 0) {
-    for (int* fd : {&out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
+    for (int* fd : {&in[1], &out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
     throw std::system_error(forkError, std::generic_category(), "fork");
   }
   ::setpgid(pid, pid);  // also here, so the group exists before we signal it
@@ -116,10 +123,10 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
       const int error = errno;
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
-      for (int* fd : {&out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
+      for (int* fd : {&in[1], &out[0], &err[0], &errorPipe[0]}) closeFd(*fd);
       throw std::system_error(error, std::generic_category(), "waitid");
     }
-    if (info.si_code == CLD_STOPPED) return ChildProcess{pid, out[0], err[0], errorPipe[0]};
+    if (info.si_code == CLD_STOPPED) return ChildProcess{pid, out[0], err[0], in[1], errorPipe[0]};
   }
 
   int childError = 0;
@@ -130,11 +137,39 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
   closeFd(errorPipe[0]);
   if (n == sizeof childError) {
     ::waitpid(pid, nullptr, 0);
-    closeFd(out[0]);
-    closeFd(err[0]);
+    for (int* fd : {&in[1], &out[0], &err[0]}) closeFd(*fd);
     throw SpawnError(spawnErrorText(command.front(), childError));
   }
-  return ChildProcess{pid, out[0], err[0]};
+  return ChildProcess{pid, out[0], err[0], in[1]};
+}
+
+bool writeToChild(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // MSG_NOSIGNAL works only on sockets; for a pipe SIGPIPE is blocked on
+    // this thread for the write and a pending one is taken back.
+    sigset_t pipeOnly, previous;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !wasPending) {
+      const timespec zero{0, 0};
+      while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (n < 0) {
+      if (error == EINTR) continue;
+      errno = error;
+      return false;
+    }
+    bytes.remove_prefix(size_t(n));
+  }
+  return true;
 }
 
 }  // namespace tandrel

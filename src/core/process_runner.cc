@@ -78,13 +78,16 @@ class RunControl {
   std::atomic<unsigned> pauseChanges_{0};
 };
 
-// Every run in flight, for terminateAllChildProcesses. mutex guards runs and
+// Every run in flight and every registered direct child, for
+// terminateAllChildProcesses. mutex guards runs, directChildren and
 // shuttingDown.
 struct Registry {
   std::mutex mutex;
   std::condition_variable emptied;
   std::set<std::shared_ptr<RunControl>> runs;
+  std::set<pid_t> directChildren;
   bool shuttingDown = false;
+  bool empty() const { return runs.empty() && directChildren.empty(); }
 };
 
 Registry& registry() {
@@ -102,7 +105,7 @@ class RegisteredRun {
   ~RegisteredRun() {
     std::lock_guard lock(registry().mutex);
     registry().runs.erase(control_);
-    if (registry().runs.empty()) registry().emptied.notify_all();
+    if (registry().empty()) registry().emptied.notify_all();
   }
   RegisteredRun(const RegisteredRun&) = delete;
   RegisteredRun& operator=(const RegisteredRun&) = delete;
@@ -406,13 +409,30 @@ void terminateAllChildProcesses(std::chrono::milliseconds grace) {
   std::unique_lock lock(r.mutex);
   r.shuttingDown = true;
   for (const auto& control : r.runs) control->requestCancel(grace);
-  r.emptied.wait_for(lock, grace + std::chrono::milliseconds(500), [&] { return r.runs.empty(); });
+  for (const pid_t pid : r.directChildren) {
+    ::kill(-pid, SIGCONT);
+    ::kill(-pid, SIGTERM);
+  }
+  r.emptied.wait_for(lock, grace + std::chrono::milliseconds(500), [&] { return r.empty(); });
   for (const auto& control : r.runs) {
     if (const pid_t pid = control->pid; pid > 0) {
       ::kill(-pid, SIGCONT);
       ::kill(-pid, SIGKILL);
     }
   }
+  for (const pid_t pid : r.directChildren) ::kill(-pid, SIGKILL);
+}
+
+DirectChildRegistration::DirectChildRegistration(pid_t pid) : pid_(pid) {
+  std::lock_guard lock(registry().mutex);
+  if (registry().shuttingDown) throw CancelledFailure(currentTexts().cancelled());
+  registry().directChildren.insert(pid_);
+}
+
+DirectChildRegistration::~DirectChildRegistration() {
+  std::lock_guard lock(registry().mutex);
+  registry().directChildren.erase(pid_);
+  if (registry().empty()) registry().emptied.notify_all();
 }
 
 }  // namespace tandrel

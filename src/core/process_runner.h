@@ -74,4 +74,20 @@ bool isWrapperNotFound(const std::string& startedProgram, int exitCode);
 // with CancelledFailure. Thread-safe.
 void terminateAllChildProcesses(std::chrono::milliseconds grace = std::chrono::seconds(3));
 
+// A child started with spawnChild outside ProcessRunner (a capture that runs
+// until it is told to stop). While registered, terminateAllChildProcesses
+// ends its process group as it ends a run's. Registering after the quit
+// began throws CancelledFailure. Destroy it after the child has exited and
+// before it is reaped, so its pid cannot be reused meanwhile. Thread-safe.
+class DirectChildRegistration {
+ public:
+  explicit DirectChildRegistration(pid_t pid);
+  ~DirectChildRegistration();
+  DirectChildRegistration(const DirectChildRegistration&) = delete;
+  DirectChildRegistration& operator=(const DirectChildRegistration&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 }  // namespace tandrel

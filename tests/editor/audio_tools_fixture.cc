@@ -42,6 +42,7 @@ Container& AudioToolsFixture::container() {
     overrides.push_back(databaseProvider.overrideWithValue(db_));
     overrides.push_back(messengerProvider.overrideWithValue(&messenger_));
     overrides.push_back(toolLocatorProvider.overrideWithValue(locator_));
+    for (auto& extra : extraOverrides_) overrides.push_back(std::move(extra));
     container_.emplace(std::move(overrides));
   }
   return *container_;

@@ -50,6 +50,8 @@ class AudioToolsFixture : public ::testing::Test {
   std::shared_ptr<AppDatabase> db_;
   Messenger messenger_;
   ToolLocator locator_;
+  // Further overrides of the container, set before its first use.
+  std::vector<ProviderOverride> extraOverrides_;
   std::vector<std::pair<std::string, nlohmann::json>> chooserCalls_;
   nlohmann::json chooserAnswer_;
   std::optional<Container> container_;

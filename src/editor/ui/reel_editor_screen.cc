@@ -14,6 +14,7 @@
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
 #include "core/container.h"
+#include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/inspector/reframe_editor_entry.h"
@@ -75,6 +76,10 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   };
   ui.editSegmentCrop = [this](const std::string& id) {
     if (state_) editSegmentCropInEditor(*this, container_, *state_, id);
+  };
+  ui.recordVoiceOverAt = [this](int64_t atMs) {
+    if (state_ && state_->controller())
+      pickAndAddLibraryAudio(*this, container_, *state_->controller(), atMs);
   };
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {

@@ -1,0 +1,1 @@
+tandrel_bench(voice_takes LIBS tandrel_ai tandrel_audio tandrel_test_support)
