@@ -1,0 +1,1 @@
+tandrel_bench(captions_panel LIBS tandrel_editor_ui)
