@@ -30,8 +30,8 @@ struct CaptionTranslationLine {
 
 size_t captionUtf16Units(const std::string& text) {
   glong units = 0;
-  gunichar2* converted = g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr,
-                                         &units, nullptr);
+  gunichar2* converted =
+      g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr, &units, nullptr);
   if (converted == nullptr) return text.size();
   g_free(converted);
   return static_cast<size_t>(units);
@@ -47,9 +47,10 @@ std::string captionSegmentText(const TranscriptSegment& segment) {
 }
 
 Json captionTranslationSchema() {
-  const Json item = {{"type", "OBJECT"},
-                     {"properties", {{"id", {{"type", "INTEGER"}}}, {"text", {{"type", "STRING"}}}}},
-                     {"required", Json::array({"id", "text"})}};
+  const Json item = {
+      {"type", "OBJECT"},
+      {"properties", {{"id", {{"type", "INTEGER"}}}, {"text", {{"type", "STRING"}}}}},
+      {"required", Json::array({"id", "text"})}};
   return {{"type", "OBJECT"},
           {"properties", {{"lines", {{"type", "ARRAY"}, {"items", item}}}}},
           {"required", Json::array({"lines"})}};
@@ -74,7 +75,8 @@ CaptionTranslationResult AiService::translateCaptions(
       std::string text = captionSegmentText(segment);
       if (text.empty()) continue;
       MaskedLine masked = masker.mask(text);
-      lines.push_back({asset, std::move(masked.protectedTexts), &segment, std::move(masked.masked)});
+      lines.push_back(
+          {asset, std::move(masked.protectedTexts), &segment, std::move(masked.masked)});
     }
   }
   std::vector<size_t> sizes;
@@ -101,7 +103,8 @@ CaptionTranslationResult AiService::translateCaptions(
     } else {
       const GeminiTextResult answer = client.generateJson(
           user, captionTranslationSchema(),
-          {.temperature = kCaptionTranslationTemperature, .model = model, .system = system}, cancel);
+          {.temperature = kCaptionTranslationTemperature, .model = model, .system = system},
+          cancel);
       reply = answer.decodeJson();
       const double cost = estimateGeminiCostUsd(model, answer.usage);
       generations_->record(
@@ -149,11 +152,11 @@ std::vector<std::string> AiService::extractCaptionKeywords(const GeminiClient& c
                              " kata kunci (satu kata, huruf kecil) yang paling penting untuk "
                              "di-highlight di caption video:\n\n" +
                              text;
-  const Json reply =
-      client
-          .generateJson(prompt, captionKeywordSchema(),
-                        {.temperature = kCaptionKeywordTemperature, .model = client.models().textModel})
-          .decodeJson();
+  const Json reply = client
+                         .generateJson(prompt, captionKeywordSchema(),
+                                       {.temperature = kCaptionKeywordTemperature,
+                                        .model = client.models().textModel})
+                         .decodeJson();
   std::vector<std::string> proposed;
   if (reply.is_object()) {
     if (auto list = reply.find("keywords"); list != reply.end()) {

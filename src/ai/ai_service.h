@@ -81,12 +81,11 @@ class AiService {
   // every request (CancelledFailure); progress gets (batches done, count).
   // Throws GeminiFailure with the no-translation text when every line came
   // back untranslated.
-  CaptionTranslationResult translateCaptions(const GeminiClient& client, const CancelToken& cancel,
-                                             const std::vector<std::string>& glossary,
-                                             const std::string& language,
-                                             const std::function<void(int done, int total)>& progress,
-                                             const std::string& projectId,
-                                             const SegmentsByAsset& segments) const;
+  CaptionTranslationResult translateCaptions(
+      const GeminiClient& client, const CancelToken& cancel,
+      const std::vector<std::string>& glossary, const std::string& language,
+      const std::function<void(int done, int total)>& progress, const std::string& projectId,
+      const SegmentsByAsset& segments) const;
   // At most 6 lower-case single words to highlight in the captions of the
   // text; not recorded. Throws GeminiFailure for a reply whose "keywords"
   // is not a list of texts.

@@ -98,7 +98,8 @@ std::vector<TranscriptWord> timeTranslatedWords(const TranscriptSegment& segment
     return words;
   }
   double voicedLength = 0;
-  for (const TranscriptWord& word : voiced) voicedLength += static_cast<double>(word.end - word.start);
+  for (const TranscriptWord& word : voiced)
+    voicedLength += static_cast<double>(word.end - word.start);
   std::vector<double> weights;
   weights.reserve(pieces.size());
   double total = 0;
@@ -181,8 +182,8 @@ CaptionTranslation newCaptionTranslation(const std::string& language, double cap
 void translateReelCaptions(Container& container, TimelineController& controller,
                            std::shared_ptr<const GeminiClient> client,
                            ReelTranslationRequest request, CancelToken cancel,
-                           std::function<void(int, int)> progress,
-                           std::function<bool()> stillShown, std::function<void(Result<int>)> done) {
+                           std::function<void(int, int)> progress, std::function<bool()> stillShown,
+                           std::function<void(Result<int>)> done) {
   auto transcripts = container.read(transcriptRepositoryProvider);
   auto service = container.read(aiServiceProvider);
   // The batch results come back on the main loop; progress reaches it the

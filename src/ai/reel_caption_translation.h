@@ -86,7 +86,6 @@ void translateReelCaptions(Container& container, TimelineController& controller,
                            std::shared_ptr<const GeminiClient> client,
                            ReelTranslationRequest request, CancelToken cancel,
                            std::function<void(int done, int total)> progress,
-                           std::function<bool()> stillShown,
-                           std::function<void(Result<int>)> done);
+                           std::function<bool()> stillShown, std::function<void(Result<int>)> done);
 
 }  // namespace tandrel

@@ -13,8 +13,7 @@
 
 namespace tandrel::testing {
 
-inline constexpr const char* kFlashGeneratePath =
-    "/v1beta/models/gemini-2.5-flash:generateContent";
+inline constexpr const char* kFlashGeneratePath = "/v1beta/models/gemini-2.5-flash:generateContent";
 
 // A generateContent reply whose text is the given JSON, with token counts.
 inline std::string geminiJsonReply(const Json& answer, int promptTokens = 1000,

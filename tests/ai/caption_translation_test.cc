@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "ai/ai_service.h"
@@ -57,8 +59,8 @@ TEST(CaptionTranslationText, GlossaryAndSecondLinePosition) {
   EXPECT_EQ(parseGlossary("Kopiku, Tandrel;\n  ;X\r\nY,"),
             (std::vector<std::string>{"Kopiku", "Tandrel", "X", "Y"}));
   EXPECT_TRUE(parseGlossary(" , ;\n").empty());
-  const std::pair<double, double> positions[] = {{0.72, 0.82}, {0.9, 0.8}, {0.8, 0.9},
-                                                 {0.99, 0.89}, {0.05, 0.15}};
+  const std::pair<double, double> positions[] = {
+      {0.72, 0.82}, {0.9, 0.8}, {0.8, 0.9}, {0.99, 0.89}, {0.05, 0.15}};
   for (auto [y, expected] : positions) EXPECT_NEAR(translationLineY(y), expected, 1e-9) << y;
 }
 
@@ -70,18 +72,29 @@ TEST(CaptionTranslationText, TranslatedWordsShareTheVoicedTime) {
     std::vector<WordTimes> expected;
   } cases[] = {
       {"as many words as voiced ones take their times",
-       segmentOf(0, 1000, {{100, 300, "a"}, {300, 300, "silent"}, {300, 500, "b"}}), "x y",
+       segmentOf(0, 1000, {{100, 300, "a"}, {300, 300, "silent"}, {300, 500, "b"}}),
+       "x y",
        {{100, 300}, {300, 500}}},
-      {"by weight (code points + 2)", segmentOf(0, 1000, {{0, 1000, "a"}}), "aa bbbb",
+      {"by weight (code points + 2)",
+       segmentOf(0, 1000, {{0, 1000, "a"}}),
+       "aa bbbb",
        {{0, 400}, {400, 1000}}},
-      {"across a pause", segmentOf(0, 600, {{0, 100, "a"}, {500, 600, "b"}}), "a b c",
+      {"across a pause",
+       segmentOf(0, 600, {{0, 100, "a"}, {500, 600, "b"}}),
+       "a b c",
        {{0, 67}, {67, 533}, {533, 600}}},
-      {"wide characters count once", segmentOf(0, 900, {{0, 900, "a"}}), "\u00e9\u00e9 bbbb",
+      {"wide characters count once",
+       segmentOf(0, 900, {{0, 900, "a"}}),
+       "\u00e9\u00e9 bbbb",
        {{0, 360}, {360, 900}}},
-      {"at least 40 ms until the segment ends", segmentOf(0, 60, {{0, 60, "a"}}), "a b c d",
+      {"at least 40 ms until the segment ends",
+       segmentOf(0, 60, {{0, 60, "a"}}),
+       "a b c d",
        {{0, 40}, {40, 60}, {60, 60}, {60, 60}}},
       {"the floor may reach past the last word to the segment's end",
-       segmentOf(0, 500, {{0, 60, "a"}}), "a b c d", {{0, 40}, {40, 80}, {80, 120}, {120, 160}}},
+       segmentOf(0, 500, {{0, 60, "a"}}),
+       "a b c d",
+       {{0, 40}, {40, 80}, {80, 120}, {120, 160}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(timesOf(timeTranslatedWords(c.segment, c.text)), c.expected) << c.name;
@@ -110,7 +123,7 @@ TEST(CaptionTranslationText, SegmentsOfTheReelOverlapItsCutsStrictly) {
   };
   Transcript a;
   a.segments = std::vector<TranscriptSegment>{
-      segmentOf(0, 1000, {{0, 1000, "touches"}}),       // ends where the cut starts
+      segmentOf(0, 1000, {{0, 1000, "touches"}}),      // ends where the cut starts
       segmentOf(900, 1100, {{900, 1100, "inside"}}),   // overlaps s1
       segmentOf(1500, 1600, {}),                       // no words
       segmentOf(3000, 4100, {{3000, 3500, "late"}}),   // overlaps s3, words outside
@@ -136,9 +149,8 @@ TEST(CaptionTranslationText, KeywordTextIsTheWordsInsideTheCutsHooksFirst) {
   Transcript a;
   a.segments = std::vector<TranscriptSegment>{
       segmentOf(0, 3000, {{0, 500, "satu"}, {500, 1200, "lewat"}, {2000, 2500, "kait"}})};
-  const auto text = captionKeywordText(reel, [&](const std::string& id) -> const Transcript* {
-    return id == "a" ? &a : nullptr;
-  });
+  const auto text = captionKeywordText(
+      reel, [&](const std::string& id) -> const Transcript* { return id == "a" ? &a : nullptr; });
   EXPECT_EQ(text, "kait satu");
 }
 
@@ -157,11 +169,11 @@ class CaptionTranslationService : public ::testing::Test {
 };
 
 TEST_F(CaptionTranslationService, LinesGoInBatchesOf40AndOfSize) {
-  h_.server.handle(testing::kFlashGeneratePath, testing::translatingModel([](int, const auto& t) {
-                     return "en " + t;
-                   }));
+  h_.server.handle(testing::kFlashGeneratePath,
+                   testing::translatingModel([](int, const auto& t) { return "en " + t; }));
   std::vector<TranscriptSegment> many;
-  for (int i = 0; i < 41; ++i) many.push_back(spokenSegment(i * 1000, {"kata" + std::to_string(i)}));
+  for (int i = 0; i < 41; ++i)
+    many.push_back(spokenSegment(i * 1000, {"kata" + std::to_string(i)}));
   const auto result = translate(onAsset(many));
   auto requests = h_.server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -193,9 +205,8 @@ TEST_F(CaptionTranslationService, LinesGoInBatchesOf40AndOfSize) {
 }
 
 TEST_F(CaptionTranslationService, ARepeatedRunIsAnsweredFromTheRecords) {
-  h_.server.handle(testing::kFlashGeneratePath, testing::translatingModel([](int, const auto& t) {
-                     return "en " + t;
-                   }));
+  h_.server.handle(testing::kFlashGeneratePath,
+                   testing::translatingModel([](int, const auto& t) { return "en " + t; }));
   const auto segments = onAsset({spokenSegment(0, {"halo", "semua"}), spokenSegment(1000, {"ya"})});
   const auto first = translate(segments);
   const auto rows = h_.rows();
@@ -224,9 +235,8 @@ TEST_F(CaptionTranslationService, ProtectedTermsComeBackAndLostOnesAreAppended) 
                      EXPECT_EQ(masked, "beli \u27e60\u27e7 di \u27e61\u27e7 sekarang");
                      return "buy \u27e60\u27e7 now";  // token 1 lost
                    }));
-  const auto result =
-      translate(onAsset({spokenSegment(0, {"beli", "kopiku", "di", "#promo", "sekarang"})}),
-                {" Kopiku "});
+  const auto result = translate(
+      onAsset({spokenSegment(0, {"beli", "kopiku", "di", "#promo", "sekarang"})}), {" Kopiku "});
   EXPECT_EQ(result.segments[0].second[0].text(), "buy kopiku now #promo");
 }
 
@@ -239,9 +249,9 @@ TEST_F(CaptionTranslationService, UnusableLinesKeepTheirWordsAndCount) {
                               {{"id", 3}, {"text", "three"}}});
     return FakeHttpServer::Response{200, testing::geminiJsonReply({{"lines", lines}})};
   });
-  const auto result = translate(onAsset({spokenSegment(0, {"satu"}), spokenSegment(1000, {"dua"}),
-                                         spokenSegment(2000, {"tiga", "lagi"}),
-                                         spokenSegment(3000, {"empat"})}));
+  const auto result =
+      translate(onAsset({spokenSegment(0, {"satu"}), spokenSegment(1000, {"dua"}),
+                         spokenSegment(2000, {"tiga", "lagi"}), spokenSegment(3000, {"empat"})}));
   EXPECT_EQ(result.untranslated, 2);
   const auto& lines = result.segments[0].second;
   EXPECT_EQ(lines[0].text(), "one");
@@ -251,9 +261,8 @@ TEST_F(CaptionTranslationService, UnusableLinesKeepTheirWordsAndCount) {
   EXPECT_EQ(lines[3].text(), "three");
 
   // Every line unusable: the run fails, the call stays recorded.
-  h_.server.handle(testing::kFlashGeneratePath, testing::translatingModel([](int, const auto&) {
-                     return std::string();
-                   }));
+  h_.server.handle(testing::kFlashGeneratePath,
+                   testing::translatingModel([](int, const auto&) { return std::string(); }));
   try {
     translate(onAsset({spokenSegment(0, {"lain"})}));
     FAIL() << "no translation at all must fail";
@@ -282,8 +291,9 @@ TEST_F(CaptionTranslationService, FailuresKeepTheBatchesAlreadyPaid) {
   EXPECT_TRUE(h_.rows().empty());
 
   // An HTTP 500 on the second batch.
-  h_.server.handle(testing::kFlashGeneratePath, [calls = 0](const FakeHttpServer::Request& r) mutable {
-    if (++calls > 1) return FakeHttpServer::Response{500, "{}"};
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  h_.server.handle(testing::kFlashGeneratePath, [calls](const FakeHttpServer::Request& r) {
+    if (++*calls > 1) return FakeHttpServer::Response{500, "{}"};
     return testing::translatingModel([](int, const auto& t) { return t; })(r);
   });
   EXPECT_THROW(translate(onAsset(many)), GeminiFailure);
@@ -291,24 +301,23 @@ TEST_F(CaptionTranslationService, FailuresKeepTheBatchesAlreadyPaid) {
   EXPECT_GT(h_.rows()[0].costUsd, 0);
 
   // Cancelled after the first batch: CancelledFailure, the first row stays.
-  h_.server.handle(testing::kFlashGeneratePath, testing::translatingModel([](int, const auto& t) {
-                     return "c " + t;
-                   }));
+  h_.server.handle(testing::kFlashGeneratePath,
+                   testing::translatingModel([](int, const auto& t) { return "c " + t; }));
   const CancelToken cancel;
   const auto requestsBefore = h_.server.requests().size();
-  EXPECT_THROW(h_.service.translateCaptions(
-                   h_.client, cancel, {}, "French", [&](int, int) { cancel.cancel(); }, "p1",
-                   onAsset(many)),
-               CancelledFailure);
+  EXPECT_THROW(
+      h_.service.translateCaptions(
+          h_.client, cancel, {}, "French", [&](int, int) { cancel.cancel(); }, "p1", onAsset(many)),
+      CancelledFailure);
   EXPECT_EQ(h_.server.requests().size(), requestsBefore + 1);
   EXPECT_EQ(h_.rows().size(), 2u);
 }
 
 TEST_F(CaptionTranslationService, KeywordsAreSixSingleLowerCaseWords) {
-  h_.server.serveStatus(
-      testing::kFlashGeneratePath, 200,
-      testing::geminiJsonReply({{"keywords", Json::array({"Jualan", "harga murah", "", "promo",
-                                                          "diskon", "ongkir", "gratis", "cepat"})}}));
+  h_.server.serveStatus(testing::kFlashGeneratePath, 200,
+                        testing::geminiJsonReply(
+                            {{"keywords", Json::array({"Jualan", "harga murah", "", "promo",
+                                                       "diskon", "ongkir", "gratis", "cepat"})}}));
   EXPECT_EQ(h_.service.extractCaptionKeywords(h_.client, "isi video"),
             (std::vector<std::string>{"jualan", "promo", "diskon", "ongkir", "gratis", "cepat"}));
   const auto requests = h_.server.requests();
@@ -322,9 +331,9 @@ TEST_F(CaptionTranslationService, KeywordsAreSixSingleLowerCaseWords) {
   EXPECT_TRUE(h_.rows().empty());
 
   const std::pair<Json, bool> replies[] = {
-      {Json::object(), true},                              // missing: none
-      {{{"keywords", "promo"}}, false},                    // not a list
-      {{{"keywords", Json::array({"a", 3})}}, false},      // not texts
+      {Json::object(), true},                          // missing: none
+      {{{"keywords", "promo"}}, false},                // not a list
+      {{{"keywords", Json::array({"a", 3})}}, false},  // not texts
   };
   for (const auto& [reply, ok] : replies) {
     h_.server.serveStatus(testing::kFlashGeneratePath, 200, testing::geminiJsonReply(reply));

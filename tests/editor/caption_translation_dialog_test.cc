@@ -202,7 +202,7 @@ TEST_F(CaptionTranslationDialogTest, ATypedLanguageIsStoredTrimmedAndReopensAsOt
   EXPECT_EQ(stored.glossary.toVector(), (std::vector<std::string>{"Kopiku", "Tandrel"}));
   EXPECT_DOUBLE_EQ(stored.y, 0.82) << "a new second line below captions at 0.72";
   ASSERT_EQ(stored.segments.size(), 1u);
-  EXPECT_EQ(stored.segments.at("a1")[1].text(), "en line 1");
+  EXPECT_EQ(stored.segments.entries().at("a1")[1].text(), "en line 1");
   EXPECT_TRUE(track().enabled);
   EXPECT_EQ(controller_->undoCount(), 1u);
   EXPECT_FALSE(host_->shownMessage().has_value()) << "every line was translated";
@@ -280,14 +280,15 @@ TEST_F(CaptionTranslationDialogTest, ACancelledRunEndingLateLeavesTheNextOneBusy
   gate_.open();
   ASSERT_TRUE(waitClosed());
   EXPECT_EQ(controller_->undoCount(), 1u);
-  EXPECT_EQ(track().translation->segments.at("a1")[0].text(), "second line 0");
+  EXPECT_EQ(track().translation->segments.entries().at("a1")[0].text(), "second line 0");
   EXPECT_EQ(requests(), 2u);
 }
 
 TEST_F(CaptionTranslationDialogTest, UntranslatedLinesAreCountedInTheMessageBar) {
   speak(50);
-  translate_ = [](int id, const std::string& text) {
-    return id == 3 || id == 17 || id == 39 ? std::string() : "en " + text;
+  translate_ = [](int, const std::string& text) {
+    return text == "line 3" || text == "line 17" || text == "line 45" ? std::string()
+                                                                      : "en " + text;
   };
   auto& dialog = open();
   dialog.translateButton().clicked();
@@ -296,8 +297,8 @@ TEST_F(CaptionTranslationDialogTest, UntranslatedLinesAreCountedInTheMessageBar)
   ASSERT_TRUE(host_->shownMessage().has_value());
   EXPECT_EQ(host_->shownMessage()->text, currentTexts().translationLinesKept(3));
   EXPECT_FALSE(host_->shownMessage()->error);
-  EXPECT_EQ(track().translation->segments.at("a1").size(), 50u);
-  EXPECT_EQ(track().translation->segments.at("a1")[3].text(), "line 3");
+  EXPECT_EQ(track().translation->segments.entries().at("a1").size(), 50u);
+  EXPECT_EQ(track().translation->segments.entries().at("a1")[3].text(), "line 3");
 }
 
 TEST_F(CaptionTranslationDialogTest, ClosingWhileBusyStopsTheRunAndChangesNothing) {

@@ -12,8 +12,10 @@
 #include "captions/font_providers.h"
 #include "captions/ui/caption_preset_chooser.h"
 #include "captions/ui/caption_style_editor.h"
+#include "captions/ui/style_toggle_button.h"
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/confirm_dialog.h"
+#include "controls/ui/inspector_header.h"
 #include "controls/ui/inspector_hint.h"
 #include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
@@ -47,12 +49,8 @@ void dragPanelSlider(Gtk::Range& range, double value) {
 std::shared_ptr<const Transcript> panelSpeech() {
   Transcript transcript;
   std::vector<TranscriptSegment> segments;
-  segments.push_back(TranscriptSegment{0,
-                                       2000,
-                                       {{0, 500, "one"},
-                                        {500, 1000, "two"},
-                                        {1000, 1500, "three"},
-                                        {1500, 2000, "four"}}});
+  segments.push_back(TranscriptSegment{
+      0, 2000, {{0, 500, "one"}, {500, 1000, "two"}, {1000, 1500, "three"}, {1500, 2000, "four"}}});
   segments.push_back(TranscriptSegment{3000, 4000, {{3000, 3500, "five"}, {3500, 4000, "six"}}});
   transcript.segments = std::move(segments);
   return std::make_shared<const Transcript>(std::move(transcript));
@@ -68,8 +66,8 @@ class CaptionsPanelTest : public ::testing::Test {
     testing::ensureThemedGtk();
   }
 
-  CaptionsPanel& open(const std::function<void(CaptionTrack&)>& adjust = {},
-                      bool withSpeech = true, std::optional<std::string> lineId = std::nullopt) {
+  CaptionsPanel& open(const std::function<void(CaptionTrack&)>& adjust = {}, bool withSpeech = true,
+                      std::optional<std::string> lineId = std::nullopt) {
     window_.reset();  // the panel goes before its controller
     ReelComposition composition;
     if (adjust) adjust(composition.captions);
@@ -115,7 +113,8 @@ TEST_F(CaptionsPanelTest, SwitchingOffAndOnKeepsEditedLinesAndFillsTheRest) {
   auto& panel = open([](CaptionTrack& t) {
     t.enabled = true;
     t.edited = true;
-    CaptionLine line = testing::captionLineOf("mine", 0, 2000, {CaptionWord{"edited", 0, 2000, 0, 2000}});
+    CaptionLine line =
+        testing::captionLineOf("mine", 0, 2000, {CaptionWord{"edited", 0, 2000, 0, 2000}});
     line.assetId = "asset";
     t.lines = SharedList<CaptionLine>{line};
   });
@@ -187,7 +186,8 @@ TEST_F(CaptionsPanelTest, WordsPerLineRegeneratesUnlessTheLinesWereEdited) {
   auto& edited = open([](CaptionTrack& t) {
     t.enabled = true;
     t.edited = true;
-    t.lines = SharedList<CaptionLine>{testing::captionLineOf("x", 0, 900, {CaptionWord{"hand", 0, 900}})};
+    t.lines =
+        SharedList<CaptionLine>{testing::captionLineOf("x", 0, 900, {CaptionWord{"hand", 0, 900}})};
   });
   EXPECT_TRUE(edited.editedNote().get_visible());
   dragPanelSlider(edited.wordsSlider().slider(), 6);
@@ -251,7 +251,8 @@ TEST_F(CaptionsPanelTest, RegenerateAsksOnlyForEditedLines) {
   auto& edited = open([](CaptionTrack& t) {
     t.enabled = true;
     t.edited = true;
-    t.lines = SharedList<CaptionLine>{testing::captionLineOf("x", 0, 900, {CaptionWord{"hand", 0, 900}})};
+    t.lines =
+        SharedList<CaptionLine>{testing::captionLineOf("x", 0, 900, {CaptionWord{"hand", 0, 900}})};
   });
   edited.regenerateButton().clicked();
   ASSERT_TRUE(testing::waitUntil([&] { return question() != nullptr; }));

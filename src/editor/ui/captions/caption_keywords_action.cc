@@ -51,8 +51,8 @@ void suggestCaptionKeywords(Gtk::Widget& panel, Container& container,
               captionKeywordText(reel, [&](const std::string& assetId) -> const Transcript* {
                 auto found = loaded.find(assetId);
                 if (found == loaded.end()) {
-                  found =
-                      loaded.emplace(assetId, transcriptForAsset(*transcripts, assetId).get()).first;
+                  found = loaded.emplace(assetId, transcriptForAsset(*transcripts, assetId).get())
+                              .first;
                 }
                 return found->second ? &*found->second : nullptr;
               });

@@ -199,7 +199,8 @@ CaptionTranslationDialog::~CaptionTranslationDialog() {
 }
 
 std::string CaptionTranslationDialog::targetLanguage() const {
-  if (selected_ == kOtherTranslationLanguage) return trimWhiteSpace(otherLanguage_->get_text().raw());
+  if (selected_ == kOtherTranslationLanguage)
+    return trimWhiteSpace(otherLanguage_->get_text().raw());
   return selected_;
 }
 

@@ -111,8 +111,8 @@ CaptionTranslationSection::CaptionTranslationSection(tandrel::Container& contain
   bilingualRows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   bilingualRows_->pack_start(*Gtk::make_managed<InspectorHint>(texts.translationSecondLine()),
                              Gtk::PACK_SHRINK);
-  presets_ = Gtk::make_managed<CaptionPresetChooser>(
-      shown.style, [this](const CaptionStyle& style) {
+  presets_ =
+      Gtk::make_managed<CaptionPresetChooser>(shown.style, [this](const CaptionStyle& style) {
         change([&style](CaptionTranslation& t) { t.style = style; }, "tr-preset");
       });
   bilingualRows_->pack_start(*presets_, Gtk::PACK_SHRINK);
@@ -124,14 +124,13 @@ CaptionTranslationSection::CaptionTranslationSection(tandrel::Container& contain
   bilingualRows_->pack_start(*highlight_, Gtk::PACK_SHRINK);
   y_ = Gtk::make_managed<LabeledSlider>(
       texts.positionY(),
-      NumberFieldConfig{.value = shown.y,
-                        .min = 0.05,
-                        .max = 0.95,
-                        .onChanged =
-                            [this](double y) {
-                              change([y](CaptionTranslation& t) { t.y = y; }, "tr-y");
-                            },
-                        .format = translationSectionPercent});
+      NumberFieldConfig{
+          .value = shown.y,
+          .min = 0.05,
+          .max = 0.95,
+          .onChanged =
+              [this](double y) { change([y](CaptionTranslation& t) { t.y = y; }, "tr-y"); },
+          .format = translationSectionPercent});
   y_->setOwner("translation");
   bilingualRows_->pack_start(*y_, Gtk::PACK_SHRINK);
   rows_->pack_start(*bilingualRows_, Gtk::PACK_SHRINK);

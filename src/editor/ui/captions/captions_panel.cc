@@ -124,20 +124,20 @@ CaptionsPanel::CaptionsPanel(tandrel::Container& container, TimelineController& 
       [this] { runGuarded([this] { confirmAndRegenerateCaptions(); }); });
   buttons->pack_start(*regenerate_, Gtk::PACK_SHRINK);
   pack_start(*buttons, Gtk::PACK_SHRINK);
-  pack_start(*Gtk::make_managed<InspectorHint>(texts.captionSettingsScopeHint()),
-             Gtk::PACK_SHRINK);
+  pack_start(*Gtk::make_managed<InspectorHint>(texts.captionSettingsScopeHint()), Gtk::PACK_SHRINK);
 
   auto* presetSection = Gtk::make_managed<InspectorSection>(container, texts.captionPresets());
-  presets_ = Gtk::make_managed<CaptionPresetChooser>(track.style, [this](const CaptionStyle& style) {
-    const bool wasOn = controller_.composition().captions.enabled;
-    CaptionTrack next = controller_.composition().captions;
-    next.style = style;
-    commit(std::move(next), "cap-preset");
-    if (!wasOn) {
-      ensureCaptions(controller_);
-      refresh();
-    }
-  });
+  presets_ =
+      Gtk::make_managed<CaptionPresetChooser>(track.style, [this](const CaptionStyle& style) {
+        const bool wasOn = controller_.composition().captions.enabled;
+        CaptionTrack next = controller_.composition().captions;
+        next.style = style;
+        commit(std::move(next), "cap-preset");
+        if (!wasOn) {
+          ensureCaptions(controller_);
+          refresh();
+        }
+      });
   presets_->set_name("captions-presets");
   presetSection->addChild(*presets_);
   pack_start(*presetSection, Gtk::PACK_SHRINK);
@@ -184,19 +184,18 @@ CaptionsPanel::CaptionsPanel(tandrel::Container& container, TimelineController& 
   editedNote_->set_no_show_all(true);
   editedNote_->set_visible(track.edited);
   layout->addChild(*editedNote_);
-  y_ = Gtk::make_managed<LabeledSlider>(texts.positionY(),
-                                        NumberFieldConfig{.value = track.y,
-                                                          .min = 0.05,
-                                                          .max = 0.95,
-                                                          .onChanged =
-                                                              [this](double value) {
-                                                                CaptionTrack next =
-                                                                    controller_.composition()
-                                                                        .captions;
-                                                                next.y = value;
-                                                                commit(std::move(next), "cap-y");
-                                                              },
-                                                          .format = captionsPanelPercent});
+  y_ = Gtk::make_managed<LabeledSlider>(
+      texts.positionY(), NumberFieldConfig{.value = track.y,
+                                           .min = 0.05,
+                                           .max = 0.95,
+                                           .onChanged =
+                                               [this](double value) {
+                                                 CaptionTrack next =
+                                                     controller_.composition().captions;
+                                                 next.y = value;
+                                                 commit(std::move(next), "cap-y");
+                                               },
+                                           .format = captionsPanelPercent});
   y_->set_name("captions-y");
   layout->addChild(*y_);
   pack_start(*layout, Gtk::PACK_SHRINK);
@@ -210,9 +209,8 @@ CaptionsPanel::CaptionsPanel(tandrel::Container& container, TimelineController& 
   actionRow->pack_start(*Gtk::make_managed<Gtk::Label>(texts.captionKeywordsPickWithAi()),
                         Gtk::PACK_SHRINK);
   suggestKeywords_->add(*actionRow);
-  suggestKeywords_->signal_clicked().connect([this] {
-    runGuarded([this] { suggestCaptionKeywords(*this, container_, controller_); });
-  });
+  suggestKeywords_->signal_clicked().connect(
+      [this] { runGuarded([this] { suggestCaptionKeywords(*this, container_, controller_); }); });
   auto* keywordSection = Gtk::make_managed<InspectorSection>(container, texts.captionKeywords(),
                                                              true, nullptr, suggestKeywords_);
   keywords_ = Gtk::make_managed<Gtk::Entry>();
@@ -281,7 +279,8 @@ void CaptionsPanel::showLineEditor() {
     lineEditor_ = nullptr;
   }
   if (wanted && lineEditor_ == nullptr) {
-    lineEditor_ = Gtk::make_managed<CaptionLineEditor>(container_, controller_, *lineId_, playheadMs_);
+    lineEditor_ =
+        Gtk::make_managed<CaptionLineEditor>(container_, controller_, *lineId_, playheadMs_);
     lineSlot_->pack_start(*lineEditor_, Gtk::PACK_SHRINK);
     lineEditor_->show_all();
   }
@@ -324,6 +323,8 @@ void CaptionsPanel::commit(CaptionTrack track, const std::string& key) {
 }
 
 void CaptionsPanel::switchChanged() {
+  // The switch may report the stored value again (set back below).
+  if (on_->get_active() == controller_.composition().captions.enabled) return;
   if (on_->get_active()) {
     ensureCaptions(controller_);
   } else {
