@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/post_material.h"
+#include "ai/reel_caption_translation.h"
 #include "ai/reel_suggestion.h"
 #include "core/cancel_token.h"
 #include "core/db/row_records.h"
@@ -72,6 +73,24 @@ class AiService {
                               const std::string& projectId,
                               const std::filesystem::path& projectRoot, const std::string& prompt,
                               int seconds) const;
+
+  // Translates the segments' lines in batches of at most 40 lines and 3,500
+  // UTF-16 units, one batch after the other, each answered from the
+  // generations table when the same batch was asked before, else by one
+  // recorded request. The token is tested before every batch and passed to
+  // every request (CancelledFailure); progress gets (batches done, count).
+  // Throws GeminiFailure with the no-translation text when every line came
+  // back untranslated.
+  CaptionTranslationResult translateCaptions(
+      const GeminiClient& client, const CancelToken& cancel,
+      const std::vector<std::string>& glossary, const std::string& language,
+      const std::function<void(int done, int total)>& progress, const std::string& projectId,
+      const SegmentsByAsset& segments) const;
+  // At most 6 lower-case single words to highlight in the captions of the
+  // text; not recorded. Throws GeminiFailure for a reply whose "keywords"
+  // is not a list of texts.
+  std::vector<std::string> extractCaptionKeywords(const GeminiClient& client,
+                                                  const std::string& text) const;
 
  private:
   // The cached row of key when its output file still exists.

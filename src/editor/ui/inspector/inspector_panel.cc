@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/main_loop.h"
 #include "editor/inspector_hosts.h"
+#include "editor/ui/captions/captions_panel.h"
 #include "editor/ui/inspector/clip_inspector.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "editor/ui/inspector/retire_widget.h"
@@ -95,6 +96,11 @@ void InspectorPanel::update() {
     clip_->setSegment(id.value_or(""));
     return;
   }
+  if (built_ && choice == choice_ && choice == InspectorChoice::captions && captions_) {
+    shownId_ = id;
+    captions_->setLineId(id);
+    return;
+  }
   // Another kind: the old inspector goes. Its own controller listeners may
   // still be called in this round of notifications, so it is hidden now
   // and deleted on the next idle.
@@ -104,6 +110,7 @@ void InspectorPanel::update() {
   shownId_ = id;
   clip_ = nullptr;
   reel_ = nullptr;
+  captions_ = nullptr;
   inspector_ = build(choice, id.value_or(""));
   inspector_->show_all();
   column_.pack_start(*inspector_, Gtk::PACK_SHRINK);
@@ -127,7 +134,11 @@ Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id
                                                         seek_, editCrop_);
       return clip_;
     case InspectorChoice::captions:
-      return hosted(hosts.captions);
+      if (hosts.captions) return hosted(hosts.captions);
+      captions_ = Gtk::make_managed<CaptionsPanel>(
+          container_, controller_, id.empty() ? std::nullopt : std::optional<std::string>(id),
+          playheadMs_);
+      return captions_;
     case InspectorChoice::text:
       return hosted(hosts.textOverlay);
     case InspectorChoice::image:

@@ -13,6 +13,7 @@
 
 namespace tandrel {
 
+class CaptionsPanel;
 class ClipInspector;
 class Container;
 class ReelInspectorPanel;
@@ -66,6 +67,7 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   Gtk::Widget* inspector_ = nullptr;
   ClipInspector* clip_ = nullptr;
   ReelInspectorPanel* reel_ = nullptr;
+  CaptionsPanel* captions_ = nullptr;
 };
 
 }  // namespace tandrel

@@ -1,0 +1,2 @@
+tandrel_bench(caption_translation LIBS tandrel_ai tandrel_test_support)
+target_include_directories(bench_caption_translation PRIVATE ${CMAKE_SOURCE_DIR}/tests)
