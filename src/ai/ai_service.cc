@@ -8,8 +8,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "ai/gemini_client.h"
@@ -83,6 +87,46 @@ void copyGeneratedFile(const std::filesystem::path& from, const std::filesystem:
     throw FileSystemFailure(error.what(), target.string());
   }
 }
+
+// Holds a video cache key while its generation runs. Waiting for a key
+// another thread holds ends with CancelledFailure when cancel is set.
+class VideoKeyClaim {
+ public:
+  VideoKeyClaim(std::string key, const CancelToken& cancel) : key_(std::move(key)) {
+    std::unique_lock lock(mutex());
+    while (claimed().contains(key_)) {
+      if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
+      released().wait_for(lock, std::chrono::milliseconds(200));
+    }
+    claimed().insert(key_);
+  }
+  ~VideoKeyClaim() {
+    {
+      std::lock_guard lock(mutex());
+      claimed().erase(key_);
+    }
+    released().notify_all();
+  }
+  VideoKeyClaim(const VideoKeyClaim&) = delete;
+  VideoKeyClaim& operator=(const VideoKeyClaim&) = delete;
+
+ private:
+  // Guards claimed().
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static std::set<std::string>& claimed() {
+    static std::set<std::string> keys;
+    return keys;
+  }
+  static std::condition_variable& released() {
+    static std::condition_variable instance;
+    return instance;
+  }
+
+  std::string key_;
+};
 
 }  // namespace
 
@@ -255,6 +299,10 @@ GenerationRow AiService::generateVideo(const GeminiClient& client, const std::st
                                        const std::string& prompt, int seconds) const {
   const std::string& model = client.models().videoModel;
   std::string key = cacheKeyOf(Json::array({"video", model, prompt, aspectRatio, seconds}));
+  // One generation per key at a time: a second request of the same video
+  // waits and is then answered from the first, instead of paying again and
+  // writing the same file at once.
+  const VideoKeyClaim claim(key, cancel);
   auto path = projectRoot / "source" / ("ai_broll_" + key.substr(0, 10) + ".mp4");
   if (auto row = reusedAnswer("video", key, projectId, prompt,
                               [&](const std::filesystem::path&) { return path; })) {

@@ -417,6 +417,22 @@ TEST_F(BrollVideoTest, EverySourceOwnsItsFile) {
   EXPECT_TRUE(fs::exists(other[0].localPath));
 }
 
+TEST_F(BrollVideoTest, TwoJobsOfOneVideoAtOnceAskOnceAndWriteTwoWholeFiles) {
+  testing::AnswerGate download;
+  scriptVeo({.unfinishedPolls = 0, .download = &download});
+  for (int i = 0; i < 2; ++i) (void)enqueueBrollVideo(container(), request("waves"));
+  ASSERT_TRUE(waitUntil([&] { return download.reached(); }));
+  download.open();
+  ASSERT_TRUE(waitUntil([&] { return allJobsEnded(); }));
+  for (const Job& job : jobs()) EXPECT_EQ(job.status, JobStatus::done) << job.error.value_or("");
+  EXPECT_EQ(startRequests().size(), 1u);
+  EXPECT_EQ(generations().size(), 1u);
+  const auto twins = sources();
+  ASSERT_EQ(twins.size(), 2u);
+  EXPECT_NE(twins[0].localPath, twins[1].localPath);
+  for (const auto& source : twins) EXPECT_EQ(testing::readFile(source.localPath), clipBytes_);
+}
+
 TEST_F(BrollVideoTest, AFailedOrCancelledJobAddsNoSource) {
   testing::AnswerGate lastPoll;
   scriptVeo({.unfinishedPolls = 1, .lastPoll = &lastPoll});

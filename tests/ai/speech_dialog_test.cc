@@ -68,8 +68,8 @@ class SpeechDialogTest : public ::testing::Test {
   SpeechDialog& open() {
     dialog_ = showSpeechDialog(
         *anchor_, container(),
-        [this](const GeminiClient&, const std::string& style, const std::string& text,
-               const std::string& voice) {
+        [this](const std::shared_ptr<const GeminiClient>&, const std::string& style,
+               const std::string& text, const std::string& voice) {
           {
             std::lock_guard lock(mutex_);
             calls_.push_back({style, text, voice});

@@ -137,7 +137,7 @@ void SpeechDialog::generate() {
     update();
     runInBackground([synthesize = synthesize_, client = access.client,
                      style = trimWhiteSpace(style_->get_text().raw()), spoken,
-                     voice = voice_] { return synthesize(*client, style, spoken, voice); },
+                     voice = voice_] { return synthesize(client, style, spoken, voice); },
                     [this, alive, spoken](Result<AudioLibraryRow> take) {
                       if (!alive.lock()) return;
                       loading_ = false;

@@ -32,11 +32,11 @@ struct SpeechDialogResult {
   bool operator==(const SpeechDialogResult&) const = default;
 };
 
-// Makes (or finds) the take of a text: client, trimmed style, trimmed text,
-// voice name. Runs on a worker thread and may throw.
-using SynthesizeSpeech =
-    std::function<AudioLibraryRow(const GeminiClient& client, const std::string& style,
-                                  const std::string& text, const std::string& voice)>;
+// Makes (or finds) the take of a text: the allowed client, trimmed style,
+// trimmed text, voice name. Runs on a worker thread and may throw.
+using SynthesizeSpeech = std::function<AudioLibraryRow(
+    std::shared_ptr<const GeminiClient> client, const std::string& style, const std::string& text,
+    const std::string& voice)>;
 
 // Turns a text into a voice-over take with one of the prebuilt voices and an
 // optional speaking style. Generate asks the AI access check (a refusal is
