@@ -32,11 +32,16 @@
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/ffmpeg_service.h"
 #include "core/job_queue.h"
+#include "core/project_repository.h"
 #include "core/shell_providers.h"
+#include "core/transcript_repository.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
+#include "media/media_import_service.h"
+#include "media/media_providers.h"
 #include "support/fake_http_server.h"
 
 namespace {
@@ -98,12 +103,27 @@ struct VideoBenchFixture {
         R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"audio/L16;rate=24000","data":"AAAAAAAAAAA="}}]}}]})");
     client = std::make_shared<const GeminiClient>("k", AiModels{}, nullptr,
                                                   GeminiClientOptions{.baseUrl = server.url()});
-    queue = std::make_shared<JobQueue>();
+    ToolLocator locator;
+    locator.environment = {{"PATH", "/usr/bin:/bin"}};
+    locator.executablePath = "/nonexistent/tandrel";
+    MediaAnalysisContext context;
+    context.projects = std::make_shared<ProjectRepository>(db);
+    context.transcripts = std::make_shared<TranscriptRepository>(db);
+    context.ffmpeg = std::make_shared<FfmpegService>(locator);
+    context.encoders = {VideoEncoder::x264};
+    context.autoProxy = false;
+    // The downloads here never end, so no analysis reaches this importer's
+    // queue; the page and the strip use the application's queue provider,
+    // whose watchers hear of its changes.
+    importer = std::make_shared<MediaImportService>(std::move(context),
+                                                    YtDlpDownloader(locator, ProcessRunner()),
+                                                    std::make_shared<JobQueue>());
     container = std::make_unique<Container>(std::vector<ProviderOverride>{
         databaseProvider.overrideWithValue(db),
-        jobQueueProvider.overrideWithValue(queue),
+        mediaImportServiceProvider.overrideWithValue(importer),
         aiAccessProvider.overrideWithValue(aiAccessFor(true, client)),
     });
+    queue = container->read(jobQueueProvider);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(900, 700);
   }
@@ -121,6 +141,7 @@ struct VideoBenchFixture {
   testing::FakeHttpServer server;
   std::shared_ptr<const GeminiClient> client;
   std::shared_ptr<JobQueue> queue;
+  std::shared_ptr<MediaImportService> importer;
   std::unique_ptr<Container> container;
   std::unique_ptr<Gtk::Window> window;
 };
