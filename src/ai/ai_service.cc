@@ -8,8 +8,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "ai/gemini_client.h"
@@ -70,7 +74,49 @@ void copyGeneratedFile(const std::filesystem::path& from, const std::filesystem:
   }
 }
 
+// Holds a video cache key while its generation runs. Waiting for a key
+// another thread holds ends with CancelledFailure when cancel is set.
+class VideoKeyClaim {
+ public:
+  VideoKeyClaim(std::string key, const CancelToken& cancel) : key_(std::move(key)) {
+    std::unique_lock lock(mutex());
+    while (claimed().contains(key_)) {
+      if (cancel.isCancelled()) throw CancelledFailure(currentTexts().cancelled());
+      released().wait_for(lock, std::chrono::milliseconds(200));
+    }
+    claimed().insert(key_);
+  }
+  ~VideoKeyClaim() {
+    {
+      std::lock_guard lock(mutex());
+      claimed().erase(key_);
+    }
+    released().notify_all();
+  }
+  VideoKeyClaim(const VideoKeyClaim&) = delete;
+  VideoKeyClaim& operator=(const VideoKeyClaim&) = delete;
+
+ private:
+  // Guards claimed().
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static std::set<std::string>& claimed() {
+    static std::set<std::string> keys;
+    return keys;
+  }
+  static std::condition_variable& released() {
+    static std::condition_variable instance;
+    return instance;
+  }
+
+  std::string key_;
+};
+
 }  // namespace
+
+double videoCostUsd(int seconds) { return seconds * kVideoUsdPerSecond; }
 
 std::string readImageInputFile(const std::string& path) {
   const auto failed = [&](int error) -> FileSystemFailure {
@@ -102,10 +148,26 @@ std::string readImageInputFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<GenerationRow> AiService::cachedFile(const std::string& key) const {
-  auto row = generations_->findByCacheKey(key);
-  if (!row || !namesRegularFile(row->outputPath)) return std::nullopt;
-  return row;
+std::optional<GenerationRow> AiService::reusedAnswer(
+    const std::string& kind, const std::string& key, const std::string& projectId,
+    const std::string& prompt,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& copyTarget) const {
+  // The key does not name the project: an answer another project holds is
+  // copied here, so that it shows in this project's results and history and
+  // this project's files never point into another project's folder.
+  const auto rows = generations_->rowsByCacheKey(key);
+  for (const auto& row : rows) {
+    if (row.projectId == projectId && namesRegularFile(row.outputPath)) return row;
+  }
+  for (const auto& row : rows) {
+    if (!namesRegularFile(row.outputPath)) continue;
+    const std::filesystem::path from(*row.outputPath);
+    const auto path = copyTarget(from);
+    copyGeneratedFile(from, path);
+    return generations_->record(kind, row.model, projectId, prompt, 0,
+                                {.outputPath = path.string(), .cacheKey = key});
+  }
+  return std::nullopt;
 }
 
 ReelSuggestionBatch AiService::suggestReels(const GeminiClient& client, const MediaAsset& asset,
@@ -196,19 +258,12 @@ GenerationRow AiService::generateImage(const GeminiClient& client, const std::st
                         ? cacheKeyOf(Json::array(
                               {"image-edit", model, prompt, sha256Hex(*sourceImage), aspectRatio}))
                         : cacheKeyOf(Json::array({"image", model, prompt, aspectRatio}));
-  // The key does not name the project: an answer another project holds is
-  // copied here, so that it shows in this project's results and history.
-  const auto rows = generations_->rowsByCacheKey(key);
-  for (const auto& row : rows) {
-    if (row.projectId == projectId && namesRegularFile(row.outputPath)) return row;
-  }
-  for (const auto& row : rows) {
-    if (!namesRegularFile(row.outputPath)) continue;
-    const std::filesystem::path from(*row.outputPath);
-    auto path = projectRoot / "generated" / ("ai_" + key.substr(0, 10) + from.extension().string());
-    copyGeneratedFile(from, path);
-    return generations_->record("image", row.model, projectId, prompt, 0,
-                                {.outputPath = path.string(), .cacheKey = key});
+  if (auto row =
+          reusedAnswer("image", key, projectId, prompt, [&](const std::filesystem::path& from) {
+            return projectRoot / "generated" /
+                   ("ai_" + key.substr(0, 10) + from.extension().string());
+          })) {
+    return *row;
   }
   GeminiMediaResult media = client.generateImage(prompt, aspectRatio, sourceImage);
   std::string extension = media.mimeType.find("jpeg") != std::string::npos ? "jpg" : "png";
@@ -230,7 +285,15 @@ GenerationRow AiService::generateVideo(const GeminiClient& client, const std::st
                                        const std::string& prompt, int seconds) const {
   const std::string& model = client.models().videoModel;
   std::string key = cacheKeyOf(Json::array({"video", model, prompt, aspectRatio, seconds}));
-  if (auto row = cachedFile(key)) return *row;
+  // One generation per key at a time: a second request of the same video
+  // waits and is then answered from the first, instead of paying again and
+  // writing the same file at once.
+  const VideoKeyClaim claim(key, cancel);
+  auto path = projectRoot / "source" / ("ai_broll_" + key.substr(0, 10) + ".mp4");
+  if (auto row = reusedAnswer("video", key, projectId, prompt,
+                              [&](const std::filesystem::path&) { return path; })) {
+    return *row;
+  }
   auto report = [&](const std::string& text) {
     if (status) status(text);
   };
@@ -240,9 +303,8 @@ GenerationRow AiService::generateVideo(const GeminiClient& client, const std::st
     report("Veo memproses\u2026 " + std::to_string(elapsed.count() / 1000) + "s");
   });
   report("Mengunduh hasil\u2026");
-  auto path = projectRoot / "source" / ("ai_broll_" + key.substr(0, 10) + ".mp4");
   client.downloadVideo(address, path, cancel);
-  return generations_->record("video", model, projectId, prompt, seconds * kVideoUsdPerSecond,
+  return generations_->record("video", model, projectId, prompt, videoCostUsd(seconds),
                               {.outputPath = path.string(), .cacheKey = key});
 }
 

@@ -66,7 +66,8 @@ class AiService {
                               const std::string& prompt) const;
 
   // Writes "source/ai_broll_<key>.mp4" under the project root; status gets
-  // the fixed progress texts. Cost: US$ 0.15 per requested second.
+  // the fixed progress texts. Cost: US$ 0.15 per requested second. Cached
+  // answers are reused as generateImage reuses them.
   GenerationRow generateVideo(const GeminiClient& client, const std::string& aspectRatio,
                               const CancelToken& cancel,
                               const std::function<void(const std::string&)>& status,
@@ -93,11 +94,19 @@ class AiService {
                                                   const std::string& text) const;
 
  private:
-  // The cached row of key when its output file still exists.
-  std::optional<GenerationRow> cachedFile(const std::string& key) const;
+  // This project's row of key whose file exists; else, when only other
+  // projects hold the answer, the newest one's file copied to
+  // copyTarget(file) and recorded for this project at no cost; else none.
+  std::optional<GenerationRow> reusedAnswer(
+      const std::string& kind, const std::string& key, const std::string& projectId,
+      const std::string& prompt,
+      const std::function<std::filesystem::path(const std::filesystem::path&)>& copyTarget) const;
 
   std::shared_ptr<const GenerationRepository> generations_;
 };
+
+// The estimated cost of a video: US$ 0.15 per requested second.
+double videoCostUsd(int seconds);
 
 // The bytes of an input image for generateImage. Only a regular file is
 // read, opened without blocking (a FIFO or a device would hold the worker

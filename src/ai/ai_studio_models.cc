@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
+#include "ai/ai_service.h"
+#include "core/text_cut.h"
 #include "core/trim_white_space.h"
 #include "l10n/app_localizations.h"
 
@@ -81,6 +85,25 @@ std::vector<GenerationRow> imageResults(const std::vector<GenerationRow>& rows,
     if (row.kind == "image" && row.outputPath && fileExists(*row.outputPath)) images.push_back(row);
   }
   return images;
+}
+
+bool VideoPageState::canGenerate() const { return !trimWhiteSpace(prompt).empty(); }
+
+int videoSecondsOf(double sliderValue) {
+  if (std::isnan(sliderValue)) return kVideoMaxSeconds;
+  const double clamped =
+      std::clamp(sliderValue, double{kVideoMinSeconds}, double{kVideoMaxSeconds});
+  return static_cast<int>(std::lround(clamped));
+}
+
+std::string videoCostText(int seconds) { return fmt::format("${:.2f}", videoCostUsd(seconds)); }
+
+std::string brollJobTitle(std::string_view prompt) {
+  return "Veo: " + shortenWithEllipsis(prompt, 40);
+}
+
+std::string brollSourceTitle(std::string_view prompt) {
+  return "[AI] " + std::string(firstCharacters(prompt, 50));
 }
 
 }  // namespace tandrel

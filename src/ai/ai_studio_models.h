@@ -82,4 +82,30 @@ std::string inputImageChipName(std::string_view path);
 std::vector<GenerationRow> imageResults(const std::vector<GenerationRow>& rows,
                                         const std::function<bool(const std::string&)>& fileExists);
 
+// The aspect ratios the video page offers, in order.
+inline constexpr std::string_view kVideoAspectRatios[] = {"9:16", "16:9"};
+inline constexpr int kVideoMinSeconds = 4;
+inline constexpr int kVideoMaxSeconds = 8;
+
+// The video page's state. The page has no busy state: every confirmed
+// generate queues one more job.
+struct VideoPageState {
+  std::string prompt;
+  std::string aspectRatio = "9:16";
+  int seconds = kVideoMaxSeconds;
+
+  // The trimmed prompt is not empty.
+  bool canGenerate() const;
+};
+// The seconds a slider value stands for: the nearest whole number, clamped
+// to 4..8 (a value that is not a number gives 8).
+int videoSecondsOf(double sliderValue);
+// "$1.20": the estimated cost of a video of that length, two decimals.
+std::string videoCostText(int seconds);
+// The generation job's title: "Veo: " and the prompt, cut after 40
+// characters with "…".
+std::string brollJobTitle(std::string_view prompt);
+// The new source's title: "[AI] " and the prompt's first 50 characters.
+std::string brollSourceTitle(std::string_view prompt);
+
 }  // namespace tandrel

@@ -155,6 +155,10 @@ void ProjectRepository::deleteAsset(std::string assetId, std::shared_ptr<DeleteR
       });
 }
 
+DbCall<std::set<std::string>> ProjectRepository::pathsHeldBySources() const {
+  return {db_, [](DbSession& s) { return pathsHeldByAssets(s); }};
+}
+
 DbCall<std::optional<Project>> ProjectRepository::findProject(std::string projectId) const {
   return {db_, [id = std::move(projectId)](DbSession& s) {
             return s.firstRowOrNull<Project>(kById, {id});

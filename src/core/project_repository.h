@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class ProjectRepository {
   DbCall<void> updateAsset(std::string assetId, MediaAssetsCompanion values) const;
   // Oldest first.
   DbCall<std::vector<MediaAsset>> listAssets(std::string projectId) const;
+  // Every path a source of any project names in any of its file columns,
+  // "." and ".." steps resolved.
+  DbCall<std::set<std::string>> pathsHeldBySources() const;
 
   std::shared_ptr<QueryStream<std::optional<MediaAsset>>> watchAsset(std::string assetId) const;
   std::shared_ptr<QueryStream<std::optional<Project>>> watchProject(std::string projectId) const;

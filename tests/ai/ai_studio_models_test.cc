@@ -1,8 +1,11 @@
 #include "ai/ai_studio_models.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
 
 #include "l10n/app_localizations.h"
 #include "support/scoped_time_zone.h"
@@ -120,6 +123,43 @@ TEST(AiStudioModels, ImageResultsKeepImagesWithFilesInOrder) {
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0].id, "new");
   EXPECT_EQ(images[1].id, "old");
+}
+
+TEST(AiStudioModels, VideoSecondsAreWholeAndCostFifteenCentsEach) {
+  const std::pair<double, int> seconds[] = {{4, 4},   {3, 4},   {9, 8},  {4.49, 4},
+                                            {4.5, 5}, {7.6, 8}, {-1, 4}, {NAN, 8}};
+  for (const auto& [slider, whole] : seconds) EXPECT_EQ(videoSecondsOf(slider), whole) << slider;
+  const std::pair<int, std::string> costs[] = {
+      {4, "$0.60"}, {5, "$0.75"}, {6, "$0.90"}, {7, "$1.05"}, {8, "$1.20"}};
+  for (const auto& [length, cost] : costs) EXPECT_EQ(videoCostText(length), cost);
+}
+
+TEST(AiStudioModels, BrollTitlesCutWholeCharacters) {
+  const std::string latin(45, 'a');
+  // "é" is two bytes and the clapper four: a byte cut would split them.
+  const std::string accented = std::string(39, 'x') + "\u00e9" + "yz";
+  const std::string clapper = std::string(39, 'x') + "\U0001F3AC" + "tail";
+  struct Case {
+    std::string prompt;
+    std::string job;
+    std::string source;
+  };
+  for (const Case& c : {
+           Case{latin, "Veo: " + std::string(40, 'a') + "\u2026", "[AI] " + latin},
+           Case{std::string(40, 'b'), "Veo: " + std::string(40, 'b'),
+                "[AI] " + std::string(40, 'b')},
+           Case{accented, "Veo: " + std::string(39, 'x') + "\u00e9\u2026", "[AI] " + accented},
+           Case{clapper, "Veo: " + std::string(39, 'x') + "\U0001F3AC\u2026", "[AI] " + clapper},
+           Case{std::string(49, 'x') + "\U0001F3ACz", "Veo: " + std::string(40, 'x') + "\u2026",
+                "[AI] " + std::string(49, 'x') + "\U0001F3AC"},
+       }) {
+    EXPECT_EQ(brollJobTitle(c.prompt), c.job);
+    EXPECT_EQ(brollSourceTitle(c.prompt), c.source);
+    for (const auto& title : {brollJobTitle(c.prompt), brollSourceTitle(c.prompt)}) {
+      EXPECT_TRUE(g_utf8_validate(title.data(), static_cast<gssize>(title.size()), nullptr))
+          << title;
+    }
+  }
 }
 
 }  // namespace

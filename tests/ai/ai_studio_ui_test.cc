@@ -5,9 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "ai/ui/image_generation_page.h"
 #include "ai/ui/option_list_dialog.h"
 #include "ai/ui/post_text_page.h"
+#include "answer_gate.h"
 #include "controls/ui/accent_button.h"
 #include "controls/ui/copy_text_row.h"
 #include "controls/ui/covering_picture.h"
@@ -74,27 +73,6 @@ std::string imageReply(const std::string& base64, const std::string& mime) {
       {"usageMetadata", {{"promptTokenCount", 10}}}}
       .dump();
 }
-
-// Holds the fake server's answers until the test opens it, so that a
-// running generation can be looked at.
-class AnswerGate {
- public:
-  ~AnswerGate() { open(); }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, std::chrono::milliseconds(testing::kWaitMs), [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
 
 // A project p1 (and p2) in a real database, a fake Gemini server behind the
 // access check, a file manager on a private session bus, and the file
@@ -311,7 +289,7 @@ TEST_F(AiStudioUi, HistoryOpensOnlyExistingFilesAndFavouritesKeepTheOrder) {
 
 TEST_F(AiStudioUi, PostPageGeneratesSavesAndKeepsMaterialOnFailure) {
   addReels();
-  AnswerGate gate;
+  testing::AnswerGate gate;
   const std::string reply = materialReply({{"titles", {"One", "Two"}},
                                            {"caption", "Cap"},
                                            {"hashtags", {"#a", "b"}},

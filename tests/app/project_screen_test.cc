@@ -9,6 +9,7 @@
 #include "ai/ai_access.h"
 #include "ai/ai_providers.h"
 #include "ai/ui/ai_media_panel.h"
+#include "ai/ui/ai_video_page.h"
 #include "app/ui/asset_transcription_status.h"
 #include "app/ui/cut_mode_dialog.h"
 #include "app/ui/project_reels_tab.h"
@@ -256,7 +257,7 @@ TEST_F(ProjectScreens, TheThirdTabIsTheAiStudioPanel) {
   screen.selectTab(2);
   ASSERT_TRUE(testing::waitUntil([&] { return panel->tabs() != nullptr; }));
   EXPECT_EQ(panel->tabs()->get_n_pages(), 4);
-  EXPECT_EQ(panel->tabs()->get_nth_page(2)->get_name(), "placeholder-page");
+  EXPECT_NE(dynamic_cast<VideoGenerationPage*>(panel->tabs()->get_nth_page(2)), nullptr);
 }
 
 TEST_F(ProjectScreens, AnUnknownProjectShowsNotFoundWithoutHeaderActions) {

@@ -8,6 +8,7 @@
 #include "account/ui/news_page.h"
 #include "account/ui/schedule_screen.h"
 #include "ai/ui/ai_media_panel.h"
+#include "ai/ui/ai_video_page.h"
 #include "app/routes.h"
 #include "app/ui/about_page.h"
 #include "app/ui/account_page.h"
@@ -48,10 +49,14 @@ Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& d
 }
 
 Gtk::Widget* buildAiStudioPanel(Container& container, const std::string& projectId) {
-  return Gtk::make_managed<AiMediaPanel>(container, projectId, [](const Project& project) {
-    return buildPlaceholderPage(currentTexts().aiStudioBrollVideoTab(),
-                                "projectId = " + project.id);
-  });
+  return Gtk::make_managed<AiMediaPanel>(
+      container, projectId, [&container](const Project& project) -> Gtk::Widget* {
+        return Gtk::make_managed<VideoGenerationPage>(
+            container, project, [&container](const std::string& ownerKey) -> Gtk::Widget* {
+              return Gtk::make_managed<JobStrip>(container, ownerKey,
+                                                 std::set<JobKind>{JobKind::download});
+            });
+      });
 }
 
 Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,

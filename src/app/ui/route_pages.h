@@ -19,7 +19,7 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
 // The marked placeholder of a page still to be built (managed).
 Gtk::Widget* buildPlaceholderPage(const std::string& title, const std::string& details);
 // The AI studio panel of a project screen's third tab (managed); its video
-// tab is the marked placeholder.
+// tab lists the project's download jobs.
 Gtk::Widget* buildAiStudioPanel(Container& container, const std::string& projectId);
 // The page for a location that matches no route.
 Gtk::Widget* buildRouteErrorPage(const std::string& location);

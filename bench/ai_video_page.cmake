@@ -1,0 +1,2 @@
+tandrel_bench(ai_video_page LIBS tandrel_ai tandrel_ai_ui tandrel_shell_ui tandrel_test_support)
+target_compile_definitions(bench_ai_video_page PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
