@@ -47,7 +47,7 @@ class TimelineLanesTest : public ::testing::Test {
   AppLocalizations before_ = currentTexts();
 };
 
-Track track(std::string id, TrackKind kind, std::string name = {}) {
+Track lanesTestTrack(std::string id, TrackKind kind, std::string name = {}) {
   Track t;
   t.id = std::move(id);
   t.kind = kind;
@@ -85,8 +85,9 @@ std::vector<std::string> labels(const std::vector<TimelineLane>& lanes) {
 
 TEST_F(TimelineLanesTest, LanesComeInTrackCaptionMainAudioOrder) {
   ReelComposition c;
-  c.tracks = SharedList<Track>({track("a", TrackKind::video, "A"), track("b", TrackKind::text, "B"),
-                                track("c", TrackKind::audio, "C"), track("d", TrackKind::sticker)});
+  c.tracks = SharedList<Track>(
+      {lanesTestTrack("a", TrackKind::video, "A"), lanesTestTrack("b", TrackKind::text, "B"),
+       lanesTestTrack("c", TrackKind::audio, "C"), lanesTestTrack("d", TrackKind::sticker)});
   c.captions.enabled = true;
   c.captions.lines =
       SharedList<CaptionLine>({line("l1", ""), line("l2", "cap-10"), line("l3", "cap-x"),
@@ -146,7 +147,8 @@ TEST_F(TimelineLanesTest, CaptionTilesAreKeptWhileTheCuesAreTheSameList) {
 TEST_F(TimelineLanesTest, TilesFollowTheTable) {
   assets["asset"].localPath = "/media/talk.mp4";
   ReelComposition c;
-  c.tracks = SharedList<Track>({track("v", TrackKind::video), track("au", TrackKind::audio)});
+  c.tracks = SharedList<Track>(
+      {lanesTestTrack("v", TrackKind::video), lanesTestTrack("au", TrackKind::audio)});
   c = testing::withSettings(c, "hook", [](SegmentSettings& s) { s.speed = 2; });
   c = testing::withSettings(c, "fx", [](SegmentSettings& s) {
     s.effects = SharedList<ClipEffect>({{EffectType::rgbSplit, 1}, {EffectType::sepia, 1}});
@@ -234,7 +236,7 @@ TEST_F(TimelineLanesTest, TilesFollowTheTable) {
 
 TEST_F(TimelineLanesTest, LockedLanesOfferNoHandlesAndLinkedItemsAreMarked) {
   ReelComposition c;
-  Track locked = track("v", TrackKind::video);
+  Track locked = lanesTestTrack("v", TrackKind::video);
   locked.locked = true;
   c.tracks = SharedList<Track>({locked});
   VideoClip a;
