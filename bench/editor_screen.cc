@@ -29,10 +29,12 @@
 #include "app/routes.h"
 #include "app/ui/route_pages.h"
 #include "bench_saved_reel.h"
+#include "color/grade_graph.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/ffmpeg_service.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/method_channel.h"
@@ -41,25 +43,24 @@
 #include "core/shell_providers.h"
 #include "core/transcript_repository.h"
 #include "core/uuid.h"
-#include "color/grade_graph.h"
 #include "editor/editor_screen_state.h"
-#include "media/project_providers.h"
-#include "timeline/color_studio_controller.h"
-#include "timeline/placed_segment.h"
-#include "timeline/timeline_controller.h"
-#include "timeline/timeline_layout.h"
 #include "editor/ui/reel_editor_screen.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
 #include "long_reel.h"
+#include "media/project_providers.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_layers.h"
 #include "preview/ui/preview_canvas_area.h"
+#include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
+#include "timeline/placed_segment.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 #include "transcribe/transcript.h"
 #include "transcribe/transcript_store.h"
 
@@ -479,10 +480,7 @@ void BM_DropPicturesAndClips(benchmark::State& state) {
   state.counters["stall_ms"] = stall;
   state.counters["duration_to_item_ms"] = latency;
 }
-BENCHMARK(BM_DropPicturesAndClips)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropPicturesAndClips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Automatic captions of the long reel from nothing (its 200 segments over
 // ten transcripts of 1,500 words): the main loop's time of the call.
