@@ -10,6 +10,7 @@
 #include "controls/guarded_action.h"
 #include "core/app_failure.h"
 #include "core/app_providers.h"
+#include "core/container.h"
 #include "core/ffmpeg_service.h"
 #include "core/media_kind.h"
 #include "core/setup_providers.h"

@@ -16,6 +16,7 @@
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
 #include "core/project_repository.h"
+#include "core/shell_providers.h"
 #include "core/transcript_repository.h"
 #include "editor/editor_imports.h"
 #include "editor/editor_screen_state.h"
