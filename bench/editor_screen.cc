@@ -9,7 +9,9 @@
 //   playing (the listeners and the layer sync), and the widgets it made;
 // - the saves: the main loop's share of one save (the composition is
 //   encoded on the database's worker), the whole save until its answer,
-//   and, as the anchor in the same run, what encoding on the main loop cost.
+//   and, as the anchor in the same run, what encoding on the main loop cost;
+// - a drop of ten pictures and ten clips, automatic captions from the
+//   transcripts and the colour studio's eyedropper.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <time.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,10 +29,12 @@
 #include "app/routes.h"
 #include "app/ui/route_pages.h"
 #include "bench_saved_reel.h"
+#include "color/grade_graph.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/db_session.h"
+#include "core/ffmpeg_service.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
 #include "core/method_channel.h"
@@ -45,12 +50,17 @@
 #include "l10n/current_texts.h"
 #include "l10n/ui/texts_scope.h"
 #include "long_reel.h"
+#include "media/project_providers.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_layers.h"
 #include "preview/ui/preview_canvas_area.h"
+#include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
+#include "timeline/placed_segment.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
+#include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 #include "transcribe/transcript.h"
 #include "transcribe/transcript_store.h"
 
@@ -298,6 +308,7 @@ class OpenEditor {
   double firstVideoFrameMs() const { return msBetween(started_, firstVideoFrame_); }
   EditorScreenState& state() { return screen_->state(); }
   Gtk::Window& window() { return window_; }
+  Container& container() { return *container_; }
 
  private:
   LongReelProject project_;
@@ -374,6 +385,164 @@ void BM_PlayheadUpdate(benchmark::State& state) {
   screen.togglePlay();
 }
 BENCHMARK(BM_PlayheadUpdate)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// ---- what comes in from outside the timeline
+
+// Ten 64x64 pictures and ten 2-second 360x640 clips with sound, fresh
+// copies in a folder of their own.
+std::vector<std::string> dropFiles(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const auto made = [&](const std::string& name, const std::string& args) {
+    const auto file = folder / name;
+    const std::string command = "ffmpeg -v error -y " + args + " '" + file.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+    return file;
+  };
+  const auto picture = made("p.png", "-f lavfi -i color=c=red:s=64x64 -frames:v 1");
+  const auto clip = made("c.mp4",
+                         "-f lavfi -i testsrc2=size=360x640:rate=30:duration=2 -f lavfi -i "
+                         "sine=duration=2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                         "-c:a aac -shortest");
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) {
+    const auto to = folder / ("picture" + std::to_string(i) + ".png");
+    std::filesystem::copy_file(picture, to);
+    files.push_back(to.string());
+  }
+  for (int i = 0; i < 10; ++i) {
+    const auto to = folder / ("clip" + std::to_string(i) + ".mp4");
+    std::filesystem::copy_file(clip, to);
+    files.push_back(to.string());
+  }
+  return files;
+}
+
+// A drop of ten pictures and ten clips on the long reel: the wall time until
+// all twenty are on the timeline; stall_ms: the longest the main loop was
+// held meanwhile; duration_to_item_ms: the longest time from a source's
+// row showing its duration (the project's watched list) to its clip on the
+// timeline.
+void BM_DropPicturesAndClips(benchmark::State& state) {
+  benchClip();
+  double stall = 0;
+  double latency = 0;
+  for (auto _ : state) {
+    OpenEditor editor;
+    if (!editor.open()) {
+      state.SkipWithError("the editor did not open");
+      return;
+    }
+    EditorScreenState& screen = editor.state();
+    TimelineController& controller = *screen.controller();
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("bench-editor-drop-" + newUuidV4());
+    const auto files = dropFiles(folder);
+    const std::size_t images = controller.composition().images.size();
+    const std::size_t videos = controller.composition().videos.size();
+    std::map<std::string, Clock::time_point> withDuration;
+    std::map<std::string, Clock::time_point> placed;
+    auto rows = editor.container().read(projectAssetsProvider("p"));
+    auto listening = rows->listen([&](const Result<std::vector<MediaAsset>>& listed) {
+      if (!listed.ok()) return;
+      for (const auto& asset : listed.value()) {
+        if (asset.durationMs > 0) withDuration.try_emplace(asset.id, Clock::now());
+      }
+    });
+    const auto listener = controller.addListener([&] {
+      for (const VideoClip& video : controller.composition().videos) {
+        if (video.assetId) placed.try_emplace(*video.assetId, Clock::now());
+      }
+    });
+    OpenEditor::pump(300);
+    StallWatch watch;
+    const auto started = Clock::now();
+    screen.insertDroppedFiles(files, 0, std::nullopt);
+    const auto limit = started + std::chrono::seconds(120);
+    while (controller.composition().images.size() < images + 10 ||
+           controller.composition().videos.size() < videos + 10) {
+      if (Clock::now() > limit) {
+        state.SkipWithError("the drop did not land in 120 s");
+        break;
+      }
+      Gtk::Main::iteration(true);
+    }
+    state.SetIterationTime(msBetween(started, Clock::now()) / 1000);
+    stall = std::max(stall, watch.longestMs());
+    for (const auto& [id, at] : placed) {
+      if (const auto seen = withDuration.find(id); seen != withDuration.end()) {
+        latency = std::max(latency, msBetween(seen->second, at));
+      }
+    }
+    controller.removeListener(listener);
+    listening.cancel();
+    std::filesystem::remove_all(folder);
+  }
+  state.counters["stall_ms"] = stall;
+  state.counters["duration_to_item_ms"] = latency;
+}
+BENCHMARK(BM_DropPicturesAndClips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Automatic captions of the long reel from nothing (its 200 segments over
+// ten transcripts of 1,500 words): the main loop's time of the call.
+void BM_AutoCaptions(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  TimelineController& controller = *screen.controller();
+  for (auto _ : state) {
+    ReelComposition cleared = controller.composition();
+    cleared.captions.lines.reset();
+    controller.commit(std::move(cleared));
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    const auto start = Clock::now();
+    screen.addAutoCaptions();
+    state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+  }
+  const auto& lines = controller.composition().captions.lines;
+  state.counters["lines"] = lines ? double(lines->size()) : 0;
+}
+BENCHMARK(BM_AutoCaptions)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The eyedropper on the long reel, from the click to the changed node; the
+// anchor in the same run is the plain 480-pixel frame grab it makes.
+void BM_ColorPick(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  TimelineController& controller = *screen.controller();
+  ColorStudioController* studio = screen.colorStudioOf();
+  const PlacedSegment& first = controller.layout().placements.front();
+  controller.select(SelectedItem{SelectionKind::segment, first.segment.id});
+  GradeNode node;
+  node.id = "pick";
+  studio->setGrade(0, GradeGraph{{node}});
+  studio->selectNode("pick");
+  const auto ffmpeg = editor.container().read(ffmpegServiceProvider);
+  double grab = 0;
+  for (auto _ : state) {
+    studio->setPickingColor(true);
+    const auto start = Clock::now();
+    screen.pickColorFromPreview({0.5, 0.5});
+    const auto limit = start + std::chrono::seconds(20);
+    while (studio->pickingColor() && Clock::now() < limit) Gtk::Main::iteration(true);
+    state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    state.PauseTiming();
+    const auto grabStart = Clock::now();
+    (void)ffmpeg->grabRgbFrame(benchClip().string(), first.timelineToSource(0), 480);
+    grab += msBetween(grabStart, Clock::now());
+    state.ResumeTiming();
+  }
+  state.counters["plain_grab_ms"] = grab / double(state.iterations());
+}
+BENCHMARK(BM_ColorPick)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandrel

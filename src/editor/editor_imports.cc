@@ -23,10 +23,11 @@
 namespace tandrel {
 namespace {
 
-// Imports the paths into the host's project under the host's message bar;
-// `imported` gets the new rows when the import went through.
+// Imports the paths into the host's project under the host's message bar and
+// tells how many came in (`told` makes the text); `imported` gets the new
+// rows when the import went through.
 void importUnderHost(EditorImportHost& host, const std::vector<std::string>& paths,
-                     bool allowImages, bool autoTranscribe,
+                     bool allowImages, bool autoTranscribe, std::string (*told)(int count),
                      std::function<void(std::vector<MediaAsset>)> imported) {
   Container& container = host.hostContainer();
   const bool copy = container.read(settingsProvider).copyImports;
@@ -44,10 +45,9 @@ void importUnderHost(EditorImportHost& host, const std::vector<std::string>& pat
         done(Result<void>::success());
       },
       {shown, [hostPtr](const std::string& text) { hostPtr->showHostMessage(text, true); },
-       [shown, hostPtr, rows, imported = std::move(imported)](bool ok) {
+       [shown, hostPtr, rows, told, imported = std::move(imported)](bool ok) {
          if (!ok || !shown()) return;
-         hostPtr->showHostMessage(currentTexts().filesImported(static_cast<int>(rows->size())),
-                                  false);
+         hostPtr->showHostMessage(told(static_cast<int>(rows->size())), false);
          if (imported) imported(std::move(*rows));
        }});
 }
@@ -127,7 +127,8 @@ void importFilesIntoEditor(EditorImportHost& host, const std::vector<std::string
     return;
   }
   const bool autoTranscribe = host.hostContainer().read(settingsProvider).autoTranscribe;
-  importUnderHost(host, kept, /*allowImages=*/true, autoTranscribe, {});
+  importUnderHost(host, kept, /*allowImages=*/true, autoTranscribe,
+                  [](int count) { return currentTexts().filesImported(count); }, {});
 }
 
 void importStickerFilesIntoEditor(EditorImportHost& host, std::shared_ptr<StickerLibrary> stickers,
@@ -174,11 +175,13 @@ void importDroppedMediaIntoEditor(EditorImportHost& host, const std::vector<std:
   sources->projects = host.hostContainer().read(projectRepositoryProvider);
   sources->insert = std::move(insert);
   sources->timer = std::move(timer);
-  importUnderHost(host, kept, /*allowImages=*/false, /*autoTranscribe=*/false,
-                  [sources](std::vector<MediaAsset> rows) {
-                    sources->rows = std::move(rows);
-                    sources->takeNext();
-                  });
+  importUnderHost(
+      host, kept, /*allowImages=*/false, /*autoTranscribe=*/false,
+      [](int count) { return currentTexts().preparingFilesForTimeline(count); },
+      [sources](std::vector<MediaAsset> rows) {
+        sources->rows = std::move(rows);
+        sources->takeNext();
+      });
 }
 
 }  // namespace tandrel

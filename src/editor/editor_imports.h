@@ -35,7 +35,8 @@ void importStickerFilesIntoEditor(EditorImportHost& host, std::shared_ptr<Sticke
                                   std::function<void()> added = {});
 
 // The media step of a drop on the timeline: imports the media files
-// (copied as the settings say, no images, no transcription), tells how many,
+// (copied as the settings say, no images, no transcription), tells how many
+// are being prepared for the timeline,
 // then takes one source after the other: waits on the main loop for its row
 // to get a duration (at most kDroppedSourceWait through `timer`), reports a
 // source whose row is gone, that fails or times out by title in the error

@@ -636,9 +636,10 @@ void EditorScreenState::leaveEditor() {
   });
 }
 
-void EditorScreenState::addLibraryItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
-                                       std::optional<std::string> trackId) {
-  if (!controller_ || closed_) return;
+std::optional<SelectedItem> EditorScreenState::addLibraryItem(const LibraryDropItem& item,
+                                                              std::optional<int64_t> timeMs,
+                                                              std::optional<std::string> trackId) {
+  if (!controller_ || closed_) return std::nullopt;
   const int64_t at = timeMs.value_or(insertionTimeMs());
   controller_->clearPreviewOverride();
   const auto selection = tandrel::addLibraryItem(
@@ -648,6 +649,7 @@ void EditorScreenState::addLibraryItem(const LibraryDropItem& item, std::optiona
   } else if (std::holds_alternative<TransitionDropItem>(item) && ui_.showMessage) {
     ui_.showMessage(currentTexts().transitionNeedsTwoClips(), false);
   }
+  return selection;
 }
 
 // ---- closing

@@ -17,6 +17,7 @@
 #include "core/listener_list.h"
 #include "core/subscription.h"
 #include "editor/editor_import_host.h"
+#include "editor/overlay_template_functions.h"
 #include "editor/timeline/trim_tool.h"
 #include "editor/timeline_handle.h"
 #include "preview/canvas_geometry.h"
@@ -65,8 +66,14 @@ struct EditorUi {
   std::function<void()> runAutoZoom;
   std::function<void()> replaceSelectedMedia;
   std::function<void()> mergeSegmentsIntoSource;
+  // The voice-over recording at a time: records a take and adds it there
+  // as a voice-over clip, committed and selected.
   std::function<void(int64_t atMs)> recordVoiceOverAt;
-  std::function<void(const std::string& choice)> templatesMenuChoice;
+  // The overlay templates' functions; the templates menu offers what they
+  // allow.
+  OverlayTemplateFunctions templates;
+  // Asks for a template's name; none when dismissed.
+  std::function<void(std::function<void(std::optional<std::string>)>)> askTemplateName;
   std::function<void(CanvasPoint normalised)> pickColorFromPreview;
   // Whether the frame-step key (K) is down in the editor's keyboard scope.
   std::function<bool()> isFrameStepKeyHeld;
@@ -75,11 +82,6 @@ struct EditorUi {
   std::function<void(const SelectedItem& item, int64_t atMs)> bladeAt;
   // The selection's context menu at a position on the screen.
   std::function<void(double rootX, double rootY)> showSelectionContextMenu;
-  // Files dropped from the desktop at a time on a track (none: the model's
-  // choice).
-  std::function<void(const std::vector<std::string>& paths, int64_t atMs,
-                     const std::optional<std::string>& trackId)>
-      insertDroppedFiles;
 };
 
 // The part of a split that goes away: none keeps both.
@@ -245,11 +247,48 @@ class EditorScreenState final : public EditorImportHost {
   void openRender();
   void leaveEditor();
   // Inserts a library item at a time (the playhead when none) on a track
-  // (the model's choice when none) and selects it.
-  void addLibraryItem(const LibraryDropItem& item, std::optional<int64_t> timeMs = std::nullopt,
-                      std::optional<std::string> trackId = std::nullopt);
+  // (the model's choice when none) and selects it; answers what was placed
+  // (none when the item was refused).
+  std::optional<SelectedItem> addLibraryItem(const LibraryDropItem& item,
+                                             std::optional<int64_t> timeMs = std::nullopt,
+                                             std::optional<std::string> trackId = std::nullopt);
   // Stops playback when something covers the screen.
   void stopPlaybackWhenCovered();
+
+  // ---- what comes in from outside the timeline (editor_insertions.cc)
+  // Where the items of one drop go: the running time moves to the end of
+  // each item placed, so they follow each other.
+  struct DropCursor {
+    int64_t atMs = 0;
+    std::optional<std::string> trackId;
+  };
+  // Files dropped from the desktop at a time on a track (none: the model's
+  // choice): images first (the other files' kinds not taken are told once),
+  // then the media imported into the project and each inserted once its
+  // duration is known (at most kDroppedSourceWait on the state's clock).
+  void insertDroppedFiles(const std::vector<std::string>& paths, int64_t timeMs,
+                          std::optional<std::string> trackId);
+  // Inserts one item of a drop at the cursor; the cursor moves to the end of
+  // what was placed. False when nothing was placed.
+  bool insertNextDroppedItem(DropCursor& cursor, const LibraryDropItem& item);
+  // Captions from the transcripts of the main sequence's media; the media
+  // without a transcript are transcribed and get their lines when it ends.
+  void addAutoCaptions();
+  // The templates menu: "save" saves the reel's dressing as a template,
+  // anything else applies one.
+  void templatesMenuChoice(const std::string& choice);
+  bool canSaveTemplate() const;
+  bool canApplyTemplate() const;
+  void saveAsTemplate();
+  void applyTemplate();
+  // The voice-over recording at the playhead; false while it is not
+  // available.
+  bool canRecordVoiceOver() const { return bool(ui_.recordVoiceOverAt); }
+  void recordVoiceOver();
+  // The eyedropper of the colour studio: sets the selected grade node's
+  // colour qualifier from the colour at the point of the frame under the
+  // playhead, after checking that the studio grades that clip.
+  void pickColorFromPreview(CanvasPoint point);
 
   // ---- edits on the selection (selection_edits.cc)
   // The selected overlay items (not segments, caption lines or the caption

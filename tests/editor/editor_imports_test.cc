@@ -153,7 +153,8 @@ TEST_F(EditorImports, DroppedSourcesAreInsertedOneAfterTheOtherOnceTheirDuration
            }
            return rows;
          }();
-  EXPECT_EQ(recorded_.messages.front(), std::make_pair(currentTexts().filesImported(2), false));
+  EXPECT_EQ(recorded_.messages.front(),
+            std::make_pair(currentTexts().preparingFilesForTimeline(2), false));
   EXPECT_EQ(inserted[0].title, "first");
   EXPECT_EQ(inserted[1].title, "second");
   for (const auto& item : inserted) {

@@ -45,6 +45,7 @@ EditorScreenFixture::EditorScreenFixture() {
   db_ = AppDatabase::open(dir_ / "t.sqlite");
   ToolLocator locator;
   locator.environment = {{"PATH", "/usr/bin:/bin"}};
+  locator.overrides = {{Tool::whisper, fixturePath("bin/whisper-cli").string()}};
   auto client = std::make_shared<const HttpClient>();
   overrides_.push_back(appPathsProvider.overrideWithValue(paths));
   overrides_.push_back(databaseProvider.overrideWithValue(db_));

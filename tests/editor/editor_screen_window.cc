@@ -20,6 +20,7 @@ ReelEditorScreen& EditorScreenWindow::show(const std::string& reelId, int width,
   setScopeTexts(window_->window(), AppLocalizations::forLocale("en"));
   EditorChrome chrome;
   chrome.routes = {"/projects/p1", "/reel/" + reelId};
+  chrome.templates = templates_;
   chrome.navigate = [this](const std::string& to) { recorded_.navigations.push_back(to); };
   auto* screen = Gtk::make_managed<ReelEditorScreen>(container(), "p1", reelId, chrome,
                                                      players ? std::move(*players) : fakePlayers());

@@ -22,6 +22,8 @@ class EditorScreenWindow : public EditorScreenFixture {
                          std::optional<EditorPlayerOptions> players = std::nullopt);
 
   std::optional<TestWindow> window_;
+  // The overlay templates' functions the screen gets.
+  OverlayTemplateFunctions templates_;
 };
 
 }  // namespace tandrel::testing

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "controls/ui/file_drop_target.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/transport_bar.h"
 #include "controls/ui/zoomable_preview.h"
 #include "core/container.h"
+#include "core/dropped_paths.h"
 #include "core/formatting.h"
 #include "core/reel_summary.h"
 #include "editor/editor_screen_state.h"
@@ -25,6 +27,7 @@
 #include "timeline/reel_reframe_request.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
+#include "timeline/track.h"
 
 namespace tandrel {
 
@@ -87,6 +90,18 @@ EditorPreviewColumn::EditorPreviewColumn(EditorScreenState& state, Gtk::Widget* 
   frame_->add(*stack, "preview");
   dropCard_ = buildEmptyReelDropCard(state_);
   frame_->add(*dropCard_, "drop-card");
+  // Files from the desktop: at the playhead, or at the start of the main
+  // track while the reel is empty.
+  enableFileDrop(*frame_, {{}, [this](const std::vector<std::string>& uris) {
+                             const auto paths = droppedPaths(uris).paths;
+                             if (paths.empty() || state_.closed()) return;
+                             if (state_.timelineLength() <= 0) {
+                               state_.insertDroppedFiles(paths, 0, std::string(kMainTrackId));
+                             } else {
+                               state_.insertDroppedFiles(paths, state_.insertionTimeMs(),
+                                                         std::nullopt);
+                             }
+                           }});
   row->pack_start(*frame_, Gtk::PACK_EXPAND_WIDGET);
 
   auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);

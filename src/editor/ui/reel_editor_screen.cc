@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "controls/pane_layout.h"
@@ -13,6 +14,7 @@
 #include "controls/ui/message_bar.h"
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
+#include "controls/ui/text_input_dialog.h"
 #include "core/container.h"
 #include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
@@ -84,6 +86,15 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {
     if (state_) state_->bladeAt(item, atMs);
+  };
+  ui.templates = chrome_.templates;
+  ui.pickColorFromPreview = [this](CanvasPoint point) {
+    if (state_) state_->pickColorFromPreview(point);
+  };
+  ui.askTemplateName = [this](std::function<void(std::optional<std::string>)> done) {
+    const auto texts = AppLocalizations::of(*this);
+    showTextInputDialog(*this, texts.saveAsTemplate(), std::move(done),
+                        {.label = texts.templateName()});
   };
   // The page goes away with the navigation: never inside a handler of its
   // own widgets.
@@ -226,8 +237,27 @@ Gtk::Widget* ReelEditorScreen::buildTopBar() {
   templates->set_name("editor-templates");
   templates->get_style_context()->add_class("flat");
   templates->add(*Gtk::make_managed<MaterialIcon>("style", 20));
-  if (state_->ui().templatesMenuChoice) {
+  const bool canSave = state_->canSaveTemplate();
+  const bool canApply = state_->canApplyTemplate();
+  if (canSave || canApply) {
     templates->set_tooltip_text(texts.reelTemplatesMenu());
+    auto* menu = Gtk::make_managed<Gtk::Menu>();
+    menu->set_name("editor-templates-menu");
+    const std::tuple<const char*, std::string, bool> entries[] = {
+        {"save", texts.saveAsTemplate(), canSave},
+        {"apply", texts.applyTemplate(), canApply},
+    };
+    for (const auto& [value, label, available] : entries) {
+      auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
+      item->set_name(std::string("editor-templates-") + value);
+      item->set_sensitive(available);
+      if (!available) item->set_tooltip_text(texts.featureNotAvailableYet());
+      item->signal_activate().connect(
+          [this, choice = std::string(value)] { state_->templatesMenuChoice(choice); });
+      menu->append(*item);
+    }
+    menu->show_all();
+    templates->set_popup(*menu);
   } else {
     templates->set_sensitive(false);
     templates->set_tooltip_text(texts.featureNotAvailableYet());

@@ -35,6 +35,9 @@ struct EditorChrome {
   std::function<void(const std::string& location)> navigate;
   // The compact list of the reel's render jobs (managed).
   std::function<Gtk::Widget*(const std::string& reelId)> renderJobs;
+  // The overlay templates' functions; the templates menu offers what they
+  // allow and is disabled without them.
+  OverlayTemplateFunctions templates;
 };
 
 // The page of one open reel: while it loads a spinner, a missing reel's

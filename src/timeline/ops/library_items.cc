@@ -192,6 +192,8 @@ std::optional<SelectedItem> addLibraryItem(TimelineController& controller,
     if (!asset->width)
       return addAudioAsset(controller, *asset, t, lengthOf(*asset), makeId, trackId);
     if (goesIntoMainSequence(controller, trackId, atPlayhead)) {
+      // A locked main track takes no new clip.
+      if (controller.composition().mainTrack.locked) return std::nullopt;
       return insertClipSegment(controller, *asset, t, makeId);
     }
     return addVideoAsset(controller, *asset, t, lengthOf(*asset), makeId, trackId);

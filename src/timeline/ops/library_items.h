@@ -22,7 +22,8 @@ using MakeId = std::function<std::string()>;
 // track (the track under the drop first; a track made for it is one undo step
 // of its own), a clip of the main sequence, or a segment's effect, look or
 // transition. One commit; answers what to select, or nothing (no commit)
-// when a segment-level item finds no target.
+// when a segment-level item finds no target or a clip meets a locked main
+// track.
 std::optional<SelectedItem> addLibraryItem(
     TimelineController& controller, const LibraryDropItem& item, int64_t timeMs,
     const MakeId& makeId, bool atPlayhead,

@@ -64,15 +64,11 @@ void TimelinePane::configure() {
       state.ui().showSelectionContextMenu(x, y);
     };
   }
-  if (state.ui().insertDroppedFiles) {
-    config.importFiles = [&state](const std::vector<std::string>& paths, int64_t ms,
-                                  const std::optional<std::string>& trackId) {
-      state.ui().insertDroppedFiles(paths, ms, trackId);
-    };
-  }
-  if (state.ui().recordVoiceOverAt) {
-    config.recordVoiceOver = [&state] { state.ui().recordVoiceOverAt(state.insertionTimeMs()); };
-  }
+  config.importFiles = [&state](const std::vector<std::string>& paths, int64_t ms,
+                                const std::optional<std::string>& trackId) {
+    state.insertDroppedFiles(paths, ms, trackId);
+  };
+  if (state.canRecordVoiceOver()) config.recordVoiceOver = [&state] { state.recordVoiceOver(); };
   setConfig(std::move(config));
 }
 
