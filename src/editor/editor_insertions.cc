@@ -49,7 +49,7 @@ std::optional<int64_t> endOfSelection(const TimelineController& controller,
 
 // The placement under a time: the last one starting at or before it, the
 // first when the time lies before all. The layout has placements.
-const PlacedSegment& placementUnder(const TimelineLayout& layout, int64_t timeMs) {
+const PlacedSegment& insertionPlacementUnder(const TimelineLayout& layout, int64_t timeMs) {
   const PlacedSegment* under = &layout.placements.front();
   for (const PlacedSegment& placement : layout.placements) {
     if (placement.startMs <= timeMs) under = &placement;
@@ -218,7 +218,7 @@ void EditorScreenState::pickColorFromPreview(CanvasPoint point) {
   }
   const TimelineLayout& layout = controller_->layout();
   if (layout.placements.empty() || layout.isUncoveredAt(t)) return;
-  const PlacedSegment placement = placementUnder(layout, t);
+  const PlacedSegment placement = insertionPlacementUnder(layout, t);
   if (studio->target() == ColorTarget::clip && studio->clipAt(t) != placement.segment.id) {
     showHostMessage(currentTexts().eyedropperMovePlayheadHint(), true);
     return;

@@ -67,7 +67,7 @@ Cairo::RefPtr<Cairo::ImageSurface> drawingOf(Gtk::Widget& widget) {
   return surface;
 }
 
-uint32_t pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+uint32_t libraryPixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   return *reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride() +
                                             x * 4);
 }
@@ -405,7 +405,7 @@ TEST_F(LibraryPanelTest, TransitionTilesRestAtFortyPercentAndOnlyTheHoveredOnePl
   expected->flush();
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{
            {w / 2, h / 2}, {w / 4, h / 2}, {w / 2, h / 5}, {w - 12, h - 12}}) {
-    EXPECT_EQ(pixelAt(shown, x, y), pixelAt(expected, x, y)) << x << "," << y;
+    EXPECT_EQ(libraryPixelAt(shown, x, y), libraryPixelAt(expected, x, y)) << x << "," << y;
   }
 
   // Idle tiles draw no frame of their own while another plays.
