@@ -22,6 +22,7 @@
 #include "core/formatting.h"
 #include "core/value_formats.h"
 #include "editor/color/mask_tracking.h"
+#include "editor/ui/color/grade_wheels_panel.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
 #include "timeline/color_studio_controller.h"
@@ -30,20 +31,6 @@
 namespace tandrel {
 
 namespace {
-
-std::uint32_t inspectorCurveColor(CurveChannel channel) {
-  switch (channel) {
-    case CurveChannel::red:
-      return 0xFFFF5252;
-    case CurveChannel::green:
-      return 0xFF69F0AE;
-    case CurveChannel::blue:
-      return 0xFF40C4FF;
-    case CurveChannel::master:
-      break;
-  }
-  return 0xFFFFFFFF;
-}
 
 constexpr std::uint32_t kHueCurveColor = 0xFFFFD740;
 
@@ -272,7 +259,7 @@ void GradeNodeInspector::buildOperationControls(Gtk::Box& column) {
       column.pack_start(*channels, Gtk::PACK_SHRINK);
       remember("channel", *channels);
       auto* curve = Gtk::make_managed<CurveEditor>(
-          CurvePoints{}, inspectorCurveColor(channel_), [this](const CurvePoints& points) {
+          CurvePoints{}, curveChannelColor(channel_), [this](const CurvePoints& points) {
             CurvesGrade op = opOf<CurvesGrade>(node_);
             auto curves = op.curves.toMap();
             curves[channel_] = points;
@@ -284,7 +271,7 @@ void GradeNodeInspector::buildOperationControls(Gtk::Box& column) {
       opRefreshers_.push_back([this, channels, curve] {
         channels->select(channel_);
         const auto* points = opOf<CurvesGrade>(node_).curves.find(channel_);
-        curve->setColor(inspectorCurveColor(channel_));
+        curve->setColor(curveChannelColor(channel_));
         curve->setPoints(points ? *points : CurvePoints{});
       });
       auto* hueCurves = Gtk::make_managed<SegmentedChoice<int>>(

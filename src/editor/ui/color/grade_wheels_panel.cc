@@ -30,7 +30,16 @@ namespace tandrel {
 
 namespace {
 
-std::uint32_t curveColorOf(CurveChannel channel) {
+Gtk::Label* heading(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_halign(Gtk::ALIGN_START);
+  label->get_style_context()->add_class("title-small");
+  return label;
+}
+
+}  // namespace
+
+std::uint32_t curveChannelColor(CurveChannel channel) {
   switch (channel) {
     case CurveChannel::red:
       return 0xFFFF5252;
@@ -43,15 +52,6 @@ std::uint32_t curveColorOf(CurveChannel channel) {
   }
   return 0xFFFFFFFF;
 }
-
-Gtk::Label* heading(const std::string& text) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_halign(Gtk::ALIGN_START);
-  label->get_style_context()->add_class("title-small");
-  return label;
-}
-
-}  // namespace
 
 void commitLegacyAdjustments(TimelineController& controller, ColorAdjustments adjustments,
                              const std::string& key) {
@@ -167,13 +167,14 @@ void GradeWheelsPanel::build() {
                                                       refresh();
                                                     }));
   column_->pack_start(*channels_, Gtk::PACK_SHRINK);
-  curve_ = Gtk::manage(new CurveEditor({}, curveColorOf(channel_), [this](const CurvePoints& k) {
-    ColorAdjustments next = current();
-    auto curves = next.curves.toMap();
-    curves[channel_] = k;
-    next.curves = std::move(curves);
-    store(std::move(next), "curve-" + std::string(nameOf(channel_)));
-  }));
+  curve_ =
+      Gtk::manage(new CurveEditor({}, curveChannelColor(channel_), [this](const CurvePoints& k) {
+        ColorAdjustments next = current();
+        auto curves = next.curves.toMap();
+        curves[channel_] = k;
+        next.curves = std::move(curves);
+        store(std::move(next), "curve-" + std::string(nameOf(channel_)));
+      }));
   column_->pack_start(*curve_, Gtk::PACK_SHRINK);
 
   column_->pack_start(*heading(texts.colorWheels()), Gtk::PACK_SHRINK);
@@ -251,7 +252,7 @@ void GradeWheelsPanel::refresh() {
   reset_->set_sensitive(!a.hasNeutralCorrections());
   channels_->select(channel_);
   const auto* points = a.curves.find(channel_);
-  curve_->setColor(curveColorOf(channel_));
+  curve_->setColor(curveChannelColor(channel_));
   curve_->setPoints(points ? *points : CurvePoints{});
   wheels_[0]->setValue(a.lift);
   wheels_[1]->setValue(a.gamma);

@@ -29,6 +29,9 @@ class ChoiceChips;
 template <class T>
 class SegmentedChoice;
 
+// The curve editor's colour of a channel (ARGB).
+std::uint32_t curveChannelColor(CurveChannel channel);
+
 // Stores the reel's legacy colour settings in one commit under "grade-" +
 // key (consecutive commits with one key are one undo step).
 void commitLegacyAdjustments(TimelineController& controller, ColorAdjustments adjustments,
