@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include "core/container.h"
 
 namespace tandrel {
 

@@ -24,6 +24,7 @@
 #include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/gradient_button.h"
+#include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/timecode_field.h"

@@ -27,6 +27,7 @@
 #include "controls/ui/range_slider.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/toggle_row.h"
+#include "controls/ui/value_entry.h"
 #include "core/main_loop.h"
 #include "editor/ui/color/color_node_panel.h"
 #include "editor_screen_fixture.h"

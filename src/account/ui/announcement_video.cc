@@ -1,5 +1,6 @@
 #include "account/ui/announcement_video.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>

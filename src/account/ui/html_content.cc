@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
+#include <glibmm/main.h>
 #include <charconv>
 
 #include "account/ui/network_picture.h"

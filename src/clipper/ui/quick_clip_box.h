@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include <gtkmm/button.h>
 #include <optional>
 #include <string>
 #include <vector>

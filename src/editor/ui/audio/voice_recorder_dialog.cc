@@ -5,6 +5,7 @@
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/label.h>
 
+#include <glibmm/main.h>
 #include <chrono>
 #include <filesystem>
 #include <system_error>

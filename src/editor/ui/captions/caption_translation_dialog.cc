@@ -4,6 +4,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <glibmm/main.h>
 #include <initializer_list>
 
 #include "ai/ai_access.h"

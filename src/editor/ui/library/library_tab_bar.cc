@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <pangomm/layout.h>
 
+#include <gtkmm/adjustment.h>
 #include <algorithm>
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
+#include <cmath>
 #include <utility>
 
 #include "controls/brand_colors.h"
@@ -35,10 +36,10 @@ class LibraryTile::Frame : public Gtk::DrawingArea {
     natural = 116;
   }
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = natural = static_cast<int>(width / kTileAspect + 0.5);
+    minimum = natural = static_cast<int>(std::lround(width / kTileAspect));
   }
   void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-    minimum = natural = static_cast<int>(116 / kTileAspect + 0.5);
+    minimum = natural = static_cast<int>(std::lround(116 / kTileAspect));
   }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width();

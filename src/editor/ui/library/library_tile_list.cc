@@ -141,8 +141,9 @@ class FilterPreview : public Gtk::DrawingArea {
         const double g = ((px >> 8) & 0xFF) / 255.0;
         const double b = (px & 0xFF) / 255.0;
         const auto channel = [&](int i) {
-          const double v = m[5 * i] * r + m[5 * i + 1] * g + m[5 * i + 2] * b + m[5 * i + 3] +
-                           m[5 * i + 4] / 255.0;
+          const std::size_t row = std::size_t{5} * std::size_t(i);
+          const double v =
+              m[row] * r + m[row + 1] * g + m[row + 2] * b + m[row + 3] + m[row + 4] / 255.0;
           return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
         };
         row[x] = (channel(0) << 16) | (channel(1) << 8) | channel(2);
