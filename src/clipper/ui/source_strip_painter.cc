@@ -90,7 +90,7 @@ void SourceStripPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double w
     }
   }
 
-  // 3. Filmstrip: the part of the picture under the view, stretched over
+  // 3. Filmstrip: the section of the picture under the view, stretched over
   // the band.
   if (in_.filmstrip && in_.durationMs > 0) {
     const int64_t e = std::min(v + s, in_.durationMs);

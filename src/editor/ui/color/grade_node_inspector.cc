@@ -323,13 +323,13 @@ void GradeNodeInspector::buildOperationControls(Gtk::Box& column) {
       column.pack_start(*chips, Gtk::PACK_SHRINK);
       remember("range", *chips);
       opRefreshers_.push_back([this, chips] { chips->select(hueRange_); });
-      static constexpr std::array<double HslShift::*, 3> kParts = {
+      static constexpr std::array<double HslShift::*, 3> kComponents = {
           &HslShift::hue, &HslShift::saturation, &HslShift::lightness};
       static constexpr std::array<const char*, 3> kSuffix = {"h", "s", "l"};
       const std::array<std::string, 3> labels = {texts.hue(), texts.saturation(),
                                                  texts.lightness()};
       for (std::size_t i = 0; i < 3; ++i) {
-        const auto part = kParts[i];
+        const auto component = kComponents[i];
         const std::string suffix = kSuffix[i];
         const auto shiftOf = [this](const GradeNode& n) {
           const auto* shift = opOf<HslGrade>(n).hsl.find(hueRange_);
@@ -338,11 +338,11 @@ void GradeNodeInspector::buildOperationControls(Gtk::Box& column) {
         addSlider(
             column, "hsl-" + suffix, labels[i], i == 0 ? -30 : -1, i == 0 ? 30 : 1,
             i == 0 ? std::function<std::string(double)>(formatDegrees) : nullptr,
-            [shiftOf, part](const GradeNode& n) { return shiftOf(n).*part; },
-            [this, shiftOf, part, suffix](double v) {
+            [shiftOf, component](const GradeNode& n) { return shiftOf(n).*component; },
+            [this, shiftOf, component, suffix](double v) {
               HslGrade op = opOf<HslGrade>(node_);
               HslShift shift = shiftOf(node_);
-              shift.*part = v;
+              shift.*component = v;
               auto map = op.hsl.toMap();
               map[hueRange_] = shift;
               op.hsl = std::move(map);

@@ -83,7 +83,7 @@ class GradeNodeInspector : public Gtk::Box {
   // span (a background run; see trackedWindowKeyframes).
   void trackMaskToFace();
 
-  // ---- parts
+  // ---- building the sections
   InspectorSection& operationSection() const { return *opSection_; }
   InspectorSection& maskSection() const { return *maskSection_; }
   // The control of a field key ("ev", "curve-red", "hc0", "opacity", ...,
