@@ -71,11 +71,17 @@ void PreviewPlayer::addPlayerSlot() {
   subscriptions_.push_back(player->positions().listen([this, isCurrent](const int64_t& us) {
     if (!isCurrent()) return;
     const int64_t ms = us / 1000;
+    // Paused after a seek, the player reports the time of the frame it
+    // shows, up to a frame past the time sought, and reports from before
+    // the seek may still arrive: the position stays where it was sent.
+    if (pausedSeek_ && !players_[currentSlot_]->state().playing) return;
     positionMs_.set(ms);
     if (stopAtMs_ && ms >= *stopAtMs_) reachStopAt();
   }));
   subscriptions_.push_back(player->playing().listen([this, isCurrent](const bool& playing) {
-    if (isCurrent()) setPlaying(playing || ticker_.has_value());
+    if (!isCurrent()) return;
+    if (playing) pausedSeek_ = false;
+    setPlaying(playing || ticker_.has_value());
   }));
   subscriptions_.push_back(player->durations().listen([this, isCurrent](const int64_t& us) {
     if (isCurrent()) assign(durationMs_, us / 1000);
@@ -310,6 +316,7 @@ Task<void> PreviewPlayer::stop() {
 Task<void> PreviewPlayer::seekTo(int64_t positionMs) {
   const int64_t target = std::max<int64_t>(positionMs, 0);
   positionMs_.set(target);
+  pausedSeek_ = !currentPlayer().state().playing;
   co_await currentPlayer().seek(target * 1000);
 }
 

@@ -147,6 +147,8 @@ class PreviewPlayer {
   int64_t stillBaseMs_ = 0;
   Stopwatch stillClock_;
   std::optional<int64_t> stopAtMs_;
+  // Set by a seek made while paused, until playback starts.
+  bool pausedSeek_ = false;
   // Replaced, never changed: openEntry tells a newer load by its address.
   std::shared_ptr<const std::vector<PlaybackEntry>> playlist_;
   double frameRate_ = 30.0;

@@ -172,6 +172,30 @@ TEST(PreviewPlayerTest, APlaylistEndingInAStillEndsPaused) {
   EXPECT_TRUE(runMainLoopUntil([&] { return !player.isPlaying().state(); }, 5000));
 }
 
+// Paused, libmpv reports the time of the frame it shows, not a time
+// between two frames: steps of 33 ms on a 25 fps clip counted
+// from there once drifted to the frame times.
+TEST(PreviewPlayerTest, PausedStepsKeepTheTimeSoughtBetweenFrames) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  PreviewPlayer player(silent());
+  expectOk(awaitOnMainLoop(player.openSource(clip.string(), 217)));
+  const auto shownFrameMs = [&] { return player.currentPlayer().state().positionUs / 1000; };
+  for (const int64_t expected : {217, 250, 283, 316}) {
+    SCOPED_TRACE(expected);
+    if (expected != 217) expectOk(awaitOnMainLoop(player.stepFrames(1)));
+    // The frame shown is the one at or after the time sought.
+    ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(shownFrameMs() - expected) < 40; }, 5000));
+    runMainLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(player.positionMs().state(), expected);
+  }
+
+  // Playing, the position follows the player again.
+  expectOk(awaitOnMainLoop(player.playCurrentPlayer()));
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.positionMs().state() >= 400; }, 5000));
+  EXPECT_EQ(player.errors(), std::vector<std::string>{});
+}
+
 TEST(PreviewPlayerTest, PausingAPausedPlayerReportsNotPlaying) {
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
