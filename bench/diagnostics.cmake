@@ -1,0 +1,1 @@
+tandrel_bench(diagnostics LIBS tandrel_account)
