@@ -331,7 +331,10 @@ TEST_F(SettingsScreenTest, FeedbackFormChecksItsFieldsAndStaysOpenOnFailure) {
   dialog->subject().set_text("Render");
   dialog->confirmButton().clicked();
   EXPECT_TRUE(dialog->sending());
+  EXPECT_TRUE(dialog->sendRing().get_visible());
+  EXPECT_FALSE(dialog->cancelButton().get_sensitive());
   ASSERT_TRUE(testing::waitUntil([&] { return !dialog->errorText().empty(); }));
+  EXPECT_FALSE(dialog->sendRing().get_visible());
   EXPECT_EQ(dialog->errorText(), "Not signed in to Quorvel.");
   EXPECT_EQ(dialog->subject().get_text(), "Render");
   EXPECT_TRUE(dialog->confirmButton().get_sensitive());

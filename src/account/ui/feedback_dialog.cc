@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "account/account_providers.h"
@@ -9,6 +10,7 @@
 #include "account/diagnostics_report.h"
 #include "account/ui/report_problem.h"
 #include "controls/brand_colors.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/text_style.h"
 #include "controls/ui/weak_widget.h"
@@ -27,6 +29,20 @@ namespace {
 
 constexpr FeedbackCategory kCategories[] = {FeedbackCategory::bug, FeedbackCategory::feature,
                                             FeedbackCategory::question, FeedbackCategory::other};
+
+const char* iconOf(FeedbackCategory category) {
+  switch (category) {
+    case FeedbackCategory::bug:
+      return "bug_report";
+    case FeedbackCategory::feature:
+      return "lightbulb_outline";
+    case FeedbackCategory::question:
+      return "help_outline";
+    case FeedbackCategory::other:
+      return "chat_bubble_outline";
+  }
+  return "chat_bubble_outline";
+}
 
 std::string labelOf(FeedbackCategory category) {
   const auto& texts = currentTexts();
@@ -75,6 +91,29 @@ FeedbackDialog::FeedbackDialog(Gtk::Widget& context, tandrel::Container& contain
       category_(category) {
   set_name("feedback-dialog");
   const auto& texts = currentTexts();
+  auto* tile = Gtk::make_managed<Gtk::Box>();
+  tile->get_style_context()->add_class("feedback-title-tile");
+  tile->set_size_request(32, 32);
+  auto* forum = Gtk::make_managed<MaterialIcon>("forum", 18, kWhite);
+  forum->set_halign(Gtk::ALIGN_CENTER);
+  forum->set_valign(Gtk::ALIGN_CENTER);
+  tile->pack_start(*forum, Gtk::PACK_EXPAND_WIDGET);
+  setTitleIcon(*tile);
+
+  // The send button: its icon, or the ring while sending, before the label.
+  auto& send = confirmButton();
+  const std::string sendLabel = send.get_label();
+  send.remove();
+  auto* sendRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  sendIcon_ = Gtk::make_managed<MaterialIcon>("send", 16);
+  sendRow->pack_start(*sendIcon_, Gtk::PACK_SHRINK);
+  sendRing_.set_size_request(16, 16);
+  sendRing_.set_no_show_all(true);
+  sendRow->pack_start(sendRing_, Gtk::PACK_SHRINK);
+  sendRow->pack_start(*Gtk::make_managed<Gtk::Label>(sendLabel), Gtk::PACK_SHRINK);
+  sendRow->set_halign(Gtk::ALIGN_CENTER);
+  send.add(*sendRow);
+  sendRow->show_all();
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_propagate_natural_height(true);
@@ -91,9 +130,23 @@ FeedbackDialog::FeedbackDialog(Gtk::Widget& context, tandrel::Container& contain
   auto* kindLabel = Gtk::make_managed<Gtk::Label>(texts.feedbackCategoryLabel());
   kindLabel->set_xalign(0);
   column->pack_start(*kindLabel, Gtk::PACK_SHRINK);
+  kindModel_ = Gtk::ListStore::create(kindColumns_);
   for (const FeedbackCategory kind : kCategories) {
-    kinds_.append(feedbackCategoryName(kind), labelOf(kind));
+    auto row = *kindModel_->append();
+    row[kindColumns_.name] = feedbackCategoryName(kind);
+    row[kindColumns_.icon] = iconOf(kind);
+    row[kindColumns_.label] = labelOf(kind);
   }
+  kinds_.set_model(kindModel_);
+  kinds_.set_id_column(kindColumns_.name.index());
+  // The icon font turns each icon's name into its glyph.
+  auto* iconCell = Gtk::make_managed<Gtk::CellRendererText>();
+  iconCell->property_font() = "Material Icons 16";
+  kinds_.pack_start(*iconCell, false);
+  kinds_.add_attribute(iconCell->property_text(), kindColumns_.icon);
+  auto* labelCell = Gtk::make_managed<Gtk::CellRendererText>();
+  kinds_.pack_start(*labelCell, true);
+  kinds_.add_attribute(labelCell->property_text(), kindColumns_.label);
   kinds_.set_active_id(feedbackCategoryName(category));
   kinds_.signal_changed().connect([this] {
     for (const FeedbackCategory kind : kCategories) {
@@ -178,6 +231,13 @@ void FeedbackDialog::setSending(bool sending) {
   sending_ = sending;
   cancelButton().set_sensitive(!sending);
   confirmButton().set_sensitive(!sending);
+  sendIcon_->set_visible(!sending);
+  sendRing_.set_visible(sending);
+  if (sending) {
+    sendRing_.start();
+  } else {
+    sendRing_.stop();
+  }
 }
 
 void FeedbackDialog::send() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
 #include <memory>
@@ -41,6 +43,8 @@ class FeedbackDialog : public SharedDialog {
   Gtk::CheckButton& includeDiagnostics() { return diagnostics_; }
   std::string errorText() const { return error_.get_visible() ? error_.get_text() : ""; }
   bool sending() const { return sending_; }
+  // The ring shown on the send button while sending.
+  const Gtk::Spinner& sendRing() const { return sendRing_; }
 
  protected:
   bool confirmAllowed() override;
@@ -54,7 +58,22 @@ class FeedbackDialog : public SharedDialog {
   tandrel::Container& container_;
   WeakWidget context_;
   FeedbackCategory category_;
-  Gtk::ComboBoxText kinds_;
+  // The kinds' menu: value name, icon name, label.
+  struct KindColumns : Gtk::TreeModelColumnRecord {
+    KindColumns() {
+      add(name);
+      add(icon);
+      add(label);
+    }
+    Gtk::TreeModelColumn<Glib::ustring> name;
+    Gtk::TreeModelColumn<Glib::ustring> icon;
+    Gtk::TreeModelColumn<Glib::ustring> label;
+  };
+  KindColumns kindColumns_;
+  Glib::RefPtr<Gtk::ListStore> kindModel_;
+  Gtk::ComboBox kinds_;
+  Gtk::Widget* sendIcon_ = nullptr;
+  Gtk::Spinner sendRing_;
   Gtk::Entry subject_;
   Gtk::Label subjectRequired_;
   Gtk::TextView description_;

@@ -30,7 +30,9 @@ SharedDialog::SharedDialog(Gtk::Widget& context, const std::string& title,
   titleLabel->get_style_context()->add_class("dialog-title");
   titleLabel->set_xalign(0);
   titleLabel->set_line_wrap(true);
-  area->pack_start(*titleLabel, Gtk::PACK_SHRINK);
+  titleRow_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  titleRow_->pack_start(*titleLabel, Gtk::PACK_EXPAND_WIDGET);
+  area->pack_start(*titleRow_, Gtk::PACK_SHRINK);
   body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   area->pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
 
@@ -52,6 +54,13 @@ SharedDialog::~SharedDialog() = default;
 void SharedDialog::accept() { response(Gtk::RESPONSE_ACCEPT); }
 
 void SharedDialog::dismiss() { response(Gtk::RESPONSE_CANCEL); }
+
+void SharedDialog::setTitleIcon(Gtk::Widget& icon) {
+  titleRow_->pack_start(icon, Gtk::PACK_SHRINK);
+  titleRow_->reorder_child(icon, 0);
+  icon.set_valign(Gtk::ALIGN_CENTER);
+  icon.show_all();
+}
 
 Gtk::Button& SharedDialog::addSecondaryButton(const std::string& label) {
   auto* button = add_button(label, kSecondaryResponse);

@@ -32,6 +32,8 @@ class SharedDialog : public Gtk::Dialog {
 
  protected:
   Gtk::Box& body() { return *body_; }
+  // Puts a widget before the title, on its line.
+  void setTitleIcon(Gtk::Widget& icon);
   // A text button between cancel and confirm for a third answer: it answers
   // "no", and secondaryChosen() tells it apart from a cancel.
   Gtk::Button& addSecondaryButton(const std::string& label);
@@ -52,6 +54,7 @@ class SharedDialog : public Gtk::Dialog {
  private:
   void onResponse(int response);
 
+  Gtk::Box* titleRow_;
   Gtk::Box* body_;
   Gtk::Button* cancel_;
   Gtk::Button* confirm_;
