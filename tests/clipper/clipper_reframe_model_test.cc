@@ -219,9 +219,9 @@ TEST_F(ClipperReframeTest, AReelChangedDuringTheAnalysisIsCheckedAgain) {
 
 // A fake Gemini server: every request recorded, each answered by the
 // answer function (which may wait).
-class FakeGemini {
+class SubjectGeminiServer {
  public:
-  explicit FakeGemini(std::function<Json()> answer) : answer_(std::move(answer)) {
+  explicit SubjectGeminiServer(std::function<Json()> answer) : answer_(std::move(answer)) {
     server_.handle("/v1beta/models/gemini-2.5-flash:generateContent",
                    [this](const FakeHttpServer::Request& request) {
                      {
@@ -258,7 +258,7 @@ class SubjectPositionTest : public ClipperReframeTest {
   SubjectPositionTest() {
     fs::create_directories(tmp_);
   }
-  void allow(const FakeGemini& gemini) {
+  void allow(const SubjectGeminiServer& gemini) {
     overrides_.push_back(aiAccessProvider.overrideWithValue(aiAccessFor(true, gemini.client())));
   }
   std::vector<std::string> tempEntries() const {
@@ -277,7 +277,7 @@ class SubjectPositionTest : public ClipperReframeTest {
 };
 
 TEST_F(SubjectPositionTest, EachAnalysedSegmentIsAskedAboutItsMiddleFrame) {
-  FakeGemini gemini([] { return Json{{"x", 1.4}}; });
+  SubjectGeminiServer gemini([] { return Json{{"x", 1.4}}; });
   allow(gemini);
   addReel("r1", {{"a1", "hook", 0, 300}, {"raw", "clip", 0, 400}, {"a2", "clip", 200, 600}});
   setReframe("r1", "manual");
@@ -311,7 +311,7 @@ TEST_F(SubjectPositionTest, EachAnalysedSegmentIsAskedAboutItsMiddleFrame) {
 }
 
 TEST_F(SubjectPositionTest, AnAnswerOfTheWrongTypeChangesNothing) {
-  FakeGemini gemini([] { return Json{{"x", "left"}, {"y", 0.2}}; });
+  SubjectGeminiServer gemini([] { return Json{{"x", "left"}, {"y", 0.2}}; });
   allow(gemini);
   addReel("r1", {{"a1", "hook", 0, 300}});
   setReframe("r1", "manual");
@@ -333,7 +333,7 @@ TEST_F(SubjectPositionTest, ASegmentAddedWhileTheServerStallsSurvives) {
   std::condition_variable released;
   bool go = false;
   std::atomic<int> asked{0};
-  FakeGemini gemini([&] {
+  SubjectGeminiServer gemini([&] {
     ++asked;
     std::unique_lock lock(mutex);
     released.wait(lock, [&] { return go; });
@@ -363,7 +363,7 @@ TEST_F(SubjectPositionTest, ASegmentAddedWhileTheServerStallsSurvives) {
 }
 
 TEST_F(SubjectPositionTest, RefusedAccessSendsNothing) {
-  FakeGemini gemini([] { return Json{{"x", 0.1}}; });
+  SubjectGeminiServer gemini([] { return Json{{"x", 0.1}}; });
   overrides_.push_back(aiAccessProvider.overrideWithValue(aiAccessFor(false, gemini.client())));
   addReel("r1", {{"a1", "hook", 0, 300}});
   setReframe("r1", "manual");

@@ -12,7 +12,7 @@
 namespace tandrel {
 namespace {
 
-Reel reelOf(ReframeMode mode, std::vector<ReelSegment> segments) {
+Reel reframeReel(ReframeMode mode, std::vector<ReelSegment> segments) {
   Reel reel;
   reel.id = "r1";
   reel.projectId = "p1";
@@ -21,7 +21,7 @@ Reel reelOf(ReframeMode mode, std::vector<ReelSegment> segments) {
   return reel.withSegments(std::move(segments));
 }
 
-Job job(JobKind kind, JobStatus status) {
+Job jobOfKind(JobKind kind, JobStatus status) {
   Job j;
   j.id = "j";
   j.kind = kind;
@@ -29,7 +29,7 @@ Job job(JobKind kind, JobStatus status) {
   return j;
 }
 
-SharedList<CropKeyframe> path(double from, double to) {
+SharedList<CropKeyframe> keyPath(double from, double to) {
   return SharedList<CropKeyframe>(std::vector<CropKeyframe>{{0, from}, {1000, to}});
 }
 
@@ -41,8 +41,8 @@ TEST(ReframeStatus, FromPlanAndJobs) {
       {.id = "hand", .assetId = "a", .startMs = 0, .endMs = 1000, .manualCrop = true},
       {.id = "empty", .assetId = "a", .startMs = 500, .endMs = 500}};
   const std::vector<ReelSegment> onlyHand = {segments[2], segments[3]};
-  const AutoReframeKeys half = {{"s1", path(0.2, 0.4)}, {"hand", path(0.5, 0.5)}};
-  const AutoReframeKeys whole = {{"s1", path(0.2, 0.4)}, {"s2", path(0.5, 0.5)}};
+  const AutoReframeKeys half = {{"s1", keyPath(0.2, 0.4)}, {"hand", keyPath(0.5, 0.5)}};
+  const AutoReframeKeys whole = {{"s1", keyPath(0.2, 0.4)}, {"s2", keyPath(0.5, 0.5)}};
   struct Case {
     const char* what;
     std::vector<ReelSegment> segments;
@@ -56,20 +56,20 @@ TEST(ReframeStatus, FromPlanAndJobs) {
       {"analysis queued",
        segments,
        half,
-       {job(JobKind::analyze, JobStatus::queued)},
+       {jobOfKind(JobKind::analyze, JobStatus::queued)},
        {2, 1, true},
        texts.analyzingFacesProgress(1, 2)},
       {"render running",
        segments,
        half,
-       {job(JobKind::render, JobStatus::running)},
+       {jobOfKind(JobKind::render, JobStatus::running)},
        {2, 1, true},
        texts.analyzingFacesProgress(1, 2)},
       {"finished jobs and a queued render are idle",
        segments,
        whole,
-       {job(JobKind::analyze, JobStatus::failed), job(JobKind::render, JobStatus::queued),
-        job(JobKind::analyze, JobStatus::done)},
+       {jobOfKind(JobKind::analyze, JobStatus::failed), jobOfKind(JobKind::render, JobStatus::queued),
+        jobOfKind(JobKind::analyze, JobStatus::done)},
        {2, 2, false},
        texts.facesSegmentsReady(2)},
       {"some ready", segments, half, {}, {2, 1, false}, texts.facesAnalyzedProgress(1, 2)},
@@ -77,7 +77,7 @@ TEST(ReframeStatus, FromPlanAndJobs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReframeStatus status =
-        reframeStatusOf(reelOf(ReframeMode::autoFace, c.segments), c.plan, c.jobs);
+        reframeStatusOf(reframeReel(ReframeMode::autoFace, c.segments), c.plan, c.jobs);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(reframeStatusText(status, texts), c.text);
   }
@@ -99,7 +99,7 @@ TEST(CropOverlayChoice, EveryModeSelectionFlagPlanAndSplit) {
       .id = "s", .assetId = "a", .startMs = 10'000, .endMs = 20'000, .cropX = 0.2, .cropY = 0.7};
   ReelSegment hand = plain;
   hand.manualCrop = true;
-  const AutoReframeKeys plan = {{"s", path(0.2, 0.8)}};
+  const AutoReframeKeys plan = {{"s", keyPath(0.2, 0.8)}};
   const AutoReframeKeys emptyPath = {{"s", SharedList<CropKeyframe>()}};
   SplitScreenLayout layout;
   layout.ranges = {{2000, 4000}};
@@ -151,14 +151,14 @@ TEST(CropOverlayChoice, EveryModeSelectionFlagPlanAndSplit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto overlay =
-        buildCropOverlay(reelOf(c.mode, {plain}), &wide, c.selected, c.plan, {}, c.position);
+        buildCropOverlay(reframeReel(c.mode, {plain}), &wide, c.selected, c.plan, {}, c.position);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(*overlay, c.overlay);
   }
 
   // A split at t (relative to the segment's start), and not at its range's
   // end.
-  const Reel multi = reelOf(ReframeMode::autoFaceMulti, {plain});
+  const Reel multi = reframeReel(ReframeMode::autoFaceMulti, {plain});
   const auto split = buildCropOverlay(multi, &wide, &plain, plan, splits, 12'000);
   ASSERT_TRUE(split);
   EXPECT_TRUE(split->split);

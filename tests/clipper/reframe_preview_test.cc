@@ -17,7 +17,7 @@ namespace {
 
 using Props = ReframePreview::Props;
 
-Props props(ReelAspect aspect, ReframeMode mode, double x, double y,
+Props previewProps(ReelAspect aspect, ReframeMode mode, double x, double y,
             std::function<void(double, double)> onMove = {}) {
   Props p;
   p.sourceWidth = 1920;
@@ -31,24 +31,24 @@ Props props(ReelAspect aspect, ReframeMode mode, double x, double y,
 }
 
 // The alpha of the pixel (0..255) of an ARGB surface.
-int alphaAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+int alphaOfPixel(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   surface->flush();
   const unsigned char* row = surface->get_data() + y * surface->get_stride();
   return row[x * 4 + 3];
 }
 
-Cairo::RefPtr<Cairo::ImageSurface> canvas() {
+Cairo::RefPtr<Cairo::ImageSurface> previewCanvas() {
   return Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 320, 180);
 }
 
-constexpr int kDim = 140;  // 55 % of 255
+constexpr int kDimmedAlpha = 140;  // 55 % of 255
 
 TEST(ReframePreview, AFrameDraggedAcrossASquareReelOnAWideSource) {
   ensureThemedGtk();
   TestWindow window(640, 360);
   auto* preview = Gtk::make_managed<ReframePreview>(AppLocalizations::forLocale("en"));
   std::vector<std::pair<double, double>> moves;
-  preview->setProps(props(ReelAspect::square1x1, ReframeMode::manual, 0.5, 0.5,
+  preview->setProps(previewProps(ReelAspect::square1x1, ReframeMode::manual, 0.5, 0.5,
                           [&](double x, double y) { moves.emplace_back(x, y); }));
   window.show(*preview);
   ASSERT_TRUE(waitUntilPlaced(*preview));
@@ -73,7 +73,7 @@ TEST(ReframePreview, AFrameDraggedAcrossASquareReelOnAWideSource) {
 
   // Center mode: always centred, never dragged.
   moves.clear();
-  preview->setProps(props(ReelAspect::square1x1, ReframeMode::center, 0.1, 0.9,
+  preview->setProps(previewProps(ReelAspect::square1x1, ReframeMode::center, 0.1, 0.9,
                           [&](double x, double y) { moves.emplace_back(x, y); }));
   const auto centred =
       preview->geometryFor(preview->get_allocated_width(), preview->get_allocated_height());
@@ -91,42 +91,42 @@ TEST(ReframePreview, AFrameDraggedAcrossASquareReelOnAWideSource) {
 TEST(ReframePreview, PaintsTheDimmedOutsideAndLeavesTheFrameClear) {
   const auto texts = AppLocalizations::forLocale("en");
   // A 9:16 frame in the middle of a 16:9 picture filling 320 x 180.
-  auto surface = canvas();
+  auto surface = previewCanvas();
   paintReframeFrame(Cairo::Context::create(surface), 320, 180,
-                    props(ReelAspect::portrait9x16, ReframeMode::manual, 0.5, 0.5), "");
+                    previewProps(ReelAspect::portrait9x16, ReframeMode::manual, 0.5, 0.5), "");
   struct Probe {
     int x;
     int y;
     int alpha;
   };
-  for (const Probe& p : {Probe{20, 90, kDim}, Probe{300, 30, kDim}, Probe{160, 120, 0},
+  for (const Probe& p : {Probe{20, 90, kDimmedAlpha}, Probe{300, 30, kDimmedAlpha}, Probe{160, 120, 0},
                          Probe{150, 60, 0}}) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-    EXPECT_NEAR(alphaAt(surface, p.x, p.y), p.alpha, 2);
+    EXPECT_NEAR(alphaOfPixel(surface, p.x, p.y), p.alpha, 2);
   }
   // The white border at the frame's left edge.
-  EXPECT_GT(alphaAt(surface, 110, 90), 180);
+  EXPECT_GT(alphaOfPixel(surface, 110, 90), 180);
 
   // Fit modes: only the badge in the corner, nothing darkened.
-  auto fit = canvas();
+  auto fit = previewCanvas();
   paintReframeFrame(Cairo::Context::create(fit), 320, 180,
-                    props(ReelAspect::portrait9x16, ReframeMode::fitBlack, 0.5, 0.5), "Badge");
-  EXPECT_EQ(alphaAt(fit, 160, 90), 0);
-  EXPECT_EQ(alphaAt(fit, 20, 150), 0);
-  EXPECT_GT(alphaAt(fit, 10, 10), 100);
+                    previewProps(ReelAspect::portrait9x16, ReframeMode::fitBlack, 0.5, 0.5), "Badge");
+  EXPECT_EQ(alphaOfPixel(fit, 160, 90), 0);
+  EXPECT_EQ(alphaOfPixel(fit, 20, 150), 0);
+  EXPECT_GT(alphaOfPixel(fit, 10, 10), 100);
 
   // A source without a width draws nothing.
-  auto none = canvas();
-  Props empty = props(ReelAspect::portrait9x16, ReframeMode::manual, 0.5, 0.5);
+  auto none = previewCanvas();
+  Props empty = previewProps(ReelAspect::portrait9x16, ReframeMode::manual, 0.5, 0.5);
   empty.sourceWidth = 0;
   paintReframeFrame(Cairo::Context::create(none), 320, 180, empty, "Badge");
   for (int x = 0; x < 320; x += 7) {
-    for (int y = 0; y < 180; y += 7) ASSERT_EQ(alphaAt(none, x, y), 0);
+    for (int y = 0; y < 180; y += 7) ASSERT_EQ(alphaOfPixel(none, x, y), 0);
   }
 }
 
 TEST(SplitReframePreview, OverlappingPanelsLeaveTheirUnionClear) {
-  auto surface = canvas();
+  auto surface = previewCanvas();
   SplitReframePreview::Props p;
   p.sourceWidth = 1920;
   p.sourceHeight = 1080;
@@ -134,14 +134,14 @@ TEST(SplitReframePreview, OverlappingPanelsLeaveTheirUnionClear) {
   paintSplitFrames(Cairo::Context::create(surface), 320, 180, p, "", "");
   // Fractions of the 320 x 180 picture.
   const auto at = [&](double fx, double fy) {
-    return alphaAt(surface, int(std::lround(fx * 320)), int(std::lround(fy * 180)));
+    return alphaOfPixel(surface, int(std::lround(fx * 320)), int(std::lround(fy * 180)));
   };
   EXPECT_EQ(at(0.2, 0.25), 0);             // top panel only
   EXPECT_EQ(at(0.4, 0.4), 0);              // both
   EXPECT_EQ(at(0.6, 0.6), 0);              // bottom panel only
-  EXPECT_NEAR(at(0.9, 0.9), kDim, 2);      // neither
-  EXPECT_NEAR(at(0.05, 0.7), kDim, 2);     // neither
-  EXPECT_NEAR(at(0.6, 0.15), kDim, 2);     // beside the top panel
+  EXPECT_NEAR(at(0.9, 0.9), kDimmedAlpha, 2);      // neither
+  EXPECT_NEAR(at(0.05, 0.7), kDimmedAlpha, 2);     // neither
+  EXPECT_NEAR(at(0.6, 0.15), kDimmedAlpha, 2);     // beside the top panel
 }
 
 }  // namespace
