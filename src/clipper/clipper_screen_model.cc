@@ -574,8 +574,8 @@ std::optional<ReelSegment> ClipperScreenModel::selectedSegmentOfSource() const {
 std::optional<CropOverlay> ClipperScreenModel::cropOverlayAt(int64_t positionMs) const {
   if (!reel_) return std::nullopt;
   const auto selected = selectedSegmentOfSource();
-  return buildCropOverlay(*reel_, currentSource(), selected ? &*selected : nullptr, plan_,
-                          layouts_, positionMs);
+  return buildCropOverlay(*reel_, currentSource(), selected ? &*selected : nullptr, plan_, layouts_,
+                          positionMs);
 }
 
 void ClipperScreenModel::watchReframe() {

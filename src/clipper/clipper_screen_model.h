@@ -306,9 +306,8 @@ class ClipperScreenModel {
   void watchReframe();
   void readPlans();
   void onJobs();
-  void applySubjectPositions(
-      const std::vector<std::pair<std::string, SubjectPosition>>& positions,
-      const std::map<std::string, std::string>& assetOf);
+  void applySubjectPositions(const std::vector<std::pair<std::string, SubjectPosition>>& positions,
+                             const std::map<std::string, std::string>& assetOf);
   std::weak_ptr<bool> token() const { return life_; }
 
   Container& container_;

@@ -44,10 +44,9 @@ std::string readBytes(const std::filesystem::path& path) {
 }  // namespace
 
 SubjectPosition askSubjectPosition(const GeminiClient& client, const std::string& jpegBytes) {
-  const Json schema = {
-      {"type", "OBJECT"},
-      {"properties", {{"x", {{"type", "NUMBER"}}}, {"y", {{"type", "NUMBER"}}}}},
-      {"required", Json::array({"x", "y"})}};
+  const Json schema = {{"type", "OBJECT"},
+                       {"properties", {{"x", {{"type", "NUMBER"}}}, {"y", {{"type", "NUMBER"}}}}},
+                       {"required", Json::array({"x", "y"})}};
   GeminiJsonRequest request;
   request.temperature = 0.0;
   Json image = Json::object();

@@ -41,8 +41,7 @@ class ClipperReframeTest : public ClipperFixture {
   ClipperReframeTest() : previous_(currentTexts()) {
     setCurrentTexts(AppLocalizations::forLocale("en"));
     overrides_.push_back(faceTrackerToolProvider.overrideWithValue(FaceTrackerTool(
-        locatorWith({{Tool::facetrack, fixturePath("bin/facetrack").string()}}),
-        ProcessRunner())));
+        locatorWith({{Tool::facetrack, fixturePath("bin/facetrack").string()}}), ProcessRunner())));
     // Both analysed sources are a real 160x90 clip, wider than the reel.
     clip_ = makeTestClip(dir_.path());
     db_->run([&](DbSession& s) {
@@ -69,8 +68,7 @@ class ClipperReframeTest : public ClipperFixture {
   // Until the model's analysis has ended with the given number of jobs.
   bool analysedWith(ClipperScreenModel& model, std::size_t count) {
     return waitFor(
-        [&] { return jobs().size() == count && allJobsEnded() && !model.analysingFaces(); },
-        20000);
+        [&] { return jobs().size() == count && allJobsEnded() && !model.analysingFaces(); }, 20000);
   }
   bool hasMessage(const std::string& text, bool error) const {
     return std::find(recorded_.messages.begin(), recorded_.messages.end(),
@@ -222,19 +220,19 @@ TEST_F(ClipperReframeTest, AReelChangedDuringTheAnalysisIsCheckedAgain) {
 class SubjectGeminiServer {
  public:
   explicit SubjectGeminiServer(std::function<Json()> answer) : answer_(std::move(answer)) {
-    server_.handle("/v1beta/models/gemini-2.5-flash:generateContent",
-                   [this](const FakeHttpServer::Request& request) {
-                     {
-                       const std::lock_guard lock(mutex_);
-                       bodies_.push_back(Json::parse(request.body));
-                     }
-                     const Json reply = {
-                         {"candidates",
-                          Json::array({{{"content",
-                                         {{"parts", Json::array({{{"text",
-                                                                   answer_().dump()}}})}}}}})}};
-                     return FakeHttpServer::Response{200, reply.dump()};
-                   });
+    server_.handle(
+        "/v1beta/models/gemini-2.5-flash:generateContent",
+        [this](const FakeHttpServer::Request& request) {
+          {
+            const std::lock_guard lock(mutex_);
+            bodies_.push_back(Json::parse(request.body));
+          }
+          const Json reply = {
+              {"candidates",
+               Json::array(
+                   {{{"content", {{"parts", Json::array({{{"text", answer_().dump()}}})}}}}})}};
+          return FakeHttpServer::Response{200, reply.dump()};
+        });
   }
   std::shared_ptr<const GeminiClient> client() const {
     return std::make_shared<GeminiClient>(
@@ -255,9 +253,7 @@ class SubjectGeminiServer {
 
 class SubjectPositionTest : public ClipperReframeTest {
  protected:
-  SubjectPositionTest() {
-    fs::create_directories(tmp_);
-  }
+  SubjectPositionTest() { fs::create_directories(tmp_); }
   void allow(const SubjectGeminiServer& gemini) {
     overrides_.push_back(aiAccessProvider.overrideWithValue(aiAccessFor(true, gemini.client())));
   }

@@ -18,7 +18,7 @@ namespace {
 using Props = ReframePreview::Props;
 
 Props previewProps(ReelAspect aspect, ReframeMode mode, double x, double y,
-            std::function<void(double, double)> onMove = {}) {
+                   std::function<void(double, double)> onMove = {}) {
   Props p;
   p.sourceWidth = 1920;
   p.sourceHeight = 1080;
@@ -49,7 +49,7 @@ TEST(ReframePreview, AFrameDraggedAcrossASquareReelOnAWideSource) {
   auto* preview = Gtk::make_managed<ReframePreview>(AppLocalizations::forLocale("en"));
   std::vector<std::pair<double, double>> moves;
   preview->setProps(previewProps(ReelAspect::square1x1, ReframeMode::manual, 0.5, 0.5,
-                          [&](double x, double y) { moves.emplace_back(x, y); }));
+                                 [&](double x, double y) { moves.emplace_back(x, y); }));
   window.show(*preview);
   ASSERT_TRUE(waitUntilPlaced(*preview));
   const auto geometry =
@@ -74,7 +74,7 @@ TEST(ReframePreview, AFrameDraggedAcrossASquareReelOnAWideSource) {
   // Center mode: always centred, never dragged.
   moves.clear();
   preview->setProps(previewProps(ReelAspect::square1x1, ReframeMode::center, 0.1, 0.9,
-                          [&](double x, double y) { moves.emplace_back(x, y); }));
+                                 [&](double x, double y) { moves.emplace_back(x, y); }));
   const auto centred =
       preview->geometryFor(preview->get_allocated_width(), preview->get_allocated_height());
   EXPECT_NEAR(centred->window->x + centred->window->width / 2,
@@ -99,8 +99,8 @@ TEST(ReframePreview, PaintsTheDimmedOutsideAndLeavesTheFrameClear) {
     int y;
     int alpha;
   };
-  for (const Probe& p : {Probe{20, 90, kDimmedAlpha}, Probe{300, 30, kDimmedAlpha}, Probe{160, 120, 0},
-                         Probe{150, 60, 0}}) {
+  for (const Probe& p : {Probe{20, 90, kDimmedAlpha}, Probe{300, 30, kDimmedAlpha},
+                         Probe{160, 120, 0}, Probe{150, 60, 0}}) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     EXPECT_NEAR(alphaOfPixel(surface, p.x, p.y), p.alpha, 2);
   }
@@ -110,7 +110,8 @@ TEST(ReframePreview, PaintsTheDimmedOutsideAndLeavesTheFrameClear) {
   // Fit modes: only the badge in the corner, nothing darkened.
   auto fit = previewCanvas();
   paintReframeFrame(Cairo::Context::create(fit), 320, 180,
-                    previewProps(ReelAspect::portrait9x16, ReframeMode::fitBlack, 0.5, 0.5), "Badge");
+                    previewProps(ReelAspect::portrait9x16, ReframeMode::fitBlack, 0.5, 0.5),
+                    "Badge");
   EXPECT_EQ(alphaOfPixel(fit, 160, 90), 0);
   EXPECT_EQ(alphaOfPixel(fit, 20, 150), 0);
   EXPECT_GT(alphaOfPixel(fit, 10, 10), 100);
@@ -136,12 +137,12 @@ TEST(SplitReframePreview, OverlappingPanelsLeaveTheirUnionClear) {
   const auto at = [&](double fx, double fy) {
     return alphaOfPixel(surface, int(std::lround(fx * 320)), int(std::lround(fy * 180)));
   };
-  EXPECT_EQ(at(0.2, 0.25), 0);             // top panel only
-  EXPECT_EQ(at(0.4, 0.4), 0);              // both
-  EXPECT_EQ(at(0.6, 0.6), 0);              // bottom panel only
-  EXPECT_NEAR(at(0.9, 0.9), kDimmedAlpha, 2);      // neither
-  EXPECT_NEAR(at(0.05, 0.7), kDimmedAlpha, 2);     // neither
-  EXPECT_NEAR(at(0.6, 0.15), kDimmedAlpha, 2);     // beside the top panel
+  EXPECT_EQ(at(0.2, 0.25), 0);                  // top panel only
+  EXPECT_EQ(at(0.4, 0.4), 0);                   // both
+  EXPECT_EQ(at(0.6, 0.6), 0);                   // bottom panel only
+  EXPECT_NEAR(at(0.9, 0.9), kDimmedAlpha, 2);   // neither
+  EXPECT_NEAR(at(0.05, 0.7), kDimmedAlpha, 2);  // neither
+  EXPECT_NEAR(at(0.6, 0.15), kDimmedAlpha, 2);  // beside the top panel
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ constexpr double kFrameBorder = 1.5;
 constexpr double kBadgeAlpha = 0.54;
 
 ZoomablePreview* zoomableAbove(const Gtk::Widget& widget) {
-  for (Gtk::Widget* w = const_cast<Gtk::Container*>(widget.get_parent()); w;
-       w = w->get_parent()) {
+  for (Gtk::Widget* w = const_cast<Gtk::Container*>(widget.get_parent()); w; w = w->get_parent()) {
     if (auto* preview = dynamic_cast<ZoomablePreview*>(w)) return preview;
   }
   return nullptr;
@@ -84,9 +83,9 @@ void ZoomFollower::unzoom(double& x, double& y) const {
 
 void paintReframeFrame(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                        const ReframePreview::Props& props, const std::string& badge) {
-  const auto geometry = cropOverlayGeometry({0, 0, width, height}, props.sourceWidth,
-                                            props.sourceHeight, props.aspect, props.mode, props.x,
-                                            props.y);
+  const auto geometry =
+      cropOverlayGeometry({0, 0, width, height}, props.sourceWidth, props.sourceHeight,
+                          props.aspect, props.mode, props.x, props.y);
   if (!geometry) return;
   if (!geometry->window) {
     // The whole source is used: no frame, only what the reel does with it.
