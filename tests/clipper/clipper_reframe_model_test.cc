@@ -139,7 +139,8 @@ TEST_F(ClipperReframeTest, TheOverlayAndStatusFollowThePlanProviders) {
       {{"r1-s0", SharedList<CropKeyframe>({{0, 0.2}, {2000, 0.6}})}}));
   overrides_.push_back(splitScreenLayoutsProvider(request).overrideWithValue({{"r1-s0", layout}}));
   auto model = open("r1");
-  ASSERT_TRUE(waitFor([&] { return !model->reframePlan().empty(); }));
+  ASSERT_TRUE(
+      waitFor([&] { return !model->reframePlan().empty() && !model->splitLayouts().empty(); }));
   const ReframeStatus status = model->reframeStatus();
   EXPECT_EQ(status.total, 2);
   EXPECT_EQ(status.ready, 1);
