@@ -42,7 +42,8 @@ TEST(AppDatabaseSchema, DdlOfTablesWithDefaultsConstraintsAndCascades) {
             "REFERENCES media_assets (id) ON DELETE CASCADE, \"type\" TEXT NOT NULL, \"position\" "
             "INTEGER NOT NULL, \"start_ms\" INTEGER NOT NULL, \"end_ms\" INTEGER NOT NULL, "
             "\"label\" TEXT NOT NULL DEFAULT '', \"crop_x\" REAL NOT NULL DEFAULT 0.5, \"crop_y\" "
-            "REAL NOT NULL DEFAULT 0.5, PRIMARY KEY (\"id\"));");
+            "REAL NOT NULL DEFAULT 0.5, \"manual_crop\" INTEGER NOT NULL DEFAULT 0 CHECK "
+            "(\"manual_crop\" IN (0, 1)), PRIMARY KEY (\"id\"));");
   EXPECT_EQ(reelsTable().addColumnSql(*reelsTable().column("face_pan")),
             "ALTER TABLE \"reels\" ADD COLUMN \"face_pan\" INTEGER NOT NULL DEFAULT 0 CHECK "
             "(\"face_pan\" IN (0, 1));");
