@@ -1,7 +1,7 @@
 #include "clipper/ui/crop_overlay_view.h"
 
 #include <gdkmm/cursor.h>
-#include <pangomm/layout.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <utility>
@@ -29,22 +29,26 @@ ZoomablePreview* zoomableAbove(const Gtk::Widget& widget) {
 // at (x, y).
 void paintBadge(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
                 const std::string& text, int pixelSize, double padX, double padY) {
-  auto layout = Pango::Layout::create(cr);
-  Pango::FontDescription font;
-  font.set_absolute_size(pixelSize * PANGO_SCALE);
-  layout->set_font_description(font);
-  layout->set_text(text);
+  // The C API: painting needs no wrapped objects (benches and image
+  // surfaces paint without the toolkit set up).
+  PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_absolute_size(font, double(pixelSize) * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, text.c_str(), -1);
   int textWidth = 0;
   int textHeight = 0;
-  layout->get_pixel_size(textWidth, textHeight);
+  pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
   cr->save();
   cr->set_source_rgba(0, 0, 0, kBadgeAlpha);
   cr->rectangle(x, y, textWidth + 2 * padX, textHeight + 2 * padY);
   cr->fill();
   cr->set_source_rgba(1, 1, 1, 1);
   cr->move_to(x + padX, y + padY);
-  layout->show_in_cairo_context(cr);
+  pango_cairo_show_layout(cr->cobj(), layout);
   cr->restore();
+  g_object_unref(layout);
 }
 
 // A white border of 1.5 px inside the rectangle, with the badge 4 px in.
