@@ -1,1 +1,1 @@
-tandrel_bench(reframe_overlay LIBS tandrel_fx_ui)
+tandrel_bench(reframe_overlay LIBS tandrel_fx_ui tandrel_clipper_ui)

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai/ai_access.h"
+#include "ai/ai_providers.h"
 #include "ai/reel_suggestion.h"
+#include "clipper/subject_position.h"
 #include "core/app_failure.h"
 #include "core/container.h"
 #include "core/job_queue.h"
 #include "core/logging.h"
 #include "core/reel_repository.h"
+#include "core/setup_providers.h"
 #include "core/shell_providers.h"
+#include "fx/auto_face_analysis.h"
+#include "fx/face_reframe_providers.h"
+#include "fx/face_reframe_service.h"
+#include "fx/reframe_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/project_providers.h"
@@ -17,6 +25,7 @@
 #include "render/render_providers.h"
 #include "render/render_service.h"
 #include "timeline/reel_records.h"
+#include "timeline/reel_reframe_request.h"
 #include "transcribe/transcription_providers.h"
 
 namespace tandrel {
@@ -147,7 +156,7 @@ void ClipperScreenModel::loadReel() {
       }
     }
     refresh(clipper_parts::all);
-    if (reel_ && hooks_.faceAnalysisCheck) hooks_.faceAnalysisCheck();
+    if (reel_) autoAnalyzeFaces();
   });
 }
 
@@ -199,6 +208,10 @@ void ClipperScreenModel::close() {
   summariesSubscription_ = {};
   transcriptSubscription_ = {};
   entrySubscription_ = {};
+  planSubscriptions_.clear();
+  if (jobListener_ != 0) container_.read(jobQueueProvider)->removeListener(jobListener_);
+  jobListener_ = 0;
+  faceAnalysis_.reset();
   listeners_.clear();
   detach(disposePlayer(player_));
 }
@@ -259,6 +272,7 @@ void ClipperScreenModel::refresh(unsigned parts) {
     openCurrentSource();
     followTranscript();
   }
+  if (reel_ && (parts & clipper_parts::reel)) watchReframe();
   if (parts & (clipper_parts::reel | clipper_parts::sources | clipper_parts::options)) {
     std::vector<ReelIssue> issues;
     if (reel_) {
@@ -380,7 +394,7 @@ void ClipperScreenModel::flushSave(std::function<void(bool)> done) {
   saveTimer_ = 0;
   writeReel([this, done = std::move(done)](bool ok) {
     if (closed_) return;
-    if (hooks_.faceAnalysisCheck) hooks_.faceAnalysisCheck();
+    autoAnalyzeFaces();
     if (done) done(ok);
   });
 }
@@ -477,10 +491,208 @@ void ClipperScreenModel::setAspect(ReelAspect aspect) {
 }
 
 void ClipperScreenModel::changeReframe(ReframeMode mode) {
-  if (!reel_ || reel_->reframe == mode) return;
+  if (closed_ || !reel_ || reel_->reframe == mode) return;
   Reel next = *reel_;
   next.reframe = mode;
   setReel(std::move(next));
+  if (isAutoFaceReframe(mode)) reanalyseFaces();
+}
+
+// ---- reframe
+
+void ClipperScreenModel::moveFrame(double x, double y) {
+  const auto segment = currentSegment();
+  if (closed_ || !reel_ || !segment) return;
+  replaceSegment(segmentWithDraggedCrop(*segment, x, y, reel_->reframe));
+}
+
+void ClipperScreenModel::followFacesAgain(const std::string& segmentId) {
+  if (!reel_) return;
+  for (const ReelSegment& segment : reel_->segments) {
+    if (segment.id != segmentId || !segment.manualCrop) continue;
+    ReelSegment next = segment;
+    next.manualCrop = false;
+    replaceSegment(next);
+    return;
+  }
+}
+
+void ClipperScreenModel::setFacePan(bool on) {
+  if (!reel_ || reel_->facePan == on) return;
+  Reel next = *reel_;
+  next.facePan = on;
+  setReel(std::move(next));
+}
+
+void ClipperScreenModel::reanalyseFaces() {
+  if (closed_) return;
+  if (faceAnalysis_) faceAnalysis_->clearIncomplete();
+  flushSave();
+}
+
+void ClipperScreenModel::autoAnalyzeFaces() {
+  if (closed_ || !reel_) return;
+  if (hooks_.faceAnalysisCheck) {
+    hooks_.faceAnalysisCheck();
+    return;
+  }
+  if (!isAutoFaceReframe(reel_->reframe)) return;
+  if (!faceAnalysis_) {
+    faceAnalysis_ = std::make_unique<AutoFaceAnalysis>(
+        container_.read(faceReframeServiceProvider), container_.read(jobQueueProvider),
+        [this] { return closed_ ? std::nullopt : reel_; });
+  }
+  const auto alive = token();
+  faceAnalysis_->run(reel_, [this, alive](std::exception_ptr error) {
+    if (alive.expired()) return;
+    if (error) {
+      log().warning("face analysis of reel " + reelId_ + " failed", error);
+      showMessage(userMessageOf(error), true);
+    }
+    refresh(clipper_parts::reframe);
+  });
+  // The analysis may have started at once.
+  refresh(clipper_parts::reframe);
+}
+
+bool ClipperScreenModel::analysingFaces() const { return faceAnalysis_ && faceAnalysis_->busy(); }
+
+bool ClipperScreenModel::analysisIncomplete() const {
+  return faceAnalysis_ && faceAnalysis_->incomplete();
+}
+
+ReframeStatus ClipperScreenModel::reframeStatus() const {
+  return reel_ ? reframeStatusOf(*reel_, plan_, reelJobs_) : ReframeStatus{};
+}
+
+std::optional<ReelSegment> ClipperScreenModel::selectedSegmentOfSource() const {
+  auto segment = currentSegment();
+  if (!segment || !sourceAssetId_ || segment->assetId != *sourceAssetId_) return std::nullopt;
+  return segment;
+}
+
+std::optional<CropOverlay> ClipperScreenModel::cropOverlayAt(int64_t positionMs) const {
+  if (!reel_) return std::nullopt;
+  const auto selected = selectedSegmentOfSource();
+  return buildCropOverlay(*reel_, currentSource(), selected ? &*selected : nullptr, plan_, layouts_,
+                          positionMs);
+}
+
+void ClipperScreenModel::watchReframe() {
+  if (closed_ || !reel_) return;
+  if (jobListener_ == 0) {
+    const auto queue = container_.read(jobQueueProvider);
+    jobListener_ = queue->addListener([this, alive = token()] {
+      if (!alive.expired()) onJobs();
+    });
+    reelJobs_ = queue->jobsOf(reelId_);
+  }
+  ReelReframeRequest request(*reel_);
+  if (request.identity == planIdentity_) return;
+  planIdentity_ = request.identity;
+  planSubscriptions_.clear();
+  const auto alive = token();
+  const auto update = [this, alive] {
+    if (alive.expired()) return;
+    readPlans();
+    refresh(clipper_parts::reframe);
+  };
+  planSubscriptions_.push_back(container_.listen(autoReframePlanProvider(request), update));
+  planSubscriptions_.push_back(container_.listen(splitScreenLayoutsProvider(request), update));
+  readPlans();
+}
+
+void ClipperScreenModel::readPlans() {
+  if (!reel_) return;
+  // A plan being computed again leaves the last one shown until it lands.
+  const ReelReframeRequest request(*reel_);
+  const AsyncValue<AutoReframeKeys> keys = container_.read(autoReframePlanProvider(request));
+  const AsyncValue<SplitLayouts> splits = container_.read(splitScreenLayoutsProvider(request));
+  if (!keys.isLoading()) plan_ = keys.valueOrNull() ? *keys.valueOrNull() : AutoReframeKeys{};
+  if (!splits.isLoading()) {
+    layouts_ = splits.valueOrNull() ? *splits.valueOrNull() : SplitLayouts{};
+  }
+}
+
+void ClipperScreenModel::onJobs() {
+  if (closed_) return;
+  auto jobs = container_.read(jobQueueProvider)->jobsOf(reelId_);
+  // Progress reports alone change nothing the screen shows.
+  const auto sameStates = [](const std::vector<Job>& a, const std::vector<Job>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Job& x, const Job& y) {
+      return x.id == y.id && x.kind == y.kind && x.status == y.status;
+    });
+  };
+  const bool changed = !sameStates(jobs, reelJobs_);
+  reelJobs_ = std::move(jobs);
+  if (changed) refresh(clipper_parts::reframe);
+}
+
+void ClipperScreenModel::detectSubjectPositions() {
+  if (closed_ || !reel_ || detectingSubjects_) return;
+  detectingSubjects_ = true;
+  refresh(clipper_parts::reframe);
+  const auto alive = token();
+  checkAiAccess(container_, [this, alive](AiAccess access) {
+    if (alive.expired()) return;
+    if (!access.ok || !access.client || !reel_) {
+      detectingSubjects_ = false;
+      if (!access.ok) showMessage(access.message, true);
+      refresh(clipper_parts::reframe);
+      return;
+    }
+    showMessage(currentTexts().aiAnalyzingFrames());
+    std::vector<SubjectFrame> frames;
+    std::map<std::string, std::string> assetOf;
+    for (const ReelSegment& segment : reel_->segments) {
+      const MediaAsset* source = sourceById(segment.assetId);
+      if (!source) continue;
+      frames.push_back({segment.id, source->localPath, (segment.startMs + segment.endMs) / 2});
+      assetOf[segment.id] = segment.assetId;
+    }
+    runInBackground(
+        [client = access.client, ffmpeg = container_.read(ffmpegServiceProvider),
+         frames = std::move(frames)] {
+          return tandrel::detectSubjectPositions(*client, *ffmpeg, frames);
+        },
+        [this, alive, assetOf = std::move(assetOf)](
+            Result<std::vector<std::pair<std::string, SubjectPosition>>> result) {
+          if (alive.expired()) return;
+          detectingSubjects_ = false;
+          if (!result.ok()) {
+            log().warning("subject position failed", result.error());
+            showMessage(userMessageOf(result.error()), true);
+            refresh(clipper_parts::reframe);
+            return;
+          }
+          applySubjectPositions(result.value(), assetOf);
+          showMessage(currentTexts().cropPositionUpdated());
+        });
+  });
+}
+
+void ClipperScreenModel::applySubjectPositions(
+    const std::vector<std::pair<std::string, SubjectPosition>>& positions,
+    const std::map<std::string, std::string>& assetOf) {
+  if (closed_ || !reel_) return;
+  // The answers land on the reel as it is now: edits made during the run
+  // stay, and a segment removed or moved to another source meanwhile is
+  // left alone.
+  std::vector<ReelSegment> list = reel_->segments.items();
+  bool changed = false;
+  for (const auto& [id, position] : positions) {
+    for (ReelSegment& segment : list) {
+      if (segment.id != id || assetOf.at(id) != segment.assetId) continue;
+      if (segment.cropX != position.x || segment.cropY != position.y) changed = true;
+      segment.cropX = position.x;
+      segment.cropY = position.y;
+    }
+  }
+  if (changed) {
+    commitReel(reel_->withSegments(std::move(list)), clipper_parts::reframe);
+  } else {
+    refresh(clipper_parts::reframe);
+  }
 }
 
 void ClipperScreenModel::setPlatformLimit(PlatformLimit limit) {

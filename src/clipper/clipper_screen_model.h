@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "clipper/clipper_reframe.h"
 #include "clipper/quick_clip_text.h"
 #include "core/db/row_records.h"
+#include "core/job.h"
 #include "core/main_loop.h"
 #include "core/subscription.h"
 #include "core/timer_clock.h"
+#include "fx/reframe_plan_maps.h"
 #include "preview/preview_player.h"
 #include "render/render_options.h"
 #include "timeline/platform_limit.h"
@@ -24,8 +27,10 @@
 
 namespace tandrel {
 
+class AutoFaceAnalysis;
 class Container;
 struct ReelSuggestion;
+struct SubjectPosition;
 
 // The reel reads and writes of the clipping screen; results on the main
 // loop. Tests wrap the repository's to count writes.
@@ -54,7 +59,8 @@ struct ClipperUi {
 // Work of other parts of the screen that the model calls at fixed points;
 // empty ones do nothing.
 struct ClipperHooks {
-  // After every flush and after opening: the automatic face analysis.
+  // After every flush and after opening, in place of the automatic face
+  // analysis when given.
   std::function<void()> faceAnalysisCheck;
 };
 
@@ -88,7 +94,10 @@ inline constexpr unsigned transcript = 1U << 7;
 inline constexpr unsigned options = 1U << 8;     // snapping, length target
 inline constexpr unsigned lastRender = 1U << 9;  // the reel's summary
 inline constexpr unsigned quickBox = 1U << 10;   // open, text, parse, its source
-inline constexpr unsigned all = (1U << 11) - 1;
+// The reel's automatic plan and split layouts, its jobs, the face analysis
+// and the subject-position run.
+inline constexpr unsigned reframe = 1U << 11;
+inline constexpr unsigned all = (1U << 12) - 1;
 }  // namespace clipper_parts
 
 // The clipping screen of one reel: the working copy of the reel with its
@@ -188,6 +197,36 @@ class ClipperScreenModel {
   void setEndAtPlayhead(const std::string& segmentId);
   void addFromTranscript(SegmentType type, int64_t startMs, int64_t endMs, const std::string& text);
 
+  // ---- reframe
+  // The overlay's frame was dragged to (x, y): the selected segment's crop
+  // centre; in the face modes the segment is also marked as placed by hand.
+  void moveFrame(double x, double y);
+  // A segment placed by hand follows the automatic plan again.
+  void followFacesAgain(const std::string& segmentId);
+  void setFacePan(bool on);
+  // Tries the face analysis again: an incomplete outcome is forgotten, and
+  // the save that follows runs the check.
+  void reanalyseFaces();
+  // The face analysis check: in the face modes, while no analysis runs and
+  // the last one was not incomplete, analyses the segments the plan lacks.
+  void autoAnalyzeFaces();
+  bool analysingFaces() const;
+  bool analysisIncomplete() const;
+  // The reel's automatic plan and split layouts (empty until known).
+  const AutoReframeKeys& reframePlan() const { return plan_; }
+  const SplitLayouts& splitLayouts() const { return layouts_; }
+  // The reel's jobs as the queue last told.
+  const std::vector<Job>& reelJobs() const { return reelJobs_; }
+  ReframeStatus reframeStatus() const;
+  // The selected segment when it belongs to the current source.
+  std::optional<ReelSegment> selectedSegmentOfSource() const;
+  // The crop overlay over the current source at the player's position.
+  std::optional<CropOverlay> cropOverlayAt(int64_t positionMs) const;
+  // Places the crop of every segment of an analysed source on the subject of
+  // its middle frame, as the AI sees it (after the access check).
+  void detectSubjectPositions();
+  bool detectingSubjects() const { return detectingSubjects_; }
+
   // ---- quick clip box and AI suggestions
   bool quickBoxOpen() const { return quickBoxOpen_; }
   // The box's text as typed; lastQuickText is what was last written into
@@ -263,6 +302,12 @@ class ClipperScreenModel {
   // Saves, then runs next while the screen is open and the save succeeded.
   void saveThen(std::function<void()> next);
   void showMessage(const std::string& text, bool error = false);
+  // Follows the plan providers of the reel's request and the reel's jobs.
+  void watchReframe();
+  void readPlans();
+  void onJobs();
+  void applySubjectPositions(const std::vector<std::pair<std::string, SubjectPosition>>& positions,
+                             const std::map<std::string, std::string>& assetOf);
   std::weak_ptr<bool> token() const { return life_; }
 
   Container& container_;
@@ -304,6 +349,14 @@ class ClipperScreenModel {
   std::optional<QuickClipParse> quickParse_;
   std::optional<std::string> lastRenderPath_;
   std::vector<ReelIssue> issues_;
+  std::unique_ptr<AutoFaceAnalysis> faceAnalysis_;
+  std::string planIdentity_;
+  AutoReframeKeys plan_;
+  SplitLayouts layouts_;
+  std::vector<Subscription> planSubscriptions_;
+  std::vector<Job> reelJobs_;
+  int jobListener_ = 0;
+  bool detectingSubjects_ = false;
 
   Subscription assetsSubscription_;
   Subscription summariesSubscription_;

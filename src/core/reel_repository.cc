@@ -64,7 +64,8 @@ ReelSegmentRow segmentRowOf(const std::string& reelId, int64_t index,
           .endMs = segment.endMs,
           .label = segment.label,
           .cropX = segment.cropX,
-          .cropY = segment.cropY};
+          .cropY = segment.cropY,
+          .manualCrop = segment.manualCrop};
 }
 
 DbCall<std::optional<ReelRow>> ReelRepository::loadReelRow(std::string reelId) const {

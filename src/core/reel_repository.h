@@ -25,6 +25,7 @@ struct ReelSegmentValues {
   std::string label;
   double cropX = 0.5;
   double cropY = 0.5;
+  bool manualCrop = false;
 };
 
 // The fields of a reel that saveReel writes, segments in sequence order.

@@ -39,6 +39,9 @@ class AutoFaceAnalysis {
 
   bool busy() const { return busy_; }
   bool incomplete() const { return incomplete_; }
+  // A run the user starts by hand (another mode, analyse again) tries the
+  // reel again even when the last one came out incomplete.
+  void clearIncomplete() { incomplete_ = false; }
 
  private:
   void analyse(const Reel& reel, Done done);

@@ -26,7 +26,7 @@ ReelSegment segmentFromRow(const ReelSegmentRow& row) {
                      .label = row.label,
                      .cropX = row.cropX,
                      .cropY = row.cropY,
-                     .manualCrop = false};
+                     .manualCrop = row.manualCrop};
 }
 
 template <class V>
@@ -72,7 +72,8 @@ ReelToSave reelToSave(const Reel& reel) {
   out.segments.reserve(reel.segments.size());
   for (const ReelSegment& s : reel.segments) {
     out.segments.push_back(ReelSegmentValues{s.id, s.assetId, std::string(nameOf(s.type)),
-                                             s.startMs, s.endMs, s.label, s.cropX, s.cropY});
+                                             s.startMs, s.endMs, s.label, s.cropX, s.cropY,
+                                             s.manualCrop});
   }
   return out;
 }

@@ -14,8 +14,10 @@
 #include "ai/ai_providers.h"
 #include "ai/gemini_client.h"
 #include "clipper/ui/ai_clipping_page.h"
+#include "clipper/ui/crop_overlay_view.h"
 #include "clipper/ui/quick_clip_box.h"
 #include "clipper/ui/reel_panel.h"
+#include "clipper/ui/reframe_status_row.h"
 #include "clipper/ui/source_panel.h"
 #include "clipper/ui/source_strip.h"
 #include "clipper/ui/suggestion_card.h"
@@ -529,6 +531,53 @@ TEST_F(ClipperScreenTest, TheAiButtonFillsTheReelFromAFakeGeminiServer) {
   EXPECT_EQ(stored.segments[0].endMs, 3000);
   EXPECT_EQ(stored.segments[1].startMs, 4000);
   EXPECT_EQ(stored.segments[1].endMs, 6000);
+}
+
+// The reel panel's reframe controls follow the mode, and the crop overlay
+// sits in the player over the video.
+TEST_F(ClipperScreenTest, TheReframeControlsFollowTheMode) {
+  addReel("r1", {{"a1", "hook", 0, 2000}, {"a1", "clip", 3000, 5000}});
+  const auto en = AppLocalizations::forLocale("en");
+  auto& screen = show("r1");
+  auto& panel = *screen.reelPanel();
+  auto& model = screen.model();
+  auto& row = panel.reframeStatusRow();
+  auto& overlay = screen.sourcePanel()->cropOverlay();
+  EXPECT_FALSE(row.get_visible());
+  EXPECT_FALSE(panel.subjectPositionButton().get_visible());
+  ASSERT_TRUE(overlay.shown());
+  EXPECT_FALSE(overlay.single().draggable()) << "center";
+
+  model.changeReframe(ReframeMode::manual);
+  EXPECT_TRUE(panel.subjectPositionButton().get_visible());
+  EXPECT_EQ(panel.subjectPositionButton().get_tooltip_text(), en.aiPlaceCrop());
+  EXPECT_TRUE(overlay.single().draggable());
+
+  model.changeReframe(ReframeMode::autoFace);
+  EXPECT_FALSE(panel.subjectPositionButton().get_visible());
+  ASSERT_TRUE(placed(row));
+  // Portrait sources need no tracks: the plan centres both segments.
+  ASSERT_TRUE(waitFor([&] { return row.status() == ReframeStatus{2, 2, false}; }, 15000));
+  EXPECT_EQ(row.text().get_text(), en.facesSegmentsReady(2));
+  EXPECT_FALSE(row.analyseAgainButton().get_sensitive());
+  EXPECT_FALSE(row.followFacesButton().get_visible());
+  EXPECT_EQ(overlay.single().badgeText(), en.segmentFollowsFaces("9:16"));
+
+  // A dragged frame leaves the plan: the row offers to follow faces again.
+  model.moveFrame(0.3, 0.5);
+  EXPECT_EQ(row.status().total, 1);
+  EXPECT_TRUE(row.followFacesButton().get_visible());
+  EXPECT_EQ(overlay.single().badgeText(), en.segmentManualPosition("9:16"));
+  row.followFacesButton().clicked();
+  EXPECT_FALSE(model.currentSegment()->manualCrop);
+  EXPECT_FALSE(row.followFacesButton().get_visible());
+
+  // The face-pan switch sets the reel's flag; its tooltip follows.
+  const bool pan = model.reel()->facePan;
+  row.facePanSwitch().set_active(!pan);
+  EXPECT_EQ(model.reel()->facePan, !pan);
+  EXPECT_EQ(row.facePanTooltip().get_tooltip_text(),
+            !pan ? en.reframeGlideOnHint() : en.reframeGlideOffHint());
 }
 
 }  // namespace

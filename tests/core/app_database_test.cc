@@ -42,7 +42,8 @@ TEST(AppDatabaseSchema, DdlOfTablesWithDefaultsConstraintsAndCascades) {
             "REFERENCES media_assets (id) ON DELETE CASCADE, \"type\" TEXT NOT NULL, \"position\" "
             "INTEGER NOT NULL, \"start_ms\" INTEGER NOT NULL, \"end_ms\" INTEGER NOT NULL, "
             "\"label\" TEXT NOT NULL DEFAULT '', \"crop_x\" REAL NOT NULL DEFAULT 0.5, \"crop_y\" "
-            "REAL NOT NULL DEFAULT 0.5, PRIMARY KEY (\"id\"));");
+            "REAL NOT NULL DEFAULT 0.5, \"manual_crop\" INTEGER NOT NULL DEFAULT 0 CHECK "
+            "(\"manual_crop\" IN (0, 1)), PRIMARY KEY (\"id\"));");
   EXPECT_EQ(reelsTable().addColumnSql(*reelsTable().column("face_pan")),
             "ALTER TABLE \"reels\" ADD COLUMN \"face_pan\" INTEGER NOT NULL DEFAULT 0 CHECK "
             "(\"face_pan\" IN (0, 1));");
@@ -59,14 +60,14 @@ TEST(AppDatabaseSchema, OpeningDoesNotTouchTheFileUntilTheFirstStatement) {
   EXPECT_TRUE(std::filesystem::exists(t.db->databasePath()));
 }
 
-TEST(AppDatabaseSchema, NewFileHasElevenTablesForeignKeysAndVersion4) {
+TEST(AppDatabaseSchema, NewFileHasElevenTablesForeignKeysAndVersion5) {
   TestDatabase t;
   t.db->run([](DbSession& s) {
     EXPECT_EQ(tableNames(s),
               (std::vector<std::string>{"settings", "projects", "media_assets", "transcripts",
                                         "reels", "reel_segments", "templates", "audio_library",
                                         "generations", "exports", "schedules"}));
-    EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 4);
+    EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 5);
     EXPECT_EQ(intOf(s.select("PRAGMA foreign_keys;").front(), "foreign_keys"), 1);
     EXPECT_EQ(intOf(s.select("PRAGMA busy_timeout;").front(), "timeout"), 5000);
     EXPECT_EQ(std::get<std::string>(s.select("PRAGMA journal_mode;").front()["journal_mode"]),
@@ -127,19 +128,20 @@ std::string olderSchema(int version) {
         "ALTER TABLE reels ADD COLUMN face_pan INTEGER NOT NULL DEFAULT 0 CHECK (face_pan IN "
         "(0, 1)); UPDATE reels SET face_pan = 1;";
   }
+  if (version >= 4) sql += "ALTER TABLE reels ADD COLUMN kind TEXT NOT NULL DEFAULT 'reel';";
   return sql + "PRAGMA user_version = " + std::to_string(version) + ";";
 }
 
 TEST(AppDatabaseSchema, OlderVersionsUpgradeWithRowsIntact) {
   const std::vector<std::string> added1 = {"composition", "post_title", "post_caption",
                                            "hashtags",    "face_pan",   "kind"};
-  for (int version : {1, 2, 3}) {
+  for (int version : {1, 2, 3, 4}) {
     SCOPED_TRACE(version);
     testing::TempDir dir;
     SqliteConnection(dir / "tandrel.sqlite").executeScript(olderSchema(version));
     auto db = AppDatabase::open(dir / "tandrel.sqlite");
     db->run([&](DbSession& s) {
-      EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 4);
+      EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 5);
       EXPECT_EQ(tableNames(s).size(), 11u);
       auto columns = columnNames(s, "reels");
       const std::vector<std::string> tail(columns.end() - 6, columns.end());
@@ -149,7 +151,10 @@ TEST(AppDatabaseSchema, OlderVersionsUpgradeWithRowsIntact) {
       EXPECT_EQ(reels[0].kind, "reel");
       EXPECT_EQ(reels[0].facePan, version >= 3);
       EXPECT_EQ(reels[0].composition.has_value(), version >= 2);
-      EXPECT_EQ(s.selectRows<ReelSegmentRow>().size(), 1u);
+      EXPECT_EQ(columnNames(s, "reel_segments").back(), "manual_crop");
+      const auto segments = s.selectRows<ReelSegmentRow>();
+      ASSERT_EQ(segments.size(), 1u);
+      EXPECT_FALSE(segments[0].manualCrop);
       EXPECT_EQ(s.selectRows<MediaAsset>().size(), 1u);
       // Foreign keys are on after an upgrade as well.
       s.deleteWhere(projectsTable(), "\"id\" = ?", {std::string("p1")});
@@ -181,10 +186,10 @@ TEST(AppDatabaseSchema, FailedUpgradeLeavesTheFileUnchangedAndFailsTheStatement)
 
 TEST(AppDatabaseSchema, NewerVersionOpensUnchanged) {
   testing::TempDir dir;
-  SqliteConnection(dir / "tandrel.sqlite").executeScript("PRAGMA user_version = 5;");
+  SqliteConnection(dir / "tandrel.sqlite").executeScript("PRAGMA user_version = 6;");
   auto db = AppDatabase::open(dir / "tandrel.sqlite");
   db->run([](DbSession& s) {
-    EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 5);
+    EXPECT_EQ(intOf(s.select("PRAGMA user_version;").front(), "user_version"), 6);
     EXPECT_TRUE(tableNames(s).empty());
   });
 }

@@ -155,6 +155,30 @@ TEST(ReelRecords, DuplicateMovesEverySegmentReferenceAndDropsStaleOnes) {
   EXPECT_EQ((*copied.captions.lines)[0].segmentId, c1);
 }
 
+// A frame placed by hand stays placed after a save and a reopen, and in the
+// project document, which writes the flag only when set.
+TEST(ReelRecords, TheManualCropFlagSurvivesSavingAndTheDocument) {
+  Records f;
+  f.t.db->run([](DbSession& s) { s.insert(testing::sampleReel("r1", "p1")); });
+  Reel reel = loadReel(*f.repo, "r1").get().value();
+  reel = reel.withSegments(
+      {{.id = "s1", .assetId = "a1", .startMs = 0, .endMs = 1000, .cropX = 0.2},
+       {.id = "s2", .assetId = "a1", .startMs = 1000, .endMs = 2000, .manualCrop = true}});
+  f.repo->saveReel(reelToSave(reel)).get();
+  const Reel stored = loadReel(*f.repo, "r1").get().value();
+  ASSERT_EQ(stored.segments.size(), 2u);
+  EXPECT_FALSE(stored.segments[0].manualCrop);
+  EXPECT_TRUE(stored.segments[1].manualCrop);
+  EXPECT_EQ(stored.segments[0].cropX, 0.2);
+
+  const Json placed = toJson(stored.segments[1]);
+  EXPECT_EQ(placed.value("mc", false), true);
+  EXPECT_TRUE(reelSegmentFromJson(placed).manualCrop);
+  const Json free = toJson(stored.segments[0]);
+  EXPECT_FALSE(free.contains("mc"));
+  EXPECT_FALSE(reelSegmentFromJson(free).manualCrop);
+}
+
 TEST(ReelRecords, DuplicateOfAMissingReelFails) {
   Records f;
   try {

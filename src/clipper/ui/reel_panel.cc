@@ -10,6 +10,7 @@
 #include "clipper/quick_clip_text.h"
 #include "clipper/ui/ai_clipping_page.h"
 #include "clipper/ui/quick_clip_box.h"
+#include "clipper/ui/reframe_status_row.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
@@ -149,8 +150,16 @@ void ReelPanel::buildSettings(Gtk::Box& top) {
   snap_.signal_toggled().connect([this] {
     if (!updating_) model_.setSnapToWords(snap_.get_active());
   });
-  // The subject-position action of manual reframing has its place here.
+  // The subject-position action of manual reframing.
   subjectPositionSlot_.set_name("subject-position-slot");
+  subjectPosition_.set_name("clipper-subject-position");
+  subjectPosition_.set_relief(Gtk::RELIEF_NONE);
+  subjectPosition_.add(*Gtk::make_managed<MaterialIcon>("center_focus_strong", 18));
+  subjectPosition_.set_tooltip_text(texts_.aiPlaceCrop());
+  subjectPosition_.signal_clicked().connect([this] { model_.detectSubjectPositions(); });
+  subjectPosition_.set_no_show_all(true);
+  subjectPosition_.get_child()->show();
+  subjectPositionSlot_.pack_start(subjectPosition_, Gtk::PACK_SHRINK);
   for (Gtk::Widget* chip :
        std::vector<Gtk::Widget*>{aspect_, reframe_, limit_, &snap_, &subjectPositionSlot_}) {
     settings_.add(*chip);
@@ -158,6 +167,8 @@ void ReelPanel::buildSettings(Gtk::Box& top) {
   top.pack_start(settings_, Gtk::PACK_SHRINK);
   // The reframe status row of the automatic modes has its place here.
   reframeStatusSlot_.set_name("reframe-status-slot");
+  reframeStatus_ = Gtk::make_managed<ReframeStatusRow>(model_, texts_);
+  reframeStatusSlot_.pack_start(*reframeStatus_, Gtk::PACK_EXPAND_WIDGET);
   top.pack_start(reframeStatusSlot_, Gtk::PACK_SHRINK);
 }
 
@@ -288,6 +299,12 @@ void ReelPanel::update(unsigned parts) {
                clipper_parts::sources)) {
     showSettings();
   }
+  if (parts & (clipper_parts::reel | clipper_parts::reframe)) {
+    const auto& reel = model_.reel();
+    subjectPosition_.set_visible(reel && reel->reframe == ReframeMode::manual);
+    subjectPosition_.set_sensitive(!model_.detectingSubjects());
+  }
+  reframeStatus_->update(parts);
   if (parts & (clipper_parts::tab | clipper_parts::reel)) showTab();
   if (parts & (clipper_parts::sources | clipper_parts::tab | clipper_parts::view)) {
     showTranscript();

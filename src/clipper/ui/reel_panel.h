@@ -33,6 +33,7 @@ class EmptyStateView;
 class MaterialIcon;
 class PreviewPlayer;
 class QuickClipBox;
+class ReframeStatusRow;
 
 // Where the transcript panel's selected words go: type, start, end, text.
 using ClipperTranscriptAdd =
@@ -66,6 +67,8 @@ class ReelPanel : public Gtk::Box {
   OptionChooser<ReframeMode>& reframeChooser() { return *reframe_; }
   OptionChooser<PlatformLimit>& limitChooser() { return *limit_; }
   Gtk::ToggleButton& snapChip() { return snap_; }
+  Gtk::Button& subjectPositionButton() { return subjectPosition_; }
+  ReframeStatusRow& reframeStatusRow() { return *reframeStatus_; }
   Gtk::RadioButton& transcriptTab() { return transcriptTab_; }
   Gtk::RadioButton& segmentsTab() { return segmentsTab_; }
   const Gtk::Label& segmentsTabLabel() const { return segmentsTabLabel_; }
@@ -113,7 +116,9 @@ class ReelPanel : public Gtk::Box {
   OptionChooser<PlatformLimit>* limit_;
   Gtk::ToggleButton snap_;
   Gtk::Box subjectPositionSlot_;
+  Gtk::Button subjectPosition_;
   Gtk::Box reframeStatusSlot_;
+  ReframeStatusRow* reframeStatus_ = nullptr;
   Gtk::Box tabSwitch_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::RadioButton transcriptTab_;
   Gtk::RadioButton segmentsTab_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "clipper/clipper_screen_model.h"
+#include "clipper/ui/crop_overlay_view.h"
 #include "clipper/ui/source_strip.h"
 #include "controls/ui/left_to_right.h"
 #include "controls/ui/material_icon.h"
@@ -85,9 +86,10 @@ SourcePanel::SourcePanel(ClipperScreenModel& model, const AppLocalizations& text
   addClip_ = addButton("content_cut", texts_.clipWithKey(), "clipper-add-clip");
   addClip_->signal_clicked().connect([this] { model_.addFromMarks(SegmentType::clip); });
 
-  // The crop overlay over the video has its place in the player's overlay.
+  // The crop overlay over the video, in the player's overlay.
+  cropOverlay_ = Gtk::make_managed<ClipperCropOverlay>(model_, texts_);
   player_ = Gtk::make_managed<PlayerVideoView>(
-      model_.sharedPlayer(), nullptr,
+      model_.sharedPlayer(), cropOverlay_,
       std::vector<Gtk::Widget*>{markIn_, gap(4), markOut_, gap(8), addHook_, gap(4), addClip_});
   keepLeftToRight(*player_);
   pack_start(*player_, Gtk::PACK_EXPAND_WIDGET);
@@ -110,6 +112,7 @@ SourcePanel::SourcePanel(ClipperScreenModel& model, const AppLocalizations& text
 }
 
 void SourcePanel::update(unsigned parts) {
+  cropOverlay_->update(parts);
   if (parts & clipper_parts::sources) showSources();
   if (parts & clipper_parts::marks) showMarks();
   if (parts & (clipper_parts::sources | clipper_parts::reel | clipper_parts::selection |

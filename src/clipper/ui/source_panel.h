@@ -15,6 +15,7 @@
 
 namespace tandrel {
 
+class ClipperCropOverlay;
 class ClipperScreenModel;
 class PlayerVideoView;
 class SourceStrip;
@@ -49,6 +50,7 @@ class SourcePanel : public Gtk::Box {
   Gtk::Button& addHookButton() { return *addHook_; }
   Gtk::Button& addClipButton() { return *addClip_; }
   PlayerVideoView& playerView() { return *player_; }
+  ClipperCropOverlay& cropOverlay() { return *cropOverlay_; }
   SourceStrip& strip() { return *strip_; }
 
  private:
@@ -66,6 +68,7 @@ class SourcePanel : public Gtk::Box {
   MarkButton* markOut_;
   Gtk::Button* addHook_;
   Gtk::Button* addClip_;
+  ClipperCropOverlay* cropOverlay_;
   PlayerVideoView* player_;
   Gtk::Box stripSlot_{Gtk::ORIENTATION_VERTICAL};
   SourceStrip* strip_;

@@ -38,6 +38,8 @@ void upgradeSchema(SqliteConnection& c, int from) {
   }
   if (from < 3) addColumn(c, reelsTable(), "face_pan");
   if (from < 4) addColumn(c, reelsTable(), "kind");
+  // A segment placed by hand keeps its own frame after a reopen.
+  if (from < 5) addColumn(c, reelSegmentsTable(), "manual_crop");
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ struct ReelSegmentRow {
   std::string label;
   double cropX = 0.5;
   double cropY = 0.5;
+  bool manualCrop = false;
   bool operator==(const ReelSegmentRow&) const = default;
 };
 
@@ -202,7 +203,8 @@ TANDREL_RECORD_INFO(ReelRow, ReelsCompanion, reelsTable, &ReelRow::id, &ReelRow:
 TANDREL_RECORD_INFO(ReelSegmentRow, ReelSegmentsCompanion, reelSegmentsTable, &ReelSegmentRow::id,
                     &ReelSegmentRow::reelId, &ReelSegmentRow::assetId, &ReelSegmentRow::type,
                     &ReelSegmentRow::position, &ReelSegmentRow::startMs, &ReelSegmentRow::endMs,
-                    &ReelSegmentRow::label, &ReelSegmentRow::cropX, &ReelSegmentRow::cropY);
+                    &ReelSegmentRow::label, &ReelSegmentRow::cropX, &ReelSegmentRow::cropY,
+                    &ReelSegmentRow::manualCrop);
 TANDREL_RECORD_INFO(TemplateRow, TemplatesCompanion, templatesTable, &TemplateRow::id,
                     &TemplateRow::name, &TemplateRow::data, &TemplateRow::createdAt);
 TANDREL_RECORD_INFO(AudioLibraryRow, AudioLibraryCompanion, audioLibraryTable, &AudioLibraryRow::id,

@@ -105,7 +105,8 @@ const TableDescriptor& reelSegmentsTable() {
       {text("id"), references(text("reel_id"), "reels"),
        references(text("asset_id"), "media_assets"), text("type"), integer("position"),
        integer("start_ms"), integer("end_ms"), withDefault(text("label"), "''"),
-       withDefault(real("crop_x"), "0.5"), withDefault(real("crop_y"), "0.5")},
+       withDefault(real("crop_x"), "0.5"), withDefault(real("crop_y"), "0.5"),
+       boolean("manual_crop", false)},
       "id");
   return t;
 }

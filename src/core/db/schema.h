@@ -9,7 +9,7 @@
 
 namespace tandrel {
 
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 const TableDescriptor& settingsTable();
 const TableDescriptor& projectsTable();
