@@ -96,6 +96,48 @@ bool OverlayInspector::toggleKeyframe() const {
       *item);
 }
 
+template <class Item>
+std::optional<Item> overlayById(const ReelComposition& composition, const std::string& id) {
+  const auto& items = [&]() -> const SharedList<Item>& {
+    if constexpr (std::is_same_v<Item, VideoClip>) {
+      return composition.videos;
+    } else if constexpr (std::is_same_v<Item, ImageOverlay>) {
+      return composition.images;
+    } else {
+      return composition.texts;
+    }
+  }();
+  for (const Item& item : items) {
+    if (item.id == id) return item;
+  }
+  return std::nullopt;
+}
+
+template <class Item>
+void commitOverlayChange(TimelineController& controller, const std::string& id,
+                         const std::function<void(Item&)>& change,
+                         const std::optional<std::string>& key) {
+  const auto item = overlayById<Item>(controller.composition(), id);
+  if (!item) return;
+  Item next = *item;
+  change(next);
+  if (next == *item) return;
+  updateItem(controller, next, key);
+}
+
+template std::optional<VideoClip> overlayById(const ReelComposition&, const std::string&);
+template void commitOverlayChange(TimelineController&, const std::string&,
+                                  const std::function<void(VideoClip&)>&,
+                                  const std::optional<std::string>&);
+template std::optional<ImageOverlay> overlayById(const ReelComposition&, const std::string&);
+template void commitOverlayChange(TimelineController&, const std::string&,
+                                  const std::function<void(ImageOverlay&)>&,
+                                  const std::optional<std::string>&);
+template std::optional<TextOverlay> overlayById(const ReelComposition&, const std::string&);
+template void commitOverlayChange(TimelineController&, const std::string&,
+                                  const std::function<void(TextOverlay&)>&,
+                                  const std::optional<std::string>&);
+
 LabeledChoices<OverlayAnimation> overlayAnimationChoices() {
   return overlayLabeledChoices<OverlayAnimation>("OverlayAnimation", enumNames(OverlayAnimation{}),
                                                  {"Tidak ada", "Fade", "Pop", "Slide"});

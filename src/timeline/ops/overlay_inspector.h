@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ struct CaptionStyle;
 struct ImageOverlay;
 struct ReelComposition;
 struct TextOverlay;
+struct VideoClip;
 
 // The transform and keyframe handlers of the overlay inspectors (texts,
 // images and stickers, overlay videos), bound to one item of the open reel
@@ -41,6 +43,17 @@ struct OverlayInspector {
   // clip, an image nor a text (nothing is committed then).
   bool toggleKeyframe() const;
 };
+
+// The first video clip, image or text of the composition's list of that
+// kind with the id, as a copy.
+template <class Item>
+std::optional<Item> overlayById(const ReelComposition& composition, const std::string& id);
+// Commits that item changed by `change` under the key; nothing when there is
+// no such item or the change leaves it as it was (no empty undo step).
+template <class Item>
+void commitOverlayChange(TimelineController& controller, const std::string& id,
+                         const std::function<void(Item&)>& change,
+                         const std::optional<std::string>& key);
 
 template <class T>
 using LabeledChoices = std::vector<std::pair<T, std::string>>;
