@@ -96,6 +96,9 @@ constexpr EnumLabel kLabels[] = {
     {"OutputResolution", "r1440", &AppLocalizations::outputResolutionR1440},
     // OverlayAnimation
     {"OverlayAnimation", "none", &AppLocalizations::overlayAnimationNone},
+    {"OverlayAnimation", "fade", &AppLocalizations::overlayAnimationFade},
+    {"OverlayAnimation", "pop", &AppLocalizations::overlayAnimationPop},
+    {"OverlayAnimation", "slide", &AppLocalizations::overlayAnimationSlide},
     // OverlayBlend
     {"OverlayBlend", "add", &AppLocalizations::overlayBlendAdd},
     {"OverlayBlend", "colorBurn", &AppLocalizations::overlayBlendColorBurn},

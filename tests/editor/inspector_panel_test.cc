@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "../core/db_test_support.h"
+#include "captions/font_library.h"
+#include "captions/font_providers.h"
 #include "controls/inspector_providers.h"
 #include "controls/section_expansion.h"
 #include "controls/ui/choice_chips.h"
@@ -92,6 +94,9 @@ class InspectorTest : public ::testing::Test {
       overrides.push_back(databaseProvider.overrideWithValue(db_));
       overrides.push_back(messengerProvider.overrideWithValue(&messenger_));
       overrides.push_back(inspectorHostsProvider.overrideWithValue(hosts_));
+      // The text inspector's style editor lists the font library.
+      overrides.push_back(fontLibraryProvider.overrideWithValue(
+          std::make_shared<FontLibrary>(dir_ / "fonts", dir_ / "assets")));
       ToolLocator locator;
       locator.environment = {{"PATH", "/usr/bin:/bin"}};
       overrides.push_back(toolLocatorProvider.overrideWithValue(locator));

@@ -122,5 +122,52 @@ TEST(TransformHandlesPainter, RepaintsOnlyForAChangedView) {
   EXPECT_TRUE(TransformHandlesPainter(guided).shouldRepaint(TransformHandlesPainter(view)));
 }
 
+TEST(TransformHandlesPainter, EachInputChangedAloneRepaints) {
+  const CanvasOverlayView base{.canvasRect = {0, 0, 100, 200},
+                               .frame = CanvasItemFrame{{50, 60}, {20, 10}, 0},
+                               .rotationHandle = CanvasPoint{50, 40},
+                               .verticalGuides = {12},
+                               .horizontalGuides = {30},
+                               .safeZone = CanvasRect{5, 5, 90, 190},
+                               .readout = "15°"};
+  const struct {
+    const char* input;
+    void (*change)(CanvasOverlayView&);
+  } cases[] = {
+      {"frame rectangle", [](CanvasOverlayView& v) { v.canvasRect.width = 101; }},
+      {"no selected box", [](CanvasOverlayView& v) { v.frame.reset(); }},
+      {"box centre", [](CanvasOverlayView& v) { v.frame->centre.x = 51; }},
+      {"box size", [](CanvasOverlayView& v) { v.frame->size.height = 11; }},
+      {"box rotation", [](CanvasOverlayView& v) { v.frame->rotation = 0.5; }},
+      {"handle point",
+       [](CanvasOverlayView& v) {
+         v.rotationHandle = CanvasPoint{50, 41};
+       }},
+      {"no handle", [](CanvasOverlayView& v) { v.rotationHandle.reset(); }},
+      // [12] and [1, 2] read alike when joined into one text.
+      {"vertical guides split",
+       [](CanvasOverlayView& v) {
+         v.verticalGuides = {1, 2};
+       }},
+      {"horizontal guides",
+       [](CanvasOverlayView& v) {
+         v.horizontalGuides = {30, 31};
+       }},
+      {"safe zone",
+       [](CanvasOverlayView& v) {
+         v.safeZone = CanvasRect{5, 5, 90, 191};
+       }},
+      {"value label", [](CanvasOverlayView& v) { v.readout = "16°"; }},
+      {"no value label", [](CanvasOverlayView& v) { v.readout.reset(); }},
+  };
+  const TransformHandlesPainter old(base);
+  EXPECT_FALSE(TransformHandlesPainter(base).shouldRepaint(old));
+  for (const auto& c : cases) {
+    CanvasOverlayView changed = base;
+    c.change(changed);
+    EXPECT_TRUE(TransformHandlesPainter(changed).shouldRepaint(old)) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace tandrel

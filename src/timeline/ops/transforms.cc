@@ -1,6 +1,7 @@
 #include "timeline/ops/transforms.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "timeline/item_lookup.h"
 #include "timeline/keyframe_edits.h"
@@ -20,6 +21,13 @@ Item transformedAt(Item item, const TransformSample& sample, int64_t timeMs) {
     item.keyframes = insertKeyframe(item.keyframes, Keyframe::linear(timeMs - item.start, sample));
     return item;
   }
+  return withStaticTransform(std::move(item), sample);
+}
+
+}  // namespace
+
+template <class Item>
+Item withStaticTransform(Item item, const TransformSample& sample) {
   item.x = sample.x;
   item.y = sample.y;
   item.rotation = sample.rotation;
@@ -30,7 +38,9 @@ Item transformedAt(Item item, const TransformSample& sample, int64_t timeMs) {
   return item;
 }
 
-}  // namespace
+template VideoClip withStaticTransform(VideoClip, const TransformSample&);
+template ImageOverlay withStaticTransform(ImageOverlay, const TransformSample&);
+template TextOverlay withStaticTransform(TextOverlay, const TransformSample&);
 
 TransformSample segmentTransformAt(const TimelineController& controller,
                                    const std::string& segmentId, int64_t timeMs) {

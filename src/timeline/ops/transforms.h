@@ -28,4 +28,10 @@ void setItemTransformAt(TimelineController& controller, const std::string& itemI
                         const TransformSample& sample, int64_t timeMs,
                         const std::optional<std::string>& key);
 
+// The overlay video, image or text with the sample as its static values:
+// x, y, width (the sample's scale), opacity and rotation; a text takes x, y
+// and rotation only. Keyframes are left as they are.
+template <class Item>
+Item withStaticTransform(Item item, const TransformSample& sample);
+
 }  // namespace tandrel

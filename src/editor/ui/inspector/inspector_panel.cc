@@ -8,6 +8,8 @@
 #include "core/main_loop.h"
 #include "editor/inspector_hosts.h"
 #include "editor/ui/captions/captions_panel.h"
+#include "editor/ui/captions/image_overlay_inspector.h"
+#include "editor/ui/captions/text_overlay_inspector.h"
 #include "editor/ui/inspector/clip_inspector.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "editor/ui/inspector/retire_widget.h"
@@ -140,9 +142,11 @@ Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id
           playheadMs_);
       return captions_;
     case InspectorChoice::text:
-      return hosted(hosts.textOverlay);
+      if (hosts.textOverlay) return hosted(hosts.textOverlay);
+      return Gtk::make_managed<TextOverlayInspector>(target);
     case InspectorChoice::image:
-      return hosted(hosts.imageOverlay);
+      if (hosts.imageOverlay) return hosted(hosts.imageOverlay);
+      return Gtk::make_managed<ImageOverlayInspector>(target);
     case InspectorChoice::audio:
       return hosted(hosts.audioClip);
     case InspectorChoice::video:
