@@ -17,7 +17,7 @@ namespace {
 
 const Logger& stickerLog() { return logger("StickerLibrary"); }
 
-std::string lowerExtensionOf(const std::filesystem::path& path) {
+std::string stickerExtensionOf(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -104,7 +104,7 @@ const std::vector<std::string>& imageFileExtensions() {
 }
 
 bool hasImageFileExtension(const std::filesystem::path& path) {
-  const std::string extension = lowerExtensionOf(path);
+  const std::string extension = stickerExtensionOf(path);
   if (extension.size() < 2) return false;
   const auto& all = imageFileExtensions();
   return std::find(all.begin(), all.end(), extension.substr(1)) != all.end();
@@ -191,7 +191,7 @@ std::filesystem::path importFileCopy(
   const fs::path folder = stickers.importedDirectory();
   fs::create_directories(folder);
   const std::string stem = source.stem().string();
-  const std::string extension = lowerExtensionOf(source);
+  const std::string extension = stickerExtensionOf(source);
   for (int n = 1;; ++n) {
     const fs::path target =
         folder / (n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension);

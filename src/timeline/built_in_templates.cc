@@ -13,7 +13,7 @@ CaptionStyle letteringOfSize(CaptionPreset preset, double size) {
   return style;
 }
 
-struct BuiltInText {
+struct TemplateTextSpec {
   const char* id;
   const char* text;
   int64_t start;
@@ -24,7 +24,7 @@ struct BuiltInText {
   TextLoop loop;
 };
 
-struct BuiltInPatternEntry {
+struct TemplatePatternSpec {
   double zoomStart;
   double zoomEnd;
   TransitionType transition;
@@ -33,7 +33,7 @@ struct BuiltInPatternEntry {
   std::vector<ClipEffect> effects;
 };
 
-struct BuiltInLook {
+struct TemplateLookSpec {
   const char* id;
   std::string name;
   std::string desc;
@@ -42,10 +42,10 @@ struct BuiltInLook {
   int wordsPerLine;
   double captionY;
   TextAnimation lineAnimation;
-  std::vector<BuiltInText> texts;
+  std::vector<TemplateTextSpec> texts;
   bool crossfade;
   double speechEnhance;
-  std::vector<BuiltInPatternEntry> pattern;
+  std::vector<TemplatePatternSpec> pattern;
   std::map<std::string, TemplateAnchor> anchors;
   int64_t ref;
 };
@@ -58,7 +58,7 @@ Track templateTrack(std::string id, TrackKind kind, std::string name) {
   return track;
 }
 
-OverlayTemplate builtInTemplate(const BuiltInLook& spec, const AppLocalizations& texts) {
+OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizations& texts) {
   OverlayTemplate result;
   result.id = spec.id;
   result.name = spec.name;
@@ -91,7 +91,7 @@ OverlayTemplate builtInTemplate(const BuiltInLook& spec, const AppLocalizations&
   std::vector<Track> tracks{templateTrack("tpl-text", TrackKind::text,
                                           texts.templateTextTrackName())};
   std::vector<TextOverlay> layers;
-  for (const BuiltInText& entry : spec.texts) {
+  for (const TemplateTextSpec& entry : spec.texts) {
     TextOverlay text;
     text.id = entry.id;
     text.text = entry.text;
@@ -125,7 +125,7 @@ OverlayTemplate builtInTemplate(const BuiltInLook& spec, const AppLocalizations&
   }
   look.tracks = std::move(tracks);
 
-  for (const BuiltInPatternEntry& entry : spec.pattern) {
+  for (const TemplatePatternSpec& entry : spec.pattern) {
     SegmentSettings settings;
     settings.zoomStart = entry.zoomStart;
     settings.zoomEnd = entry.zoomEnd;
@@ -144,7 +144,7 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
   using A = TextAnimation;
   using P = CaptionPreset;
   using T = TransitionType;
-  const BuiltInLook looks[] = {
+  const TemplateLookSpec looks[] = {
       {"podcast",
        texts.templatePodcastName(),
        texts.templatePodcastDescription(),
@@ -228,7 +228,7 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
        0},
   };
   std::vector<OverlayTemplate> result;
-  for (const BuiltInLook& look : looks) result.push_back(builtInTemplate(look, texts));
+  for (const TemplateLookSpec& look : looks) result.push_back(builtInTemplate(look, texts));
   return result;
 }
 

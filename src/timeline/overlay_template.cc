@@ -10,15 +10,15 @@
 namespace tandrel {
 namespace {
 
-bool isPlaceholderChar(char c) {
+bool isTemplatePlaceholderChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // The placeholder starting at `at` ("{" then word characters then "}").
-std::optional<PlaceholderMatch> placeholderAt(std::string_view text, std::size_t at) {
+std::optional<PlaceholderMatch> templatePlaceholderAt(std::string_view text, std::size_t at) {
   if (text[at] != '{') return std::nullopt;
   std::size_t i = at + 1;
-  while (i < text.size() && isPlaceholderChar(text[i])) ++i;
+  while (i < text.size() && isTemplatePlaceholderChar(text[i])) ++i;
   if (i == at + 1 || i >= text.size() || text[i] != '}') return std::nullopt;
   return PlaceholderMatch{at, i + 1, std::string(text.substr(at + 1, i - at - 1))};
 }
@@ -43,7 +43,7 @@ void copyPatternFields(const SegmentSettings& from, SegmentSettings& to) {
   to.effects = from.effects;
 }
 
-std::vector<std::string> orderedSegmentIds(const Reel& reel) {
+std::vector<std::string> templateSegmentIds(const Reel& reel) {
   std::vector<std::string> ids;
   for (const ReelSegment& segment : orderedSegments(reel.segments.toVector())) {
     ids.push_back(segment.id);
@@ -75,7 +75,7 @@ std::vector<PlaceholderMatch> templatePlaceholders(std::string_view text) {
   std::vector<PlaceholderMatch> matches;
   std::size_t at = 0;
   while (at < text.size()) {
-    if (auto match = placeholderAt(text, at)) {
+    if (auto match = templatePlaceholderAt(text, at)) {
       at = match->end;
       matches.push_back(std::move(*match));
     } else {
@@ -101,7 +101,7 @@ std::string fillTemplatePlaceholders(std::string_view text,
 
 std::optional<std::string> wholePlaceholder(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  auto match = placeholderAt(text, 0);
+  auto match = templatePlaceholderAt(text, 0);
   if (!match || match->end != text.size()) return std::nullopt;
   return std::move(match->name);
 }
@@ -225,7 +225,7 @@ OverlayTemplate createOverlayTemplate(const std::string& id, const std::string& 
   result.look.colorAdjustments = composition.colorAdjustments;
   result.look.gradeGraph = composition.gradeGraph;
 
-  for (const std::string& segmentId : orderedSegmentIds(reel)) {
+  for (const std::string& segmentId : templateSegmentIds(reel)) {
     SegmentSettings entry;
     copyPatternFields(composition.segmentSettings(segmentId), entry);
     result.pattern.push_back(std::move(entry));
@@ -288,7 +288,7 @@ ReelComposition applyOverlayTemplate(const OverlayTemplate& overlayTemplate,
   ReelComposition next = composition;
   if (!overlayTemplate.pattern.empty()) {
     auto settings = composition.settingsBySegment.toMap();
-    const std::vector<std::string> ids = orderedSegmentIds(reel);
+    const std::vector<std::string> ids = templateSegmentIds(reel);
     for (std::size_t j = 0; j < ids.size(); ++j) {
       SegmentSettings segment = composition.segmentSettings(ids[j]);
       copyPatternFields(overlayTemplate.pattern[j % overlayTemplate.pattern.size()], segment);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/app_providers.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/db/date_time.h"
 #include "core/db/db_session.h"

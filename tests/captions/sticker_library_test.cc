@@ -5,7 +5,6 @@
 #include <chrono>
 #include <set>
 
-#include "core/asset_paths.h"
 #include "support/test_support.h"
 
 namespace tandrel {
@@ -37,26 +36,27 @@ TEST(StickerLibrary, ListsTheBuiltInStickersInTheirOrder) {
 
 TEST(StickerLibrary, InstallsOnceAndRepairsAShortenedFile) {
   TempDir dir;
-  const StickerLibrary library(dir / "stickers", assetPath("stickers"));
+  const StickerLibrary library(dir / "stickers", fs::path(TANDREL_SOURCE_DIR) / "assets/stickers");
   library.installBundledStickers();
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& sticker : builtInStickers()) {
     const fs::path installed = library.twemojiDirectory() / sticker.file;
     ASSERT_TRUE(fs::exists(installed)) << sticker.file;
     EXPECT_EQ(fs::file_size(installed), fs::file_size(library.bundledFile(sticker.file)));
-    setAge(installed, 3600);
+    fs::last_write_time(installed, old);
   }
   const fs::path laugh = library.twemojiDirectory() / "1f602.png";
-  const auto before = fs::last_write_time(library.twemojiDirectory() / "2764.png");
+  const fs::path heart = library.twemojiDirectory() / "2764.png";
 
   // A second start with everything in place writes nothing.
   library.installBundledStickers();
-  EXPECT_EQ(fs::last_write_time(laugh), before);
-  EXPECT_EQ(fs::last_write_time(library.twemojiDirectory() / "2764.png"), before);
+  EXPECT_EQ(fs::last_write_time(laugh), old);
+  EXPECT_EQ(fs::last_write_time(heart), old);
 
   fs::resize_file(laugh, 10);
   library.installBundledStickers();
   EXPECT_EQ(fs::file_size(laugh), fs::file_size(library.bundledFile("1f602.png")));
-  EXPECT_EQ(fs::last_write_time(library.twemojiDirectory() / "2764.png"), before);
+  EXPECT_EQ(fs::last_write_time(heart), old);
   for (const auto& entry : fs::directory_iterator(library.twemojiDirectory())) {
     EXPECT_EQ(entry.path().extension(), ".png") << entry.path();  // no part file left
   }

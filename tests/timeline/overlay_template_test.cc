@@ -265,15 +265,18 @@ TEST(OverlayTemplates, StoredFormRoundTripsInItsKeyOrder) {
   t.pattern = {SegmentSettings{}};
   t.pattern[0].transition = TransitionType::fade;
   const std::string text = t.toJson();
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : parseJsonDocument(text).items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"tpl", "desc", "look", "pattern", "anchors", "ref"}));
+  const auto keysOf = [](const std::string& json) {
+    const Json document = parseJsonDocument(json);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document.items()) keys.push_back(key);
+    return keys;
+  };
+  EXPECT_EQ(keysOf(text),
+            (std::vector<std::string>{"tpl", "desc", "look", "pattern", "anchors", "ref"}));
   EXPECT_EQ(OverlayTemplate::fromRow({"t1", "T", text, {}}), t);
 
   const OverlayTemplate bare = templateWith({});
-  keys.clear();
-  for (const auto& [key, value] : parseJsonDocument(bare.toJson()).items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"tpl", "look", "ref"}));
+  EXPECT_EQ(keysOf(bare.toJson()), (std::vector<std::string>{"tpl", "look", "ref"}));
 
   const OverlayTemplate read = OverlayTemplate::fromRow(
       {"x", "X", R"({"tpl":0,"anchors":{"a":"whole","b":"sideways"},"ref":9.7})", {}});
