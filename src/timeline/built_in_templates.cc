@@ -88,8 +88,8 @@ OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizat
   look.audioMix.cutFades = spec.crossfade;
   look.audioMix.speechEnhance = spec.speechEnhance;
 
-  std::vector<Track> tracks{templateTrack("tpl-text", TrackKind::text,
-                                          texts.templateTextTrackName())};
+  std::vector<Track> tracks{
+      templateTrack("tpl-text", TrackKind::text, texts.templateTextTrackName())};
   std::vector<TextOverlay> layers;
   for (const TemplateTextSpec& entry : spec.texts) {
     TextOverlay text;
@@ -207,7 +207,11 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
          TextLoop::none}},
        false,
        0,
-       {{1.0, 1.06, T::fadeBlack, 600, FilterPreset::cinematic,
+       {{1.0,
+         1.06,
+         T::fadeBlack,
+         600,
+         FilterPreset::cinematic,
          {ClipEffect{EffectType::vignette, 0.6}}}},
        {},
        0},
@@ -219,8 +223,7 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
        4,
        0.72,
        A::none,
-       {{"tpl-nama", "{nama}", 0, 1, letteringOfSize(P::clean, 34), 0.93, A::fade,
-         TextLoop::none}},
+       {{"tpl-nama", "{nama}", 0, 1, letteringOfSize(P::clean, 34), 0.93, A::fade, TextLoop::none}},
        true,
        0,
        {{1.0, 1.0, T::cut, 400, FilterPreset::none, {}}},

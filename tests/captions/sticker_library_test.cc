@@ -84,8 +84,8 @@ TEST(StickerLibrary, ListsImportedPicturesNewestFirst) {
   setAge(imported / "a.PNG", 100);
   setAge(imported / "b.webp", 10);
   setAge(imported / "old.jpeg", 1000);
-  EXPECT_EQ(library.listImported(),
-            (std::vector<fs::path>{imported / "b.webp", imported / "a.PNG", imported / "old.jpeg"}));
+  EXPECT_EQ(library.listImported(), (std::vector<fs::path>{imported / "b.webp", imported / "a.PNG",
+                                                           imported / "old.jpeg"}));
 }
 
 TEST(StickerLibrary, DeletesOnlyFilesOfTheImportedFolder) {
@@ -104,9 +104,8 @@ TEST(StickerLibrary, DeletesOnlyFilesOfTheImportedFolder) {
   writeFile(dir / "elsewhere" / "y.png", "y");
   fs::create_directory_symlink(dir / "elsewhere", imported / "sub");
 
-  for (const fs::path& path :
-       {sibling, imported / ".." / "x.png", imported / "link.png", imported / "sub" / "y.png",
-        outside, imported / "missing.png"}) {
+  for (const fs::path& path : {sibling, imported / ".." / "x.png", imported / "link.png",
+                               imported / "sub" / "y.png", outside, imported / "missing.png"}) {
     EXPECT_FALSE(library.deleteImported(path)) << path;
   }
   EXPECT_TRUE(fs::exists(sibling));

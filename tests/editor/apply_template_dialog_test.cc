@@ -11,8 +11,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "support/ui/pointer_events.h"
-#include "timeline/built_in_templates.h"
 #include "support/ui/widgets.h"
+#include "timeline/built_in_templates.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -40,11 +40,9 @@ class ApplyTemplateDialogTest : public ::testing::Test {
   }
 
   ApplyTemplateDialog& open(std::vector<OverlayTemplate> saved = {}) {
-    ApplyTemplateDialog::Inputs inputs{std::move(saved), "Reel title",
-                                       [this](const OverlayTemplate& t) {
-                                         deleted_.push_back(t.id);
-                                       },
-                                       [this] { return picked_; }};
+    ApplyTemplateDialog::Inputs inputs{
+        std::move(saved), "Reel title",
+        [this](const OverlayTemplate& t) { deleted_.push_back(t.id); }, [this] { return picked_; }};
     dialog_ = new ApplyTemplateDialog(label_, std::move(inputs),
                                       [this](std::optional<ChosenOverlayTemplate> chosen) {
                                         answer_.emplace(std::move(chosen));
@@ -74,8 +72,8 @@ TEST_F(ApplyTemplateDialogTest, BuiltInsComeFirstWithoutDeleteAndApplyWaitsForAS
   ApplyTemplateDialog& dialog = open({savedTemplate("s1", "{x}")});
   std::vector<std::string> ids;
   for (TemplateTile* t : dialog.tiles()) ids.push_back(t->templateId());
-  EXPECT_EQ(ids,
-            (std::vector<std::string>{"podcast", "energik", "edukasi", "sinematik", "minimal", "s1"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"podcast", "energik", "edukasi", "sinematik", "minimal",
+                                           "s1"}));
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(dialog.tiles()[i]->deleteButton(), nullptr);
   ASSERT_NE(tile("s1").deleteButton(), nullptr);
   EXPECT_EQ(tile("s1").deleteButton()->get_tooltip_text(), currentTexts().deleteTemplate());

@@ -43,8 +43,8 @@ TEST(MediaReplacement, OffersTheItemsKindAndReplacesInOneStep) {
     std::string id;
     std::vector<FileTypeGroup> groups;
   };
-  for (const Case& c : {Case{SelectionKind::video, "v1", video},
-                        Case{SelectionKind::image, "i1", pictures}}) {
+  for (const Case& c :
+       {Case{SelectionKind::video, "v1", video}, Case{SelectionKind::image, "i1", pictures}}) {
     SCOPED_TRACE(c.id);
     controller->select(SelectedItem{c.kind, c.id});
     EXPECT_TRUE(canReplaceSelectedMedia(*controller));

@@ -25,18 +25,16 @@ CaptionStyle lettering(int n, std::optional<double> size = std::nullopt) {
   };
   const Row rows[] = {
       {"Arial Black", 80, true, 0xFFFFFFFF, 0xFFFFD60A, 0xFF000000, 8, 0x80000000, 2, {}, true},
-      {"Arial", 66, true, 0xFF111111, 0xFFD7263D, 0xFF000000, 12, 0x80000000, 0, 0xFFFFD60A,
-       false},
+      {"Arial", 66, true, 0xFF111111, 0xFFD7263D, 0xFF000000, 12, 0x80000000, 0, 0xFFFFD60A, false},
       {"Impact", 90, false, 0xFFFFFFFF, 0xFFFF3B30, 0xFF000000, 6, 0x80000000, 2, {}, true},
-      {"Arial", 64, true, 0xFFFFFFFF, 0xFFFF4D6D, 0xFF000000, 12, 0x80000000, 0, 0xCC000000,
-       false},
+      {"Arial", 64, true, 0xFFFFFFFF, 0xFFFF4D6D, 0xFF000000, 12, 0x80000000, 0, 0xCC000000, false},
       {"Arial", 72, true, 0xFFFFFFFF, 0xFFFFD60A, 0xFF000000, 6, 0x80000000, 2, {}, false},
       {"Arial", 52, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 3, 0x80000000, 1, {}, false},
   };
   const Row& r = rows[n - 1];
-  return CaptionStyle{r.font,         size.value_or(r.size), r.bold, false, r.color, r.highlight,
-                      r.outline,      r.outlineWidth,        r.shadow, r.shadowDistance, r.box,
-                      r.upper};
+  return CaptionStyle{r.font,   size.value_or(r.size), r.bold,    false,
+                      r.color,  r.highlight,           r.outline, r.outlineWidth,
+                      r.shadow, r.shadowDistance,      r.box,     r.upper};
 }
 
 struct ExpectedText {
@@ -58,8 +56,8 @@ struct ExpectedLook {
   std::vector<ExpectedText> texts;
   bool crossfade;
   double sp;
-  std::vector<std::tuple<double, double, TransitionType, int64_t, FilterPreset,
-                         std::vector<ClipEffect>>>
+  std::vector<
+      std::tuple<double, double, TransitionType, int64_t, FilterPreset, std::vector<ClipEffect>>>
       pattern;
   std::map<std::string, TemplateAnchor> anchors;
   int64_t ref;
@@ -73,32 +71,78 @@ TEST(BuiltInTemplates, MatchTheirTablesFieldByField) {
   using L = TextLoop;
   using F = FilterPreset;
   const std::vector<ExpectedLook> expected = {
-      {"podcast", texts.templatePodcastName(), texts.templatePodcastDescription(), lettering(1),
-       H::activeWord, 4, 0.72, A::none,
-       {{"tpl-judul", "{judul}", 0, 3500, lettering(2, 54), 0.14, A::pop, L::none}}, true, 0.5,
-       {{1.0, 1.0, T::fade, 300, F::none, {}}}, {{"tpl-logo", TemplateAnchor::whole}}, 0},
-      {"energik", texts.templateEnergeticName(), texts.templateEnergeticDescription(),
-       lettering(3), H::popWord, 3, 0.72, A::pop,
+      {"podcast",
+       texts.templatePodcastName(),
+       texts.templatePodcastDescription(),
+       lettering(1),
+       H::activeWord,
+       4,
+       0.72,
+       A::none,
+       {{"tpl-judul", "{judul}", 0, 3500, lettering(2, 54), 0.14, A::pop, L::none}},
+       true,
+       0.5,
+       {{1.0, 1.0, T::fade, 300, F::none, {}}},
+       {{"tpl-logo", TemplateAnchor::whole}},
+       0},
+      {"energik",
+       texts.templateEnergeticName(),
+       texts.templateEnergeticDescription(),
+       lettering(3),
+       H::popWord,
+       3,
+       0.72,
+       A::pop,
        {{"tpl-judul", "{judul}", 0, 3000, lettering(3, 64), 0.16, A::wordPop, L::none},
         {"tpl-ajakan", "{ajakan}", 7500, 10000, lettering(2, 56), 0.45, A::pop, L::pulse}},
-       true, 0,
+       true,
+       0,
        {{1.0, 1.12, T::zoomIn, 250, F::vivid, {}}, {1.12, 1.0, T::slideLeft, 250, F::vivid, {}}},
-       {{"tpl-ajakan", TemplateAnchor::end}}, 10000},
-      {"edukasi", texts.templateEducationName(), texts.templateEducationDescription(),
-       lettering(2), H::none, 4, 0.72, A::fade,
+       {{"tpl-ajakan", TemplateAnchor::end}},
+       10000},
+      {"edukasi",
+       texts.templateEducationName(),
+       texts.templateEducationDescription(),
+       lettering(2),
+       H::none,
+       4,
+       0.72,
+       A::fade,
        {{"tpl-judul", "{judul}", 0, 1, lettering(4, 48), 0.10, A::fade, L::none},
         {"tpl-ajakan", "{ajakan}", 8000, 10000, lettering(5, 52), 0.45, A::slideUp, L::none}},
-       true, 0.3, {{1.0, 1.0, T::wipeLeft, 350, F::none, {}}},
-       {{"tpl-judul", TemplateAnchor::whole}, {"tpl-ajakan", TemplateAnchor::end}}, 10000},
-      {"sinematik", texts.templateCinematicName(), texts.templateCinematicDescription(),
-       lettering(6), H::none, 4, 0.80, A::fade,
-       {{"tpl-judul", "{judul}", 0, 3000, lettering(5, 60), 0.50, A::fade, L::none}}, false, 0,
+       true,
+       0.3,
+       {{1.0, 1.0, T::wipeLeft, 350, F::none, {}}},
+       {{"tpl-judul", TemplateAnchor::whole}, {"tpl-ajakan", TemplateAnchor::end}},
+       10000},
+      {"sinematik",
+       texts.templateCinematicName(),
+       texts.templateCinematicDescription(),
+       lettering(6),
+       H::none,
+       4,
+       0.80,
+       A::fade,
+       {{"tpl-judul", "{judul}", 0, 3000, lettering(5, 60), 0.50, A::fade, L::none}},
+       false,
+       0,
        {{1.0, 1.06, T::fadeBlack, 600, F::cinematic, {ClipEffect{EffectType::vignette, 0.6}}}},
-       {}, 0},
-      {"minimal", texts.templateMinimalName(), texts.templateMinimalDescription(), lettering(5),
-       H::none, 4, 0.72, A::none,
-       {{"tpl-nama", "{nama}", 0, 1, lettering(5, 34), 0.93, A::fade, L::none}}, true, 0,
-       {{1.0, 1.0, T::cut, 400, F::none, {}}}, {{"tpl-nama", TemplateAnchor::whole}}, 0},
+       {},
+       0},
+      {"minimal",
+       texts.templateMinimalName(),
+       texts.templateMinimalDescription(),
+       lettering(5),
+       H::none,
+       4,
+       0.72,
+       A::none,
+       {{"tpl-nama", "{nama}", 0, 1, lettering(5, 34), 0.93, A::fade, L::none}},
+       true,
+       0,
+       {{1.0, 1.0, T::cut, 400, F::none, {}}},
+       {{"tpl-nama", TemplateAnchor::whole}},
+       0},
   };
   const auto templates = builtInOverlayTemplates(texts);
   ASSERT_EQ(templates.size(), expected.size());
@@ -182,12 +226,11 @@ TEST(BuiltInTemplates, MatchTheirTablesFieldByField) {
     }
   }
   // The slots the chooser offers for each.
-  const std::vector<std::vector<TemplateSlot>> slots = {
-      {{"judul", false}, {"logo", true}},
-      {{"judul", false}, {"ajakan", false}},
-      {{"judul", false}, {"ajakan", false}},
-      {{"judul", false}},
-      {{"nama", false}}};
+  const std::vector<std::vector<TemplateSlot>> slots = {{{"judul", false}, {"logo", true}},
+                                                        {{"judul", false}, {"ajakan", false}},
+                                                        {{"judul", false}, {"ajakan", false}},
+                                                        {{"judul", false}},
+                                                        {{"nama", false}}};
   for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(templates[i].slots(), slots[i]) << i;
 }
 

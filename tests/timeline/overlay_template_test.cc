@@ -95,15 +95,15 @@ TEST(OverlayTemplates, PlaceholdersAreAsciiWordsInBraces) {
 
 TEST(OverlayTemplates, SavingAnchorsLayersByTheirTimes) {
   ReelComposition c;
-  c.texts = std::vector<TextOverlay>{
-      textLayer("tpl-whole", "a", 0, 29'980, "t1"), textLayer("tpl-start", "b", 0, 3000, "t1"),
-      textLayer("tpl-end", "c", 25'000, 30'000, "t1")};
+  c.texts = std::vector<TextOverlay>{textLayer("tpl-whole", "a", 0, 29'980, "t1"),
+                                     textLayer("tpl-start", "b", 0, 3000, "t1"),
+                                     textLayer("tpl-end", "c", 25'000, 30'000, "t1")};
   c.tracks = std::vector<Track>{trackOf("t1", TrackKind::text)};
   const OverlayTemplate t = createOverlayTemplate("id", "name", c, reelOf({seg("s", 0, 30'000)}));
   EXPECT_EQ(t.ref, 30'000);
   EXPECT_EQ(t.anchors, (std::map<std::string, TemplateAnchor>{{"tpl-whole", TemplateAnchor::whole},
-                                                               {"tpl-start", TemplateAnchor::start},
-                                                               {"tpl-end", TemplateAnchor::end}}));
+                                                              {"tpl-start", TemplateAnchor::start},
+                                                              {"tpl-end", TemplateAnchor::end}}));
   ASSERT_EQ(t.look.tracks.size(), 1u);
   EXPECT_EQ(t.look.tracks[0].id, "tpl-t1");
   EXPECT_EQ(t.look.texts[0].trackId, "tpl-t1");
@@ -158,10 +158,10 @@ TEST(OverlayTemplates, EndAnchoredLayersKeepTheirDistanceToTheEnd) {
 }
 
 TEST(OverlayTemplates, SpansAreCutToTheReelAndShortOnesDropped) {
-  const OverlayTemplate t = templateWith(
-      {textLayer("tpl-a", "A", 8000, 12'000), textLayer("tpl-b", "B", 9950, 12'000),
-       textLayer("tpl-w", "W", 0, 1)},
-      {{"tpl-w", TemplateAnchor::whole}});
+  const OverlayTemplate t =
+      templateWith({textLayer("tpl-a", "A", 8000, 12'000), textLayer("tpl-b", "B", 9950, 12'000),
+                    textLayer("tpl-w", "W", 0, 1)},
+                   {{"tpl-w", TemplateAnchor::whole}});
   const ReelComposition out = applyOverlayTemplate(t, {}, reelOf({seg("s", 0, 10'000)}), {});
   ASSERT_NE(textById(out, "tpl-a"), nullptr);
   EXPECT_EQ(textById(out, "tpl-a")->start, 8000);
@@ -179,8 +179,7 @@ TEST(OverlayTemplates, APatternRepeatsOverTheSegments) {
   SegmentSettings second;
   second.transition = TransitionType::wipeLeft;
   t.pattern = {first, second};
-  ReelComposition c =
-      testing::withSettings({}, "s3", [](SegmentSettings& s) { s.volume = 0.5; });
+  ReelComposition c = testing::withSettings({}, "s3", [](SegmentSettings& s) { s.volume = 0.5; });
   const Reel reel = reelOf({seg("s1", 0, 1000), seg("s2", 0, 1000), seg("s3", 0, 1000),
                             seg("s4", 0, 1000), seg("s5", 0, 1000)});
   const ReelComposition out = applyOverlayTemplate(t, c, reel, {});
@@ -198,7 +197,8 @@ TEST(OverlayTemplates, PlaceholdersAreFilledAndEmptyLayersDropped) {
   const OverlayTemplate t = templateWith(
       {textLayer("tpl-t", "{judul} - {sub}", 0, 3000), textLayer("tpl-empty", "{sub}", 0, 3000)},
       {}, 0,
-      {imageLayer("tpl-logo", "{logo}", 0, 3000), imageLayer("tpl-part", "/x/{logo}.png", 0, 3000)});
+      {imageLayer("tpl-logo", "{logo}", 0, 3000),
+       imageLayer("tpl-part", "/x/{logo}.png", 0, 3000)});
   const std::map<std::string, std::string> values{{"judul", "Halo"}};
   const ReelComposition out = applyOverlayTemplate(t, {}, reelOf({seg("s", 0, 5000)}), values);
   ASSERT_EQ(out.texts.size(), 1u);
@@ -288,8 +288,8 @@ TEST(OverlayTemplates, StoredFormRoundTripsInItsKeyOrder) {
 }
 
 TEST(OverlayTemplates, UnreadableRowsThrow) {
-  for (const char* data : {R"({"tpl":1,"ref":1e300})", R"({"tpl":1,"ref":"10"})", "[1]",
-                           "not json", R"({"tpl":1,"pattern":{}})", R"({"tpl":1,"anchors":[1]})"}) {
+  for (const char* data : {R"({"tpl":1,"ref":1e300})", R"({"tpl":1,"ref":"10"})", "[1]", "not json",
+                           R"({"tpl":1,"pattern":{}})", R"({"tpl":1,"anchors":[1]})"}) {
     EXPECT_THROW(OverlayTemplate::fromRow({"x", "X", data, {}}), JsonReadError) << data;
   }
 }
@@ -311,8 +311,8 @@ TEST(OverlayTemplates, ALegacyRowAppliesItsLayersAtTheirOwnTimes) {
 
 TEST(OverlayTemplates, SlotsListTextsThenWholePathImagesOnce) {
   OverlayTemplate t = templateWith(
-      {textLayer("tpl-a", "{Produk} {harga}", 0, 1), textLayer("tpl-b", "{harga}{logo}", 0, 1)},
-      {}, 0,
+      {textLayer("tpl-a", "{Produk} {harga}", 0, 1), textLayer("tpl-b", "{harga}{logo}", 0, 1)}, {},
+      0,
       {imageLayer("tpl-l", "{logo}", 0, 1), imageLayer("tpl-f", "{foto}", 0, 1),
        imageLayer("tpl-g", "{gambar}.png", 0, 1)});
   EXPECT_EQ(t.slots(), (std::vector<TemplateSlot>{

@@ -15,10 +15,10 @@
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
 #include "controls/ui/text_input_dialog.h"
+#include "controls/ui/weak_widget.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/file_picker.h"
-#include "controls/ui/weak_widget.h"
 #include "editor/media_replacement.h"
 #include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
@@ -96,15 +96,16 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
     if (!state_ || !state_->controller()) return;
     const WeakWidget self(*this);
     Messenger* messenger = container_.read(messengerProvider);
-    replaceSelectedMedia(*state_->controller(),
-                         [this, self, messenger](const std::vector<FileTypeGroup>& groups)
-                             -> std::optional<std::string> {
-                           const auto picked = pickSingleFile(*messenger, groups);
-                           if (!picked || self.get() == nullptr || !state_ || state_->closed()) {
-                             return std::nullopt;
-                           }
-                           return picked->path;
-                         });
+    replaceSelectedMedia(
+        *state_->controller(),
+        [this, self,
+         messenger](const std::vector<FileTypeGroup>& groups) -> std::optional<std::string> {
+          const auto picked = pickSingleFile(*messenger, groups);
+          if (!picked || self.get() == nullptr || !state_ || state_->closed()) {
+            return std::nullopt;
+          }
+          return picked->path;
+        });
   };
   ui.pickColorFromPreview = [this](CanvasPoint point) {
     if (state_) state_->pickColorFromPreview(point);

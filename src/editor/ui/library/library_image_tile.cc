@@ -25,8 +25,8 @@ constexpr int kImageTileDragSide = 56;
 constexpr double kImageTileTapSlop = 8;
 
 // The picture fitted (aspect kept) and centred in the box.
-void drawFittedPicture(const Cairo::RefPtr<Cairo::Context>& cr, const ScenePixels& pixels,
-                       double x, double y, double width, double height) {
+void drawFittedPicture(const Cairo::RefPtr<Cairo::Context>& cr, const ScenePixels& pixels, double x,
+                       double y, double width, double height) {
   if (pixels.width <= 0 || pixels.height <= 0 || width <= 0 || height <= 0) return;
   const auto surface = cairoImageOf(pixels);
   const double scale = std::min(width / pixels.width, height / pixels.height);
@@ -41,10 +41,9 @@ void drawFittedPicture(const Cairo::RefPtr<Cairo::Context>& cr, const ScenePixel
 
 }  // namespace
 
-LibraryImageTile::LibraryImageTile(std::shared_ptr<PictureCache> pictures,
-                                   std::string picturePath, std::string itemPath,
-                                   std::string tooltip, std::function<void()> onTap,
-                                   std::function<void()> onClose)
+LibraryImageTile::LibraryImageTile(std::shared_ptr<PictureCache> pictures, std::string picturePath,
+                                   std::string itemPath, std::string tooltip,
+                                   std::function<void()> onTap, std::function<void()> onClose)
     : pictures_(std::move(pictures)),
       path_(std::move(picturePath)),
       itemPath_(std::move(itemPath)),

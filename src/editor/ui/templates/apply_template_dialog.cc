@@ -146,9 +146,9 @@ ApplyTemplateDialog::ApplyTemplateDialog(
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(kTemplateDialogMaxHeight);
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  content->pack_start(*templateDialogLabel(texts.reelTemplateApplyHint(),
-                                           {.size = 12, .color = kSecondaryColor}),
-                      Gtk::PACK_SHRINK);
+  content->pack_start(
+      *templateDialogLabel(texts.reelTemplateApplyHint(), {.size = 12, .color = kSecondaryColor}),
+      Gtk::PACK_SHRINK);
   list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   list_->set_margin_top(8);
   content->pack_start(*list_, Gtk::PACK_SHRINK);
@@ -169,7 +169,8 @@ void ApplyTemplateDialog::buildList() {
   const auto addTile = [this](const OverlayTemplate& t, bool saved) {
     std::function<void()> onDelete;
     if (saved) onDelete = [this, t] { deleteSaved(t); };
-    auto* tile = Gtk::make_managed<TemplateTile>(t, [this, t] { select(t); }, std::move(onDelete));
+    auto* tile = Gtk::make_managed<TemplateTile>(
+        t, [this, t] { select(t); }, std::move(onDelete));
     list_->pack_start(*tile, Gtk::PACK_SHRINK);
     tiles_.push_back(tile);
   };
@@ -259,9 +260,8 @@ void ApplyTemplateDialog::select(const OverlayTemplate& overlayTemplate) {
     field->set_name("slot-" + slot.name);
     field->set_text(values_[slot.name]);
     field->set_placeholder_text(currentTexts().templateFieldSkipHint());
-    field->signal_changed().connect([this, name = slot.name, entry = field.get()] {
-      values_[name] = entry->get_text();
-    });
+    field->signal_changed().connect(
+        [this, name = slot.name, entry = field.get()] { values_[name] = entry->get_text(); });
     controllers_[slot.name] = std::move(field);
   }
   showSelection();
@@ -346,9 +346,9 @@ OverlayTemplateFunctions overlayTemplateFunctions(tandrel::Container& container,
     }
     std::shared_ptr<OverlayTemplateStore> store = container.read(overlayTemplateStoreProvider);
     showApplyTemplateDialog(
-        *shown, container,
-        [store](const OverlayTemplate& t) { store->deleteTemplate(t.id); }, reel.title,
-        readTemplateRows(rows), [done = std::move(done)](std::optional<ChosenOverlayTemplate> c) {
+        *shown, container, [store](const OverlayTemplate& t) { store->deleteTemplate(t.id); },
+        reel.title, readTemplateRows(rows),
+        [done = std::move(done)](std::optional<ChosenOverlayTemplate> c) {
           if (!c) {
             done(std::nullopt);
             return;
