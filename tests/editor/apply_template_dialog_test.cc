@@ -60,6 +60,7 @@ class ApplyTemplateDialogTest : public ::testing::Test {
     throw std::runtime_error("no tile " + id);
   }
 
+  testing::GtkReady ready_;
   Gtk::Label label_{"context"};
   testing::TestWindow window_;
   ApplyTemplateDialog* dialog_ = nullptr;
