@@ -21,6 +21,7 @@ class Widget;
 namespace tandrel {
 
 class Container;
+class LibraryPanel;
 class TimelineController;
 
 // What the library panel's tabs and actions that other parts of the
@@ -33,7 +34,8 @@ struct LibraryTabs {
   std::function<Gtk::Widget*(Container&, TimelineController&, const std::string& projectId,
                              Time time)>
       audioTab;
-  std::function<Gtk::Widget*(Container&, TimelineController&, Time time)> stickerTab;
+  // The sticker tab of a library panel.
+  std::function<Gtk::Widget*(LibraryPanel&)> stickerTab;
   // The grading tab; openColour switches the editor to its colour page.
   std::function<Gtk::Widget*(Container&, TimelineController&, Time time,
                              std::function<void()> openColour)>

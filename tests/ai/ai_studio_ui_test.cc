@@ -650,7 +650,11 @@ TEST_F(AiStudioUi, PanelTabsAndTheTileAddsItsImageToAPickedReel) {
   EXPECT_EQ(ReelRepository(db_).loadComposition("r1").get(), "");
   EXPECT_EQ(ReelRepository(db_).loadComposition("r2").get(), "");
 
-  // The reels come newest first: r1, then r2.
+  // The reels come newest first: r1, then r2. Adding the image makes the
+  // reel a draft again.
+  db_->run([](DbSession& s) {
+    s.customStatement("UPDATE \"reels\" SET \"status\" = 'rendered' WHERE \"id\" = 'r2'");
+  });
   openPicker().choose(1);
   ASSERT_TRUE(waitUntil([&] { return message().has_value(); }));
   EXPECT_EQ(message(), (BarMessage{texts.imageAddedAsBrollKenBurns(), false}));
@@ -668,6 +672,7 @@ TEST_F(AiStudioUi, PanelTabsAndTheTileAddsItsImageToAPickedReel) {
   EXPECT_DOUBLE_EQ(added.opacity, 1.0);
   EXPECT_TRUE(added.kenBurns);
   EXPECT_EQ(added.id.size(), 36u);
+  EXPECT_EQ(ReelRepository(db_).loadReelRow("r2").get()->status, "draft");
 
   tile.showFileButton().clicked();
   ASSERT_TRUE(waitUntil([&] { return !fileManager_.shown().empty(); }));

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <system_error>
+#include <chrono>
+#include <set>
 
 #include "support/test_support.h"
 
@@ -14,42 +11,111 @@ namespace tandrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::writeFile;
 
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+void setAge(const fs::path& path, int secondsAgo) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
 }
 
-TEST(StickerImport, ANameTakenGetsTheNextNumberAndTheExtensionInLowerCase) {
-  testing::TempDir dir;
-  const StickerLibrary stickers(dir / "stickers", dir / "bundled");
-  const fs::path smile = dir / "Smile.PNG";
-  std::ofstream(smile, std::ios::binary) << "first";
-
-  EXPECT_EQ(importFileCopy(stickers, smile), dir / "stickers" / "imported" / "Smile.png");
-  std::ofstream(smile, std::ios::binary) << "second";
-  const fs::path again = importFileCopy(stickers, smile);
-  EXPECT_EQ(again, dir / "stickers" / "imported" / "Smile-2.png");
-  EXPECT_EQ(contentOf(stickers.importedDirectory() / "Smile.png"), "first");
-  EXPECT_EQ(contentOf(again), "second");
-  EXPECT_EQ(
-      std::distance(fs::directory_iterator(stickers.importedDirectory()), fs::directory_iterator()),
-      2);
+TEST(StickerLibrary, ListsTheBuiltInStickersInTheirOrder) {
+  const auto& stickers = builtInStickers();
+  ASSERT_EQ(stickers.size(), 62u);
+  EXPECT_EQ(stickers.front().file, "1f602.png");
+  EXPECT_EQ(stickers.back().file, "2615.png");
+  std::set<std::string_view> files;
+  for (const auto& sticker : stickers) files.insert(sticker.file);
+  EXPECT_EQ(files.size(), 62u);
+  for (const char* name : {"1fae3.png", "1faf6.png", "2764.png", "270c.png", "26a0.png"}) {
+    EXPECT_TRUE(files.contains(name)) << name;
+  }
+  EXPECT_EQ(stickers[24].file, "2764.png");
+  EXPECT_EQ(stickers[24].emoji, "\u2764\uFE0F");
+  EXPECT_EQ(stickers[0].emoji, "\U0001F602");
 }
 
-TEST(StickerImport, ACopyFailingMidwayLeavesNoFileUnderAnyName) {
-  testing::TempDir dir;
-  const StickerLibrary stickers(dir / "stickers", dir / "bundled");
-  const fs::path smile = dir / "Smile.PNG";
-  std::ofstream(smile, std::ios::binary) << "picture";
-  auto failingRead = [](const fs::path&, const fs::path& part) {
-    std::ofstream(part, std::ios::binary) << "half a pict";
-    throw fs::filesystem_error("read", part, std::make_error_code(std::errc::io_error));
-  };
-  EXPECT_THROW(importFileCopy(stickers, smile, failingRead), fs::filesystem_error);
-  EXPECT_TRUE(fs::is_empty(stickers.importedDirectory()));
-  // The name is still free for the next import.
-  EXPECT_EQ(importFileCopy(stickers, smile), stickers.importedDirectory() / "Smile.png");
+TEST(StickerLibrary, InstallsOnceAndRepairsAShortenedFile) {
+  TempDir dir;
+  const StickerLibrary library(dir / "stickers", fs::path(TANDREL_SOURCE_DIR) / "assets/stickers");
+  library.installBundledStickers();
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& sticker : builtInStickers()) {
+    const fs::path installed = library.twemojiDirectory() / sticker.file;
+    ASSERT_TRUE(fs::exists(installed)) << sticker.file;
+    EXPECT_EQ(fs::file_size(installed), fs::file_size(library.bundledFile(sticker.file)));
+    fs::last_write_time(installed, old);
+  }
+  const fs::path laugh = library.twemojiDirectory() / "1f602.png";
+  const fs::path heart = library.twemojiDirectory() / "2764.png";
+
+  // A second start with everything in place writes nothing.
+  library.installBundledStickers();
+  EXPECT_EQ(fs::last_write_time(laugh), old);
+  EXPECT_EQ(fs::last_write_time(heart), old);
+
+  fs::resize_file(laugh, 10);
+  library.installBundledStickers();
+  EXPECT_EQ(fs::file_size(laugh), fs::file_size(library.bundledFile("1f602.png")));
+  EXPECT_EQ(fs::last_write_time(heart), old);
+  for (const auto& entry : fs::directory_iterator(library.twemojiDirectory())) {
+    EXPECT_EQ(entry.path().extension(), ".png") << entry.path();  // no part file left
+  }
+}
+
+TEST(StickerLibrary, AMissingAssetEndsTheInstallation) {
+  TempDir dir;
+  const StickerLibrary library(dir / "stickers", dir / "no-assets");
+  EXPECT_THROW(library.installBundledStickers(), fs::filesystem_error);
+  EXPECT_TRUE(fs::is_directory(library.twemojiDirectory()));
+}
+
+TEST(StickerLibrary, ListsImportedPicturesNewestFirst) {
+  TempDir dir;
+  const StickerLibrary library(dir / "stickers", dir / "assets");
+  EXPECT_TRUE(library.listImported().empty());  // no folder yet
+
+  const fs::path imported = library.importedDirectory();
+  writeFile(imported / "a.PNG", "a");
+  writeFile(imported / "b.webp", "b");
+  writeFile(imported / "notes.txt", "n");
+  writeFile(imported / "old.jpeg", "o");
+  fs::create_directories(imported / "folder.png");
+  fs::create_symlink(dir / "gone.png", imported / "dangling.png");
+  setAge(imported / "a.PNG", 100);
+  setAge(imported / "b.webp", 10);
+  setAge(imported / "old.jpeg", 1000);
+  EXPECT_EQ(library.listImported(), (std::vector<fs::path>{imported / "b.webp", imported / "a.PNG",
+                                                           imported / "old.jpeg"}));
+}
+
+TEST(StickerLibrary, DeletesOnlyFilesOfTheImportedFolder) {
+  TempDir dir;
+  const StickerLibrary library(dir / "stickers", dir / "assets");
+  const fs::path imported = library.importedDirectory();
+  const fs::path outside = dir / "outside.png";
+  const fs::path sibling = dir / "stickers" / "imported-old" / "x.png";
+  const fs::path above = dir / "stickers" / "x.png";
+  writeFile(imported / "keep.png", "k");
+  writeFile(outside, "o");
+  writeFile(sibling, "s");
+  writeFile(above, "a");
+  fs::create_symlink(outside, imported / "link.png");
+  fs::create_directories(dir / "elsewhere");
+  writeFile(dir / "elsewhere" / "y.png", "y");
+  fs::create_directory_symlink(dir / "elsewhere", imported / "sub");
+
+  for (const fs::path& path : {sibling, imported / ".." / "x.png", imported / "link.png",
+                               imported / "sub" / "y.png", outside, imported / "missing.png"}) {
+    EXPECT_FALSE(library.deleteImported(path)) << path;
+  }
+  EXPECT_TRUE(fs::exists(sibling));
+  EXPECT_TRUE(fs::exists(above));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(dir / "elsewhere" / "y.png"));
+  EXPECT_TRUE(fs::is_symlink(imported / "link.png"));
+
+  EXPECT_TRUE(library.deleteImported(imported / "keep.png"));
+  EXPECT_FALSE(fs::exists(imported / "keep.png"));
 }
 
 }  // namespace

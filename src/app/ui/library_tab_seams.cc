@@ -2,7 +2,11 @@
 
 #include <set>
 
+#include "app/startup_providers.h"
 #include "app/ui/job_views.h"
+#include "core/container.h"
+#include "editor/ui/library/library_panel.h"
+#include "editor/ui/library/sticker_panel.h"
 #include "fx/ui/stabilize_analysis.h"
 
 namespace tandrel {
@@ -15,6 +19,9 @@ LibraryTabs libraryTabs() {
                                  std::weak_ptr<const void> alive) {
     runStabilizeAnalysis(context, container, controller, segmentId, strength, std::move(setBusy),
                          std::move(alive));
+  };
+  tabs.stickerTab = [](LibraryPanel& panel) -> Gtk::Widget* {
+    return Gtk::make_managed<StickerPanel>(panel, panel.container().read(stickerLibraryProvider));
   };
   tabs.downloadJobs = [](Container& container, const std::string& projectId) -> Gtk::Widget* {
     return Gtk::make_managed<JobStrip>(container, projectId, std::set<JobKind>{JobKind::download});

@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "account/ui/announcement_page.h"
@@ -21,8 +23,10 @@
 #include "app/ui/transcript_panel.h"
 #include "clipper/ui/clipper_screen.h"
 #include "controls/ui/empty_state_view.h"
+#include "controls/ui/weak_widget.h"
 #include "core/job_queue.h"
 #include "editor/ui/reel_editor_screen.h"
+#include "editor/ui/templates/apply_template_dialog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
@@ -96,7 +100,15 @@ Gtk::Widget* buildRoutePage(Container& container, const RouteMatch& match,
       chrome.renderJobs = [&container](const std::string& ownerKey) -> Gtk::Widget* {
         return Gtk::make_managed<JobStrip>(container, ownerKey, std::set<JobKind>{JobKind::render});
       };
-      return Gtk::make_managed<ReelEditorScreen>(container, projectId, reelId, std::move(chrome));
+      // The template chooser opens over the screen once it exists.
+      auto screenSlot = std::make_shared<std::optional<WeakWidget>>();
+      chrome.templates = overlayTemplateFunctions(container, [screenSlot]() -> Gtk::Widget* {
+        return *screenSlot ? (*screenSlot)->get() : nullptr;
+      });
+      auto* screen =
+          Gtk::make_managed<ReelEditorScreen>(container, projectId, reelId, std::move(chrome));
+      screenSlot->emplace(*screen);
+      return screen;
     }
     case RoutePage::clipper: {
       const std::string& projectId = match.params.at("projectId");

@@ -15,7 +15,11 @@
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
 #include "controls/ui/text_input_dialog.h"
+#include "controls/ui/weak_widget.h"
+#include "core/app_providers.h"
 #include "core/container.h"
+#include "core/file_picker.h"
+#include "editor/media_replacement.h"
 #include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
@@ -88,6 +92,21 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
     if (state_) state_->bladeAt(item, atMs);
   };
   ui.templates = chrome_.templates;
+  ui.replaceSelectedMedia = [this] {
+    if (!state_ || !state_->controller()) return;
+    const WeakWidget self(*this);
+    Messenger* messenger = container_.read(messengerProvider);
+    replaceSelectedMedia(
+        *state_->controller(),
+        [this, self,
+         messenger](const std::vector<FileTypeGroup>& groups) -> std::optional<std::string> {
+          const auto picked = pickSingleFile(*messenger, groups);
+          if (!picked || self.get() == nullptr || !state_ || state_->closed()) {
+            return std::nullopt;
+          }
+          return picked->path;
+        });
+  };
   ui.pickColorFromPreview = [this](CanvasPoint point) {
     if (state_) state_->pickColorFromPreview(point);
   };

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "captions/sticker_library.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/file_drop_target.h"
 #include "controls/ui/message_bar.h"
@@ -30,6 +31,7 @@
 #include "editor/ui/library/library_tab_bar.h"
 #include "editor/ui/library/library_tile_list.h"
 #include "editor/ui/library/lut_card.h"
+#include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/ui/import_source_dialog.h"
 #include "timeline/reel.h"
@@ -152,7 +154,7 @@ Gtk::Widget* LibraryPanel::providedTab(LibraryTab tab) {
   if (tab == LibraryTab::audio && tabs.audioTab) {
     widget = tabs.audioTab(container_, controller_, projectId_, time);
   } else if (tab == LibraryTab::sticker && tabs.stickerTab) {
-    widget = tabs.stickerTab(container_, controller_, time);
+    widget = tabs.stickerTab(*this);
   } else if (tab == LibraryTab::grade && tabs.gradeTab) {
     widget = tabs.gradeTab(container_, controller_, time, openColour_);
   }
@@ -242,6 +244,17 @@ void LibraryPanel::importFiles() {
   std::vector<std::string> paths;
   for (const auto& file : picked) paths.push_back(file.path);
   importPaths(paths);
+}
+
+void LibraryPanel::importStickerFiles(std::shared_ptr<StickerLibrary> stickers,
+                                      std::function<void()> added) {
+  const WeakWidget self(*this);
+  const auto picked = pickFiles(*container_.read(messengerProvider),
+                                {{currentTexts().image(), imageFileExtensions()}});
+  if (self.get() == nullptr || picked.empty()) return;
+  std::vector<std::string> paths;
+  for (const auto& file : picked) paths.push_back(file.path);
+  importStickerFilesIntoEditor(host_, std::move(stickers), paths, std::move(added));
 }
 
 void LibraryPanel::openImportMenu() {

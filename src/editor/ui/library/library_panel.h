@@ -28,6 +28,7 @@ class LibraryMediaTab;
 class LibraryTabBar;
 class LibraryTileList;
 class LutCard;
+class StickerLibrary;
 class TimelineController;
 
 // The editor's library pane: the category bar, a divider and the current
@@ -62,6 +63,10 @@ class LibraryPanel : public Gtk::Box {
   // Imports files into the project; importFiles asks for them first.
   void importPaths(const std::vector<std::string>& paths);
   void importFiles();
+  // The sticker tab's import: asks for image files, copies each into the
+  // sticker library, adds the copies to the reel as stickers and calls
+  // `added`.
+  void importStickerFiles(std::shared_ptr<StickerLibrary> stickers, std::function<void()> added);
   // The import sources; nothing while an import is being chosen.
   void openImportMenu();
   void deleteMediaAsset(const MediaAsset& asset);

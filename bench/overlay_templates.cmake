@@ -1,0 +1,1 @@
+tandrel_bench(overlay_templates LIBS tandrel_timeline)

@@ -1,0 +1,1 @@
+tandrel_bench(sticker_library LIBS tandrel_captions)
