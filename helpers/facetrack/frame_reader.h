@@ -70,8 +70,7 @@ class LastLineReader {
 // the video at `fps` frames a second into RGB PAM frames on standard output;
 // with a scale width, scaled to it (the height kept in proportion, even).
 std::vector<std::string> ffmpegFrameArguments(const std::string& video, int64_t startMs,
-                                              int64_t durationMs, double fps,
-                                              int scaleWidth = 0);
+                                              int64_t durationMs, double fps, int scaleWidth = 0);
 
 // Runs FFmpeg as a child (same process group, standard input on /dev/null)
 // and reads its frames on a thread of its own into a queue of `capacity`

@@ -118,8 +118,8 @@ int matte(const Options& o) {
       std::snprintf(outputPath, sizeof outputPath, "%s", o.output.c_str());
       outputStarted = true;
       try {
-        writer = std::make_unique<MatteWriter>(o.ffmpeg, o.output, frame->width, frame->height,
-                                               o.fps);
+        writer =
+            std::make_unique<MatteWriter>(o.ffmpeg, o.output, frame->width, frame->height, o.fps);
       } catch (const facetrack::FfmpegStartError& error) {
         removeOutput(o);
         return fail("cannot start ffmpeg: " + o.ffmpeg + ": " + error.what());

@@ -14,12 +14,13 @@ std::vector<std::string> ffmpegMatteArguments(const std::string& output, int wid
                                               double fps) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6g", fps);
-  return {"-loglevel",  "error",  "-f",       "rawvideo",
-          "-pix_fmt",   "gray",   "-video_size", std::to_string(width) + "x" + std::to_string(height),
-          "-framerate", rate,     "-i",       "pipe:0",
-          "-an",        "-c:v",   "ffv1",     "-pix_fmt",
-          "gray",       "-f",     "matroska", "-y",
-          "file:" + output};
+  return {
+      "-loglevel",     "error", "-f",          "rawvideo",
+      "-pix_fmt",      "gray",  "-video_size", std::to_string(width) + "x" + std::to_string(height),
+      "-framerate",    rate,    "-i",          "pipe:0",
+      "-an",           "-c:v",  "ffv1",        "-pix_fmt",
+      "gray",          "-f",    "matroska",    "-y",
+      "file:" + output};
 }
 
 MatteWriter::MatteWriter(const std::string& ffmpeg, const std::string& output, int width,
