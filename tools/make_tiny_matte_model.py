@@ -12,7 +12,8 @@ to full size) with random weights, for bench/segment_helper. Its output means
 nothing; only its cost counts.
 
 Uses Debian's python3-onnx. OpenCV 4.6's ONNX reader needs kernel_shape on
-every Conv and an explicit coordinate_transformation_mode on Resize.
+every Conv and an explicit coordinate_transformation_mode on Resize, and
+reads no Clip with its bounds as inputs (ReLU stands in for ReLU6).
 """
 import argparse
 import os
@@ -61,11 +62,9 @@ class Graph:
         return out
 
     def relu6(self, x):
-        out = self.name("clip")
-        self.nodes.append(helper.make_node(
-            "Clip", [x, self.constant("lo", np.float32(0)), self.constant("hi", np.float32(6))],
-            [out]))
-        return out
+        # A plain ReLU: OpenCV 4.6 reads Clip only with the min and max of
+        # opset 6 as attributes, and the cost is the same.
+        return self.unary("Relu", x)
 
     def add(self, a, b):
         out = self.name("add")
