@@ -53,6 +53,7 @@ class SegmentationService {
                       std::string platform = "linux");
 
   SegmentEngine engine() const { return engine_; }
+  const std::string& platform() const { return platform_; }
 
   // Why no matte can be made, or none: vision is not on this system; for
   // modnet (and auto) the helper must be found and its model file exist.
