@@ -130,9 +130,9 @@ TEST_F(ReframeEditorAnalyseTest, WholeSegmentAndCustomRanges) {
       state->setFromText("00:01.000");
       state->setToText("00:02.500");
     }
+    const size_t calls = script->callCount() + 1;
     state->apply();
     EXPECT_EQ(state->progress(), 0.0);
-    const size_t calls = script->callCount() + 1;
     ASSERT_TRUE(analysing(*state, calls));
     script->release();
     ASSERT_TRUE(runMainLoopUntil([&] { return !results.empty(); }, 20000));
