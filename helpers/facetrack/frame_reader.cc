@@ -114,9 +114,11 @@ std::optional<std::pair<int, int>> readPamHeader(PipeInput& input, bool& atEnd) 
 }  // namespace
 
 std::vector<std::string> ffmpegFrameArguments(const std::string& video, int64_t startMs,
-                                              int64_t durationMs, double fps) {
+                                              int64_t durationMs, double fps, int scaleWidth) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6g", fps);
+  const std::string scale =
+      scaleWidth > 0 ? ",scale=" + std::to_string(scaleWidth) + ":-2" : std::string();
   return {"-nostdin",
           "-loglevel",
           "error",
@@ -130,12 +132,83 @@ std::vector<std::string> ffmpegFrameArguments(const std::string& video, int64_t 
           "-sn",
           "-dn",
           "-vf",
-          std::string("fps=") + rate + ",format=rgb24",
+          std::string("fps=") + rate + scale + ",format=rgb24",
           "-f",
           "image2pipe",
           "-c:v",
           "pam",
           "pipe:1"};
+}
+
+pid_t spawnFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments, int in,
+                  int out, int err) {
+  std::vector<std::string> argv = {ffmpeg};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (auto& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int fds[3] = {in, out, err};
+  for (int target = 0; target < 3; ++target) {
+    if (fds[target] >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
+                                       target == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int failed =
+      ::posix_spawnp(&pid, ffmpeg.c_str(), &actions, &attributes, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) throw FfmpegStartError(std::strerror(failed));
+  return pid;
+}
+
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 128 + SIGKILL;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+LastLineReader::LastLineReader(int fd) : fd_(fd) {
+  thread_ = std::thread([this] {
+    PipeInput input(fd_);
+    while (const auto line = input.readLine(1000)) {
+      const auto first = line->find_first_not_of(" \t\r");
+      if (first == std::string::npos) continue;
+      std::lock_guard lock(mutex_);
+      lastLine_ = line->substr(first, line->find_last_not_of(" \t\r") - first + 1);
+    }
+  });
+}
+
+LastLineReader::~LastLineReader() { finish(); }
+
+std::string LastLineReader::finish() {
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  std::lock_guard lock(mutex_);
+  return lastLine_;
 }
 
 FrameReader::FrameReader(const std::string& ffmpeg, const std::vector<std::string>& arguments,
@@ -148,44 +221,17 @@ FrameReader::FrameReader(const std::string& ffmpeg, const std::vector<std::strin
     ::close(out[1]);
     throw FfmpegStartError(std::strerror(errno));
   }
-  std::vector<std::string> argv = {ffmpeg};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const int failed =
-      ::posix_spawnp(&pid_, ffmpeg.c_str(), &actions, &attributes, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  try {
+    pid_ = spawnFfmpeg(ffmpeg, arguments, -1, out[1], err[1]);
+  } catch (...) {
+    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    throw;
+  }
   ::close(out[1]);
   ::close(err[1]);
-  if (failed != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    pid_ = -1;
-    throw FfmpegStartError(std::strerror(failed));
-  }
   stdoutFd_ = out[0];
-  stderrFd_ = err[0];
+  errors_.emplace(err[0]);
   frameThread_ = std::thread([this] { readFrames(); });
-  errorThread_ = std::thread([this] { readErrors(); });
 }
 
 FrameReader::~FrameReader() {
@@ -228,16 +274,6 @@ void FrameReader::readFrames() {
   changed_.notify_all();
 }
 
-void FrameReader::readErrors() {
-  PipeInput input(stderrFd_);
-  while (const auto line = input.readLine(1000)) {
-    const auto first = line->find_first_not_of(" \t\r");
-    if (first == std::string::npos) continue;
-    std::lock_guard lock(mutex_);
-    lastLine_ = line->substr(first, line->find_last_not_of(" \t\r") - first + 1);
-  }
-}
-
 std::optional<Frame> FrameReader::next() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !frames_.empty() || ended_; });
@@ -270,19 +306,10 @@ FfmpegEnd FrameReader::finish() {
     ::close(stdoutFd_);
     stdoutFd_ = -1;
   }
-  if (pid_ > 0 && !exitStatus_) {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  if (errorThread_.joinable()) errorThread_.join();
-  if (stderrFd_ >= 0) {
-    ::close(stderrFd_);
-    stderrFd_ = -1;
-  }
+  if (pid_ > 0 && !exitStatus_) exitStatus_ = waitForExit(pid_);
+  const std::string lastLine = errors_ ? errors_->finish() : std::string();
   std::lock_guard lock(mutex_);
-  return {exitStatus_.value_or(0), lastLine_, unreadable_};
+  return {exitStatus_.value_or(0), lastLine, unreadable_};
 }
 
 }  // namespace facetrack

@@ -36,10 +36,41 @@ struct FfmpegEnd {
   bool unreadableStream = false;
 };
 
+// Starts FFmpeg as a child in this process's group (so a group signal
+// reaches it) with the descriptors as its standard input, output and error
+// (-1: /dev/null), SIGPIPE and SIGTERM at their defaults. Throws
+// FfmpegStartError (the program is missing or not executable).
+pid_t spawnFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments, int in,
+                  int out, int err);
+
+// Waits for a child; its exit status, or 128 + the signal that ended it.
+int waitForExit(pid_t pid);
+
+// Reads the lines of a descriptor on a thread of its own until its end and
+// keeps the last non-empty one, trimmed. Owns the descriptor.
+class LastLineReader {
+ public:
+  explicit LastLineReader(int fd);
+  // Waits for the end of the input.
+  ~LastLineReader();
+  LastLineReader(const LastLineReader&) = delete;
+  LastLineReader& operator=(const LastLineReader&) = delete;
+
+  // Waits for the end of the input; the last line.
+  std::string finish();
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+  std::string lastLine_;
+  std::thread thread_;
+};
+
 // The FFmpeg command line that decodes [startMs, startMs + durationMs) of
-// the video at `fps` frames a second into RGB PAM frames on standard output.
+// the video at `fps` frames a second into RGB PAM frames on standard output;
+// with a scale width, scaled to it (the height kept in proportion, even).
 std::vector<std::string> ffmpegFrameArguments(const std::string& video, int64_t startMs,
-                                              int64_t durationMs, double fps);
+                                              int64_t durationMs, double fps, int scaleWidth = 0);
 
 // Runs FFmpeg as a child (same process group, standard input on /dev/null)
 // and reads its frames on a thread of its own into a queue of `capacity`
@@ -66,15 +97,13 @@ class FrameReader {
 
  private:
   void readFrames();
-  void readErrors();
   void stop();
 
   pid_t pid_ = -1;
   int stdoutFd_ = -1;
-  int stderrFd_ = -1;
+  std::optional<LastLineReader> errors_;
   size_t capacity_;
-  // Guarded by mutex_: frames_, spare_, ended_, stopping_, unreadable_,
-  // lastLine_.
+  // Guarded by mutex_: frames_, spare_, ended_, stopping_, unreadable_.
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Frame> frames_;
@@ -82,10 +111,8 @@ class FrameReader {
   bool ended_ = false;
   bool stopping_ = false;
   bool unreadable_ = false;
-  std::string lastLine_;
   std::optional<int> exitStatus_;
   std::thread frameThread_;
-  std::thread errorThread_;
 };
 
 }  // namespace facetrack

@@ -33,14 +33,19 @@ std::vector<std::string> faceTrackerArguments(const std::string& ffmpegPath, int
           "--progress", videoPath};
 }
 
-std::string faceTrackerErrorText(std::string_view stderrText) {
+std::string_view lastLineStartingWith(std::string_view stderrText, std::string_view prefix) {
   std::string_view last;
   for (size_t start = 0; start <= stderrText.size();) {
     const size_t end = std::min(stderrText.find('\n', start), stderrText.size());
     const std::string_view line = trimAscii(stderrText.substr(start, end - start));
-    if (line.substr(0, kTrackerLinePrefix.size()) == kTrackerLinePrefix) last = line;
+    if (line.substr(0, prefix.size()) == prefix) last = line;
     start = end + 1;
   }
+  return last;
+}
+
+std::string faceTrackerErrorText(std::string_view stderrText) {
+  const std::string_view last = lastLineStartingWith(stderrText, kTrackerLinePrefix);
   const auto has = [last](std::string_view phrase) {
     return last.find(phrase) != std::string_view::npos;
   };

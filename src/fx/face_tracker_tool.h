@@ -20,6 +20,10 @@ namespace tandrel {
 std::vector<std::string> faceTrackerArguments(const std::string& ffmpegPath, int64_t startMs,
                                               int64_t endMs, const std::string& videoPath);
 
+// The last line of a helper's standard error (trimmed) that starts with the
+// prefix ("facetrack:", "segment:"); empty when none does.
+std::string_view lastLineStartingWith(std::string_view stderrText, std::string_view prefix);
+
 // The localized message for a failed tracker run, from the last
 // "facetrack:" line of its standard error.
 std::string faceTrackerErrorText(std::string_view stderrText);

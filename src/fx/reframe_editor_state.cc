@@ -75,41 +75,50 @@ ReframeEditorDialogState::ReframeEditorDialogState(ReframeEditorRequest request,
   std::tie(from_, to_) = reframeEditorInitialSpan(request_.segment, request_.sourceTimeMs);
 }
 
-ReframeEditorDialogState::~ReframeEditorDialogState() {
+ReframeEditorDialogState::~ReframeEditorDialogState() { dispose(); }
+
+void ReframeEditorDialogState::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
   *life_ = false;
+  ++run_;
   if (token_) token_->cancel();
+  onChanged_ = {};
+  onResult_ = {};
+  std::string().swap(from_);
+  std::string().swap(to_);
 }
 
 bool ReframeEditorDialogState::showsPanSwitch() const { return isAutoFaceReframe(mode_); }
 
 void ReframeEditorDialogState::setWholeClip(bool whole) {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   wholeClip_ = whole;
   error_.reset();
   changed();
 }
 
 void ReframeEditorDialogState::setMode(ReframeMode mode) {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   mode_ = mode;
   changed();
 }
 
 void ReframeEditorDialogState::setPanBetweenFaces(bool on) {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   pan_ = on;
   changed();
 }
 
 void ReframeEditorDialogState::setFromText(std::string text) {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   from_ = std::move(text);
   error_.reset();
   changed();
 }
 
 void ReframeEditorDialogState::setToText(std::string text) {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   to_ = std::move(text);
   error_.reset();
   changed();
@@ -127,7 +136,7 @@ std::optional<std::pair<int64_t, int64_t>> ReframeEditorDialogState::rangeToAppl
 }
 
 void ReframeEditorDialogState::apply() {
-  if (busy()) return;
+  if (busy() || disposed_) return;
   const auto range = rangeToApply();
   if (!range) {
     error_ = currentTexts().invalidClipRange();

@@ -106,6 +106,12 @@ class ReframeEditorDialogState {
   // Cancels the running planning; the state is idle at once and the
   // planning's outcome is dropped.
   void cancel();
+  // The dialog's clean-up as it goes: cancels the held token (that of a
+  // finished run too, which changes nothing), drops whatever a run still
+  // answers, forgets the listeners and releases both range fields. Nothing
+  // changes afterwards; the destructor does it too.
+  void dispose();
+  bool disposed() const { return disposed_; }
 
   // Told after every change of what the dialog shows.
   void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
@@ -129,7 +135,10 @@ class ReframeEditorDialogState {
   std::optional<double> progress_;
   std::optional<std::string> error_;
   std::optional<CancelToken> token_;
+  // Only the run of the held token may touch the state: each apply and each
+  // cancel moves this on, and an answer of an older run is dropped.
   uint64_t run_ = 0;
+  bool disposed_ = false;
   std::function<void()> onChanged_;
   std::function<void(ReframeEditorResult)> onResult_;
   std::shared_ptr<bool> life_ = std::make_shared<bool>(true);

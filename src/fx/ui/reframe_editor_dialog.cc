@@ -92,8 +92,9 @@ ReframeEditorDialog::ReframeEditorDialog(
     auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     from_ = rangeEntry(*fields, texts.faceCropRangeFrom(), state_.fromText(), "reframe-from");
     to_ = rangeEntry(*fields, texts.faceCropRangeTo(), state_.toText(), "reframe-to");
-    from_->signal_changed().connect([this] { state_.setFromText(from_->get_text()); });
-    to_->signal_changed().connect([this] { state_.setToText(to_->get_text()); });
+    fromChanged_ =
+        from_->signal_changed().connect([this] { state_.setFromText(from_->get_text()); });
+    toChanged_ = to_->signal_changed().connect([this] { state_.setToText(to_->get_text()); });
     fields->show_all();
     fields->set_no_show_all(true);
     rangeFields_ = fields;
@@ -209,10 +210,11 @@ bool ReframeEditorDialog::dismissAllowed() {
 }
 
 void ReframeEditorDialog::answered(bool confirmed) {
-  // The dialog goes: a planning still running is cancelled.
-  state_.cancel();
-  state_.setOnChanged({});
-  state_.setOnResult({});
+  // The dialog goes: a planning still running is cancelled, and the range
+  // fields no longer feed the state.
+  fromChanged_.disconnect();
+  toChanged_.disconnect();
+  state_.dispose();
   auto done = std::move(onResult_);
   onResult_ = {};
   if (done) done(confirmed ? std::move(result_) : std::nullopt);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include <sigc++/connection.h>
+
 #include "controls/ui/shared_dialog.h"
 #include "fx/reframe_editor_state.h"
 
@@ -55,6 +57,8 @@ class ReframeEditorDialog : public SharedDialog {
   Gtk::Widget* rangeFields_ = nullptr;
   Gtk::Entry* from_ = nullptr;
   Gtk::Entry* to_ = nullptr;
+  sigc::connection fromChanged_;
+  sigc::connection toChanged_;
   SegmentedChoice<ReframeMode>* mode_ = nullptr;
   ToggleRow* pan_ = nullptr;
   Gtk::Widget* busyRow_ = nullptr;
