@@ -3,12 +3,14 @@
 #include <set>
 
 #include "app/ui/job_views.h"
+#include "editor/ui/audio/audio_hosts.h"
 #include "fx/ui/stabilize_analysis.h"
 
 namespace tandrel {
 
 LibraryTabs libraryTabs() {
   LibraryTabs tabs;
+  tabs.audioTab = buildAudioTab;
   tabs.runStabilizeAnalysis = [](Gtk::Widget& context, Container& container,
                                  TimelineController& controller, const std::string& segmentId,
                                  double strength, std::function<void(bool)> setBusy,
