@@ -503,7 +503,8 @@ MixerLevels EditorScreenState::mixerLevelsNow() {
   const ReelComposition heard = controller_->effectiveComposition().withoutDisabledItems();
   return computeMixerLevels(
       heard, [this](const std::string& id) { return assetPathFor(id); }, shownTimeMs(),
-      controller_->effectiveLayout(), [&waveforms](const std::string& path) -> const WaveformData* {
+      controller_->effectiveLayout(),
+      [&waveforms](const std::string& path) -> const WaveformData* {
         const auto found = waveforms.find(path);
         return found == waveforms.end() ? nullptr : found->second.get();
       });

@@ -28,11 +28,16 @@ TEST(StereoLevelText, FormattersAndText) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {formatGainDb(1.0), "+0.0"},   {formatGainDb(2.0), "+6.0"},
-      {formatGainDb(0.5), "-6.0"},   {formatGainDb(0.001), "-∞"},
-      {formatGainDb(0.0011), "-59.2"}, {formatGainDb(0), "-∞"},
-      {formatPan(-0.25), "L25"},     {formatPan(1.0), "R100"},
-      {formatPan(0.004), "C"},       {formatPan(-0.005), "L1"},
+      {formatGainDb(1.0), "+0.0"},
+      {formatGainDb(2.0), "+6.0"},
+      {formatGainDb(0.5), "-6.0"},
+      {formatGainDb(0.001), "-∞"},
+      {formatGainDb(0.0011), "-59.2"},
+      {formatGainDb(0), "-∞"},
+      {formatPan(-0.25), "L25"},
+      {formatPan(1.0), "R100"},
+      {formatPan(0.004), "C"},
+      {formatPan(-0.005), "L1"},
       {StereoLevel::silent.toString(), "StereoLevel(peak -60.0/-60.0 dB, rms -60.0/-60.0 dB)"},
       {StereoLevel{1, 0.5, 0.001, 0}.toString(),
        "StereoLevel(peak 0.0/-6.0 dB, rms -60.0/-60.0 dB)"},

@@ -15,7 +15,9 @@
 #include "controls/ui/value_entry.h"
 #include "core/container.h"
 #include "core/ffmpeg_service.h"
+#include "edit_fixtures.h"
 #include "l10n/current_texts.h"
+#include "panel_test_support.h"
 #include "support/manual_clock.h"
 #include "support/ui/widgets.h"
 #include "timeline/ops/audio_remix.h"
@@ -61,9 +63,7 @@ class AudioClipInspectorTest : public ::testing::Test {
     return *inspector_;
   }
   AudioClip clip() const { return *currentAudioClip(*controller_, "c"); }
-  void slide(double v) {
-    inspector_->keyframes().slider().signal_change_value().emit(Gtk::SCROLL_JUMP, v);
-  }
+  void slide(double v) { testing::userSlides(inspector_->keyframes().slider(), v); }
 
   Container container_;
   std::shared_ptr<testing::ManualClock> clock_ = std::make_shared<testing::ManualClock>();

@@ -15,8 +15,11 @@
 #include "controls/ui/linear_progress.h"
 #include "controls/ui/panel_tiles.h"
 #include "controls/ui/toggle_row.h"
+#include "controls/ui/value_entry.h"
 #include "core/container.h"
+#include "edit_fixtures.h"
 #include "l10n/current_texts.h"
+#include "panel_test_support.h"
 #include "support/manual_clock.h"
 #include "support/ui/widgets.h"
 #include "timeline/timeline_controller.h"
@@ -28,8 +31,7 @@ namespace {
 
 TEST(DuckDepthOptions, AddTheStoredDepthInOrder) {
   using Options = std::vector<std::pair<double, std::string>>;
-  EXPECT_EQ(duckDepthOptions(-9),
-            (Options{{-12, "−12 dB"}, {-9, "−9 dB"}, {-6, "−6 dB"}}));
+  EXPECT_EQ(duckDepthOptions(-9), (Options{{-12, "−12 dB"}, {-9, "−9 dB"}, {-6, "−6 dB"}}));
   EXPECT_EQ(duckDepthOptions(-7.5),
             (Options{{-12, "−12 dB"}, {-9, "−9 dB"}, {-7.5, "−8 dB"}, {-6, "−6 dB"}}));
   EXPECT_EQ(duckDepthOptions(-15).front(), (std::pair<double, std::string>{-15, "−15 dB"}));
@@ -72,9 +74,7 @@ class AudioPanelTest : public ::testing::Test {
     return *panel_;
   }
   const AudioMixSettings& mix() const { return controller_->composition().audioMix; }
-  void dragVolume(double v) {
-    panel_->volumeSlider().slider().signal_change_value().emit(Gtk::SCROLL_JUMP, v);
-  }
+  void dragVolume(double v) { testing::userSlides(panel_->volumeSlider().slider(), v); }
 
   Container container_;
   std::shared_ptr<testing::ManualClock> clock_ = std::make_shared<testing::ManualClock>();

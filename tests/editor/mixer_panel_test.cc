@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/ui/level_meter.h"
+#include "edit_fixtures.h"
 #include "l10n/current_texts.h"
 #include "support/manual_clock.h"
 #include "support/ui/widgets.h"
@@ -26,9 +27,10 @@ class MixerPanelTest : public ::testing::Test {
     testing::ensureThemedGtk();
     setCurrentTexts(AppLocalizations::forLocale("en"));
     ReelComposition composition;
-    composition.tracks = std::vector<Track>{
-        testing::trackOf("a1", TrackKind::audio), testing::trackOf("t1", TrackKind::text),
-        {.id = "v1", .kind = TrackKind::video, .name = "B-roll"}};
+    composition.tracks =
+        std::vector<Track>{testing::trackOf("a1", TrackKind::audio),
+                           testing::trackOf("t1", TrackKind::text),
+                           {.id = "v1", .kind = TrackKind::video, .name = "B-roll"}};
     controller_ = std::make_shared<TimelineController>(
         std::make_shared<testing::FakeReelStore>(),
         EditorSnapshot{testing::reelOf({testing::seg("s", 0, 4000)}), composition}, clock_);
@@ -115,8 +117,7 @@ TEST_F(MixerPanelTest, StripsKeepTheirWidgetsAcrossUpdates) {
   tracks.insert(tracks.begin(), testing::trackOf("a0", TrackKind::audio));
   next.tracks = tracks;
   controller_->commit(next);
-  EXPECT_EQ(stripNames(),
-            (std::vector<std::string>{"mix-__main__", "mix-a0", "mix-a1", "mix-v1"}));
+  EXPECT_EQ(stripNames(), (std::vector<std::string>{"mix-__main__", "mix-a0", "mix-a1", "mix-v1"}));
   EXPECT_EQ(panel_->strip("a1"), a1);
   EXPECT_EQ(&panel_->strip("a1")->meter(), meter);
 

@@ -83,17 +83,26 @@ TEST(MixerLevels, SumsWhatSoundsPerTrack) {
       {"an overlay video with its sound off, soloed",
        [](ReelComposition& c) {
          c.tracks = std::vector<Track>{{.id = "v1", .kind = TrackKind::video, .solo = true}};
-         c.videos = std::vector<VideoClip>{
-             {.id = "o", .trackId = "v1", .path = "/o", .start = 0, .duration = 4000,
-              .keepAudio = false}};
+         c.videos = std::vector<VideoClip>{{.id = "o",
+                                            .trackId = "v1",
+                                            .path = "/o",
+                                            .start = 0,
+                                            .duration = 4000,
+                                            .keepAudio = false}};
          c = playbackComposition(c).value_or(c);
        },
        true,
        {},
        StereoLevel::silent},
-      {"the main sequence", [](ReelComposition&) {}, true, {"__main__"},
+      {"the main sequence",
+       [](ReelComposition&) {},
+       true,
+       {"__main__"},
        {1.0, 1.0, kLoudRms, kLoudRms}},
-      {"the main sequence muted", [](ReelComposition& c) { c.mainTrack.muted = true; }, true, {},
+      {"the main sequence muted",
+       [](ReelComposition& c) { c.mainTrack.muted = true; },
+       true,
+       {},
        StereoLevel::silent},
       {"a soloed audio track silences the main sequence",
        [](ReelComposition& c) {
@@ -109,9 +118,12 @@ TEST(MixerLevels, SumsWhatSoundsPerTrack) {
          c.tracks = std::vector<Track>{{.id = "a1", .kind = TrackKind::audio},
                                        {.id = "v1", .kind = TrackKind::video}};
          c.audioClips = std::vector<AudioClip>{loudClip("x", "a1", 0.25)};
-         c.videos = std::vector<VideoClip>{
-             {.id = "o", .trackId = "v1", .path = "/o", .start = 0, .duration = 4000,
-              .volume = 0.25}};
+         c.videos = std::vector<VideoClip>{{.id = "o",
+                                            .trackId = "v1",
+                                            .path = "/o",
+                                            .start = 0,
+                                            .duration = 4000,
+                                            .volume = 0.25}};
        },
        false,
        {"v1", "a1"},
@@ -138,10 +150,9 @@ TEST(MixerLevels, MissingEnvelopesAndDisabledClipsAddNothing) {
   off.disabled = true;
   composition.audioClips = std::vector<AudioClip>{off, loudClip("x", "a2")};
   const auto layout = TimelineLayout::compute(reelOf({}), composition);
-  const MixerLevels levels = computeMixerLevels(
-      composition, kMixerPaths, 1000, layout, [](const std::string&) -> const WaveformData* {
-        return nullptr;
-      });
+  const MixerLevels levels =
+      computeMixerLevels(composition, kMixerPaths, 1000, layout,
+                         [](const std::string&) -> const WaveformData* { return nullptr; });
   EXPECT_EQ(levels, MixerLevels{});
   EXPECT_EQ(levelsAt(composition, 1000).byTrack.size(), 1u);
   EXPECT_EQ(levelsAt(composition, 1000).of("a1"), StereoLevel::silent);

@@ -63,9 +63,7 @@ void LevelMeterPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double wi
   const double gutter = showScale ? kScaleGutter : 0;
   const double bar = std::max(3.0, (width - gutter - 2) / 2);
   const auto gradient = meterGradient(height);
-  const auto fill = [&](double x, double from) {
-    cr->rectangle(x, from, bar, height - from);
-  };
+  const auto fill = [&](double x, double from) { cr->rectangle(x, from, bar, height - from); };
   const struct {
     double peak, rms, hold;
   } channels[2] = {{level.peakLeft, level.rmsLeft, holdLeft},

@@ -77,10 +77,9 @@ namespace {
 
 AudioClip withVolumeKeyAdded(const AudioClip& clip, VolumeKeyframe key) {
   std::vector<VolumeKeyframe> keys = clip.volumeKeyframes.items();
-  keys.insert(std::upper_bound(keys.begin(), keys.end(), key,
-                               [](const VolumeKeyframe& a, const VolumeKeyframe& b) {
-                                 return a.time < b.time;
-                               }),
+  keys.insert(std::upper_bound(
+                  keys.begin(), keys.end(), key,
+                  [](const VolumeKeyframe& a, const VolumeKeyframe& b) { return a.time < b.time; }),
               key);
   AudioClip next = clip;
   next.volumeKeyframes = std::move(keys);
@@ -128,8 +127,7 @@ class VolumeKeyframeEditor::Diamond : public Gtk::DrawingArea {
     const double h = get_allocated_height();
     const double r = std::min(w, h) / 2 - 2;
     const Gdk::RGBA color = get_style_context()->get_color(get_state_flags());
-    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(),
-                        color.get_alpha());
+    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
     cr->move_to(w / 2, h / 2 - r);
     cr->line_to(w / 2 + r, h / 2);
     cr->line_to(w / 2, h / 2 + r);
@@ -235,7 +233,7 @@ void VolumeKeyframeEditor::show() {
                              : texts.volumeKeyframeCount(static_cast<int>(count)));
 }
 
-AudioClipInspector::AudioClipInspector(Container& container,
+AudioClipInspector::AudioClipInspector(tandrel::Container& container,
                                        std::shared_ptr<TimelineController> controller,
                                        std::string clipId, int64_t playheadMs,
                                        std::shared_ptr<const FfmpegService> ffmpeg)
@@ -255,15 +253,15 @@ AudioClipInspector::AudioClipInspector(Container& container,
   header_ = Gtk::make_managed<InspectorHeader>(audioRoleIcon(shown.role), "", "");
   content_->pack_start(*header_, Gtk::PACK_SHRINK);
 
-  range_ = Gtk::make_managed<TimeRangeField>(
-      shown.start, shown.end(), [this](int64_t startMs, int64_t endMs) {
-        edit(
-            [startMs, endMs](AudioClip& clip) {
-              clip.start = startMs;
-              clip.duration = endMs - startMs;
-            },
-            "range");
-      });
+  range_ = Gtk::make_managed<TimeRangeField>(shown.start, shown.end(),
+                                             [this](int64_t startMs, int64_t endMs) {
+                                               edit(
+                                                   [startMs, endMs](AudioClip& clip) {
+                                                     clip.start = startMs;
+                                                     clip.duration = endMs - startMs;
+                                                   },
+                                                   "range");
+                                             });
   range_->set_name("audio-range");
   range_->set_margin_bottom(8);
   content_->pack_start(*range_, Gtk::PACK_SHRINK);
@@ -322,10 +320,14 @@ AudioClipInspector::AudioClipInspector(Container& container,
   keySection->addChild(*keyframes_);
   content_->pack_start(*keySection, Gtk::PACK_SHRINK);
 
-  voiceSection_ = Gtk::make_managed<InspectorSection>(container_, texts.voiceEffect(), true, [this] {
-    edit([](AudioClip& clip) { clip.voiceEffect = VoiceEffect{VoicePreset::normal, 0.5}; },
-         "vfx-reset");
-  });
+  voiceSection_ =
+      Gtk::make_managed<InspectorSection>(container_, texts.voiceEffect(), true, [this] {
+        edit(
+            [](AudioClip& clip) {
+              clip.voiceEffect = VoiceEffect{VoicePreset::normal, 0.5};
+            },
+            "vfx-reset");
+      });
   voice_ = Gtk::make_managed<VoiceEffectPicker>(
       shown.voiceEffect, [this](const VoiceEffect& effect, const std::string& key) {
         edit([effect](AudioClip& clip) { clip.voiceEffect = effect; }, "vfx-" + key);

@@ -85,7 +85,7 @@ class VolumeKeyframeEditor : public Gtk::Box {
 // composition leaves the inspector empty. Main thread only.
 class AudioClipInspector : public Gtk::Box, public PlayheadFollower {
  public:
-  AudioClipInspector(Container& container, std::shared_ptr<TimelineController> controller,
+  AudioClipInspector(tandrel::Container& container, std::shared_ptr<TimelineController> controller,
                      std::string clipId, int64_t playheadMs,
                      std::shared_ptr<const FfmpegService> ffmpeg = nullptr);
   ~AudioClipInspector() override;
@@ -112,7 +112,7 @@ class AudioClipInspector : public Gtk::Box, public PlayheadFollower {
   void commit(const AudioClip& clip, const std::string& suffix);
   void edit(const std::function<void(AudioClip&)>& change, const std::string& suffix);
 
-  Container& container_;
+  tandrel::Container& container_;
   std::shared_ptr<TimelineController> controller_;
   std::string clipId_;
   int64_t playheadMs_;

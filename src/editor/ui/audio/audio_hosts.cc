@@ -23,15 +23,13 @@ Gtk::Widget* buildAudioTab(Container& container, TimelineController& controller,
 }
 
 Gtk::Widget* buildAudioClipInspector(const InspectorTarget& target) {
-  return Gtk::make_managed<AudioClipInspector>(target.container,
-                                               unownedController(target.controller), target.id,
-                                               target.playheadMs);
+  return Gtk::make_managed<AudioClipInspector>(
+      target.container, unownedController(target.controller), target.id, target.playheadMs);
 }
 
 Gtk::Widget* buildReverseClipControl(Container& container, TimelineController& controller,
                                      const std::string& segmentId) {
-  return Gtk::make_managed<ReverseClipControl>(container, unownedController(controller),
-                                               segmentId);
+  return Gtk::make_managed<ReverseClipControl>(container, unownedController(controller), segmentId);
 }
 
 }  // namespace tandrel

@@ -39,21 +39,21 @@ std::vector<std::pair<double, std::string>> duckDepthOptions(double depthDb) {
 MusicDuckingControls::MusicDuckingControls(AudioMixSettings mix,
                                            std::function<void(const AudioMixSettings&)> onChanged)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), mix_(mix), onChanged_(std::move(onChanged)) {
-  duck_ = Gtk::make_managed<ToggleRow>(currentTexts().musicDucking(),
-                                       currentTexts().musicDuckingHint(), mix_.ducking,
-                                       [this](bool on) {
-                                         AudioMixSettings next = mix_;
-                                         next.ducking = on;
-                                         if (onChanged_) onChanged_(next);
-                                       });
+  duck_ =
+      Gtk::make_managed<ToggleRow>(currentTexts().musicDucking(), currentTexts().musicDuckingHint(),
+                                   mix_.ducking, [this](bool on) {
+                                     AudioMixSettings next = mix_;
+                                     next.ducking = on;
+                                     if (onChanged_) onChanged_(next);
+                                   });
   duck_->set_name("mix-duck");
-  depth_ = Gtk::make_managed<LabeledDropdown<double>>(
-      currentTexts().duckingDepth(), mix_.duckDepth, duckDepthOptions(mix_.duckDepth),
-      [this](double depth) {
-        AudioMixSettings next = mix_;
-        next.duckDepth = depth;
-        if (onChanged_) onChanged_(next);
-      });
+  depth_ = Gtk::make_managed<LabeledDropdown<double>>(currentTexts().duckingDepth(), mix_.duckDepth,
+                                                      duckDepthOptions(mix_.duckDepth),
+                                                      [this](double depth) {
+                                                        AudioMixSettings next = mix_;
+                                                        next.duckDepth = depth;
+                                                        if (onChanged_) onChanged_(next);
+                                                      });
   depth_->set_name("mix-duck-depth");
   depth_->set_no_show_all(true);
   pack_start(*duck_, Gtk::PACK_SHRINK);
@@ -75,7 +75,7 @@ void MusicDuckingControls::setMix(const AudioMixSettings& mix) {
   }
 }
 
-AudioPanelActions audioPanelActions(Container& container,
+AudioPanelActions audioPanelActions(tandrel::Container& container,
                                     std::shared_ptr<TimelineController> controller) {
   AudioPanelActions actions;
   actions.addLibrarySound = [&container, controller](Gtk::Widget& context, int64_t playheadMs) {
@@ -87,9 +87,9 @@ AudioPanelActions audioPanelActions(Container& container,
   actions.speechVoiceOver = [&container, controller](Gtk::Widget& context, int64_t playheadMs) {
     // The speech dialog of the AI screens, answering in the voice-over's
     // terms.
-    const OpenSpeechDialog open = [&container](Gtk::Widget& at, SpeechTakeSynthesis synthesize,
-                                               std::function<void(std::optional<SpeechTakeResult>)>
-                                                   done) {
+    const OpenSpeechDialog open = [&container](
+                                      Gtk::Widget& at, SpeechTakeSynthesis synthesize,
+                                      std::function<void(std::optional<SpeechTakeResult>)> done) {
       showSpeechDialog(at, container, SynthesizeSpeech(std::move(synthesize)),
                        [done = std::move(done)](std::optional<SpeechDialogResult> result) {
                          if (!result) return done(std::nullopt);
@@ -109,8 +109,9 @@ AudioPanelActions audioPanelActions(Container& container,
   return actions;
 }
 
-AudioPanel::AudioPanel(Container& container, std::shared_ptr<TimelineController> controller,
-                       std::string projectId, int64_t playheadMs, AudioPanelActions actions)
+AudioPanel::AudioPanel(tandrel::Container& container,
+                       std::shared_ptr<TimelineController> controller, std::string projectId,
+                       int64_t playheadMs, AudioPanelActions actions)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       container_(container),
       controller_(std::move(controller)),
@@ -122,16 +123,15 @@ AudioPanel::AudioPanel(Container& container, std::shared_ptr<TimelineController>
   const AppLocalizations& texts = currentTexts();
   const auto adding = [this](const std::function<void(Gtk::Widget&, int64_t)>& action) {
     return [this, &action] {
-      if (action) action(*this, playheadMs());
+      if (action) action(*this, this->playheadMs());
     };
   };
 
   pack_start(*Gtk::make_managed<GroupTitle>(texts.addAudio()), Gtk::PACK_SHRINK);
   music_ = Gtk::make_managed<ActionTile>("library_music", texts.musicSfx(), texts.musicSfxHint(),
                                          "add", adding(actions_.addLibrarySound));
-  record_ = Gtk::make_managed<ActionTile>("mic", texts.recordVoice(),
-                                          texts.recordVoiceOverHint(), "add",
-                                          adding(actions_.recordVoiceOver));
+  record_ = Gtk::make_managed<ActionTile>("mic", texts.recordVoice(), texts.recordVoiceOverHint(),
+                                          "add", adding(actions_.recordVoiceOver));
   speech_ = Gtk::make_managed<ActionTile>("record_voice_over", texts.aiVoiceOver(),
                                           texts.aiVoiceOverHint(), "add",
                                           adding(actions_.speechVoiceOver));
@@ -167,10 +167,9 @@ AudioPanel::AudioPanel(Container& container, std::shared_ptr<TimelineController>
 
   const AudioMixSettings& mix = controller_->composition().audioMix;
   auto* source = Gtk::make_managed<InspectorSection>(container_, texts.originalAudio(), true);
-  mute_ = Gtk::make_managed<ToggleRow>(texts.muteOriginalAudio(), std::nullopt, mix.muteMain,
-                                       [this](bool on) {
-                                         commitMix([on](AudioMixSettings& m) { m.muteMain = on; });
-                                       });
+  mute_ = Gtk::make_managed<ToggleRow>(
+      texts.muteOriginalAudio(), std::nullopt, mix.muteMain,
+      [this](bool on) { commitMix([on](AudioMixSettings& m) { m.muteMain = on; }); });
   mute_->set_name("mix-mute");
   NumberFieldConfig volume;
   volume.value = mix.mainVolume;
@@ -195,22 +194,19 @@ AudioPanel::AudioPanel(Container& container, std::shared_ptr<TimelineController>
   auto* mixSection = Gtk::make_managed<InspectorSection>(container_, texts.mix(), true);
   ducking_ = Gtk::make_managed<MusicDuckingControls>(mix, reportMix);
   normalize_ = Gtk::make_managed<ToggleRow>(
-      texts.normalizeLoudness(), texts.loudnessHint(), mix.normalize, [this](bool on) {
-        commitMix([on](AudioMixSettings& m) { m.normalize = on; });
-      });
+      texts.normalizeLoudness(), texts.loudnessHint(), mix.normalize,
+      [this](bool on) { commitMix([on](AudioMixSettings& m) { m.normalize = on; }); });
   normalize_->set_name("mix-normalize");
-  denoise_ = Gtk::make_managed<ToggleRow>(texts.reduceNoise(), std::nullopt, mix.denoise,
-                                          [this](bool on) {
-                                            commitMix([on](AudioMixSettings& m) { m.denoise = on; });
-                                          });
+  denoise_ = Gtk::make_managed<ToggleRow>(
+      texts.reduceNoise(), std::nullopt, mix.denoise,
+      [this](bool on) { commitMix([on](AudioMixSettings& m) { m.denoise = on; }); });
   denoise_->set_name("mix-denoise");
-  cutFades_ = Gtk::make_managed<ToggleRow>(texts.cutFades(), texts.cutFadesHint(), mix.cutFades,
-                                           [this](bool on) {
-                                             commitMix([on](AudioMixSettings& m) { m.cutFades = on; });
-                                           });
+  cutFades_ = Gtk::make_managed<ToggleRow>(
+      texts.cutFades(), texts.cutFadesHint(), mix.cutFades,
+      [this](bool on) { commitMix([on](AudioMixSettings& m) { m.cutFades = on; }); });
   cutFades_->set_name("mix-cut-fades");
-  for (Gtk::Widget* row : std::initializer_list<Gtk::Widget*>{ducking_, normalize_, denoise_,
-                                                              cutFades_})
+  for (Gtk::Widget* row :
+       std::initializer_list<Gtk::Widget*>{ducking_, normalize_, denoise_, cutFades_})
     mixSection->addChild(*row);
   pack_start(*mixSection, Gtk::PACK_SHRINK);
 
@@ -248,8 +244,8 @@ void AudioPanel::refresh() {
 
 void AudioPanel::runCutTool(CutTool tool) {
   if (running_) return;
-  const auto& action = tool == CutTool::silences ? actions_.removeSilences
-                                                 : actions_.removeFillerWords;
+  const auto& action =
+      tool == CutTool::silences ? actions_.removeSilences : actions_.removeFillerWords;
   if (!action) return;
   setRunning(tool);
   std::weak_ptr<AudioPanel*> self = self_;

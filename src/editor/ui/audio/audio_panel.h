@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "editor/ui/audio/audio_cut_tools.h"
 #include "editor/inspector_hosts.h"
+#include "editor/ui/audio/audio_cut_tools.h"
 #include "timeline/audio_mix_settings.h"
 
 namespace tandrel {
@@ -35,7 +35,8 @@ std::vector<std::pair<double, std::string>> duckDepthOptions(double depthDb);
 // the controls in place.
 class MusicDuckingControls : public Gtk::Box {
  public:
-  MusicDuckingControls(AudioMixSettings mix, std::function<void(const AudioMixSettings&)> onChanged);
+  MusicDuckingControls(AudioMixSettings mix,
+                       std::function<void(const AudioMixSettings&)> onChanged);
   void setMix(const AudioMixSettings& mix);
   ToggleRow& duckSwitch() { return *duck_; }
   LabeledDropdown<double>& depth() { return *depth_; }
@@ -63,7 +64,7 @@ struct AudioPanelActions {
 };
 
 // The library, recorder, speech dialog and cut tools over the container.
-AudioPanelActions audioPanelActions(Container& container,
+AudioPanelActions audioPanelActions(tandrel::Container& container,
                                     std::shared_ptr<TimelineController> controller);
 
 // The editor's panel for the reel's sound as a whole: adding music, a
@@ -75,7 +76,7 @@ AudioPanelActions audioPanelActions(Container& container,
 // every controller notification in place. Main thread only.
 class AudioPanel : public Gtk::Box, public PlayheadFollower {
  public:
-  AudioPanel(Container& container, std::shared_ptr<TimelineController> controller,
+  AudioPanel(tandrel::Container& container, std::shared_ptr<TimelineController> controller,
              std::string projectId, int64_t playheadMs, AudioPanelActions actions);
   ~AudioPanel() override;
 
@@ -108,7 +109,7 @@ class AudioPanel : public Gtk::Box, public PlayheadFollower {
   void runCutTool(CutTool tool);
   void setRunning(std::optional<CutTool> tool);
 
-  Container& container_;
+  tandrel::Container& container_;
   std::shared_ptr<TimelineController> controller_;
   std::string projectId_;
   int64_t playheadMs_;

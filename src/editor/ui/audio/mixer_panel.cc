@@ -1,6 +1,7 @@
 #include "editor/ui/audio/mixer_panel.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/adjustment.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +129,7 @@ MixerStrip::MixerStrip(std::string key, Actions actions, std::shared_ptr<TimerCl
     if (updating_) return;
     const double p = std::round(pan_.get_value() * 100) / 100;
     if (actions_.onTrackChanged)
-      actions_.onTrackChanged([p](Track& track) { track.pan = p; },
-                              "mixer-pan-" + track_.id);
+      actions_.onTrackChanged([p](Track& track) { track.pan = p; }, "mixer-pan-" + track_.id);
   });
   pan_.signal_button_press_event().connect(
       [this](GdkEventButton* event) {
@@ -159,6 +159,9 @@ MixerStrip::MixerStrip(std::string key, Actions actions, std::shared_ptr<TimerCl
 
 MixerStrip::~MixerStrip() = default;
 
+Gtk::Button& MixerStrip::muteButton() { return *mute_; }
+Gtk::Button& MixerStrip::soloButton() { return *solo_; }
+
 void MixerStrip::update(const std::string& name, const Track& track, double gain,
                         const StereoLevel& level) {
   if (name_.get_text() != name) name_.set_text(name);
@@ -175,8 +178,7 @@ void MixerStrip::update(const std::string& name, const Track& track, double gain
   updating_ = false;
   mute_->setLit(track.muted);
   solo_->setLit(track.solo);
-  mute_->set_tooltip_text(track.muted ? currentTexts().unmuteTrack()
-                                      : currentTexts().muteTrack());
+  mute_->set_tooltip_text(track.muted ? currentTexts().unmuteTrack() : currentTexts().muteTrack());
   solo_->set_tooltip_text(track.solo ? currentTexts().unsoloTrack()
                                      : currentTexts().soloTrackHint());
   showTexts();
@@ -251,8 +253,8 @@ void MixerPanel::rebuild() {
     double gain;
   };
   std::vector<Wanted> wanted;
-  wanted.push_back({currentTexts().mainVideo(), composition.mainTrack,
-                    composition.audioMix.mainVolume});
+  wanted.push_back(
+      {currentTexts().mainVideo(), composition.mainTrack, composition.audioMix.mainVolume});
   for (const Track& track : composition.tracks) {
     if (track.kind != TrackKind::audio && track.kind != TrackKind::video) continue;
     wanted.push_back({mixerTrackName(track), track, track.gain});

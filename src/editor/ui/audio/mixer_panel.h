@@ -48,8 +48,8 @@ class MixerStrip : public Gtk::Box {
   const Track& track() const { return track_; }
   Gtk::Scale& fader() { return fader_; }
   Gtk::Scale& pan() { return pan_; }
-  Gtk::Button& muteButton() { return *mute_; }
-  Gtk::Button& soloButton() { return *solo_; }
+  Gtk::Button& muteButton();
+  Gtk::Button& soloButton();
   LevelMeter& meter() { return *meter_; }
   const Gtk::Label& nameLabel() const { return name_; }
   const Gtk::Label& gainLabel() const { return gainText_; }
