@@ -214,14 +214,20 @@ void VolumeKeyframeEditor::show() {
   onKeyframe_ = volumeKeyframeAt(clip_, t).has_value();
   const double level = volumeEnvelopeAt(clip_, t);
   slider_->setValue(level);
-  if (inside && onChanged_) {
-    slider_->setOnChanged([this](double v) {
-      if (!onChanged_) return;
-      onChanged_(withVolumeKeyframeLevel(clip_, volumeKeyframeClipTime(clip_, playheadMs_), v),
-                 "vk");
-    });
-  } else {
-    slider_->setOnChanged(nullptr);
+  // The callback is swapped only when the state changes: a commit from the
+  // slider comes back here while its callback runs.
+  const bool enabled = inside && onChanged_;
+  if (enabled != sliderEnabled_) {
+    sliderEnabled_ = enabled;
+    if (enabled) {
+      slider_->setOnChanged([this](double v) {
+        if (!onChanged_) return;
+        onChanged_(withVolumeKeyframeLevel(clip_, volumeKeyframeClipTime(clip_, playheadMs_), v),
+                   "vk");
+      });
+    } else {
+      slider_->setOnChanged(nullptr);
+    }
   }
   level_->set_text(formatPercent(level));
   diamond_->setFilled(onKeyframe_);

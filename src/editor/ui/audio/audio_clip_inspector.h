@@ -69,6 +69,7 @@ class VolumeKeyframeEditor : public Gtk::Box {
   int64_t playheadMs_;
   OnChanged onChanged_;
   bool onKeyframe_ = false;
+  bool sliderEnabled_ = false;
   CompactSlider* slider_;
   Gtk::Label* level_;
   Gtk::Button* toggle_;

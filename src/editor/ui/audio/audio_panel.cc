@@ -230,11 +230,16 @@ void AudioPanel::refresh() {
   const AudioMixSettings& mix = controller_->composition().audioMix;
   mute_->setValue(mix.muteMain);
   volume_->setValue(mix.mainVolume);
-  if (mix.muteMain) {
-    volume_->setOnChanged(nullptr);
-  } else {
-    volume_->setOnChanged(
-        [this](double v) { commitMix([v](AudioMixSettings& m) { m.mainVolume = v; }); });
+  // Swapped only when muting changes: a drag's commit comes back here while
+  // the slider's callback runs.
+  if (!volumeEnabled_ || *volumeEnabled_ != !mix.muteMain) {
+    volumeEnabled_ = !mix.muteMain;
+    if (mix.muteMain) {
+      volume_->setOnChanged(nullptr);
+    } else {
+      volume_->setOnChanged(
+          [this](double v) { commitMix([v](AudioMixSettings& m) { m.mainVolume = v; }); });
+    }
   }
   ducking_->setMix(mix);
   normalize_->setValue(mix.normalize);

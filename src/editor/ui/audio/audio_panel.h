@@ -117,6 +117,7 @@ class AudioPanel : public Gtk::Box, public PlayheadFollower {
   AudioPanelActions actions_;
   uint64_t listener_ = 0;
   std::optional<CutTool> running_;
+  std::optional<bool> volumeEnabled_;
   std::shared_ptr<AudioPanel*> self_;
   ActionTile* music_;
   ActionTile* record_;
