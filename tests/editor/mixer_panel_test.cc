@@ -58,7 +58,7 @@ class MixerPanelTest : public ::testing::Test {
 TEST_F(MixerPanelTest, StripsForTheMainSequenceAndSoundTracks) {
   EXPECT_EQ(stripNames(), (std::vector<std::string>{"mix-__main__", "mix-a1", "mix-v1"}));
   EXPECT_EQ(panel_->strip("__main__")->nameLabel().get_text(), currentTexts().mainVideo());
-  EXPECT_EQ(panel_->strip("a1")->nameLabel().get_text(), "a1");
+  EXPECT_EQ(panel_->strip("a1")->nameLabel().get_text(), currentTexts().trackKindAudio());
   EXPECT_EQ(panel_->strip("v1")->nameLabel().get_text(), "B-roll");
   EXPECT_EQ(panel_->strip("a1")->meter().painter().level, (StereoLevel{0.5, 0.25, 0.1, 0.1}));
   EXPECT_EQ(panel_->strip("v1")->meter().painter().level, StereoLevel::silent);

@@ -150,6 +150,7 @@ class MixerLevelsHost : public Gtk::Box {
     subscriptions_.push_back(state_.onController(update));
     subscriptions_.push_back(state_.onAssets(update));
     subscriptions_.push_back(state_.onMode(update));
+    subscriptions_.push_back(state_.onPage(update));
   }
   void setShow(Show show) {
     show_ = std::move(show);
@@ -178,17 +179,18 @@ class MixerLevelsHost : public Gtk::Box {
 Gtk::Widget* buildMixerPanel(EditorScreenState& state) {
   auto* host = Gtk::make_managed<MixerLevelsHost>(state, "editor-mixer-panel");
   host->set_size_request(-1, 220);
-  // The panel is made once the reel is loaded and lives with the screen.
-  auto panel = std::make_shared<MixerPanel*>(nullptr);
-  const auto make = [host, panel, &state] {
-    if (*panel || !state.controller() || state.closed()) return;
-    *panel = Gtk::make_managed<MixerPanel>(*state.controller(), MixerLevels{});
-    host->pack_start(**panel, Gtk::PACK_EXPAND_WIDGET);
-    (*panel)->show_all();
-    host->setShow([panel](const MixerLevels& levels) { (*panel)->setLevels(levels); });
-  };
-  host->signal_map().connect(make);
-  make();
+  // The panel is made once the reel is loaded and the mixer first shows; it
+  // lives with the screen.
+  MixerPanel* panel = nullptr;
+  host->setShow([host, panel, &state](const MixerLevels& levels) mutable {
+    if (!panel) {
+      if (!state.controller()) return;
+      panel = Gtk::make_managed<MixerPanel>(*state.controller(), levels);
+      host->pack_start(*panel, Gtk::PACK_EXPAND_WIDGET);
+      panel->show_all();
+    }
+    panel->setLevels(levels);
+  });
   return host;
 }
 
