@@ -497,6 +497,19 @@ EditorScreenState::waveformsInUse() {
   return playback_.waveforms;
 }
 
+MixerLevels EditorScreenState::mixerLevelsNow() {
+  if (!controller_ || closed_) return {};
+  const auto& waveforms = waveformsInUse();
+  const ReelComposition heard = controller_->effectiveComposition().withoutDisabledItems();
+  return computeMixerLevels(
+      heard, [this](const std::string& id) { return assetPathFor(id); }, shownTimeMs(),
+      controller_->effectiveLayout(),
+      [&waveforms](const std::string& path) -> const WaveformData* {
+        const auto found = waveforms.find(path);
+        return found == waveforms.end() ? nullptr : found->second.get();
+      });
+}
+
 std::optional<std::string> EditorScreenState::assetPathFor(const std::string& assetId) const {
   const auto found = playback_.assets->find(assetId);
   if (found == playback_.assets->end()) return std::nullopt;

@@ -24,6 +24,7 @@
 #include "preview/editor_playback_state.h"
 #include "preview/preview_player.h"
 #include "timeline/item_lookup.h"
+#include "timeline/mixer_levels.h"
 #include "timeline/ops/item_attributes.h"
 #include "timeline/ops/library_items.h"
 #include "timeline/segment_settings.h"
@@ -191,6 +192,9 @@ class EditorScreenState final : public EditorImportHost {
   const std::map<std::string, std::shared_ptr<const WaveformData>>& waveformsInUse();
   // The local file of an asset; none when the asset is unknown.
   std::optional<std::string> assetPathFor(const std::string& assetId) const;
+  // The mixer's levels at the shown time, over the waveforms in use (asked
+  // for first) and the composition playback hears; silent while loading.
+  MixerLevels mixerLevelsNow();
 
   // ---- signals (each tells what changed; nothing rebuilds the screen)
   [[nodiscard]] Subscription onPage(std::function<void()> f) { return page_.add(std::move(f)); }

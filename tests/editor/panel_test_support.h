@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/entry.h>
+#include <gtkmm/range.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -56,6 +57,13 @@ inline bool reaches(const std::set<Gtk::Widget*>& stops, Gtk::Widget& control) {
     if (stop == &control || stop->is_ancestor(control)) return true;
   }
   return false;
+}
+
+// The range moved to the value as the user moves it (the "change-value"
+// signal, which programmatic set_value skips).
+inline void userSlides(Gtk::Range& range, double value) {
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(range.gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
 }
 
 }  // namespace tandrel::testing

@@ -7,12 +7,14 @@
 #include "core/container.h"
 #include "editor/ui/library/library_panel.h"
 #include "editor/ui/library/sticker_panel.h"
+#include "editor/ui/audio/audio_hosts.h"
 #include "fx/ui/stabilize_analysis.h"
 
 namespace tandrel {
 
 LibraryTabs libraryTabs() {
   LibraryTabs tabs;
+  tabs.audioTab = buildAudioTab;
   tabs.runStabilizeAnalysis = [](Gtk::Widget& context, Container& container,
                                  TimelineController& controller, const std::string& segmentId,
                                  double strength, std::function<void(bool)> setBusy,

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "controls/ui/empty_state_view.h"
+#include "audio/ui/level_meter.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/row_records.h"
@@ -19,6 +19,7 @@
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
 #include "editor/editor_screen_state.h"
+#include "editor/ui/audio/mixer_panel.h"
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/inspector/inspector_pane.h"
@@ -29,18 +30,6 @@
 #include "timeline/timeline_controller.h"
 
 namespace tandrel {
-
-namespace {
-
-// The marked stand-in of a panel still to be built.
-Gtk::Widget* standIn(const std::string& name, const std::string& icon, const std::string& what) {
-  auto* view = Gtk::make_managed<EmptyStateView>(icon, what, "[placeholder]");
-  view->set_name(name);
-  view->get_style_context()->add_class("editor-pane-stand-in");
-  return view;
-}
-
-}  // namespace
 
 Gtk::Widget* buildLibraryPane(EditorScreenState& state) {
   return Gtk::make_managed<LibraryPane>(state);
@@ -145,20 +134,75 @@ Gtk::Widget* buildColorSidePane(EditorScreenState& state) {
       });
 }
 
-Gtk::Widget* buildMixerPanel(EditorScreenState&) {
-  auto* panel = standIn("editor-mixer-panel", "tune", "MixerPanel");
-  panel->set_size_request(-1, 220);
-  return panel;
+namespace {
+
+// Keeps a view of the levels at the shown time current: on every playhead,
+// controller and asset change, while it is shown.
+class MixerLevelsHost : public Gtk::Box {
+ public:
+  using Show = std::function<void(const MixerLevels&)>;
+
+  MixerLevelsHost(EditorScreenState& state, std::string name)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL), state_(state) {
+    set_name(std::move(name));
+    const auto update = [this] { showLevels(); };
+    subscriptions_.push_back(state_.onPlayhead(update));
+    subscriptions_.push_back(state_.onController(update));
+    subscriptions_.push_back(state_.onAssets(update));
+    subscriptions_.push_back(state_.onMode(update));
+    subscriptions_.push_back(state_.onPage(update));
+  }
+  void setShow(Show show) {
+    show_ = std::move(show);
+    showLevels();
+  }
+
+ protected:
+  void on_map() override {
+    Gtk::Box::on_map();
+    showLevels();
+  }
+
+ private:
+  void showLevels() {
+    if (!show_ || !get_mapped() || state_.closed()) return;
+    show_(state_.mixerLevelsNow());
+  }
+
+  EditorScreenState& state_;
+  Show show_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace
+
+Gtk::Widget* buildMixerPanel(EditorScreenState& state) {
+  auto* host = Gtk::make_managed<MixerLevelsHost>(state, "editor-mixer-panel");
+  host->set_size_request(-1, 220);
+  // The panel is made once the reel is loaded and the mixer first shows; it
+  // lives with the screen.
+  MixerPanel* panel = nullptr;
+  host->setShow([host, panel, &state](const MixerLevels& levels) mutable {
+    if (!panel) {
+      if (!state.controller()) return;
+      panel = Gtk::make_managed<MixerPanel>(*state.controller(), levels);
+      host->pack_start(*panel, Gtk::PACK_EXPAND_WIDGET);
+      panel->show_all();
+    }
+    panel->setLevels(levels);
+  });
+  return host;
 }
 
 Gtk::Widget* buildReframePanel(EditorScreenState&, bool) { return nullptr; }
 
-Gtk::Widget* buildLevelMeter(EditorScreenState&) {
-  auto* meter = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  meter->set_name("editor-level-meter");
-  meter->get_style_context()->add_class("editor-pane-stand-in");
-  meter->set_vexpand(true);
-  return meter;
+Gtk::Widget* buildLevelMeter(EditorScreenState& state) {
+  auto* host = Gtk::make_managed<MixerLevelsHost>(state, "editor-level-meter");
+  host->set_vexpand(true);
+  auto* meter = Gtk::make_managed<LevelMeter>(StereoLevel::silent, /*showScale=*/true);
+  host->pack_start(*meter, Gtk::PACK_EXPAND_WIDGET);
+  host->setShow([meter](const MixerLevels& levels) { meter->setLevel(levels.master); });
+  return host;
 }
 
 Gtk::Widget* buildEmptyReelDropCard(EditorScreenState& state) {

@@ -89,7 +89,11 @@ void confirmAndRemoveSilences(Gtk::Widget& context, Container& container,
                     [weak, &container, controller = std::move(controller),
                      progress = std::move(progress)](bool confirmed) {
                       Gtk::Widget* shown = weak.get();
-                      if (!confirmed || shown == nullptr || !weak.mounted()) return;
+                      if (!confirmed || shown == nullptr || !weak.mounted()) {
+                        // Nothing ran: the caller's wait ends all the same.
+                        if (progress.onDone) progress.onDone(true);
+                        return;
+                      }
                       runSilenceCut(*shown, container, controller, progress);
                     });
 }

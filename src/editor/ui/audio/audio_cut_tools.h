@@ -13,7 +13,8 @@ class Container;
 class TimelineController;
 
 // Where a running cut tool reports, on the main loop: the share done (0..1)
-// and, once, the end (true when it ended without an error).
+// and, once, the end (true when it ended without an error, also when the
+// user declined).
 struct CutToolProgress {
   std::function<void(double)> onProgress{};
   std::function<void(bool)> onDone{};

@@ -1,0 +1,1 @@
+tandrel_bench(mixer_levels LIBS tandrel_timeline tandrel_audio_ui)
