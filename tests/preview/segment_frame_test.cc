@@ -570,10 +570,10 @@ TEST_F(SegmentPixelsTest, BeautifyFindsItsFacesOnACanvasInsideALargerView) {
 }
 
 // The beauty the preview draws against the render's FFmpeg filter for the
-// same ellipses, made from a face track, on a light grey 90 × 160 source
+// same ellipses, made from a face track, on a mid-grey 90 × 160 source
 // shown whole: a table of points inside and outside the face.
 TEST_F(SegmentPixelsTest, BeautyMatchesTheRendersFilterInsideAndOutsideTheFace) {
-  const BeautySettings levels{.smooth = 50, .brighten = 60, .shine = 100};
+  const BeautySettings levels{.smooth = 50, .brighten = 100, .shine = 100};
   const auto beautified = withSettings({}, "s1", [&](SegmentSettings& s) { s.beauty = levels; });
   SegmentFixture f(beautified);
   f.reel.addAsset("asset", 90, 160);
@@ -587,7 +587,7 @@ TEST_F(SegmentPixelsTest, BeautyMatchesTheRendersFilterInsideAndOutsideTheFace) 
   f.faces["s1"] = FaceTrackSet::fromTrackData(track, 0, 1000, 90, 160);
   ASSERT_EQ(f.faces["s1"].tracks.size(), 1U);
 
-  const std::string source = "color=c=0xDCDCDC:s=90x160";
+  const std::string source = "color=c=0x808080:s=90x160";
   testing::StillVideoOutput grey(testing::lavfiFrame(dir_.path() / "grey.rgba", source, 90, 160));
   testing::drawStillVideos(*renderer_, {&grey});
   PreviewCompositor compositor = f.at(500);
@@ -618,7 +618,7 @@ TEST_F(SegmentPixelsTest, BeautyMatchesTheRendersFilterInsideAndOutsideTheFace) 
     for (size_t c = 0; c < 3; ++c) {
       EXPECT_NEAR(pixels_[at + c], expected[at + c], 6) << "channel " << c;
     }
-    EXPECT_EQ(std::abs(int(expected[at]) - 0xDC) > 8, point.inside) << int(expected[at]);
+    EXPECT_EQ(std::abs(int(expected[at]) - 0x80) > 8, point.inside) << int(expected[at]);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "controls/ui/compact_slider.h"
 #include "controls/ui/inspector_hint.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/linear_progress.h"
@@ -235,8 +236,10 @@ TEST_F(BeautySectionTest, TheButtonQueuesTheAnalysisAndTheBarOutlivesALanguageCh
   BeautySection& english = show(30);
   ASSERT_TRUE(waitForStatus(BeautyStatus::notAnalysed));
   EXPECT_EQ(english.analyseButton().get_label(), "Face analysis");
+  window_.window().present();
   english.analyseButton().grab_focus();
-  english.analyseButton().activate();  // what Enter and Space do
+  ASSERT_TRUE(english.analyseButton().is_focus());
+  testing::tapKey(window_.window(), GDK_KEY_Return);
   ASSERT_TRUE(testing::waitUntil([&] { return jobs().size() == 1; }, 20000));
   ASSERT_TRUE(waitForStatus(BeautyStatus::analysing));
   hide();
@@ -250,6 +253,24 @@ TEST_F(BeautySectionTest, TheButtonQueuesTheAnalysisAndTheBarOutlivesALanguageCh
   EXPECT_TRUE(arabic.progressBar().is_visible());
   EXPECT_FALSE(arabic.analyseButton().is_visible());
   container_->read(jobQueueProvider)->cancel(jobs()[0].id);
+  hide();
+}
+
+TEST_F(BeautySectionTest, ArrowKeysMoveASliderByWholeSteps) {
+  cacheFaces(1, 2100);
+  BeautySection& section = show(0, 2100);
+  window_.window().present();
+  CompactSlider& slider = section.brightenSlider().slider();
+  slider.grab_focus();
+  ASSERT_TRUE(slider.is_focus());
+  const auto brighten = [&] {
+    return controller_->composition().segmentSettings("s0").beauty.brighten;
+  };
+  testing::tapKey(window_.window(), GDK_KEY_Right);
+  testing::tapKey(window_.window(), GDK_KEY_Right);
+  EXPECT_TRUE(testing::waitUntil([&] { return brighten() == 2; }));
+  testing::tapKey(window_.window(), GDK_KEY_Left);
+  EXPECT_TRUE(testing::waitUntil([&] { return brighten() == 1; }));
   hide();
 }
 
