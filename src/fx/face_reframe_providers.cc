@@ -9,6 +9,7 @@
 #include "core/job_queue.h"
 #include "core/logging.h"
 #include "core/shell_providers.h"
+#include "fx/face_analysis_providers.h"
 #include "fx/face_reframe_service.h"
 #include "fx/face_tracker_tool_provider.h"
 
@@ -51,7 +52,7 @@ const Provider<std::shared_ptr<const FaceReframeService>> faceReframeServiceProv
     "faceReframeServiceProvider", [](ProviderRef& ref) {
       return std::shared_ptr<const FaceReframeService>(std::make_shared<FaceReframeService>(
           ref.watch(projectRepositoryProvider), ref.watch(faceTrackerToolProvider),
-          ref.watch(jobQueueProvider)));
+          ref.watch(jobQueueProvider), AutoReframeParams{}, ref.watch(faceAnalysisJobsProvider)));
     }};
 
 const ProviderFamily<ReelReframeRequest, FutureProvider<AutoReframeKeys>> autoReframePlanProvider{

@@ -139,6 +139,53 @@ std::string faceAnalysisJobTitle(const std::string& reelTitle) {
   return currentTexts().faceAnalysis() + ": " + reelTitle;
 }
 
+std::string faceAnalysisStatus(size_t i, size_t n) {
+  return currentTexts().faceAnalysis() + " " + std::to_string(i + 1) + "/" + std::to_string(n) +
+         "…";
+}
+
+void FaceAnalysisJobs::add(const std::string& reelId, const std::string& jobId) {
+  const std::lock_guard lock(mutex_);
+  ids_[reelId].push_back(jobId);
+}
+
+std::vector<std::string> FaceAnalysisJobs::idsOf(const std::string& reelId) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = ids_.find(reelId);
+  return found == ids_.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::optional<Job> shownFaceAnalysisJob(const std::vector<Job>& reelJobs,
+                                        const std::vector<std::string>& knownIds,
+                                        const std::string& title) {
+  const auto active = [](const Job& job) {
+    return job.kind == JobKind::analyze &&
+           (job.status == JobStatus::queued || job.status == JobStatus::running);
+  };
+  for (const Job& job : reelJobs) {
+    if (active(job) && std::find(knownIds.begin(), knownIds.end(), job.id) != knownIds.end()) {
+      return job;
+    }
+  }
+  for (const Job& job : reelJobs) {
+    if (active(job) && job.title == title) return job;
+  }
+  return std::nullopt;
+}
+
+std::optional<ProjectFaceMedia> projectFaceMedia(const ProjectRepository& projects,
+                                                 const std::string& projectId) {
+  const auto project = projects.findProject(projectId).get();
+  if (!project) return std::nullopt;
+  ProjectFaceMedia media;
+  media.cacheDir = ProjectFolders(project->rootPath).cache();
+  for (MediaAsset& asset : projects.listAssets(project->id).get()) {
+    std::string id = asset.id;
+    media.assets.emplace(std::move(id), std::move(asset));
+  }
+  return media;
+}
+
 double splitPanelAspect(int outputWidth, int outputHeight) {
   const int panel = (outputHeight / 2) / 2 * 2;
   if (panel <= 0) return 1;
@@ -152,11 +199,13 @@ std::string faceCacheFileName(const std::string& assetId, int64_t start, int64_t
 
 FaceReframeService::FaceReframeService(std::shared_ptr<const ProjectRepository> projects,
                                        FaceTrackerTool tracker, std::shared_ptr<JobQueue> jobs,
-                                       AutoReframeParams params)
+                                       AutoReframeParams params,
+                                       std::shared_ptr<FaceAnalysisJobs> analysisJobs)
     : projects_(std::move(projects)),
       tracker_(std::move(tracker)),
       jobs_(std::move(jobs)),
-      params_(params) {}
+      params_(params),
+      analysisJobs_(std::move(analysisJobs)) {}
 
 AutoReframeParams FaceReframeService::paramsFor(bool panBetweenFaces) const {
   AutoReframeParams params = params_;
@@ -213,14 +262,10 @@ FaceTrackData FaceReframeService::faceTrackFor(const MediaAsset& asset, const fs
 ReelFaceTracks FaceReframeService::faceTracksForReel(
     const Reel& reel, const FaceAnalysisProgress& onProgress, bool run,
     const std::optional<CancelToken>& cancel, const std::optional<PauseSignal>& pause) const {
-  const auto project = projects_->findProject(reel.projectId).get();
-  if (!project) return {};
-  std::map<std::string, MediaAsset> assets;
-  for (MediaAsset& asset : projects_->listAssets(project->id).get()) {
-    std::string id = asset.id;
-    assets.emplace(std::move(id), std::move(asset));
-  }
-  const fs::path cacheDir = ProjectFolders(project->rootPath).cache();
+  const auto media = projectFaceMedia(*projects_, reel.projectId);
+  if (!media) return {};
+  const std::map<std::string, MediaAsset>& assets = media->assets;
+  const fs::path& cacheDir = media->cacheDir;
 
   std::vector<ReelSegment> candidates;
   for (ReelSegment& s : orderedSegments(reel.segments.items())) {
@@ -238,21 +283,23 @@ ReelFaceTracks FaceReframeService::faceTracksForReel(
       tracks.push_back({s, std::nullopt});
       continue;
     }
-    std::optional<FaceTrackData> record;
-    if (run) {
-      const std::string status = currentTexts().faceAnalysis() + " " + std::to_string(i + 1) + "/" +
-                                 std::to_string(n) + "…";
-      const auto report = [&](double f) {
-        if (onProgress) onProgress((double(i) + f) / double(n), status);
-      };
-      report(0);
-      record = faceTrackFor(asset, cacheDir, s.startMs, s.endMs, report, cancel, pause);
-    } else {
-      record = readCachedTrack(cacheDir, asset.id, s.startMs, s.endMs);
-    }
+    auto record = reelSegmentTrack(asset, cacheDir, s, i, n, onProgress, run, cancel, pause);
     if (record) tracks.push_back({s, std::move(record)});
   }
   return tracks;
+}
+
+std::optional<FaceTrackData> FaceReframeService::reelSegmentTrack(
+    const MediaAsset& asset, const fs::path& cacheDir, const ReelSegment& segment, size_t i,
+    size_t n, const FaceAnalysisProgress& onProgress, bool run,
+    const std::optional<CancelToken>& cancel, const std::optional<PauseSignal>& pause) const {
+  if (!run) return readCachedTrack(cacheDir, asset.id, segment.startMs, segment.endMs);
+  const std::string status = faceAnalysisStatus(i, n);
+  const auto report = [&](double f) {
+    if (onProgress) onProgress((double(i) + f) / double(n), status);
+  };
+  report(0);
+  return faceTrackFor(asset, cacheDir, segment.startMs, segment.endMs, report, cancel, pause);
 }
 
 int FaceReframeService::countSegmentsWithoutTracks(const Reel& reel) const {
@@ -342,8 +389,10 @@ EnqueuedJob FaceReframeService::analyzeReel(const Reel& reel) const {
         },
         progress.cancelToken(), progress.pauseSignal());
   };
-  return jobs_->enqueue(std::move(body), reel.id, JobKind::analyze,
-                        faceAnalysisJobTitle(reel.title));
+  EnqueuedJob job =
+      jobs_->enqueue(std::move(body), reel.id, JobKind::analyze, faceAnalysisJobTitle(reel.title));
+  if (analysisJobs_) analysisJobs_->add(reel.id, job.id);
+  return job;
 }
 
 }  // namespace tandrel

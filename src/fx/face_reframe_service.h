@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/db/row_records.h"
 #include "core/pause_signal.h"
 #include "fx/face_track.h"
 #include "fx/face_tracker_tool.h"
@@ -22,7 +25,7 @@ namespace tandrel {
 class JobQueue;
 class ProjectRepository;
 struct EnqueuedJob;
-struct MediaAsset;
+struct Job;
 
 // True for the modes that follow faces (autoFace, autoFaceMulti).
 bool isAutoFaceReframe(ReframeMode mode);
@@ -43,6 +46,39 @@ using FaceAnalysisProgress = std::function<void(double fraction, const std::stri
 // The job title of a reel's face analysis: "<face analysis>: <title>".
 std::string faceAnalysisJobTitle(const std::string& reelTitle);
 
+// The status of candidate i (from 0) of n in a reel's face analysis:
+// "<face analysis> <i + 1>/<n>…".
+std::string faceAnalysisStatus(size_t i, size_t n);
+
+// The ids of the face-analysis jobs queued for each reel, so that a view
+// finds its reel's analysis by id rather than by its translated title
+// (which a change of language alters). Thread-safe; mutex_ guards ids_.
+class FaceAnalysisJobs {
+ public:
+  void add(const std::string& reelId, const std::string& jobId);
+  std::vector<std::string> idsOf(const std::string& reelId) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> ids_;
+};
+
+// The face analysis of a reel to show among its jobs: the first queued or
+// running one whose id is known, else the first queued or running analyze
+// job titled `title` (one queued before the ids were kept).
+std::optional<Job> shownFaceAnalysisJob(const std::vector<Job>& reelJobs,
+                                        const std::vector<std::string>& knownIds,
+                                        const std::string& title);
+
+// A project's media assets by id and its cache folder.
+struct ProjectFaceMedia {
+  std::filesystem::path cacheDir;
+  std::map<std::string, MediaAsset> assets;
+};
+// None when the project is gone. Blocks on the database.
+std::optional<ProjectFaceMedia> projectFaceMedia(const ProjectRepository& projects,
+                                                 const std::string& projectId);
+
 // The face-track cache of each project (files in its "cache" folder; nothing
 // kept in memory) and the face-following plans of reels and segments.
 // Every operation but analyzeReel blocks its worker thread (database calls,
@@ -51,8 +87,10 @@ std::string faceAnalysisJobTitle(const std::string& reelTitle);
 // calls may run at once from any threads.
 class FaceReframeService {
  public:
+  // analysisJobs, when given, learns the ids of the jobs analyzeReel queues.
   FaceReframeService(std::shared_ptr<const ProjectRepository> projects, FaceTrackerTool tracker,
-                     std::shared_ptr<JobQueue> jobs, AutoReframeParams params = {});
+                     std::shared_ptr<JobQueue> jobs, AutoReframeParams params = {},
+                     std::shared_ptr<FaceAnalysisJobs> analysisJobs = nullptr);
 
   // The track of exactly [start, end] from the cache: the exact file when it
   // exists (an unreadable one is deleted and gives none), else the first
@@ -79,6 +117,16 @@ class FaceReframeService {
                                    bool run = false,
                                    const std::optional<CancelToken>& cancel = std::nullopt,
                                    const std::optional<PauseSignal>& pause = std::nullopt) const;
+
+  // The track of segment i (from 0) of the n of a reel's analysis: with
+  // run, faceTrackFor reporting (i + f) / n and faceAnalysisStatus(i, n)
+  // for each tracker fraction f; else the cache alone.
+  std::optional<FaceTrackData> reelSegmentTrack(const MediaAsset& asset,
+                                                const std::filesystem::path& cacheDir,
+                                                const ReelSegment& segment, size_t i, size_t n,
+                                                const FaceAnalysisProgress& onProgress, bool run,
+                                                const std::optional<CancelToken>& cancel,
+                                                const std::optional<PauseSignal>& pause) const;
 
   // How many of the reel's segments need a track and have none cached (or
   // lack their source).
@@ -119,6 +167,7 @@ class FaceReframeService {
   FaceTrackerTool tracker_;
   std::shared_ptr<JobQueue> jobs_;
   AutoReframeParams params_;
+  std::shared_ptr<FaceAnalysisJobs> analysisJobs_;
 };
 
 // The split panels' aspect for an output of the size: W / P, P the height

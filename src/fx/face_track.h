@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,13 +12,24 @@
 
 namespace tandrel {
 
+struct FaceBox;
+struct FaceTrackData;
+
 // One tracked face as an ellipse; centre and radii are fractions of the
-// frame. Radii of 0 while the face is absent.
+// frame (rx of its width, ry of its height). Radii of 0 while the face is
+// absent.
 struct FaceEllipse {
   double cx = 0.5;
   double cy = 0.5;
   double rx = 0;
   double ry = 0;
+
+  // The ellipse over a detected face: centred a little above the box's
+  // centre (by 0.06 of its height), 0.62 of its width and 0.72 of its height
+  // as radii, so it covers the face without the hair and neck.
+  static FaceEllipse fromBox(const FaceBox& box);
+  // "FaceEllipse(cx, cy, rx, ry)", each with exactly three decimals.
+  std::string toString() const;
 
   bool operator==(const FaceEllipse&) const = default;
 };
@@ -45,8 +57,18 @@ struct FaceTrackSet {
   int frameHeight = 2;
   double medianFaceHeight = 0;  // fraction of the frame height
 
+  // Up to three followed faces of the samples of `data` inside [start, end]
+  // (times of the keys from start). width and height are the source's size
+  // as recorded (0 when unknown: the track's own size is taken); a size
+  // recorded rotated against the track is turned back.
+  static FaceTrackSet fromTrackData(const FaceTrackData& data, int64_t start, int64_t end,
+                                    int width, int height);
+
   bool operator==(const FaceTrackSet&) const = default;
 };
+
+// The faces for skin beautify of a reel's segments, by segment id.
+using FaceTracks = std::map<std::string, FaceTrackSet>;
 
 // One detected face in one sampled frame; fractions of the analysed frame,
 // origin top-left, y down.
@@ -112,5 +134,23 @@ double readFaceNumber(const Json& face, std::string_view key);
 // The whole standard output of a tracker run as a document; throws
 // FaceTrackFormatError.
 FaceTrackData parseFaceTrackerOutput(std::string_view text);
+
+// The boxes of one followed face by sample time (ms of the source).
+using FaceBoxesByTime = std::map<int64_t, FaceBox>;
+
+// One key per sample time (times from `start`): where the face has a box,
+// the mean of its ellipses at the previous, this and the next sample time;
+// elsewhere zero radii at its last centre (before its first box, at the
+// centre of the first box). No keys without boxes.
+std::vector<FaceEllipseKeyframe> buildFaceEllipseKeys(const FaceBoxesByTime& boxes,
+                                                      const std::vector<int64_t>& sampleTimes,
+                                                      int64_t start);
+
+// The keys without those the straight line between their kept neighbours
+// gives within 0.004 in each of cx, cy, rx and ry (first and last always
+// kept). Walks its spans with an explicit stack: depth does not follow the
+// length of the track.
+std::vector<FaceEllipseKeyframe> simplifyFaceEllipseKeys(
+    const std::vector<FaceEllipseKeyframe>& keys);
 
 }  // namespace tandrel

@@ -44,11 +44,6 @@ struct RgbaImage;
 using LayerOutputs = std::function<VideoOutput*(const std::string& layerId)>;
 LayerOutputs layerOutputsOf(const VideoLayerPlayers& players);
 
-// The faces for skin beautify by segment id (times from the segment's
-// in-point); the crop paths and split screens are AutoReframeKeys and
-// SplitLayouts.
-using FaceTracks = std::map<std::string, FaceTrackSet>;
-
 // The reel as it looks at one time: a pure build from the inputs to a
 // scene, made anew on every change. The picture inside the canvas is a
 // scene the GL area draws; captions, the comparison still, the editing

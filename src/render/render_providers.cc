@@ -14,6 +14,7 @@
 #include "core/shell_providers.h"
 #include "core/timer_clock.h"
 #include "core/tool_probes.h"
+#include "fx/face_analysis_providers.h"
 #include "fx/face_reframe_providers.h"
 #include "render/power_source_watch.h"
 #include "transcribe/transcription_providers.h"
@@ -70,6 +71,7 @@ const Provider<std::shared_ptr<RenderService>> renderServiceProvider{
       setup.denoiseModelPath = denoiseModelFile(ref.watch(appPathsProvider));
       setup.jobQueue = ref.read(jobQueueProvider);
       setup.faceReframe = ref.watch(faceReframeServiceProvider);
+      setup.faceAnalysis = ref.watch(faceAnalysisServiceProvider);
       setup.processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
       // Until the probe has answered, the list holds at most the chosen
       // encoder: the first render then waits for the probe instead.

@@ -29,6 +29,7 @@
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
+#include "fx/face_analysis_service.h"
 #include "fx/face_reframe_service.h"
 #include "l10n/current_texts.h"
 #include "render/grade_filters.h"
@@ -376,6 +377,13 @@ std::optional<std::string> RenderService::renderReel(
     splitPlans = setup_.faceReframe->splitScreenLayouts(reel);
   }
 
+  // The faces of beautified segments, tracked first where the cache lacks
+  // them, likewise.
+  FaceTracks faceTracks;
+  if (setup_.faceAnalysis && !segmentsWithBeauty(reel.segments.items(), used).empty()) {
+    faceTracks = setup_.faceAnalysis->trackFacesForReel(reel, used, report, true, cancel, pause);
+  }
+
   const RenderAssets workingFiles = prepareRenderAssets(reel, used, cacheDir, cancel);
 
   ReelRenderRequest request;
@@ -411,6 +419,7 @@ std::optional<std::string> RenderService::renderReel(
   request.lutFiles = workingFiles.lutFiles;
   for (const auto& [id, keys] : cropPaths) request.cropPaths.emplace(id, keys.toVector());
   request.splitPlans = std::move(splitPlans);
+  request.faceTracks = std::move(faceTracks);
 
   // A user's file may carry the temporary name too: FFmpeg would truncate it.
   const std::filesystem::path partPath = uniqueFilePath(ffmpegPartPath(outputPath).string(), {});

@@ -24,6 +24,7 @@
 
 namespace tandrel {
 
+class FaceAnalysisService;
 class FaceReframeService;
 class FfmpegService;
 class JobQueue;
@@ -76,6 +77,9 @@ struct RenderServiceSetup {
   std::shared_ptr<const FfmpegService> ffmpeg{};
   // Plans the crops of reels that follow faces; without it they are refused.
   std::shared_ptr<const FaceReframeService> faceReframe{};
+  // The face ellipses of beautified segments; without it beautify draws
+  // nothing.
+  std::shared_ptr<const FaceAnalysisService> faceAnalysis{};
   // For enqueueReelRender; may be null for services that only render.
   std::shared_ptr<JobQueue> jobQueue{};
   // The probe's answer when the service was made; empty encoders while the

@@ -15,6 +15,7 @@
 #include "preview/ui/picture_file_decoder.h"
 #include "preview/ui/scene_renderer.h"
 #include "preview/video_output.h"
+#include "render/beauty_filter.h"
 #include "scene_walk.h"
 #include "still_video_output.h"
 #include "support/media_fixtures.h"
@@ -566,6 +567,59 @@ TEST_F(SegmentPixelsTest, BeautifyFindsItsFacesOnACanvasInsideALargerView) {
   const int lifted = static_cast<int>(std::lround(255 * std::pow(128 / 255.0, 1 / 1.45)));
   expectColour(40 + 13, 60 + 40, lifted, lifted, lifted, "inside the face");
   expectColour(40 + 38, 60 + 40, 128, 128, 128, "right of the face");
+}
+
+// The beauty the preview draws against the render's FFmpeg filter for the
+// same ellipses, made from a face track, on a mid-grey 90 × 160 source
+// shown whole: a table of points inside and outside the face.
+TEST_F(SegmentPixelsTest, BeautyMatchesTheRendersFilterInsideAndOutsideTheFace) {
+  const BeautySettings levels{.smooth = 50, .brighten = 100, .shine = 100};
+  const auto beautified = withSettings({}, "s1", [&](SegmentSettings& s) { s.beauty = levels; });
+  SegmentFixture f(beautified);
+  f.reel.addAsset("asset", 90, 160);
+  FaceTrackData track;
+  track.width = 90;
+  track.height = 160;
+  track.endMs = 1000;
+  track.fps = 1;
+  const FaceBox face{0.3, 0.25, 0.4, 0.25, 0.9};
+  track.samples = std::vector<FaceTrackSample>{{0, {face}}, {1000, {face}}};
+  f.faces["s1"] = FaceTrackSet::fromTrackData(track, 0, 1000, 90, 160);
+  ASSERT_EQ(f.faces["s1"].tracks.size(), 1U);
+
+  const std::string source = "color=c=0x808080:s=90x160";
+  testing::StillVideoOutput grey(testing::lavfiFrame(dir_.path() / "grey.rgba", source, 90, 160));
+  testing::drawStillVideos(*renderer_, {&grey});
+  PreviewCompositor compositor = f.at(500);
+  compositor.mainVideoOutput = &grey.output();
+  renderer_->draw(compositor.build({kWidth, kHeight}), gl_->framebuffer(), kWidth, kHeight, 1);
+  pixels_ = gl_->readPixels();
+
+  const auto graph = beautyFilter(levels, 1000, f.faces["s1"], 30, "0:v", "out", false, "0");
+  ASSERT_TRUE(graph);
+  const auto rendered = dir_.path() / "rendered.rgba";
+  testing::runTestFfmpeg({"-f", "lavfi", "-i", source + ":r=30:d=1", "-filter_complex", *graph,
+                          "-map", "[out]", "-frames:v", "1", "-pix_fmt", "rgba", "-f", "rawvideo",
+                          rendered.string()});
+  const std::vector<std::uint8_t> expected = testing::readRawFile(rendered);
+  ASSERT_EQ(expected.size(), pixels_.size());
+
+  // The ellipse: centre (45, 57.6), radii 22.3 × 28.8 pixels.
+  struct Point {
+    const char* name;
+    int x, y;
+    bool inside;
+  };
+  for (const Point& point : {Point{"centre", 45, 58, true}, Point{"left of centre", 35, 58, true},
+                             Point{"above centre", 45, 45, true}, Point{"below", 45, 120, false},
+                             Point{"corner", 3, 3, false}, Point{"right edge", 86, 60, false}}) {
+    SCOPED_TRACE(point.name);
+    const size_t at = (static_cast<size_t>(point.y) * kWidth + point.x) * 4;
+    for (size_t c = 0; c < 3; ++c) {
+      EXPECT_NEAR(pixels_[at + c], expected[at + c], 6) << "channel " << c;
+    }
+    EXPECT_EQ(std::abs(int(expected[at]) - 0x80) > 8, point.inside) << int(expected[at]);
+  }
 }
 
 }  // namespace

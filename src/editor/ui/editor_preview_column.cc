@@ -17,6 +17,7 @@
 #include "core/reel_summary.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/editor_panes.h"
+#include "fx/face_analysis_providers.h"
 #include "fx/face_reframe_providers.h"
 #include "l10n/current_texts.h"
 #include "preview/preview_compositor.h"
@@ -177,10 +178,12 @@ void EditorPreviewColumn::showCompositor() {
   TimelineController* controller = state_.controller();
   if (!controller || state_.closed()) return;
   watchReframePlans();
+  watchFaceTracks();
   PreviewCompositor compositor;
   compositor.controller = controller;
   compositor.autoReframeKeys = &autoReframeKeys_;
   compositor.splitLayouts = &splitLayouts_;
+  compositor.faceTracks = &faceTracks_;
   compositor.mainVideoOutput = &state_.previewPlayer().currentVideoOutput();
   compositor.assets = &state_.assetsById();
   compositor.timeMs = state_.shownTimeMs();
@@ -214,6 +217,24 @@ void EditorPreviewColumn::watchReframePlans() {
   planSubscriptions_.push_back(container.listen(keys, update));
   planSubscriptions_.push_back(container.listen(splits, update));
   readPlans();
+}
+
+void EditorPreviewColumn::watchFaceTracks() {
+  const TimelineController& controller = *state_.controller();
+  FaceTrackRequest request(controller.reel(), controller.effectiveComposition());
+  if (request.key == faceKey_) return;
+  faceKey_ = request.key;
+  tandrel::Container& container = state_.container();
+  const auto& provider = reelFaceTracksProvider(request);
+  const auto readTracks = [this, &container, &provider] {
+    const AsyncValue<FaceTracks> value = container.read(provider);
+    faceTracks_ = value.valueOrNull() ? *value.valueOrNull() : FaceTracks{};
+  };
+  faceSubscription_ = container.listen(provider, [this, readTracks] {
+    readTracks();
+    showCompositor();
+  });
+  readTracks();
 }
 
 void EditorPreviewColumn::showTimes() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/subscription.h"
+#include "fx/face_track.h"
 #include "fx/reframe_plan_maps.h"
 
 namespace Gtk {
@@ -46,11 +47,16 @@ class EditorPreviewColumn : public Gtk::Box {
   // The reel's face-following plans the preview shows (empty while loading).
   const AutoReframeKeys& autoReframeKeys() const { return autoReframeKeys_; }
   const SplitLayouts& splitLayouts() const { return splitLayouts_; }
+  // The face ellipses of the reel's beautified segments (empty while
+  // loading).
+  const FaceTracks& faceTracks() const { return faceTracks_; }
 
  private:
   void showCompositor();
   // Follows the face-following plans of the reel as it is now.
   void watchReframePlans();
+  // Follows the face ellipses of the reel's beautified segments.
+  void watchFaceTracks();
   void showTimes();
   void showTransport();
   void showModes();
@@ -73,6 +79,10 @@ class EditorPreviewColumn : public Gtk::Box {
   AutoReframeKeys autoReframeKeys_;
   SplitLayouts splitLayouts_;
   std::vector<Subscription> planSubscriptions_;
+  // The ellipses of the key in faceKey_; empty while loading.
+  std::string faceKey_;
+  FaceTracks faceTracks_;
+  Subscription faceSubscription_;
 };
 
 }  // namespace tandrel

@@ -21,6 +21,7 @@
 #include "editor/ui/inspector/retire_widget.h"
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/transform_panel.h"
+#include "fx/ui/beauty_section.h"
 #include "l10n/current_texts.h"
 #include "media/project_providers.h"
 #include "timeline/ops/freeze_frame.h"
@@ -400,10 +401,11 @@ void ClipInspector::hostSections() {
   // Sections made by other editor panels are made for one segment: a new
   // segment gets new ones. The hints standing in for missing ones stay.
   const auto& hosts = container_.read(inspectorHostsProvider);
-  if (beauty_ == nullptr || hosts.beautySection) {
+  {
     retireWidget(beauty_);
-    beauty_ = hosts.beautySection ? hosts.beautySection(container_, controller_, segmentId_)
-                                  : notAvailableHint();
+    beauty_ = hosts.beautySection
+                  ? hosts.beautySection(container_, controller_, segmentId_)
+                  : Gtk::make_managed<BeautySection>(container_, controller_, segmentId_);
     beauty_->set_name("seg-beauty-body");
     beautySection_->addChild(*beauty_);
   }

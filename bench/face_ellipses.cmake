@@ -1,0 +1,1 @@
+tandrel_bench(face_ellipses LIBS tandrel_fx)
