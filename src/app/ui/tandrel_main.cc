@@ -19,6 +19,7 @@
 #include "app/startup_settings.h"
 #include "app/ui/banner_carousel.h"
 #include "app/ui/bulk_clipping.h"
+#include "app/ui/inspector_host_seams.h"
 #include "app/ui/library_tab_seams.h"
 #include "app/ui/player_library.h"
 #include "app/ui/route_pages.h"
@@ -162,6 +163,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       }),
       aiStudioPanelProvider.overrideWithValue(AiStudioPanelBuilder(buildAiStudioPanel)),
       libraryTabsProvider.overrideWithValue(libraryTabs()),
+      inspectorHostsProvider.overrideWithValue(inspectorHosts()),
   };
   for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
   return std::make_unique<Container>(std::move(overrides));

@@ -1,0 +1,23 @@
+#include "app/ui/inspector_host_seams.h"
+
+#include <gtkmm/widget.h>
+
+#include "controls/ui/widget_life_token.h"
+#include "editor/ui/reframe/auto_zoom_command.h"
+#include "fx/ui/scene_cut_section.h"
+
+namespace tandrel {
+
+InspectorHosts inspectorHosts() {
+  InspectorHosts hosts;
+  hosts.sceneCutSection = [](Container& container, TimelineController& controller) -> Gtk::Widget* {
+    return Gtk::make_managed<SceneCutSection>(container, controller);
+  };
+  hosts.runAutoZoom = [](Gtk::Widget& context, Container& container,
+                         TimelineController& controller) {
+    runAutoZoom(context, container, controller, std::nullopt, screenLifeToken(context));
+  };
+  return hosts;
+}
+
+}  // namespace tandrel
