@@ -22,8 +22,8 @@ bool autoZoomMatches(double zoom, AutoZoomIntensity intensity) {
   return std::abs(zoom - autoZoomFactor(intensity)) < 0.001;
 }
 
-const Provider<std::shared_ptr<LastAutoZoomOptions>> autoZoomOptionsProvider{
-    "autoZoomOptionsProvider",
+const Provider<std::shared_ptr<LastAutoZoomOptions>> lastAutoZoomOptionsProvider{
+    "lastAutoZoomOptionsProvider",
     [](ProviderRef&) { return std::make_shared<LastAutoZoomOptions>(); }};
 
 }  // namespace tandrel

@@ -31,7 +31,7 @@ inline constexpr double kAutoZoomMax = 2.0;
 
 // The options of one auto-zoom run.
 struct AutoZoomOptions {
-  bool followFace = true;  // centre each zoom on the face found
+  bool faceFollow = true;  // centre each zoom on the face found
   AutoZoomCut cut = AutoZoomCut::sentence;
   double zoom = 1.15;  // factor of a zoomed piece, 1.05..2.0
   AutoZoomStyle style = AutoZoomStyle::mix;
@@ -43,9 +43,18 @@ struct AutoZoomOptions {
   bool operator==(const AutoZoomOptions&) const = default;
 };
 
+// What a confirmed options dialog answers: the options, and whether they
+// apply to the whole timeline or only to the clip it was opened for.
+struct AutoZoomChoice {
+  AutoZoomOptions options;
+  bool wholeTimeline = true;
+
+  bool operator==(const AutoZoomChoice&) const = default;
+};
+
 // The options confirmed last in this run of the program (never saved); the
 // defaults until the first confirmed run. One per container
-// (autoZoomOptionsProvider).
+// (lastAutoZoomOptionsProvider).
 class LastAutoZoomOptions {
  public:
   const AutoZoomOptions& get() const { return options_; }

@@ -9,6 +9,6 @@ namespace tandrel {
 class LastAutoZoomOptions;
 
 // The auto-zoom options confirmed last, held for the application's run.
-extern const Provider<std::shared_ptr<LastAutoZoomOptions>> autoZoomOptionsProvider;
+extern const Provider<std::shared_ptr<LastAutoZoomOptions>> lastAutoZoomOptionsProvider;
 
 }  // namespace tandrel

@@ -146,7 +146,7 @@ TEST_F(AutoZoomDialogTest, ConfirmedOptionsOpenTheNextDialogAndCancelStoresNothi
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0]);
   EXPECT_EQ(answers[0]->options.style, AutoZoomStyle::slowIn);
-  EXPECT_FALSE(answers[0]->options.followFace);
+  EXPECT_FALSE(answers[0]->options.faceFollow);
 
   AutoZoomDialog* second = ask();
   ASSERT_NE(second, nullptr);
@@ -154,7 +154,7 @@ TEST_F(AutoZoomDialogTest, ConfirmedOptionsOpenTheNextDialogAndCancelStoresNothi
   second->styleChips().chipOf(AutoZoomStyle::zoomOut)->clicked();
   second->cancelButton().clicked();
   testing::pumpFor(20);
-  EXPECT_EQ(container.read(autoZoomOptionsProvider)->get(), answers[0]->options);
+  EXPECT_EQ(container.read(lastAutoZoomOptionsProvider)->get(), answers[0]->options);
 }
 
 }  // namespace

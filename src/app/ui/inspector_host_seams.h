@@ -4,7 +4,7 @@
 
 namespace tandrel {
 
-// The inspectors and sections of other panels that exist in this build.
+// The inspectors and sections that exist in this build.
 InspectorHosts inspectorHosts();
 
 }  // namespace tandrel

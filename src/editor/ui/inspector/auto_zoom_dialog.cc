@@ -196,8 +196,8 @@ AutoZoomDialog::AutoZoomDialog(Gtk::Widget& context, const AutoZoomOptions& init
                                                 });
   content->pack_start(*leaveUnzoomed_, Gtk::PACK_SHRINK);
   followFace_ = Gtk::make_managed<ToggleRow>(texts.autoZoomKeepOnFace(), std::nullopt,
-                                             options_.followFace, [this](bool on) {
-                                               options_.followFace = on;
+                                             options_.faceFollow, [this](bool on) {
+                                               options_.faceFollow = on;
                                                refresh();
                                              });
   content->pack_start(*followFace_, Gtk::PACK_SHRINK);
@@ -233,7 +233,7 @@ void AutoZoomDialog::refresh() {
   ramp_->set_visible(ramped);
   ramp_->setValue(options_.rampMs);
   leaveUnzoomed_->setValue(options_.leaveUnzoomed);
-  followFace_->setValue(options_.followFace);
+  followFace_->setValue(options_.faceFollow);
   if (scope_ != nullptr) scope_->select(wholeTimeline_);
 }
 
@@ -245,7 +245,7 @@ void AutoZoomDialog::answered(bool confirmed) {
 void askAutoZoomOptions(Gtk::Widget& context, Container& container, bool hasSelection,
                         bool allTranscribed,
                         std::function<void(std::optional<AutoZoomChoice>)> onResult) {
-  auto last = container.read(autoZoomOptionsProvider);
+  auto last = container.read(lastAutoZoomOptionsProvider);
   auto* dialog = new AutoZoomDialog(
       context, last->get(), hasSelection, allTranscribed,
       [last, onResult = std::move(onResult)](std::optional<AutoZoomChoice> choice) {

@@ -22,14 +22,6 @@ class ChoiceChips;
 template <class T>
 class SegmentedChoice;
 
-// What a confirmed auto-zoom dialog answers.
-struct AutoZoomChoice {
-  AutoZoomOptions options;
-  bool wholeTimeline = true;
-
-  bool operator==(const AutoZoomChoice&) const = default;
-};
-
 // The options of one auto-zoom run: cut points, minimum piece, zoom amount,
 // style and ramp, the two switches and, when opened for a selected clip,
 // whether to work on it or on the whole timeline. Rows that apply only to
@@ -83,7 +75,7 @@ class AutoZoomDialog : public SharedDialog {
 };
 
 // Opens the dialog over the context's window with the container's last
-// confirmed options (autoZoomOptionsProvider); a confirmed choice is stored
+// confirmed options (lastAutoZoomOptionsProvider); a confirmed choice is stored
 // there before it is answered, a cancel stores nothing.
 void askAutoZoomOptions(Gtk::Widget& context, Container& container, bool hasSelection,
                         bool allTranscribed,

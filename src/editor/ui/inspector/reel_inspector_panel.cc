@@ -64,7 +64,7 @@ ReelInspectorPanel::ReelInspectorPanel(tandrel::Container& container,
   autoZoom_->set_name("reel-auto-zoom-button");
   auto* zoomRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   zoomRow->pack_start(*Gtk::make_managed<MaterialIcon>("zoom_in_map", 16), Gtk::PACK_SHRINK);
-  zoomRow->pack_start(*Gtk::make_managed<Gtk::Label>(texts.autoZoomMenu()), Gtk::PACK_SHRINK);
+  zoomRow->pack_start(*Gtk::make_managed<Gtk::Label>(texts.autoZoomCreate()), Gtk::PACK_SHRINK);
   autoZoom_->add(*zoomRow);
   autoZoom_->set_halign(Gtk::ALIGN_START);
   if (auto run = hosts.runAutoZoom) {

@@ -1,0 +1,1 @@
+tandrel_bench(auto_zoom LIBS tandrel_fx)

@@ -1,0 +1,1 @@
+tandrel_bench(scene_changes LIBS tandrel_fx)
