@@ -8,7 +8,7 @@
 
 #include "core/app_failure.h"
 #include "core/http_client.h"
-#include "drive_fake.h"
+#include "support/drive_fake.h"
 #include "l10n/current_texts.h"
 #include "media/google_auth.h"
 #include "support/fake_http_server.h"
