@@ -15,6 +15,7 @@
 #include "core/export_lookup.h"
 #include "core/export_repository.h"
 #include "core/ffmpeg_service.h"
+#include "core/media_probe.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"

@@ -16,7 +16,8 @@
 namespace tandrel::testing {
 namespace {
 
-using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+// The last argument tells whether the body was cut off (see setBodyCut).
+using Route = std::function<void(const httplib::Request&, httplib::Response&, bool)>;
 
 constexpr size_t kPieceBytes = size_t{256} * 1024;
 
@@ -84,7 +85,7 @@ struct FakeHttpServer::Impl {
       response.status = 404;
       return;
     }
-    handler(request, response);
+    handler(request, response, cutOff);
   }
 
   // Reads the body itself, so that a BodyCut can stop it part way.
@@ -210,8 +211,10 @@ int FakeHttpServer::port() const { return impl_->port; }
 
 void FakeHttpServer::handle(const std::string& path, Handler handler) {
   impl_->route(path, [handler = std::move(handler)](const httplib::Request& request,
-                                                    httplib::Response& response) {
-    auto answer = handler(loggedRequest(request));
+                                                    httplib::Response& response, bool cutOff) {
+    auto logged = loggedRequest(request);
+    logged.cutOff = cutOff;
+    auto answer = handler(logged);
     response.status = answer.status;
     std::string type = "text/plain";
     for (const auto& [name, value] : answer.headers) {
@@ -232,7 +235,7 @@ void FakeHttpServer::handle(const std::string& path, Handler handler) {
 void FakeHttpServer::serveFile(const std::string& path, std::string content, FileOptions options) {
   auto shared = std::make_shared<const std::string>(std::move(content));
   impl_->route(path, [impl = impl_.get(), shared, options](const httplib::Request& request,
-                                                           httplib::Response& response) {
+                                                           httplib::Response& response, bool) {
     for (const auto& [name, value] : options.headers) response.set_header(name, value);
     size_t size = shared->size();
     std::optional<size_t> start;
