@@ -116,8 +116,7 @@ void BM_DriveUploadResumable(benchmark::State& state) {
                                    "folder", "video/mp4", [](const TransferProgress&) {});
   }
   state.SetBytesProcessed(state.iterations() * kUploadBytes);
-  state.counters["peak_growth_MiB"] =
-      static_cast<double>(statusKiB("VmHWM") - startKiB) / 1024.0;
+  state.counters["peak_growth_MiB"] = static_cast<double>(statusKiB("VmHWM") - startKiB) / 1024.0;
 }
 BENCHMARK(BM_DriveUploadResumable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

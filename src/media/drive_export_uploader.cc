@@ -4,19 +4,17 @@
 
 namespace tandrel {
 
-GoogleDriveExportUploader::GoogleDriveExportUploader(std::shared_ptr<const GoogleDriveClient> client,
-                                                     DriveUploadOptions options)
+GoogleDriveExportUploader::GoogleDriveExportUploader(
+    std::shared_ptr<const GoogleDriveClient> client, DriveUploadOptions options)
     : client_(std::move(client)), options_(std::move(options)) {}
 
 std::string GoogleDriveExportUploader::ensureFolderPath(const std::vector<std::string>& names) {
   return ensureDriveFolderPath(*client_, names);
 }
 
-DriveUploadedFile GoogleDriveExportUploader::uploadFile(const std::string& path,
-                                                        const std::string& folderId,
-                                                        const std::string& mimeType,
-                                                        const std::optional<CancelToken>& cancel,
-                                                        const TransferProgressCallback& onProgress) {
+DriveUploadedFile GoogleDriveExportUploader::uploadFile(
+    const std::string& path, const std::string& folderId, const std::string& mimeType,
+    const std::optional<CancelToken>& cancel, const TransferProgressCallback& onProgress) {
   const auto result = uploadDriveFileResumable(*client_, path, cancel.value_or(CancelToken()),
                                                folderId, mimeType, onProgress, options_);
   return {.id = result.id, .webLink = result.webViewLink};

@@ -77,9 +77,9 @@ class UploadSource {
     size_ = static_cast<int64_t>(std::filesystem::file_size(path, error));
     if (!error) stream_.open(path, std::ios::binary);
     if (error || !stream_) {
-      throw FileSystemFailure(currentTexts().uploadFileUnreadable(fileNameOf(path)),
-                              "cannot open the file to upload" +
-                                  (error ? ": " + error.message() : std::string()));
+      throw FileSystemFailure(
+          currentTexts().uploadFileUnreadable(fileNameOf(path)),
+          "cannot open the file to upload" + (error ? ": " + error.message() : std::string()));
     }
   }
 
@@ -116,9 +116,7 @@ std::string openUpload(const GoogleDriveClient& client, const std::string& path,
   request.headers = {{"Content-Type", "application/json; charset=UTF-8"},
                      {"X-Upload-Content-Type", mimeType},
                      {"X-Upload-Content-Length", std::to_string(size)}};
-  request.body = nlohmann::json{{"name", fileNameOf(path)},
-                                {"parents", {folderId}}}
-                     .dump();
+  request.body = nlohmann::json{{"name", fileNameOf(path)}, {"parents", {folderId}}}.dump();
   const auto response = client.send(std::move(request), cancel);
   if (response.status == 403) {
     throw NetworkFailure(texts.driveUploadPermissionMissing(), uploadDetailOf(response.body));
@@ -192,9 +190,8 @@ std::string uploadMimeType(const std::string& path) {
   return "application/octet-stream";
 }
 
-DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client,
-                                           const std::string& path, const CancelToken& cancel,
-                                           const std::string& folderId,
+DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, const std::string& path,
+                                           const CancelToken& cancel, const std::string& folderId,
                                            const std::string& mimeType,
                                            const TransferProgressCallback& onProgress,
                                            const DriveUploadOptions& options) {
@@ -260,11 +257,11 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client,
     // One chunk in memory: each request's buffer goes with it.
     HttpRequest chunk{.method = "PUT", .url = address};
     source.read(offset, end, chunk.body);
-    chunk.headers = {{"Content-Length", std::to_string(end - offset)},
-                     {"Content-Range", size > 0 ? "bytes " + std::to_string(offset) + "-" +
-                                                      std::to_string(end - 1) + "/" +
-                                                      std::to_string(size)
-                                                : std::string("bytes */0")}};
+    chunk.headers = {
+        {"Content-Length", std::to_string(end - offset)},
+        {"Content-Range", size > 0 ? "bytes " + std::to_string(offset) + "-" +
+                                         std::to_string(end - 1) + "/" + std::to_string(size)
+                                   : std::string("bytes */0")}};
     HttpResponse response;
     try {
       response = client.send(std::move(chunk), cancel);

@@ -45,9 +45,8 @@ struct DriveUploadOptions {
 // after the path's last component. Throws NetworkFailure (the catalogue's
 // upload texts), CancelledFailure, and FileSystemFailure when the file
 // cannot be read. Blocks the calling thread (never the main thread).
-DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client,
-                                           const std::string& path, const CancelToken& cancel,
-                                           const std::string& folderId,
+DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, const std::string& path,
+                                           const CancelToken& cancel, const std::string& folderId,
                                            const std::string& mimeType,
                                            const TransferProgressCallback& onProgress,
                                            const DriveUploadOptions& options = {});

@@ -14,8 +14,8 @@ const Provider<GoogleOAuthSettings> googleOAuthSettingsProvider{
 const Provider<std::shared_ptr<GoogleAuth>> googleAuthProvider{
     "googleAuthProvider", [](ProviderRef& ref) {
       return std::make_shared<GoogleAuth>(ref.read(googleOAuthSettingsProvider),
-                                          ref.read(secretStoreProvider),
-                                          ref.read(openLinkProvider), ref.read(webClientProvider));
+                                          ref.read(secretStoreProvider), ref.read(openLinkProvider),
+                                          ref.read(webClientProvider));
     }};
 
 const FutureProvider<std::optional<GoogleDriveAccount>> googleDriveAccountProvider{

@@ -55,8 +55,9 @@ std::string cardFormValue(const std::string& body, const std::string& name) {
   const auto start = body.find(name + "=");
   if (start == std::string::npos) return {};
   const auto end = body.find('&', start);
-  std::string value = body.substr(start + name.size() + 1,
-                                  end == std::string::npos ? std::string::npos : end - start - name.size() - 1);
+  std::string value =
+      body.substr(start + name.size() + 1,
+                  end == std::string::npos ? std::string::npos : end - start - name.size() - 1);
   std::string decoded;
   for (size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '%' && i + 2 < value.size()) {
@@ -78,8 +79,8 @@ class DriveAccountCardTest : public ::testing::Test {
       const auto value = [&](const char* name) { return request.query.find(name)->second; };
       return FakeHttpServer::Response{
           .status = 302,
-          .headers = {{"Location", value("redirect_uri") + "?state=" + percentEncode(value("state")) +
-                                       "&code=" + kCardCode}}};
+          .headers = {{"Location", value("redirect_uri") + "?state=" +
+                                       percentEncode(value("state")) + "&code=" + kCardCode}}};
     });
     server_.handle("/token", [this](const FakeHttpServer::Request& request) {
       std::lock_guard lock(mutex_);

@@ -15,15 +15,16 @@
 #include "core/export_lookup.h"
 #include "core/export_repository.h"
 #include "core/ffmpeg_service.h"
-#include "core/media_probe.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"
 #include "core/main_loop.h"
+#include "core/media_probe.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
 #include "core/tool_locator.h"
 #include "core/transcript_repository.h"
 #include "core/working_file_journal.h"
+#include "drive_test_client.h"
 #include "media/drive_export_uploader.h"
 #include "media/google_auth.h"
 #include "media/google_drive_client.h"
@@ -74,23 +75,10 @@ struct DriveExportFixture {
     reel.id = "r1";
     reel.projectId = "p1";
     reel.title = "Day 1";
-    reel = reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 600}});
+    reel =
+        reel.withSegments({ReelSegment{.id = "s0", .assetId = "a1", .startMs = 0, .endMs = 600}});
 
-    const GoogleOAuthSettings settings{.clientId = "client",
-                                       .clientSecret = "secret",
-                                       .authorizationUrl = server.url("/auth"),
-                                       .tokenUrl = server.url("/token"),
-                                       .apiRoot = server.url()};
-    const GoogleCredentials credentials{
-        .accessToken = {.type = "Bearer",
-                        .data = "token",
-                        .expiry = std::chrono::system_clock::now() + std::chrono::hours(1)},
-        .refreshToken = "refresh",
-        .idToken = std::nullopt,
-        .scopes = {std::string(kDriveFileScope)}};
-    auto client = std::make_shared<GoogleDriveClient>(
-        std::make_shared<AuthorizedClient>(settings, credentials, std::make_shared<HttpClient>()),
-        server.url());
+    auto client = testing::driveTestClient(server);
 
     RenderServiceSetup setup;
     setup.priority = ProcessPriority::normal;
@@ -156,7 +144,8 @@ TEST(DriveExport, FilesGoToQuorvelSlashProjectAndTheRowIsUploaded) {
   std::vector<std::string> uploaded;
   for (size_t i = 2; i < files.size(); ++i) {
     EXPECT_EQ(files[i].parents, std::vector<std::string>{files[1].id});
-    EXPECT_TRUE(files[i].content == testing::readFile(dir / "out" / files[i].name)) << files[i].name;
+    EXPECT_TRUE(files[i].content == testing::readFile(dir / "out" / files[i].name))
+        << files[i].name;
     uploaded.push_back(files[i].name + " " + files[i].mimeType);
   }
   EXPECT_EQ(uploaded, (std::vector<std::string>{"clip.mp4 video/mp4", "clip.jpg image/jpeg",

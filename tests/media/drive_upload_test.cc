@@ -11,6 +11,7 @@
 
 #include "core/app_failure.h"
 #include "core/http_client.h"
+#include "drive_test_client.h"
 #include "l10n/current_texts.h"
 #include "media/google_auth.h"
 #include "media/google_drive_client.h"
@@ -31,7 +32,8 @@ constexpr int64_t kUploadTestChunk = kDriveUploadChunkBytes;
 // Bytes that differ from chunk to chunk, so a misplaced chunk shows.
 std::string patternOf(int64_t size) {
   std::string bytes(static_cast<size_t>(size), '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
   return bytes;
 }
 
@@ -54,21 +56,7 @@ struct UploadHarness {
       return FakeHttpServer::Response{
           .body = R"({"access_token": "fresh", "token_type": "Bearer", "expires_in": 3600})"};
     });
-    const GoogleOAuthSettings settings{.clientId = "client",
-                                       .clientSecret = "secret",
-                                       .authorizationUrl = server.url("/auth"),
-                                       .tokenUrl = server.url("/token"),
-                                       .apiRoot = server.url()};
-    const GoogleCredentials credentials{
-        .accessToken = {.type = "Bearer",
-                        .data = "token",
-                        .expiry = std::chrono::system_clock::now() + std::chrono::hours(1)},
-        .refreshToken = "refresh",
-        .idToken = std::nullopt,
-        .scopes = {std::string(kDriveFileScope)}};
-    client = std::make_shared<GoogleDriveClient>(
-        std::make_shared<AuthorizedClient>(settings, credentials, std::make_shared<HttpClient>()),
-        server.url());
+    client = testing::driveTestClient(server);
     options.wait = [this](std::chrono::seconds delay, const CancelToken&) {
       std::lock_guard lock(mutex);
       waits.push_back(static_cast<int>(delay.count()));
@@ -138,14 +126,11 @@ TEST(DriveUploadTest, MimeTypesAndConfirmedRanges) {
   for (const auto& [path, type] : types) EXPECT_EQ(uploadMimeType(path), type) << path;
 
   const std::vector<std::pair<std::string, std::optional<int64_t>>> ranges = {
-      {"bytes=0-8388607", 8388608},
-      {"x bytes=10-19", 20},
-      {"bytes=0-", std::nullopt},
-      {"bytes=-5", std::nullopt},
-      {"", std::nullopt},
-      {"bytes=a-1, bytes=3-4", 5},
+      {"bytes=0-8388607", 8388608}, {"x bytes=10-19", 20}, {"bytes=0-", std::nullopt},
+      {"bytes=-5", std::nullopt},   {"", std::nullopt},    {"bytes=a-1, bytes=3-4", 5},
   };
-  for (const auto& [range, offset] : ranges) EXPECT_EQ(driveConfirmedOffset(range), offset) << range;
+  for (const auto& [range, offset] : ranges)
+    EXPECT_EQ(driveConfirmedOffset(range), offset) << range;
 }
 
 TEST(DriveUploadTest, ChunksFollowTheFileSize) {
@@ -158,7 +143,9 @@ TEST(DriveUploadTest, ChunksFollowTheFileSize) {
       {"empty", 0, {"bytes */0"}},
       {"small", 1000, {"bytes 0-999/1000"}},
       {"one whole chunk", kUploadTestChunk, {"bytes 0-8388607/8388608"}},
-      {"one byte more", kUploadTestChunk + 1, {"bytes 0-8388607/8388609", "bytes 8388608-8388608/8388609"}},
+      {"one byte more",
+       kUploadTestChunk + 1,
+       {"bytes 0-8388607/8388609", "bytes 8388608-8388608/8388609"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +155,8 @@ TEST(DriveUploadTest, ChunksFollowTheFileSize) {
     EXPECT_EQ(harness.chunkRanges(), c.ranges);
     const auto files = harness.drive.files();
     ASSERT_EQ(files.size(), 1U);
-    EXPECT_EQ(result, (DriveUploadResult{files[0].id, "https://drive.example/file/" + files[0].id}));
+    EXPECT_EQ(result,
+              (DriveUploadResult{files[0].id, "https://drive.example/file/" + files[0].id}));
     EXPECT_EQ(files[0].name, "reel.mp4");
     EXPECT_EQ(files[0].mimeType, "video/mp4");
     EXPECT_EQ(files[0].parents, std::vector<std::string>{"folder-1"});
@@ -178,7 +166,8 @@ TEST(DriveUploadTest, ChunksFollowTheFileSize) {
     EXPECT_TRUE(harness.waits.empty());
     for (const auto& request : harness.server.requests()) {
       if (request.method != "PUT") continue;
-      EXPECT_EQ(request.headers.find("content-length")->second, std::to_string(request.body.size()));
+      EXPECT_EQ(request.headers.find("content-length")->second,
+                std::to_string(request.body.size()));
     }
     EXPECT_EQ(openDescriptorsOn(path), 0);
   }
@@ -203,12 +192,7 @@ TEST(DriveUploadTest, RecoveriesResumeWhereDriveConfirmed) {
   };
   const std::vector<Case> cases = {
       // 3 MiB of the second chunk arrived before the connection dropped.
-      {"connection dropped mid-chunk",
-       {{}, {.cutAfter = 3u << 20}},
-       {},
-       {2},
-       3,
-       1},
+      {"connection dropped mid-chunk", {{}, {.cutAfter = 3u << 20}}, {}, {2}, 3, 1},
       {"a 308 between two drops starts the waits again",
        {{.cutAfter = 1u << 20}, {}, {.cutAfter = 1u << 20}},
        {},
@@ -227,10 +211,20 @@ TEST(DriveUploadTest, RecoveriesResumeWhereDriveConfirmed) {
        {2, 4},
        3,
        2},
-      {"five 503s", {{.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}}, {}, {2, 4, 8, 16, 32}, 8, 5},
+      {"five 503s",
+       {{.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}, {.status = 503}},
+       {},
+       {2, 4, 8, 16, 32},
+       8,
+       5},
       {"a 308 without range starts again at 0", {{}, {.status = 308}}, {}, {2}, 5, 0},
       {"a 401 refreshes the token and repeats", {{}, {.status = 401}}, {}, {}, 4, 0},
-      {"the last answer is lost but the query finds the file", {{}, {}, {.loseAnswer = true}}, {}, {2}, 3, 1},
+      {"the last answer is lost but the query finds the file",
+       {{}, {}, {.loseAnswer = true}},
+       {},
+       {2},
+       3,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

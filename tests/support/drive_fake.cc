@@ -21,7 +21,8 @@ int64_t driveFakeNumber(std::string_view text) {
 }
 
 // "bytes a-b/T" as {a, b, T}, "bytes */T" as {-1, -1, T}; none otherwise.
-std::optional<std::array<int64_t, 3>> driveFakeContentRange(const FakeHttpServer::Request& request) {
+std::optional<std::array<int64_t, 3>> driveFakeContentRange(
+    const FakeHttpServer::Request& request) {
   const auto found = request.headers.find("content-range");
   if (found == request.headers.end()) return std::nullopt;
   std::string_view text = found->second;
@@ -210,8 +211,9 @@ FakeHttpServer::Response DriveFake::openUpload(const FakeHttpServer::Request& re
                   .size = driveFakeNumber(field("x-upload-content-length"))};
   const auto id = "s" + std::to_string(sessions_.size() + 1);
   sessions_[id] = std::move(session);
-  return {.headers = {{"Location",
-                       server_.url("/upload/drive/v3/files?uploadType=resumable&upload_id=" + id)}}};
+  return {
+      .headers = {{"Location",
+                   server_.url("/upload/drive/v3/files?uploadType=resumable&upload_id=" + id)}}};
 }
 
 FakeHttpServer::Response DriveFake::progressOf(const Session& session) const {

@@ -117,8 +117,8 @@ struct FakeHttpServer::Impl {
   }
 
   static void dropAnswer(httplib::Response& response) {
-    response.set_content_provider(
-        1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    response.set_content_provider(1, "text/plain",
+                                  [](size_t, size_t, httplib::DataSink&) { return false; });
   }
 
   // Waits until stalls are released; false when the server is stopping.

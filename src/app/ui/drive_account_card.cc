@@ -101,10 +101,9 @@ void DriveAccountCard::signOut() {
   auto auth = container_.read(googleAuthProvider);
   // A keyring that keeps the credentials is reported; this run is signed
   // out all the same.
-  runWithErrorSnackBar(*this, backgroundAction([auth] { auth->signOut(); }),
-                       [&container = container_](bool) {
-                         container.refresh(googleDriveAccountProvider);
-                       });
+  runWithErrorSnackBar(
+      *this, backgroundAction([auth] { auth->signOut(); }),
+      [&container = container_](bool) { container.refresh(googleDriveAccountProvider); });
 }
 
 }  // namespace tandrel

@@ -278,10 +278,11 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
 
   upload_ = addCheckRow(*content, texts.uploadToGoogleDrive(), false);
   uploadSubtitle_ = Gtk::manage(new Gtk::Label());
-  showDriveRow();
+  showDriveRow(texts);
   // The account is often still being asked for when the dialog opens.
   if (const auto* signedIn = container.read(driveExportSourcesProvider).signedIn) {
-    driveWatch_ = container.listen(*signedIn, [this] { showDriveRow(); });
+    driveWatch_ =
+        container.listen(*signedIn, [this] { showDriveRow(AppLocalizations::of(*this)); });
   }
   uploadSubtitle_->set_xalign(0);
   uploadSubtitle_->set_margin_start(24);
@@ -332,8 +333,7 @@ void ExportDialog::refresh() {
   confirmButton().set_sensitive(exportEnabled());
 }
 
-void ExportDialog::showDriveRow() {
-  const auto& texts = AppLocalizations::of(*this);
+void ExportDialog::showDriveRow(const AppLocalizations& texts) {
   // Disabled while signed out and while that is being found out.
   const auto* signedIn = container_.read(driveExportSourcesProvider).signedIn;
   const auto state = signedIn ? container_.read(*signedIn) : AsyncValue<bool>::data(false);

@@ -22,6 +22,8 @@ class Widget;
 
 namespace tandrel {
 
+class AppLocalizations;
+
 class Container;
 
 // The choice of a new export preset's resolution, frame rate, quality and
@@ -86,7 +88,7 @@ class ExportDialog : public SharedDialog {
  private:
   void fillPresets();
   void refresh();
-  void showDriveRow();
+  void showDriveRow(const AppLocalizations& texts);
   void chooseFolder();
   void resetFolder();
   void appendPreset(const ExportPreset& preset);
