@@ -10,7 +10,6 @@
 #include "core/db/query_stream.h"
 #include "core/db/row_records.h"
 #include "core/provider.h"
-#include "core/secret_store_provider.h"
 
 // The AI client, the access check and the AI tasks in the container.
 
@@ -21,6 +20,9 @@ class Container;
 class GeminiClient;
 class SecretStore;
 
+// The desktop's secret store; the application root overrides it with the
+// store over its view's messenger.
+extern const Provider<std::shared_ptr<SecretStore>> secretStoreProvider;
 // The stored Gemini API key; none when not stored. The settings screens
 // invalidate it after storing a new key, which rebuilds the client.
 extern const FutureProvider<std::optional<std::string>> geminiApiKeyProvider;
