@@ -241,7 +241,7 @@ TEST_F(DriveAccountCardTest, SignInRefreshUploadAndSignOutLeaveNoSecretInLogsOrS
   }
   std::lock_guard lock(mutex_);
   ASSERT_FALSE(verifier_.empty());
-  for (const std::string secret :
+  for (const std::string& secret :
        {std::string(kCardCode), std::string(kCardAccess), std::string(kCardRefreshed),
         std::string(kCardRefresh), std::string(kCardSecret), verifier_}) {
     EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
