@@ -24,9 +24,6 @@ std::optional<std::string> keyOf(const AsyncValue<std::optional<std::string>>& k
 
 }  // namespace
 
-const Provider<std::shared_ptr<SecretStore>> secretStoreProvider =
-    Provider<std::shared_ptr<SecretStore>>::mustBeOverridden("secretStoreProvider");
-
 const FutureProvider<std::optional<std::string>> geminiApiKeyProvider{
     "geminiApiKeyProvider", [](ProviderRef& ref) {
       return std::function<std::optional<std::string>()>(

@@ -12,15 +12,15 @@
 namespace tandrel {
 namespace {
 
-using Json = nlohmann::json;
+using DriveJson = nlohmann::json;
 
-std::optional<std::string> textOf(const Json& object, const char* key) {
+std::optional<std::string> textOf(const DriveJson& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return std::nullopt;
   return object[key].get<std::string>();
 }
 
-Json jsonOf(const HttpResponse& response) {
-  auto json = Json::parse(response.body, nullptr, false);
+DriveJson jsonOf(const HttpResponse& response) {
+  auto json = DriveJson::parse(response.body, nullptr, false);
   if (json.is_discarded()) {
     throw NetworkFailure(currentTexts().driveRequestFailedWithStatus(response.status),
                          "answer is not JSON");
@@ -58,7 +58,7 @@ HttpResponse GoogleDriveClient::sendChecked(HttpRequest request, const CancelTok
   if (response.status < 200 || response.status > 299) {
     // Drive's error answer names the reason; its body is not passed on.
     std::string reason;
-    const auto json = Json::parse(response.body, nullptr, false);
+    const auto json = DriveJson::parse(response.body, nullptr, false);
     if (json.is_object() && json.contains("error") && json["error"].is_object()) {
       reason = textOf(json["error"], "status").value_or("");
     }
@@ -71,7 +71,7 @@ HttpResponse GoogleDriveClient::sendChecked(HttpRequest request, const CancelTok
 
 GoogleDriveAccount GoogleDriveClient::about(const CancelToken& cancel) const {
   const auto json = jsonOf(sendChecked({.url = url("about", {{"fields", "user"}})}, cancel));
-  const auto user = json.is_object() && json.contains("user") ? json["user"] : Json::object();
+  const auto user = json.is_object() && json.contains("user") ? json["user"] : DriveJson::object();
   return {.email = textOf(user, "emailAddress").value_or("-"),
           .displayName = textOf(user, "displayName")};
 }
@@ -98,7 +98,7 @@ std::string GoogleDriveClient::createFile(const std::string& name, std::string_v
                                           const CancelToken& cancel) const {
   HttpRequest request{.method = "POST", .url = url("files", {{"fields", "id"}})};
   request.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-  request.body = Json{{"name", name}, {"mimeType", mimeType}, {"parents", parents}}.dump();
+  request.body = DriveJson{{"name", name}, {"mimeType", mimeType}, {"parents", parents}}.dump();
   const auto response = sendChecked(std::move(request), cancel);
   const auto id = textOf(jsonOf(response), "id");
   if (!id || id->empty()) {

@@ -11,14 +11,8 @@
 
 namespace tandrel {
 
-const FutureProvider<std::shared_ptr<DriveExportUploader>> googleDriveClientProvider{
-    "googleDriveClientProvider", [](ProviderRef&) {
-      return std::function<std::shared_ptr<DriveExportUploader>()>(
-          [] { return std::shared_ptr<DriveExportUploader>(); });
-    }};
-
-const Provider<std::optional<std::string>> googleDriveAccountProvider{
-    "googleDriveAccountProvider", [](ProviderRef&) { return std::optional<std::string>(); }};
+const Provider<DriveExportSources> driveExportSourcesProvider{
+    "driveExportSourcesProvider", [](ProviderRef&) { return DriveExportSources{}; }};
 
 const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider{
     "exportServiceProvider", [](ProviderRef& ref) {
@@ -31,11 +25,12 @@ const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider{
       setup.ffmpeg = ref.watch(ffmpegServiceProvider);
       setup.jobQueue = ref.read(jobQueueProvider);
       setup.notifications = ref.watch(desktopNotificationsProvider);
-      // Re-created once the client has answered; until then the service has
-      // none, which counts as signed out.
-      const auto drive = ref.watch(googleDriveClientProvider);
-      const bool driveAnswered = drive.hasValue() && !drive.isRefreshing();
-      if (driveAnswered) setup.drive = drive.value();
+      // Re-created once the uploader has answered; until then the service
+      // has none, which counts as signed out.
+      if (const auto* uploader = ref.watch(driveExportSourcesProvider).uploader) {
+        const auto drive = ref.watch(*uploader);
+        if (drive.hasValue() && !drive.isRefreshing()) setup.drive = drive.value();
+      }
       return std::function<std::shared_ptr<ExportService>()>(
           [setup = std::move(setup)] { return std::make_shared<ExportService>(setup); });
     }};

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
+#include "core/async_value.h"
 #include "core/provider.h"
 
 // The export's entries of the container: the export service and what it
@@ -14,14 +13,20 @@ namespace tandrel {
 class DriveExportUploader;
 class ExportService;
 
-// The Drive client of the signed-in Google account; none while no account is
-// signed in. Google sign-in is not part of the program yet: always none.
-extern const FutureProvider<std::shared_ptr<DriveExportUploader>> googleDriveClientProvider;
-// The signed-in Google account's address; none while signed out (always, for
-// now).
-extern const Provider<std::optional<std::string>> googleDriveAccountProvider;
+// Google Drive as the export sees it. Sign-in and the Drive client live in a
+// later folder (media/google_providers.h); the program points these at
+// them. Without them an export has no Drive: uploads fail with the sign-in
+// text and the dialog's Drive row is disabled.
+struct DriveExportSources {
+  // The uploader of the signed-in account; none while signed out.
+  const Provider<AsyncValue<std::shared_ptr<DriveExportUploader>>>* uploader = nullptr;
+  // Whether a Google account is signed in; loading while that is asked.
+  const Provider<AsyncValue<bool>>* signedIn = nullptr;
+};
+extern const Provider<DriveExportSources> driveExportSourcesProvider;
+
 // Re-created when the repositories, the render or FFmpeg service, the
-// notifications or the Drive client change.
+// notifications or the Drive uploader change.
 extern const FutureProvider<std::shared_ptr<ExportService>> exportServiceProvider;
 
 }  // namespace tandrel

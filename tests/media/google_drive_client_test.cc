@@ -8,9 +8,10 @@
 
 #include "core/app_failure.h"
 #include "core/http_client.h"
-#include "drive_fake.h"
+#include "drive_test_client.h"
 #include "l10n/current_texts.h"
 #include "media/google_auth.h"
+#include "support/drive_fake.h"
 #include "support/fake_http_server.h"
 
 namespace tandrel {
@@ -20,23 +21,7 @@ using testing::DriveFake;
 using testing::FakeHttpServer;
 
 struct DriveHarness {
-  DriveHarness() {
-    const GoogleOAuthSettings settings{.clientId = "client",
-                                       .clientSecret = "secret",
-                                       .authorizationUrl = server.url("/auth"),
-                                       .tokenUrl = server.url("/token"),
-                                       .apiRoot = server.url()};
-    const GoogleCredentials credentials{
-        .accessToken = {.type = "Bearer",
-                        .data = "token",
-                        .expiry = std::chrono::system_clock::now() + std::chrono::hours(1)},
-        .refreshToken = "refresh",
-        .idToken = std::nullopt,
-        .scopes = {std::string(kDriveFileScope)}};
-    client = std::make_shared<GoogleDriveClient>(
-        std::make_shared<AuthorizedClient>(settings, credentials, std::make_shared<HttpClient>()),
-        server.url());
-  }
+  DriveHarness() : client(testing::driveTestClient(server)) {}
 
   size_t folderCount() const {
     size_t count = 0;

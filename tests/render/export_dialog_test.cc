@@ -43,6 +43,13 @@ Glib::ustring findPattern(Gtk::Widget& dialog) {
   return testing::findWidgets<Gtk::Entry>(dialog).front()->get_text();
 }
 
+// Whether a Google account is signed in, as the program's Drive providers
+// would tell the dialog.
+const Provider<AsyncValue<bool>> exportDialogSignedIn{
+    "exportDialogSignedIn", [](ProviderRef&) { return AsyncValue<bool>::data(true); }};
+const Provider<AsyncValue<bool>> exportDialogSignedOut{
+    "exportDialogSignedOut", [](ProviderRef&) { return AsyncValue<bool>::data(false); }};
+
 class ExportDialogTest : public testing::DialogContextTest {
  protected:
   void open(std::optional<std::string> account) {
@@ -64,7 +71,8 @@ class ExportDialogTest : public testing::DialogContextTest {
     container_.emplace(std::vector<ProviderOverride>{
         appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
         databaseProvider.overrideWithValue(shown),
-        googleDriveAccountProvider.overrideWithValue(std::move(account)),
+        driveExportSourcesProvider.overrideWithValue(
+            {.signedIn = account ? &exportDialogSignedIn : &exportDialogSignedOut}),
         exportServiceProvider.overrideWithValue(std::make_shared<ExportService>(setup))});
     reel_.id = "r1";
     reel_.projectId = "p1";

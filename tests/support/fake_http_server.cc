@@ -16,7 +16,8 @@
 namespace tandrel::testing {
 namespace {
 
-using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+// The last argument tells whether the body was cut off (see setBodyCut).
+using Route = std::function<void(const httplib::Request&, httplib::Response&, bool)>;
 
 constexpr size_t kPieceBytes = size_t{256} * 1024;
 
@@ -60,6 +61,8 @@ struct FakeHttpServer::Impl {
   // Guarded by mutex.
   std::map<std::string, Route> routes;
   std::vector<Request> log;
+  BodyCut bodyCut;
+  bool keepBodies = true;
   bool stallsReleased = false;
   bool stopping = false;
 
@@ -68,11 +71,13 @@ struct FakeHttpServer::Impl {
     routes[path] = std::move(handler);
   }
 
-  void dispatch(const httplib::Request& request, httplib::Response& response) {
+  void dispatch(const httplib::Request& request, httplib::Response& response, bool cutOff = false) {
     Route handler;
     {
       std::lock_guard lock(mutex);
       log.push_back(loggedRequest(request));
+      log.back().cutOff = cutOff;
+      if (!keepBodies) log.back().body.clear();
       auto found = routes.find(request.path);
       if (found != routes.end()) handler = found->second;
     }
@@ -80,7 +85,40 @@ struct FakeHttpServer::Impl {
       response.status = 404;
       return;
     }
-    handler(request, response);
+    handler(request, response, cutOff);
+  }
+
+  // Reads the body itself, so that a BodyCut can stop it part way.
+  void dispatchReading(const httplib::Request& request, httplib::Response& response,
+                       const httplib::ContentReader& reader) {
+    BodyCut cut;
+    {
+      std::lock_guard lock(mutex);
+      cut = bodyCut;
+    }
+    const std::optional<size_t> limit = cut ? cut(loggedRequest(request)) : std::nullopt;
+    httplib::Request full = request;
+    bool cutOff = false;
+    reader([&](const char* data, size_t length) {
+      if (limit && full.body.size() + length > *limit) {
+        full.body.append(data, *limit - full.body.size());
+        cutOff = true;
+        return false;
+      }
+      full.body.append(data, length);
+      return true;
+    });
+    // As the library does for a handler without a reader.
+    if (full.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
+      httplib::detail::parse_query_text(full.body, full.params);
+    }
+    dispatch(full, response, cutOff);
+    if (cutOff) dropAnswer(response);
+  }
+
+  static void dropAnswer(httplib::Response& response) {
+    response.set_content_provider(1, "text/plain",
+                                  [](size_t, size_t, httplib::DataSink&) { return false; });
   }
 
   // Waits until stalls are released; false when the server is stopping.
@@ -139,10 +177,15 @@ FakeHttpServer::FakeHttpServer(Scheme scheme) : impl_(std::make_unique<Impl>()) 
                                        httplib::Response& response) {
     impl->dispatch(request, response);
   };
+  auto dispatchReading = [impl = impl_.get()](const httplib::Request& request,
+                                              httplib::Response& response,
+                                              const httplib::ContentReader& reader) {
+    impl->dispatchReading(request, response, reader);
+  };
   server.Get(".*", dispatch);
-  server.Post(".*", dispatch);
-  server.Put(".*", dispatch);
-  server.Patch(".*", dispatch);
+  server.Post(".*", dispatchReading);
+  server.Put(".*", dispatchReading);
+  server.Patch(".*", dispatchReading);
   server.Delete(".*", dispatch);
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("the fake HTTP server could not bind");
@@ -168,8 +211,10 @@ int FakeHttpServer::port() const { return impl_->port; }
 
 void FakeHttpServer::handle(const std::string& path, Handler handler) {
   impl_->route(path, [handler = std::move(handler)](const httplib::Request& request,
-                                                    httplib::Response& response) {
-    auto answer = handler(loggedRequest(request));
+                                                    httplib::Response& response, bool cutOff) {
+    auto logged = loggedRequest(request);
+    logged.cutOff = cutOff;
+    auto answer = handler(logged);
     response.status = answer.status;
     std::string type = "text/plain";
     for (const auto& [name, value] : answer.headers) {
@@ -179,14 +224,18 @@ void FakeHttpServer::handle(const std::string& path, Handler handler) {
         response.set_header(name, value);
       }
     }
-    if (!answer.body.empty()) response.set_content(answer.body, type);
+    if (answer.dropConnection) {
+      Impl::dropAnswer(response);
+    } else if (!answer.body.empty()) {
+      response.set_content(answer.body, type);
+    }
   });
 }
 
 void FakeHttpServer::serveFile(const std::string& path, std::string content, FileOptions options) {
   auto shared = std::make_shared<const std::string>(std::move(content));
   impl_->route(path, [impl = impl_.get(), shared, options](const httplib::Request& request,
-                                                           httplib::Response& response) {
+                                                           httplib::Response& response, bool) {
     for (const auto& [name, value] : options.headers) response.set_header(name, value);
     size_t size = shared->size();
     std::optional<size_t> start;
@@ -221,6 +270,16 @@ void FakeHttpServer::serveStatus(const std::string& path, int status, std::strin
 
 void FakeHttpServer::redirect(const std::string& path, const std::string& location, int status) {
   serveStatus(path, status, "", {{"Location", location}});
+}
+
+void FakeHttpServer::keepBodies(bool keep) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->keepBodies = keep;
+}
+
+void FakeHttpServer::setBodyCut(BodyCut cut) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->bodyCut = std::move(cut);
 }
 
 std::vector<FakeHttpServer::Request> FakeHttpServer::requests() const {

@@ -53,12 +53,17 @@ class FakeHttpServer {
     // Every field as sent, names in lower case.
     std::multimap<std::string, std::string> headers;
     std::string body;
+    // The body was cut off (see setBodyCut): `body` holds what arrived.
+    bool cutOff = false;
   };
 
   struct Response {
     int status = 200;
     std::string body{};
     std::map<std::string, std::string> headers{};
+    // Close the connection after the status line and fields, in place of
+    // the body: the client sees a dropped connection.
+    bool dropConnection = false;
   };
   // Answers one request; runs on a server thread.
   using Handler = std::function<Response(const Request&)>;
@@ -81,6 +86,18 @@ class FakeHttpServer {
                    std::map<std::string, std::string> headers = {});
   // Requests for path answer a redirect to location (absolute or not).
   void redirect(const std::string& path, const std::string& location, int status = 302);
+
+  // Decides from a request's method, path, query and fields (its body not
+  // read yet) after how many body bytes the server stops reading it; none
+  // reads it whole. A cut-off request still reaches its handler (with
+  // `cutOff` set), but the connection closes without an answer. Runs on a
+  // server thread.
+  using BodyCut = std::function<std::optional<size_t>(const Request& head)>;
+  void setBodyCut(BodyCut cut);
+
+  // Whether requests() keeps the bodies (true at first); benchmarks of large
+  // transfers turn it off.
+  void keepBodies(bool keep);
 
   // Every request received so far, in order.
   std::vector<Request> requests() const;

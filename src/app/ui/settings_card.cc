@@ -53,6 +53,8 @@ SettingsTile::SettingsTile(const std::string& icon, const std::string& title,
   setLine(line);
 }
 
+void SettingsTile::setIconOutlined(bool outlined) { icon_->setOutlined(outlined); }
+
 void SettingsTile::setIcon(const std::string& icon, std::optional<Rgba> color) {
   icon_->setName(icon);
   icon_->setColor(color ? color : std::optional<Rgba>(kSecondaryColor));

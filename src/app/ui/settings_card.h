@@ -45,6 +45,8 @@ class SettingsTile : public Gtk::Box {
                const std::optional<std::string>& line = std::nullopt);
 
   void setIcon(const std::string& icon, std::optional<Rgba> color);
+  // Only the icon's contours (the not-selected form of a filled icon).
+  void setIconOutlined(bool outlined);
   void setTitle(const std::string& title);
   // None hides the line.
   void setLine(const std::optional<std::string>& line);

@@ -12,9 +12,9 @@
 #include "account/autostart_entry.h"
 #include "account/ui/feedback_dialog.h"
 #include "account/ui/report_problem.h"
+#include "app/ui/drive_account_card.h"
 #include "app/ui/language_dropdown.h"
 #include "app/ui/licences_dialog.h"
-#include "app/ui/route_pages.h"
 #include "app/ui/settings_ai_card.h"
 #include "app/ui/settings_card.h"
 #include "app/ui/settings_models_card.h"
@@ -266,15 +266,6 @@ Gtk::Widget* card(Container& container) {
   return Gtk::make_managed<Card>(container);
 }
 
-// A card of a later build: the marked placeholder under the card's name.
-SettingsSection::CardBuilder placeholderCard(std::string title) {
-  return [title = std::move(title)](Container&) -> Gtk::Widget* {
-    auto* page = buildPlaceholderPage(title, "");
-    page->get_style_context()->add_class("settings-card");
-    return page;
-  };
-}
-
 }  // namespace
 
 std::vector<SettingsSection> settingsSections() {
@@ -290,7 +281,7 @@ std::vector<SettingsSection> settingsSections() {
        {importCard, card<LinkDownloadsCard>}},
       {"add_to_drive_outlined",
        [](T) { return std::string("Google Drive"); },
-       {placeholderCard("Google Drive account")}},
+       {card<DriveAccountCard>}},
       {"movie_filter_outlined",
        [](T t) { return t.settingsSectionRenderStorage(); },
        {card<FfmpegCard>, card<SystemLoadCard>, card<FoldersCard>}},

@@ -47,6 +47,7 @@
 #include "core/shell_providers.h"
 #include "core/startup_marks.h"
 #include "l10n/current_texts.h"
+#include "media/google_providers.h"
 #include "media/project_providers.h"
 #include "platform/ui/tandrel_view.h"
 #include "preview/ui/picture_file_decoder.h"
@@ -164,6 +165,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       aiStudioPanelProvider.overrideWithValue(AiStudioPanelBuilder(buildAiStudioPanel)),
       libraryTabsProvider.overrideWithValue(libraryTabs()),
       inspectorHostsProvider.overrideWithValue(inspectorHosts()),
+      driveExportSourcesProvider.overrideWithValue(googleDriveExportSources()),
   };
   for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
   return std::make_unique<Container>(std::move(overrides));

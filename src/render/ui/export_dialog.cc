@@ -190,7 +190,6 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
   const auto& texts = AppLocalizations::of(context);
   const AppSettings& settings = container.read(settingsProvider);
   folder_ = settings.exportDir;
-  driveSignedIn_ = container.read(googleDriveAccountProvider).has_value();
 
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -278,9 +277,13 @@ ExportDialog::ExportDialog(Gtk::Widget& context, tandrel::Container& container,
   folderBox_->show_all();
 
   upload_ = addCheckRow(*content, texts.uploadToGoogleDrive(), false);
-  upload_->set_sensitive(driveSignedIn_);
-  uploadSubtitle_ = Gtk::manage(
-      new Gtk::Label(driveSignedIn_ ? texts.exportDriveFolder() : texts.exportDriveSignInFirst()));
+  uploadSubtitle_ = Gtk::manage(new Gtk::Label());
+  showDriveRow(texts);
+  // The account is often still being asked for when the dialog opens.
+  if (const auto* signedIn = container.read(driveExportSourcesProvider).signedIn) {
+    driveWatch_ =
+        container.listen(*signedIn, [this] { showDriveRow(AppLocalizations::of(*this)); });
+  }
   uploadSubtitle_->set_xalign(0);
   uploadSubtitle_->set_margin_start(24);
   uploadSubtitle_->get_style_context()->add_class("dim-label");
@@ -328,6 +331,16 @@ void ExportDialog::refresh() {
   folderActions_->set_visible(folder_.has_value());
   deleteAfter_->set_visible(upload_->get_active());
   confirmButton().set_sensitive(exportEnabled());
+}
+
+void ExportDialog::showDriveRow(const AppLocalizations& texts) {
+  // Disabled while signed out and while that is being found out.
+  const auto* signedIn = container_.read(driveExportSourcesProvider).signedIn;
+  const auto state = signedIn ? container_.read(*signedIn) : AsyncValue<bool>::data(false);
+  const bool on = state.hasValue() && state.value();
+  upload_->set_sensitive(on);
+  if (!on && upload_->get_active()) upload_->set_active(false);
+  uploadSubtitle_->set_text(on ? texts.exportDriveFolder() : texts.exportDriveSignInFirst());
 }
 
 void ExportDialog::setSaveLocally(bool on) { saveLocally_->set_active(on); }

@@ -8,6 +8,7 @@
 #include "controls/ui/shared_dialog.h"
 #include "controls/ui/weak_widget.h"
 #include "core/reel_summary.h"
+#include "core/subscription.h"
 #include "render/export_service.h"
 #include "timeline/reel.h"
 
@@ -20,6 +21,8 @@ class Widget;
 }  // namespace Gtk
 
 namespace tandrel {
+
+class AppLocalizations;
 
 class Container;
 
@@ -85,6 +88,7 @@ class ExportDialog : public SharedDialog {
  private:
   void fillPresets();
   void refresh();
+  void showDriveRow(const AppLocalizations& texts);
   void chooseFolder();
   void resetFolder();
   void appendPreset(const ExportPreset& preset);
@@ -96,7 +100,7 @@ class ExportDialog : public SharedDialog {
   std::vector<ExportPreset> presets_;
   ExportPreset selected_;
   std::optional<std::string> folder_;
-  bool driveSignedIn_ = false;
+  Subscription driveWatch_;
   Gtk::ComboBoxText* preset_;
   Gtk::Entry* pattern_;
   Gtk::CheckButton* saveLocally_;
