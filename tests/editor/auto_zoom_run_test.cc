@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_failure.h"
+#include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/companion.h"
 #include "core/ffmpeg_service.h"
