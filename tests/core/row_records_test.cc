@@ -23,7 +23,7 @@ TEST(RowRecords, TextFormsOfRecordsAndCompanions) {
   segment.cropX = 1.0;
   EXPECT_EQ(toText(segment),
             "ReelSegmentRow(id: s1, reelId: r1, assetId: a1, type: hook, position: 0, startMs: 0, "
-            "endMs: 4000, label: , cropX: 1.0, cropY: 0.5)");
+            "endMs: 4000, label: , cropX: 1.0, cropY: 0.5, manualCrop: false)");
   EXPECT_EQ(utc.toText(), "2023-11-14 22:13:20.750Z");
   const DateTime withMicros{std::chrono::microseconds(1'700'000'000'750'001), true};
   EXPECT_EQ(withMicros.toText(), "2023-11-14 22:13:20.750001Z");
@@ -96,7 +96,8 @@ TEST(RowRecords, NumberTextsReadOnlyWhenTheWholeTextIsTheNumber) {
                     {"end_ms", int64_t(1000)},
                     {"label", std::string()},
                     {"crop_x", std::move(cropX)},
-                    {"crop_y", 0.5}});
+                    {"crop_y", 0.5},
+                    {"manual_crop", int64_t(0)}});
   };
   struct IntegerCase {
     const char* text;

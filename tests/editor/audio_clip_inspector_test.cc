@@ -101,7 +101,8 @@ TEST_F(AudioClipInspectorTest, AddingAKeyframeKeepsTheLevel) {
   EXPECT_TRUE(clip().volumeKeyframes.empty());
   EXPECT_FALSE(inspector.keyframes().clearButton().get_visible());
   EXPECT_EQ(inspector.keyframes().note().get_text(), currentTexts().volumeKeyframeDragHint());
-  EXPECT_EQ(controller_->undoCount(), 3u);
+  // The two toggles share their key: one step, then the clear.
+  EXPECT_EQ(controller_->undoCount(), 2u);
 }
 
 TEST_F(AudioClipInspectorTest, OutsideTheClipTheControlsAreInert) {

@@ -97,7 +97,8 @@ TEST_F(AudioPanelTest, MuteLeavesTheVolumeShownButInert) {
   EXPECT_FALSE(mix().muteMain);
   EXPECT_TRUE(panel.volumeSlider().slider().get_sensitive());
   EXPECT_DOUBLE_EQ(panel.volumeSlider().slider().get_value(), 0.7);
-  EXPECT_EQ(controller_->undoCount(), 2u);
+  // Both changes commit under the key "mix": one undo step.
+  EXPECT_EQ(controller_->undoCount(), 1u);
 }
 
 TEST_F(AudioPanelTest, DuckingOffHidesTheDepthAndKeepsIt) {
@@ -112,9 +113,11 @@ TEST_F(AudioPanelTest, DuckingOffHidesTheDepthAndKeepsIt) {
   EXPECT_FALSE(mix().ducking);
   EXPECT_FALSE(depth.get_visible());
   EXPECT_EQ(mix().duckDepth, -12);
+  // The depth and the switch share the key "mix": one undo step takes both
+  // back.
   controller_->undo();
   EXPECT_TRUE(depth.get_visible());
-  EXPECT_EQ(depth.combo().get_active_text(), "−12 dB");
+  EXPECT_EQ(depth.combo().get_active_text(), "−8 dB");
 }
 
 TEST_F(AudioPanelTest, AVolumeDragIsOneUndoStep) {

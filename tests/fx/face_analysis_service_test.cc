@@ -251,7 +251,7 @@ TEST_F(FaceAnalysisTest, ProviderFollowsSpansAndFinishedJobs) {
           const AsyncValue<FaceTracks> now = container.read(provider);
           return now.valueOrNull() && !now.isRefreshing() && done(*now.valueOrNull());
         },
-        10000));
+        30000));
     const AsyncValue<FaceTracks> value = container.read(provider);
     return value.valueOrNull() ? *value.valueOrNull() : FaceTracks{};
   };

@@ -86,10 +86,10 @@ TEST(GoogleProvidersTest, StoredCredentialsGiveTheAccountAndTheClientUntilSignOu
   EXPECT_EQ(harness.container.read(driveExportUploaderProvider).value(), nullptr);
 
   // An "about" that fails puts the account provider in its error state.
-  harness.storeCredentials();
-  harness.server.serveStatus("/drive/v3/about", 500);
-  harness.container.refresh(googleDriveAccountProvider);
-  EXPECT_TRUE(harness.settled(googleDriveAccountProvider).hasError());
+  ProvidersHarness failing;
+  failing.storeCredentials();
+  failing.drive.failAbout(500);
+  EXPECT_TRUE(failing.settled(googleDriveAccountProvider).hasError());
 }
 
 }  // namespace

@@ -72,9 +72,15 @@ std::optional<std::string> parentOf(const std::string& query) {
 
 }  // namespace
 
+void DriveFake::failAbout(int status) {
+  std::lock_guard lock(mutex_);
+  aboutStatus_ = status;
+}
+
 DriveFake::DriveFake(FakeHttpServer& server) : server_(server) {
   server.handle("/drive/v3/about", [this](const FakeHttpServer::Request&) {
     std::lock_guard lock(mutex_);
+    if (aboutStatus_ != 0) return FakeHttpServer::Response{.status = aboutStatus_};
     Json user = Json::object();
     if (email_) user["emailAddress"] = *email_;
     if (displayName_) user["displayName"] = *displayName_;

@@ -51,6 +51,8 @@ class DriveFake {
 
   // "about" answers this user; a missing e-mail is left out.
   void setUser(std::optional<std::string> email, std::optional<std::string> displayName);
+  // "about" answers this status from now on; 0 answers normally.
+  void failAbout(int status);
   // Adds a file and gives its id.
   std::string add(File file);
   std::vector<File> files() const;
@@ -96,6 +98,7 @@ class DriveFake {
   std::vector<std::string> queries_;
   std::optional<std::string> email_ = "user@example.com";
   std::optional<std::string> displayName_ = "Drive User";
+  int aboutStatus_ = 0;
   int nextId_ = 1;
   std::map<std::string, Session> sessions_;
   int openStatus_ = 0;
