@@ -5,9 +5,9 @@
 #include "app/startup_providers.h"
 #include "app/ui/job_views.h"
 #include "core/container.h"
+#include "editor/ui/audio/audio_hosts.h"
 #include "editor/ui/library/library_panel.h"
 #include "editor/ui/library/sticker_panel.h"
-#include "editor/ui/audio/audio_hosts.h"
 #include "fx/ui/stabilize_analysis.h"
 
 namespace tandrel {
