@@ -107,9 +107,10 @@ struct MatteJob {
 };
 
 // The body of the matte job: progress 0 with "Finding people in the
-// video…", the helper run into the part file with the job's token (each
-// fraction to the job and to onProgress, on the job's thread), then the part
-// renamed to the matte. A failed run leaves no part file behind.
+// video…", the helper run into the unfinished ".part.mkv" file with the
+// job's token (each fraction to the job and to onProgress, on the job's
+// thread), then that file renamed to the matte. A failed run leaves no
+// unfinished file behind.
 std::function<void(JobProgress&)> segmentationJobBody(
     std::shared_ptr<const SegmentationService> service, MatteJob job,
     std::function<void(double)> onProgress = {});

@@ -33,7 +33,7 @@ struct TemplatePatternSpec {
   std::vector<ClipEffect> effects;
 };
 
-struct TemplateLookSpec {
+struct TemplateLookRow {
   const char* id;
   std::string name;
   std::string desc;
@@ -58,26 +58,26 @@ Track templateTrack(std::string id, TrackKind kind, std::string name) {
   return track;
 }
 
-OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizations& texts) {
+OverlayTemplate builtInTemplate(const TemplateLookRow& row, const AppLocalizations& texts) {
   OverlayTemplate result;
-  result.id = spec.id;
-  result.name = spec.name;
-  result.desc = spec.desc;
+  result.id = row.id;
+  result.name = row.name;
+  result.desc = row.desc;
   result.builtIn = true;
-  result.ref = spec.ref;
-  result.anchors = spec.anchors;
+  result.ref = row.ref;
+  result.anchors = row.anchors;
 
   ReelComposition& look = result.look;
   look.backgroundColor = 0xFF000000;
   look.captions.enabled = true;
   look.captions.synced = false;
   look.captions.edited = false;
-  look.captions.style = captionPresetStyle(spec.captionLettering);
-  look.captions.highlight = spec.highlight;
-  look.captions.wordsPerLine = spec.wordsPerLine;
+  look.captions.style = captionPresetStyle(row.captionLettering);
+  look.captions.highlight = row.highlight;
+  look.captions.wordsPerLine = row.wordsPerLine;
   look.captions.x = 0.5;
-  look.captions.y = spec.captionY;
-  look.captions.lineAnimation = spec.lineAnimation;
+  look.captions.y = row.captionY;
+  look.captions.lineAnimation = row.lineAnimation;
 
   look.audioMix.mainVolume = 1;
   look.audioMix.muteMain = false;
@@ -85,13 +85,13 @@ OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizat
   look.audioMix.duckDepth = -9;
   look.audioMix.normalize = true;
   look.audioMix.denoise = false;
-  look.audioMix.cutFades = spec.crossfade;
-  look.audioMix.speechEnhance = spec.speechEnhance;
+  look.audioMix.cutFades = row.crossfade;
+  look.audioMix.speechEnhance = row.speechEnhance;
 
   std::vector<Track> tracks{
       templateTrack("tpl-text", TrackKind::text, texts.templateTextTrackName())};
   std::vector<TextOverlay> layers;
-  for (const TemplateTextSpec& entry : spec.texts) {
+  for (const TemplateTextSpec& entry : row.texts) {
     TextOverlay text;
     text.id = entry.id;
     text.text = entry.text;
@@ -108,7 +108,7 @@ OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizat
   }
   look.texts = std::move(layers);
 
-  if (std::string_view(spec.id) == "podcast") {
+  if (std::string_view(row.id) == "podcast") {
     tracks.push_back(templateTrack("tpl-logo", TrackKind::sticker, "Logo"));
     ImageOverlay logo;
     logo.id = "tpl-logo";
@@ -125,7 +125,7 @@ OverlayTemplate builtInTemplate(const TemplateLookSpec& spec, const AppLocalizat
   }
   look.tracks = std::move(tracks);
 
-  for (const TemplatePatternSpec& entry : spec.pattern) {
+  for (const TemplatePatternSpec& entry : row.pattern) {
     SegmentSettings settings;
     settings.zoomStart = entry.zoomStart;
     settings.zoomEnd = entry.zoomEnd;
@@ -144,7 +144,7 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
   using A = TextAnimation;
   using P = CaptionPreset;
   using T = TransitionType;
-  const TemplateLookSpec looks[] = {
+  const TemplateLookRow looks[] = {
       {"podcast",
        texts.templatePodcastName(),
        texts.templatePodcastDescription(),
@@ -231,7 +231,7 @@ std::vector<OverlayTemplate> builtInOverlayTemplates(const AppLocalizations& tex
        0},
   };
   std::vector<OverlayTemplate> result;
-  for (const TemplateLookSpec& look : looks) result.push_back(builtInTemplate(look, texts));
+  for (const TemplateLookRow& look : looks) result.push_back(builtInTemplate(look, texts));
   return result;
 }
 
