@@ -46,6 +46,17 @@ void nameIconButton(Gtk::Widget& button, const std::string& label) {
   button.get_style_context()->add_class("icon-button");
 }
 
+Gtk::Button* compactIconButton(const std::string& name, const std::string& icon,
+                               const std::string& label) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_name(name);
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->get_style_context()->add_class("compact-icon-button");
+  button->add(*Gtk::make_managed<MaterialIcon>(icon, 18));
+  nameIconButton(*button, label);
+  return button;
+}
+
 MaterialIcon::MaterialIcon(std::string name, int size, std::optional<Rgba> color)
     : name_(std::move(name)), size_(size), color_(color) {
   set_size_request(size, size);

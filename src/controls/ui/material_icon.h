@@ -10,6 +10,9 @@
 namespace Cairo {
 class Context;
 }
+namespace Gtk {
+class Button;
+}
 
 namespace tandrel {
 
@@ -25,6 +28,11 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
 // Names a button that shows only an icon: the tooltip and the name that
 // screen readers announce are the label, a text of the catalogue.
 void nameIconButton(Gtk::Widget& button, const std::string& label);
+
+// A flat, compact button of one 18 px icon, named by its label (a text of
+// the catalogue) and given the widget name.
+Gtk::Button* compactIconButton(const std::string& name, const std::string& icon,
+                               const std::string& label);
 
 // One icon of the font as a widget of size × size pixels. Without a colour it
 // takes the foreground colour of its style (so CSS colours it).

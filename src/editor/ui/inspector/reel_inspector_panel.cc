@@ -19,21 +19,6 @@
 
 namespace tandrel {
 
-namespace {
-
-Gtk::Button* iconButton(const std::string& name, const std::string& icon,
-                        const std::string& tooltip) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
-  button->get_style_context()->add_class("compact-icon-button");
-  button->add(*Gtk::make_managed<MaterialIcon>(icon, 18));
-  nameIconButton(*button, tooltip);
-  return button;
-}
-
-}  // namespace
-
 ReelInspectorPanel::ReelInspectorPanel(tandrel::Container& container,
                                        TimelineController& controller)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container), controller_(controller) {
@@ -96,12 +81,12 @@ ReelInspectorPanel::ReelInspectorPanel(tandrel::Container& container,
   lutName_->set_max_width_chars(1);
   lutName_->set_lines(1);
   lutRow->pack_start(*lutName_, Gtk::PACK_EXPAND_WIDGET);
-  removeLut_ = iconButton("reel-lut-remove", "close", texts.removeLut());
+  removeLut_ = compactIconButton("reel-lut-remove", "close", texts.removeLut());
   removeLut_->signal_clicked().connect([this] { runGuarded([&] { setLut(std::nullopt); }); });
   removeLut_->show_all();
   removeLut_->set_no_show_all(true);
   lutRow->pack_start(*removeLut_, Gtk::PACK_SHRINK);
-  chooseLut_ = iconButton("reel-lut-choose", "folder_open", texts.chooseLutFile());
+  chooseLut_ = compactIconButton("reel-lut-choose", "folder_open", texts.chooseLutFile());
   chooseLut_->signal_clicked().connect([this] { runGuarded([&] { chooseLut(); }); });
   lutRow->pack_start(*chooseLut_, Gtk::PACK_SHRINK);
   lookColumn->pack_start(*lutRow, Gtk::PACK_SHRINK);

@@ -15,21 +15,6 @@
 
 namespace tandrel {
 
-namespace {
-
-Gtk::Button* lutCardButton(const std::string& name, const std::string& icon,
-                           const std::string& tooltip) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
-  button->get_style_context()->add_class("compact-icon-button");
-  button->add(*Gtk::make_managed<MaterialIcon>(icon, 18));
-  nameIconButton(*button, tooltip);
-  return button;
-}
-
-}  // namespace
-
 void chooseTimelineLut(Gtk::Widget& context, Container& container, TimelineController& controller) {
   const WeakWidget self(context);
   // The chooser keeps the main loop running: the context may be gone after it.
@@ -60,7 +45,7 @@ LutCard::LutCard(tandrel::Container& container, TimelineController& controller)
   styleLabel(*name_, {.size = 12, .weight = 400, .color = kSecondaryColor});
   text->pack_start(*name_, Gtk::PACK_SHRINK);
   pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-  remove_ = lutCardButton("library-lut-remove", "close", texts.removeLut());
+  remove_ = compactIconButton("library-lut-remove", "close", texts.removeLut());
   remove_->signal_clicked().connect([this] {
     runGuarded(
         [this] { controller_.commit(withTimelineLut(controller_.composition(), std::nullopt)); });
@@ -68,7 +53,7 @@ LutCard::LutCard(tandrel::Container& container, TimelineController& controller)
   remove_->show_all();
   remove_->set_no_show_all(true);
   pack_start(*remove_, Gtk::PACK_SHRINK);
-  choose_ = lutCardButton("library-lut-choose", "folder_open", texts.chooseLutFile());
+  choose_ = compactIconButton("library-lut-choose", "folder_open", texts.chooseLutFile());
   choose_->signal_clicked().connect(
       [this] { runGuarded([this] { chooseTimelineLut(*this, container_, controller_); }); });
   pack_start(*choose_, Gtk::PACK_SHRINK);
