@@ -414,16 +414,20 @@ std::shared_ptr<AuthorizedClient> GoogleAuth::loadClient() {
   return attachClient(client, true);
 }
 
-std::optional<std::string> GoogleAuth::freshAccessToken(const CancelToken& cancel) {
-  const auto client = loadClient();
-  if (!client) return std::nullopt;
+std::string AuthorizedClient::freshAccessToken(const CancelToken& cancel) {
   try {
-    return client->refreshIfExpiringBefore(Clock::now() + kFreshFor, cancel).accessToken.data;
+    return refreshIfExpiringBefore(Clock::now() + kFreshFor, cancel).accessToken.data;
   } catch (const AppFailure&) {
     throw;
   } catch (const std::exception& error) {
     throw NetworkFailure(currentTexts().connectionLost(), error.what());
   }
+}
+
+std::optional<std::string> GoogleAuth::freshAccessToken(const CancelToken& cancel) {
+  const auto client = loadClient();
+  if (!client) return std::nullopt;
+  return client->freshAccessToken(cancel);
 }
 
 void GoogleAuth::signOut() {
