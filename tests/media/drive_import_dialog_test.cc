@@ -27,6 +27,7 @@
 #include "core/open_link_provider.h"
 #include "core/secret_store.h"
 #include "core/secret_store_provider.h"
+#include "core/setup_providers.h"
 #include "core/shell_providers.h"
 #include "core/tool_locator.h"
 #include "drive_test_client.h"

@@ -60,10 +60,9 @@ struct BrowserVisit {
 // Opens the picker address by visiting the listener in order; keeps the
 // pages and the address it was given.
 struct FakeBrowser {
-  std::vector<BrowserVisit> visits;
-  std::string address;
-  std::vector<HttpResponse> pages;
-  std::function<void()> afterVisits;
+  std::vector<BrowserVisit> visits{};
+  std::string address{};
+  std::vector<HttpResponse> pages{};
 
   OpenLink opener() {
     return [this](const std::string& url) {
@@ -80,7 +79,6 @@ struct FakeBrowser {
         }
         pages.push_back(HttpClient().send({.url = target}));
       }
-      if (afterVisits) afterVisits();
       return true;
     };
   }

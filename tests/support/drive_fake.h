@@ -18,10 +18,10 @@ namespace tandrel::testing {
 class DriveFake {
  public:
   struct File {
-    std::string id;
-    std::string name;
-    std::string mimeType;
-    std::vector<std::string> parents;
+    std::string id{};
+    std::string name{};
+    std::string mimeType{};
+    std::vector<std::string> parents{};
     bool trashed = false;
     std::string content{};
     // RFC 3339; Drive's own clock sets it on every create and content
