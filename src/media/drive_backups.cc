@@ -8,8 +8,9 @@
 
 namespace tandrel {
 
-std::shared_ptr<ExportService> driveBackupService(GoogleAuth& auth, const std::string& apiRoot,
-                                                  std::shared_ptr<const ProjectRepository> projects) {
+std::shared_ptr<ExportService> driveBackupService(
+    GoogleAuth& auth, const std::string& apiRoot,
+    std::shared_ptr<const ProjectRepository> projects) {
   ExportServiceSetup setup;
   setup.projects = std::move(projects);
   if (auto client = auth.loadClient()) {

@@ -77,8 +77,8 @@ std::optional<MediaAsset> runDriveImport(const GoogleDriveClient& client,
   static std::mutex rowTurn;
   const std::lock_guard turn(rowTurn);
   if (driveTargetTaken(projects, project.id, target)) return std::nullopt;
-  return projects.addAsset(target.string(), project.id, file.id, "drive",
-                           driveSourceTitle(file.name))
+  return projects
+      .addAsset(target.string(), project.id, file.id, "drive", driveSourceTitle(file.name))
       .get();
 }
 

@@ -188,26 +188,27 @@ std::vector<DriveFileEntry> DrivePicker::pick(const CancelToken& cancel,
   server.set_read_timeout(1, 0);
   server.set_write_timeout(1, 0);
   const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw NetworkFailure(currentTexts().connectionLost(), "cannot listen on 127.0.0.1");
+  if (port <= 0)
+    throw NetworkFailure(currentTexts().connectionLost(), "cannot listen on 127.0.0.1");
 
   // Every request gets a page; only the first "/picked" with this pick's
   // state ends it. A tab icon, a stale tab or another local program gets the
   // nothing-picked page and changes nothing.
-  server.set_pre_routing_handler([outcome, state](const httplib::Request& request,
-                                                  httplib::Response& response) {
-    const bool accepted = request.path == "/picked" && request.has_param("state") &&
-                          request.get_param_value("state") == state && !outcome->isDone();
-    std::vector<DriveFileEntry> files;
-    if (accepted && request.has_param("files")) {
-      files = parsePickedDriveFiles(request.get_param_value("files"));
-    }
-    response.status = 200;
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Connection", "close");
-    response.set_content(drivePickerResultPage(!files.empty()), "text/html; charset=UTF-8");
-    if (accepted) outcome->finish(std::move(files));
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  server.set_pre_routing_handler(
+      [outcome, state](const httplib::Request& request, httplib::Response& response) {
+        const bool accepted = request.path == "/picked" && request.has_param("state") &&
+                              request.get_param_value("state") == state && !outcome->isDone();
+        std::vector<DriveFileEntry> files;
+        if (accepted && request.has_param("files")) {
+          files = parsePickedDriveFiles(request.get_param_value("files"));
+        }
+        response.status = 200;
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Connection", "close");
+        response.set_content(drivePickerResultPage(!files.empty()), "text/html; charset=UTF-8");
+        if (accepted) outcome->finish(std::move(files));
+        return httplib::Server::HandlerResponse::Handled;
+      });
   std::atomic<bool> ended = false;
   std::thread serving([&server, &ended] {
     server.listen_after_bind();

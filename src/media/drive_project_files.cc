@@ -32,16 +32,16 @@ std::string createSmallProjectFile(const GoogleDriveClient& client, const std::s
   // A boundary that cannot occur in the text: random, and checked.
   std::string boundary = "quorvel-" + randomUrlSafeToken(18);
   while (text.find(boundary) != std::string::npos) boundary = "quorvel-" + randomUrlSafeToken(18);
-  const auto metadata = nlohmann::json{{"name", kDriveProjectFileName},
-                                       {"parents", {folderId}},
-                                       {"mimeType", kProjectFileMimeType}};
+  const auto metadata = nlohmann::json{
+      {"name", kDriveProjectFileName}, {"parents", {folderId}}, {"mimeType", kProjectFileMimeType}};
   HttpRequest request{
       .method = "POST",
       .url = client.url("files", {{"uploadType", "multipart"}, {"fields", "id"}}, true)};
   request.headers = {{"Content-Type", "multipart/related; boundary=" + boundary}};
   request.body = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
-                 metadata.dump() + "\r\n--" + boundary + "\r\nContent-Type: " +
-                 kProjectFileMimeType + "\r\n\r\n" + text + "\r\n--" + boundary + "--\r\n";
+                 metadata.dump() + "\r\n--" + boundary +
+                 "\r\nContent-Type: " + kProjectFileMimeType + "\r\n\r\n" + text + "\r\n--" +
+                 boundary + "--\r\n";
   return projectFileIdOf(client.sendChecked(std::move(request), cancel));
 }
 

@@ -215,8 +215,8 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, cons
   return sendResumable(client, source, address, cancel, onProgress, options);
 }
 
-DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client,
-                                            std::string_view bytes, const std::string& mimeType,
+DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client, std::string_view bytes,
+                                            const std::string& mimeType,
                                             const std::optional<std::string>& updateFileId,
                                             const std::string& metadataJson,
                                             const CancelToken& cancel,
@@ -224,9 +224,9 @@ DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client,
   UploadSource source(bytes);
   const GoogleDriveClient::Query query = {
       {"uploadType", "resumable"}, {"supportsAllDrives", "true"}, {"fields", "id"}};
-  HttpRequest open{.method = updateFileId ? "PATCH" : "POST",
-                   .url = client.url(updateFileId ? "files/" + *updateFileId : "files", query,
-                                     true)};
+  HttpRequest open{
+      .method = updateFileId ? "PATCH" : "POST",
+      .url = client.url(updateFileId ? "files/" + *updateFileId : "files", query, true)};
   open.body = updateFileId ? "{}" : metadataJson;
   const auto address = openUpload(client, std::move(open), source.size(), mimeType, cancel);
   return sendResumable(client, source, address, cancel, {}, options);

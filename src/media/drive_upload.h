@@ -56,8 +56,8 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, cons
 // described by the metadata JSON (name, parents, ...) when updateFileId is
 // none, else as the new content of that file (a PATCH that keeps its name
 // and folder). Throws as uploadDriveFileResumable does.
-DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client,
-                                            std::string_view bytes, const std::string& mimeType,
+DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client, std::string_view bytes,
+                                            const std::string& mimeType,
                                             const std::optional<std::string>& updateFileId,
                                             const std::string& metadataJson,
                                             const CancelToken& cancel,

@@ -62,7 +62,6 @@ class GoogleDriveClient {
   HttpResponse sendChecked(HttpRequest request, const CancelToken& cancel = {}) const;
 
  private:
-
   std::shared_ptr<AuthorizedClient> client_;
   std::string apiRoot_;
 };

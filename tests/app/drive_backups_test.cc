@@ -51,8 +51,7 @@ class DriveBackupsTest : public ::testing::Test {
     });
     container_.emplace(std::vector<ProviderOverride>{
         appPathsProvider.overrideWithValue(AppPaths(dir_.path(), dir_ / "work")),
-        databaseProvider.overrideWithValue(db_),
-        messengerProvider.overrideWithValue(&messenger_),
+        databaseProvider.overrideWithValue(db_), messengerProvider.overrideWithValue(&messenger_),
         initialSettingsProvider.overrideWithValue(
             {{"locale", "en"}, {"work_dir", (dir_ / "work").string()}}),
         secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),

@@ -53,8 +53,9 @@ std::shared_ptr<ExportService> backupService(const std::shared_ptr<AppDatabase>&
 // A database, the Drive fake and an export service whose Drive it is.
 struct BackupWorld {
   BackupWorld()
-      : service(backupService(db.db, std::make_shared<GoogleDriveExportUploader>(
-                                         testing::driveTestClient(server)))) {}
+      : service(backupService(
+            db.db, std::make_shared<GoogleDriveExportUploader>(testing::driveTestClient(server)))) {
+  }
 
   // A project "Trip's" with one source whose transcript is about
   // `transcriptBytes` long.
@@ -64,7 +65,9 @@ struct BackupWorld {
       project.name = "Trip's";
       project.rootPath = (db.dir / "work" / "Trip's").string();
       s.insert(project);
-      s.insert(testing::sampleAsset("a1", "p1"));
+      MediaAsset asset = testing::sampleAsset("a1", "p1");
+      asset.linked = true;
+      s.insert(asset);
       s.insert(TranscriptRow{.assetId = "a1",
                              .source = "whisper",
                              .language = "id",
@@ -124,7 +127,11 @@ TEST_F(DriveBackupTest, BackingUpTwiceKeepsOneFileWithTheSecondContentAndRestore
     const auto first = w.named("project.json");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].content, w.documentText());
-    w.db.db->run([](DbSession& s) { s.insert(testing::sampleAsset("a2", "p1")); });
+    w.db.db->run([](DbSession& s) {
+      MediaAsset asset = testing::sampleAsset("a2", "p1");
+      asset.linked = true;
+      s.insert(asset);
+    });
     w.service->backupProjectToDrive("p1");
 
     const auto files = w.named("project.json");

@@ -82,16 +82,16 @@ class DriveImportDialogTest : public ::testing::Test {
       const auto value = [&](const char* name) { return request.query.find(name)->second; };
       return FakeHttpServer::Response{
           .status = 302,
-          .headers = {{"Location", value("redirect_uri") + "?state=" +
-                                       percentEncode(value("state")) + "&code=c0de"}}};
+          .headers = {{"Location", value("redirect_uri") +
+                                       "?state=" + percentEncode(value("state")) + "&code=c0de"}}};
     });
     server_.handle("/token", [](const FakeHttpServer::Request&) {
-      return FakeHttpServer::Response{
-          .body = nlohmann::json{{"access_token", "access"},
-                                 {"refresh_token", "refresh"},
-                                 {"token_type", "Bearer"},
-                                 {"expires_in", 3600}}
-                      .dump()};
+      return FakeHttpServer::Response{.body = nlohmann::json{
+                                          {"access_token", "access"},
+                                          {"refresh_token", "refresh"},
+                                          {"token_type", "Bearer"},
+                                          {"expires_in",
+                                           3600}}.dump()};
     });
     clip_ = testing::readFile(testing::makeTestClip(dir_.path()));
     server_.serveFile("/drive/v3/files/Ab12Cd34Ef_x", clip_);
@@ -128,9 +128,8 @@ class DriveImportDialogTest : public ::testing::Test {
       }
     }
     if (files) {
-      HttpClient().send({.url = "http://127.0.0.1:" + query.at("port") +
-                                "/picked?state=" + query.at("state") +
-                                "&files=" + percentEncode(*files)});
+      HttpClient().send({.url = "http://127.0.0.1:" + query.at("port") + "/picked?state=" +
+                                query.at("state") + "&files=" + percentEncode(*files)});
     }
     return true;
   }
@@ -147,12 +146,11 @@ class DriveImportDialogTest : public ::testing::Test {
         secretStoreProvider.overrideWithValue(std::make_shared<SecretStore>(messenger_)),
         openLinkProvider.overrideWithValue(
             [this](const std::string& url) { return openInBrowser(url); }),
-        googleOAuthSettingsProvider.overrideWithValue(
-            {.clientId = "8301926657140-x.apps.example",
-             .clientSecret = "secret",
-             .authorizationUrl = server_.url("/auth"),
-             .tokenUrl = server_.url("/token"),
-             .apiRoot = server_.url()}),
+        googleOAuthSettingsProvider.overrideWithValue({.clientId = "8301926657140-x.apps.example",
+                                                       .clientSecret = "secret",
+                                                       .authorizationUrl = server_.url("/auth"),
+                                                       .tokenUrl = server_.url("/token"),
+                                                       .apiRoot = server_.url()}),
         drivePickerProvider.overrideWithValue(std::make_shared<const DrivePicker>(
             kPickerPage, [this](const std::string& url) { return openInBrowser(url); },
             DrivePicker::Options{.limit = pickLimit})),

@@ -19,8 +19,8 @@
 #include "core/formatting.h"
 #include "core/http_client.h"
 #include "core/job_queue.h"
-#include "core/transfer_progress.h"
 #include "core/main_loop.h"
+#include "core/transfer_progress.h"
 #include "drive_test_client.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -48,11 +48,11 @@ class DriveImportTest : public ::testing::Test {
     setCurrentTexts(AppLocalizations::forLocale("en"));
     server_.handle("/token", [this](const FakeHttpServer::Request&) {
       const int n = ++refreshes_;
-      return FakeHttpServer::Response{
-          .body = nlohmann::json{{"access_token", "fresh-" + std::to_string(n)},
-                                 {"token_type", "Bearer"},
-                                 {"expires_in", 60}}
-                      .dump()};
+      return FakeHttpServer::Response{.body = nlohmann::json{
+                                          {"access_token", "fresh-" + std::to_string(n)},
+                                          {"token_type", "Bearer"},
+                                          {"expires_in",
+                                           60}}.dump()};
     });
     client_ = std::make_shared<GoogleDriveClient>(
         std::make_shared<AuthorizedClient>(testing::driveTestSettings(server_),
@@ -94,11 +94,10 @@ class DriveImportTest : public ::testing::Test {
   std::atomic<int> refreshes_ = 0;
   std::atomic<int64_t> free_ = int64_t{1} << 40;
   FakeHttpServer server_;
-  testing::MediaImportFixture f_{testing::MediaImportFixture::defaultLocator(),
-                                 {VideoEncoder::x264},
-                                 [this](const std::string&) -> std::optional<int64_t> {
-                                   return free_.load();
-                                 }};
+  testing::MediaImportFixture f_{
+      testing::MediaImportFixture::defaultLocator(),
+      {VideoEncoder::x264},
+      [this](const std::string&) -> std::optional<int64_t> { return free_.load(); }};
   std::shared_ptr<GoogleDriveClient> client_;
 };
 

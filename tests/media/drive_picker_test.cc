@@ -73,8 +73,8 @@ struct FakeBrowser {
         std::string target = "http://127.0.0.1:" + request["port"] + visit.path;
         char separator = '?';
         for (const auto& [name, value] : visit.query) {
-          target += separator + name + "=" +
-                    percentEncode(value == "{state}" ? request["state"] : value);
+          target +=
+              separator + name + "=" + percentEncode(value == "{state}" ? request["state"] : value);
           separator = '&';
         }
         pages.push_back(HttpClient().send({.url = target}));
@@ -124,7 +124,10 @@ TEST_F(DrivePickerTest, CallbacksEndThePickOnlyWithTheRightPathAndState) {
         {"/picked", {{"state", "{state}"}, {"files", good}}}},
        {"Ab12Cd34Ef_x|My: clip.mp4"},
        true},
-      {"not an array", {{"/picked", {{"state", "{state}"}, {"files", R"({"id":"x"})"}}}}, {}, false},
+      {"not an array",
+       {{"/picked", {{"state", "{state}"}, {"files", R"({"id":"x"})"}}}},
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,11 +240,11 @@ TEST(DrivePickerValues, AppIdsAndAcceptedIds) {
     EXPECT_EQ(drivePickerAppId(clientId), expected) << clientId;
   }
   const std::vector<std::pair<std::string, bool>> ids = {
-      {std::string(9, 'a'), false},     {std::string(10, 'a'), true},
-      {std::string(200, 'Z'), true},    {std::string(201, 'Z'), false},
-      {"Ab12_Cd-34", true},             {"Ab12.Cd-34", false},
-      {"Ab12Cd34Ef\n", false},          {"Ab12Cd34É1", false},
-      {"../../etc/passwd", false},      {"", false},
+      {std::string(9, 'a'), false},  {std::string(10, 'a'), true},
+      {std::string(200, 'Z'), true}, {std::string(201, 'Z'), false},
+      {"Ab12_Cd-34", true},          {"Ab12.Cd-34", false},
+      {"Ab12Cd34Ef\n", false},       {"Ab12Cd34É1", false},
+      {"../../etc/passwd", false},   {"", false},
   };
   for (const auto& [id, accepted] : ids) EXPECT_EQ(isAcceptedDriveFileId(id), accepted) << id;
 }

@@ -122,9 +122,9 @@ std::string DriveFake::addLocked(File file) {
   const std::string id = file.id;
   server_.handle("/drive/v3/files/" + id,
                  [this, id](const FakeHttpServer::Request&) { return fileContent(id); });
-  server_.handle("/upload/drive/v3/files/" + id, [this, id](const FakeHttpServer::Request& request) {
-    return updateContent(id, request);
-  });
+  server_.handle(
+      "/upload/drive/v3/files/" + id,
+      [this, id](const FakeHttpServer::Request& request) { return updateContent(id, request); });
   return id;
 }
 

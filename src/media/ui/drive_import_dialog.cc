@@ -142,9 +142,8 @@ void DriveImportDialog::buildView(View view, const std::string& failure) {
       row->pack_start(*actionRing_, Gtk::PACK_SHRINK);
       row->pack_start(*actionLabel_, Gtk::PACK_SHRINK);
       action_->add(*row);
-      action_->signal_clicked().connect([this, signedIn] {
-        runGuarded([this, signedIn] { signedIn ? pick() : signIn(); });
-      });
+      action_->signal_clicked().connect(
+          [this, signedIn] { runGuarded([this, signedIn] { signedIn ? pick() : signIn(); }); });
       state_ = Gtk::make_managed<EmptyStateView>(
           "add_to_drive", signedIn ? texts.pickVideoFromDrive() : texts.connectGoogleAccount(),
           std::string(), action_);
@@ -171,9 +170,9 @@ void DriveImportDialog::refreshAction() {
   } else {
     actionRing_->stop();
   }
-  actionLabel_->set_text(waiting ? (signedIn ? texts.drivePickerWaiting() : texts.waitingForBrowser())
-                                 : (signedIn ? texts.pickFilesInGoogleDrive()
-                                             : texts.signInWithGoogle()));
+  actionLabel_->set_text(
+      waiting ? (signedIn ? texts.drivePickerWaiting() : texts.waitingForBrowser())
+              : (signedIn ? texts.pickFilesInGoogleDrive() : texts.signInWithGoogle()));
   action_->set_sensitive(!waiting);
 }
 
