@@ -4,16 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "core/app_failure.h"
 #include "core/container.h"
 #include "core/logging.h"
 #include "core/open_link_provider.h"
 #include "l10n/current_texts.h"
+#include "media/loopback_listener.h"
 #include "media/pkce.h"
 
 #ifndef TANDREL_DRIVE_PICKER_URL
@@ -182,49 +181,25 @@ std::vector<DriveFileEntry> DrivePicker::pick(const CancelToken& cancel,
                                               const std::string& language) const {
   const auto state = randomUrlSafeToken(kPickerStateBytes);
   auto outcome = std::make_shared<PickOutcome>();
-  httplib::Server server;
-  server.set_keep_alive_max_count(1);
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(1, 0);
-  server.set_write_timeout(1, 0);
-  const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0)
-    throw NetworkFailure(currentTexts().connectionLost(), "cannot listen on 127.0.0.1");
+  LoopbackListener listener;
+  const int port = listener.port();
 
   // Every request gets a page; only the first "/picked" with this pick's
   // state ends it. A tab icon, a stale tab or another local program gets the
   // nothing-picked page and changes nothing.
-  server.set_pre_routing_handler(
-      [outcome, state](const httplib::Request& request, httplib::Response& response) {
-        const bool accepted = request.path == "/picked" && request.has_param("state") &&
-                              request.get_param_value("state") == state && !outcome->isDone();
-        std::vector<DriveFileEntry> files;
-        if (accepted && request.has_param("files")) {
-          files = parsePickedDriveFiles(request.get_param_value("files"));
-        }
-        response.status = 200;
-        response.set_header("Cache-Control", "no-store");
-        response.set_header("Connection", "close");
-        response.set_content(drivePickerResultPage(!files.empty()), "text/html; charset=UTF-8");
-        if (accepted) outcome->finish(std::move(files));
-        return httplib::Server::HandlerResponse::Handled;
-      });
-  std::atomic<bool> ended = false;
-  std::thread serving([&server, &ended] {
-    server.listen_after_bind();
-    ended = true;
-  });
-  struct Closer {
-    httplib::Server& server;
-    std::thread& thread;
-    ~Closer() {
-      server.stop();
-      if (thread.joinable()) thread.join();
+  listener.serve([outcome, state](const httplib::Request& request, httplib::Response& response) {
+    const bool accepted = request.path == "/picked" && request.has_param("state") &&
+                          request.get_param_value("state") == state && !outcome->isDone();
+    std::vector<DriveFileEntry> files;
+    if (accepted && request.has_param("files")) {
+      files = parsePickedDriveFiles(request.get_param_value("files"));
     }
-  } closer{server, serving};
-  // stop() does nothing to a server that is not running yet.
-  while (!server.is_running() && !ended)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    response.status = 200;
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Connection", "close");
+    response.set_content(drivePickerResultPage(!files.empty()), "text/html; charset=UTF-8");
+    if (accepted) outcome->finish(std::move(files));
+  });
 
   std::stop_callback onCancel(cancel.whenCancelled(), [outcome] { outcome->finish({}); });
 
