@@ -1,5 +1,6 @@
 #include "media/drive_export_uploader.h"
 
+#include "media/drive_project_files.h"
 #include "media/google_drive_client.h"
 
 namespace tandrel {
@@ -22,6 +23,19 @@ DriveUploadedFile GoogleDriveExportUploader::uploadFile(
 
 std::string GoogleDriveExportUploader::mimeTypeOf(const std::string& path) const {
   return uploadMimeType(path);
+}
+
+std::string GoogleDriveExportUploader::putProjectFile(const std::string& folderId,
+                                                      const std::string& text) {
+  return putDriveProjectFile(*client_, folderId, text, {}, options_);
+}
+
+std::vector<DriveFileEntry> GoogleDriveExportUploader::listProjectBackups() {
+  return listDriveBackups(*client_);
+}
+
+std::string GoogleDriveExportUploader::downloadText(const std::string& fileId) {
+  return downloadDriveText(*client_, fileId);
 }
 
 }  // namespace tandrel

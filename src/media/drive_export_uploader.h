@@ -13,7 +13,8 @@ namespace tandrel {
 class GoogleDriveClient;
 
 // An export's Drive operations over the signed-in account's client:
-// ensureDriveFolderPath, the resumable upload and uploadMimeType.
+// ensureDriveFolderPath, the resumable upload and uploadMimeType, and the
+// project backups of drive_project_files.h.
 class GoogleDriveExportUploader : public DriveExportUploader {
  public:
   explicit GoogleDriveExportUploader(std::shared_ptr<const GoogleDriveClient> client,
@@ -25,6 +26,9 @@ class GoogleDriveExportUploader : public DriveExportUploader {
                                const std::optional<CancelToken>& cancel,
                                const TransferProgressCallback& onProgress) override;
   std::string mimeTypeOf(const std::string& path) const override;
+  std::string putProjectFile(const std::string& folderId, const std::string& text) override;
+  std::vector<DriveFileEntry> listProjectBackups() override;
+  std::string downloadText(const std::string& fileId) override;
 
  private:
   std::shared_ptr<const GoogleDriveClient> client_;

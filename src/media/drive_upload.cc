@@ -69,7 +69,8 @@ UploadAnswer queryUpload(const GoogleDriveClient& client, const std::string& add
   return uploadAnswerOf(client.send(std::move(request), cancel));
 }
 
-// The local file, read one chunk at a time at an offset.
+// What an upload sends: a local file read one chunk at a time at an offset,
+// or bytes in memory.
 class UploadSource {
  public:
   explicit UploadSource(const std::string& path) : path_(path) {
@@ -82,11 +83,17 @@ class UploadSource {
           "cannot open the file to upload" + (error ? ": " + error.message() : std::string()));
     }
   }
+  explicit UploadSource(std::string_view bytes)
+      : bytes_(bytes), size_(static_cast<int64_t>(bytes.size())) {}
 
   int64_t size() const { return size_; }
 
   // Bytes [offset, end) into `into`.
   void read(int64_t offset, int64_t end, std::string& into) {
+    if (bytes_) {
+      into.assign(bytes_->substr(static_cast<size_t>(offset), static_cast<size_t>(end - offset)));
+      return;
+    }
     into.resize(static_cast<size_t>(end - offset));
     stream_.clear();
     stream_.seekg(offset);
@@ -99,24 +106,19 @@ class UploadSource {
 
  private:
   std::string path_;
+  std::optional<std::string_view> bytes_;
   int64_t size_ = 0;
   std::ifstream stream_;
 };
 
-std::string openUpload(const GoogleDriveClient& client, const std::string& path, int64_t size,
-                       const std::string& folderId, const std::string& mimeType,
-                       const CancelToken& cancel) {
+// Opens a resumable upload with the request (its method, address and
+// metadata body set) and gives the upload address.
+std::string openUpload(const GoogleDriveClient& client, HttpRequest request, int64_t size,
+                       const std::string& mimeType, const CancelToken& cancel) {
   const auto& texts = currentTexts();
-  HttpRequest request{.method = "POST",
-                      .url = client.url("files",
-                                        {{"uploadType", "resumable"},
-                                         {"supportsAllDrives", "true"},
-                                         {"fields", "id,webViewLink"}},
-                                        true)};
   request.headers = {{"Content-Type", "application/json; charset=UTF-8"},
                      {"X-Upload-Content-Type", mimeType},
                      {"X-Upload-Content-Length", std::to_string(size)}};
-  request.body = nlohmann::json{{"name", fileNameOf(path)}, {"parents", {folderId}}}.dump();
   const auto response = client.send(std::move(request), cancel);
   if (response.status == 403) {
     throw NetworkFailure(texts.driveUploadPermissionMissing(), uploadDetailOf(response.body));
@@ -133,6 +135,11 @@ std::string openUpload(const GoogleDriveClient& client, const std::string& path,
   }
   return *location;
 }
+
+DriveUploadResult sendResumable(const GoogleDriveClient& client, UploadSource& source,
+                                const std::string& address, const CancelToken& cancel,
+                                const TransferProgressCallback& onProgress,
+                                const DriveUploadOptions& options);
 
 }  // namespace
 
@@ -195,11 +202,44 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, cons
                                            const std::string& mimeType,
                                            const TransferProgressCallback& onProgress,
                                            const DriveUploadOptions& options) {
-  const auto& texts = currentTexts();
   // Opened first: a file that cannot be read starts no upload at Drive.
   UploadSource source(path);
+  HttpRequest open{.method = "POST",
+                   .url = client.url("files",
+                                     {{"uploadType", "resumable"},
+                                      {"supportsAllDrives", "true"},
+                                      {"fields", "id,webViewLink"}},
+                                     true)};
+  open.body = nlohmann::json{{"name", fileNameOf(path)}, {"parents", {folderId}}}.dump();
+  const auto address = openUpload(client, std::move(open), source.size(), mimeType, cancel);
+  return sendResumable(client, source, address, cancel, onProgress, options);
+}
+
+DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client, std::string_view bytes,
+                                            const std::string& mimeType,
+                                            const std::optional<std::string>& updateFileId,
+                                            const std::string& metadataJson,
+                                            const CancelToken& cancel,
+                                            const DriveUploadOptions& options) {
+  UploadSource source(bytes);
+  const GoogleDriveClient::Query query = {
+      {"uploadType", "resumable"}, {"supportsAllDrives", "true"}, {"fields", "id"}};
+  HttpRequest open{
+      .method = updateFileId ? "PATCH" : "POST",
+      .url = client.url(updateFileId ? "files/" + *updateFileId : "files", query, true)};
+  open.body = updateFileId ? "{}" : metadataJson;
+  const auto address = openUpload(client, std::move(open), source.size(), mimeType, cancel);
+  return sendResumable(client, source, address, cancel, {}, options);
+}
+
+namespace {
+
+DriveUploadResult sendResumable(const GoogleDriveClient& client, UploadSource& source,
+                                const std::string& address, const CancelToken& cancel,
+                                const TransferProgressCallback& onProgress,
+                                const DriveUploadOptions& options) {
+  const auto& texts = currentTexts();
   const int64_t size = source.size();
-  const auto address = openUpload(client, path, size, folderId, mimeType, cancel);
   const auto report = [&](int64_t done) {
     if (onProgress) onProgress(TransferProgress{.done = done, .total = size});
   };
@@ -305,5 +345,7 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, cons
   }
   throw CancelledFailure(texts.cancelled());
 }
+
+}  // namespace
 
 }  // namespace tandrel

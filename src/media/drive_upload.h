@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/cancel_token.h"
 #include "core/transfer_progress.h"
@@ -50,6 +51,17 @@ DriveUploadResult uploadDriveFileResumable(const GoogleDriveClient& client, cons
                                            const std::string& mimeType,
                                            const TransferProgressCallback& onProgress,
                                            const DriveUploadOptions& options = {});
+
+// Uploads bytes in memory with the same resumable protocol: as a new file
+// described by the metadata JSON (name, parents, ...) when updateFileId is
+// none, else as the new content of that file (a PATCH that keeps its name
+// and folder). Throws as uploadDriveFileResumable does.
+DriveUploadResult uploadDriveBytesResumable(const GoogleDriveClient& client, std::string_view bytes,
+                                            const std::string& mimeType,
+                                            const std::optional<std::string>& updateFileId,
+                                            const std::string& metadataJson,
+                                            const CancelToken& cancel,
+                                            const DriveUploadOptions& options = {});
 
 // The offset at which an upload continues, from a status query of its
 // address: the confirmed range's end plus 1 on 308 (0 without a readable

@@ -16,6 +16,7 @@
 #include "core/logging.h"
 #include "core/secret_store.h"
 #include "l10n/current_texts.h"
+#include "media/loopback_listener.h"
 #include "media/pkce.h"
 
 #ifndef TANDREL_GOOGLE_CLIENT_ID
@@ -414,16 +415,20 @@ std::shared_ptr<AuthorizedClient> GoogleAuth::loadClient() {
   return attachClient(client, true);
 }
 
-std::optional<std::string> GoogleAuth::freshAccessToken(const CancelToken& cancel) {
-  const auto client = loadClient();
-  if (!client) return std::nullopt;
+std::string AuthorizedClient::freshAccessToken(const CancelToken& cancel) {
   try {
-    return client->refreshIfExpiringBefore(Clock::now() + kFreshFor, cancel).accessToken.data;
+    return refreshIfExpiringBefore(Clock::now() + kFreshFor, cancel).accessToken.data;
   } catch (const AppFailure&) {
     throw;
   } catch (const std::exception& error) {
     throw NetworkFailure(currentTexts().connectionLost(), error.what());
   }
+}
+
+std::optional<std::string> GoogleAuth::freshAccessToken(const CancelToken& cancel) {
+  const auto client = loadClient();
+  if (!client) return std::nullopt;
+  return client->freshAccessToken(cancel);
 }
 
 void GoogleAuth::signOut() {
@@ -502,77 +507,54 @@ GoogleCredentials GoogleAuth::runBrowserFlow(const CancelToken& cancel) {
   const auto verifier = randomUrlSafeToken(48);
   const auto state = randomUrlSafeToken(24);
   auto callback = std::make_shared<Callback>();
-  httplib::Server server;
-  server.set_keep_alive_max_count(1);
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(1, 0);
-  server.set_write_timeout(1, 0);
-  const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
-  const auto redirectUri = "http://127.0.0.1:" + std::to_string(port);
+  // Declared before the listener, which the handler outlives: the listener
+  // closes in every outcome, the reply to the browser written.
+  std::string redirectUri;
+  LoopbackListener listener;
+  redirectUri = "http://127.0.0.1:" + std::to_string(listener.port());
 
   // Only the redirect address counts: a browser's icon request or another
   // local program touching the port gets 404 and changes nothing.
-  server.set_pre_routing_handler(
-      [&, callback](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Cache-Control", "no-store");
-        response.set_header("Connection", "close");
-        if (request.path != "/") {
-          response.status = 404;
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        {
-          std::lock_guard lock(callback->mutex);
-          if (callback->done) {
-            response.status = 404;
-            return httplib::Server::HandlerResponse::Handled;
-          }
-        }
-        try {
-          if (request.method != "GET") throw std::runtime_error("callback is not a GET");
-          if (queryValue(request, "state") != state) {
-            throw std::runtime_error("callback state does not match");
-          }
-          if (request.has_param("error")) {
-            throw SignInRefused(queryValue(request, "error"));
-          }
-          const auto code = queryValue(request, "code");
-          if (code.empty()) throw std::runtime_error("callback carries no code");
-          const auto body = formBody({{"client_id", settings_.clientId},
-                                      {"client_secret", settings_.clientSecret},
-                                      {"code", code},
-                                      {"code_verifier", verifier},
-                                      {"grant_type", "authorization_code"},
-                                      {"redirect_uri", redirectUri}});
-          auto credentials = postToken(*http_, settings_, body, nullptr, cancel);
-          if (credentials.scopes.empty()) credentials.scopes = {std::string(kDriveFileScope)};
-          response.status = 200;
-          response.set_content(googleSignInSuccessPage(), "text/html; charset=UTF-8");
-          callback->finish(std::move(credentials), nullptr);
-        } catch (...) {
-          response.status = 500;
-          callback->finish(std::nullopt, std::current_exception());
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      });
-  std::atomic<bool> ended = false;
-  std::thread serving([&server, &ended] {
-    server.listen_after_bind();
-    ended = true;
-  });
-  // The listener closes in every outcome, the reply to the browser written.
-  struct Closer {
-    httplib::Server& server;
-    std::thread& thread;
-    ~Closer() {
-      server.stop();
-      if (thread.joinable()) thread.join();
+  listener.serve([&, callback](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Connection", "close");
+    if (request.path != "/") {
+      response.status = 404;
+      return;
     }
-  } closer{server, serving};
-  // stop() does nothing to a server that is not running yet.
-  while (!server.is_running() && !ended)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-
+    {
+      std::lock_guard lock(callback->mutex);
+      if (callback->done) {
+        response.status = 404;
+        return;
+      }
+    }
+    try {
+      if (request.method != "GET") throw std::runtime_error("callback is not a GET");
+      if (queryValue(request, "state") != state) {
+        throw std::runtime_error("callback state does not match");
+      }
+      if (request.has_param("error")) {
+        throw SignInRefused(queryValue(request, "error"));
+      }
+      const auto code = queryValue(request, "code");
+      if (code.empty()) throw std::runtime_error("callback carries no code");
+      const auto body = formBody({{"client_id", settings_.clientId},
+                                  {"client_secret", settings_.clientSecret},
+                                  {"code", code},
+                                  {"code_verifier", verifier},
+                                  {"grant_type", "authorization_code"},
+                                  {"redirect_uri", redirectUri}});
+      auto credentials = postToken(*http_, settings_, body, nullptr, cancel);
+      if (credentials.scopes.empty()) credentials.scopes = {std::string(kDriveFileScope)};
+      response.status = 200;
+      response.set_content(googleSignInSuccessPage(), "text/html; charset=UTF-8");
+      callback->finish(std::move(credentials), nullptr);
+    } catch (...) {
+      response.status = 500;
+      callback->finish(std::nullopt, std::current_exception());
+    }
+  });
   const auto url = settings_.authorizationUrl + "?client_id=" + percentEncode(settings_.clientId) +
                    "&response_type=code&redirect_uri=" + percentEncode(redirectUri) +
                    "&scope=" + percentEncode(kDriveFileScope) +

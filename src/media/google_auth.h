@@ -109,6 +109,11 @@ class AuthorizedClient {
   // the credentials then current. Concurrent calls wait for one refresh.
   GoogleCredentials refreshIfExpiringBefore(std::chrono::system_clock::time_point validUntil,
                                             const CancelToken& cancel = {});
+  // The access token valid for at least five more minutes, refreshed when
+  // needed. Throws NetworkFailure when that refresh fails.
+  std::string freshAccessToken(const CancelToken& cancel = {});
+  // The plain client requests go out through.
+  const std::shared_ptr<const HttpClient>& http() const { return http_; }
   // Ends the client: later requests fail with NetworkFailure.
   void close();
   bool isClosed() const;

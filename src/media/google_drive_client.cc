@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/app_failure.h"
+#include "core/db/date_time.h"
 #include "l10n/current_texts.h"
 #include "media/google_auth.h"
 #include "media/pkce.h"
@@ -17,6 +18,20 @@ using DriveJson = nlohmann::json;
 std::optional<std::string> textOf(const DriveJson& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return std::nullopt;
   return object[key].get<std::string>();
+}
+
+// An RFC 3339 time of the answer; none when absent or unreadable.
+std::optional<std::chrono::system_clock::time_point> driveTimeOf(const DriveJson& object,
+                                                                 const char* key) {
+  const auto text = textOf(object, key);
+  if (!text) return std::nullopt;
+  try {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            DateTime::parseIso8601(*text).sinceEpoch));
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
 }
 
 DriveJson jsonOf(const HttpResponse& response) {
@@ -88,7 +103,7 @@ std::vector<DriveFileEntry> GoogleDriveClient::listFiles(const std::string& quer
   for (const auto& file : json["files"]) {
     entries.push_back({.id = textOf(file, "id").value_or(""),
                        .name = textOf(file, "name").value_or(""),
-                       .modifiedTime = std::nullopt});
+                       .modifiedTime = driveTimeOf(file, "modifiedTime")});
   }
   return entries;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/drive_file_entry.h"
 #include "core/http_client.h"
 
 namespace tandrel {
@@ -23,13 +24,6 @@ struct GoogleDriveAccount {
   std::string email;
   std::optional<std::string> displayName;
   bool operator==(const GoogleDriveAccount&) const = default;
-};
-
-struct DriveFileEntry {
-  std::string id;
-  std::string name;
-  std::optional<std::chrono::system_clock::time_point> modifiedTime;
-  bool operator==(const DriveFileEntry&) const = default;
 };
 
 // Google Drive's REST interface (version 3) over an AuthorizedClient; holds
@@ -50,7 +44,8 @@ class GoogleDriveClient {
 
   GoogleDriveAccount about(const CancelToken& cancel = {}) const;
   // "files" with "q", "fields" (e.g. "files(id,name,modifiedTime)") and
-  // "pageSize"; entries without an id keep the empty text.
+  // "pageSize"; entries without an id or name keep the empty text, a
+  // missing or unreadable "modifiedTime" gives none.
   std::vector<DriveFileEntry> listFiles(const std::string& query, const std::string& fields,
                                         int pageSize,
                                         const std::optional<std::string>& orderBy = {},
@@ -63,11 +58,10 @@ class GoogleDriveClient {
 
   // One request through the authorized client; error statuses pass back.
   HttpResponse send(HttpRequest request, const CancelToken& cancel = {}) const;
+  // send, failing on a status outside 200..299.
+  HttpResponse sendChecked(HttpRequest request, const CancelToken& cancel = {}) const;
 
  private:
-  // send, failing on a status outside 200..299.
-  HttpResponse sendChecked(HttpRequest request, const CancelToken& cancel) const;
-
   std::shared_ptr<AuthorizedClient> client_;
   std::string apiRoot_;
 };

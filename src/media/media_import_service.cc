@@ -30,6 +30,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 #include "media/download_space.h"
+#include "media/drive_import_job.h"
 
 namespace tandrel {
 namespace {
@@ -192,6 +193,26 @@ std::shared_future<void> MediaImportService::importFromUrl(
                 });
           },
           project.id, JobKind::download, linkDownloadJobTitle(link, title))
+      .finished;
+}
+
+std::shared_future<void> MediaImportService::importFromDrive(
+    const Project& project, std::shared_ptr<const GoogleDriveClient> client,
+    const DriveFileEntry& file, bool autoTranscribe) {
+  std::weak_ptr<JobQueue> weakQueue = queue_;
+  return queue_
+      ->enqueue(
+          [context = context_, weakQueue, client = std::move(client), freeSpace = freeSpace_,
+           project, file, autoTranscribe](JobProgress& progress) {
+            const auto asset =
+                runDriveImport(*client, *context->projects, freeSpace, project, file, progress);
+            if (!asset) return;
+            postToMain([context, weakQueue, row = *asset, autoTranscribe] {
+              if (auto queue = weakQueue.lock())
+                (void)enqueueMediaAnalysis(context, *queue, row, autoTranscribe);
+            });
+          },
+          project.id, JobKind::download, file.name)
       .finished;
 }
 

@@ -14,7 +14,9 @@
 
 namespace tandrel {
 
+class GoogleDriveClient;
 class JobQueue;
+struct DriveFileEntry;
 struct Project;
 
 // Brings media files into a project as sources and analyses them in jobs of
@@ -56,6 +58,14 @@ class MediaImportService {
                                          const std::optional<std::string>& cookieBrowser,
                                          DownloadQuality quality, const std::string& title,
                                          bool transcribeAfterwards);
+
+  // Queues the download of a Drive file into the project's "source" folder
+  // (kind download, owner the project, titled with the file's name); the new
+  // source is then analysed. The future is ready, never with an error, once
+  // the download job has ended.
+  std::shared_future<void> importFromDrive(const Project& project,
+                                           std::shared_ptr<const GoogleDriveClient> client,
+                                           const DriveFileEntry& file, bool autoTranscribe);
 
   const YtDlpDownloader& linkDownloader() const { return linkDownloader_; }
   // Destinations of copies that have not ended.

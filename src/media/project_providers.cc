@@ -5,6 +5,9 @@
 #include "core/reel_repository.h"
 #include "core/shell_providers.h"
 #include "core/transcript_repository.h"
+#include "media/drive_backups.h"
+#include "media/google_providers.h"
+#include "render/export_service.h"
 #include "transcribe/transcription_providers.h"
 
 namespace tandrel {
@@ -44,6 +47,15 @@ const Provider<BulkClippingDialog> bulkClippingDialogProvider{
 const Provider<SchedulePostDialog> schedulePostDialogProvider{
     "schedulePostDialogProvider", [](ProviderRef&) { return SchedulePostDialog(); }};
 const Provider<DriveProjectBackup> driveProjectBackupProvider{
-    "driveProjectBackupProvider", [](ProviderRef&) { return DriveProjectBackup(); }};
+    "driveProjectBackupProvider", [](ProviderRef& ref) {
+      return DriveProjectBackup{
+          .backUp = [auth = ref.read(googleAuthProvider),
+                     apiRoot = ref.read(googleOAuthSettingsProvider).apiRoot,
+                     projects = ref.read(projectRepositoryProvider)](const std::string& projectId) {
+            return backgroundAction([auth, apiRoot, projects, projectId] {
+              driveBackupService(*auth, apiRoot, projects)->backupProjectToDrive(projectId);
+            });
+          }};
+    }};
 
 }  // namespace tandrel

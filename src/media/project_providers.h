@@ -67,14 +67,11 @@ using SchedulePostDialog =
     std::function<void(Gtk::Widget& context, Container& container, const ReelRow& reel)>;
 extern const Provider<SchedulePostDialog> schedulePostDialogProvider;
 
-// The project document on Google Drive. All three empty: not signed in.
+// The project document on Google Drive. Empty: no Drive backup in this
+// program.
 struct DriveProjectBackup {
-  // Names of the projects backed up on Drive.
-  std::function<void(std::function<void(Result<std::vector<std::string>>)>)> list;
-  // Restores the named project; answers the new project's id.
-  std::function<void(const std::string& projectName, std::function<void(Result<std::string>)>)>
-      restore;
-  // Writes the project's document; answers when it is stored.
+  // Writes the project's document; answers when it is stored. Fails with the
+  // sign-in text while no Google account is signed in.
   std::function<AsyncAction(const std::string& projectId)> backUp;
 };
 extern const Provider<DriveProjectBackup> driveProjectBackupProvider;

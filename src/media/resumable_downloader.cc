@@ -176,9 +176,11 @@ class Fetch {
  public:
   // withDigest: the SHA-256 of the partial file is computed on the way,
   // so the file need not be read again.
-  Fetch(const HttpClient& client, const std::string& url, const std::filesystem::path& partial,
-        const CancelToken& cancel, const TransferProgressCallback& onProgress, bool withDigest)
+  Fetch(const HttpClient& client, const RequestHeaderSource& headers, const std::string& url,
+        const std::filesystem::path& partial, const CancelToken& cancel,
+        const TransferProgressCallback& onProgress, bool withDigest)
       : client_(client),
+        headers_(headers),
         url_(url),
         partial_(partial),
         cancel_(cancel),
@@ -196,6 +198,10 @@ class Fetch {
     errorBody_.clear();
     hash_.reset();
     HttpRequest request{.url = url_};
+    if (headers_) {
+      request.followRedirects = false;
+      for (auto& field : headers_(cancel_)) request.headers.push_back(std::move(field));
+    }
     if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
     client_.stream(
         request, cancel_, [this](const HttpResponseHead& head) { onHead(head); },
@@ -309,6 +315,7 @@ class Fetch {
   }
 
   const HttpClient& client_;
+  const RequestHeaderSource& headers_;
   const std::string& url_;
   const std::filesystem::path& partial_;
   const CancelToken& cancel_;
@@ -339,8 +346,9 @@ std::filesystem::path partialFileOf(const std::filesystem::path& target) {
   return target.string() + ".part";
 }
 
-ResumableDownloader::ResumableDownloader(std::shared_ptr<const HttpClient> client)
-    : client_(std::move(client)) {}
+ResumableDownloader::ResumableDownloader(std::shared_ptr<const HttpClient> client,
+                                         RequestHeaderSource headers)
+    : client_(std::move(client)), headers_(std::move(headers)) {}
 
 std::filesystem::path ResumableDownloader::download(
     const std::string& url, const std::filesystem::path& target, const CancelToken& cancel,
@@ -360,7 +368,7 @@ std::filesystem::path ResumableDownloader::download(
     if (error) throwDownloadFileError(error.value(), partial.parent_path(), "create");
   }
 
-  Fetch fetch(*client_, url, partial, cancel, onProgress, digest.has_value());
+  Fetch fetch(*client_, headers_, url, partial, cancel, onProgress, digest.has_value());
   if (fetch.run(partialSize(partial), true) == Fetched::startOver) {
     if (::truncate(partial.c_str(), 0) != 0) throwDownloadFileError(errno, partial, "truncate");
     fetch.run(0, false);

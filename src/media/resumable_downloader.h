@@ -3,9 +3,12 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cancel_token.h"
 #include "core/transfer_progress.h"
@@ -13,6 +16,12 @@
 namespace tandrel {
 
 class HttpClient;
+
+// Header fields added to one request, asked for anew before every request
+// a download sends (a resume included), on the downloading thread; what it
+// throws ends the download.
+using RequestHeaderSource =
+    std::function<std::vector<std::pair<std::string, std::string>>(const CancelToken&)>;
 
 // The partial file of a download: the target's name with ".part" appended,
 // beside it.
@@ -26,7 +35,10 @@ std::filesystem::path partialFileOf(const std::filesystem::path& target);
 // job's thread.
 class ResumableDownloader {
  public:
-  explicit ResumableDownloader(std::shared_ptr<const HttpClient> client);
+  // With a header source, requests follow no redirect: its fields may hold
+  // credentials for the address's origin only.
+  explicit ResumableDownloader(std::shared_ptr<const HttpClient> client,
+                               RequestHeaderSource headers = {});
 
   // Completes with the target path. expectedSha256 (hex, any case) is
   // checked before the move; a mismatch deletes the partial file. mode, when
@@ -49,6 +61,7 @@ class ResumableDownloader {
 
  private:
   std::shared_ptr<const HttpClient> client_;
+  RequestHeaderSource headers_;
 };
 
 }  // namespace tandrel

@@ -21,6 +21,7 @@
 #include "core/job_queue.h"
 #include "core/logging.h"
 #include "core/part_file.h"
+#include "core/project_document.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/reel_repository.h"
@@ -358,6 +359,35 @@ std::optional<std::string> ExportService::buildExportSrt(const Reel& reel) const
   const auto primary = primaryTrackCues(cues);
   if (primary.empty()) return std::nullopt;
   return writeSrt(primary);
+}
+
+namespace {
+
+// The Drive uploader, or the sign-in refusal without one.
+DriveExportUploader& backupDriveOf(const ExportServiceSetup& setup) {
+  if (!setup.drive) throw ValidationFailure(currentTexts().googleSignInRequired());
+  return *setup.drive;
+}
+
+}  // namespace
+
+void ExportService::backupProjectToDrive(const std::string& projectId) const {
+  auto& drive = backupDriveOf(setup_);
+  const auto document = buildProjectDocument(setup_.projects->database(), projectId).get();
+  const auto folder = drive.ensureFolderPath({"Quorvel", document.projectName()});
+  (void)drive.putProjectFile(folder, document.toJsonText());
+}
+
+std::vector<DriveFileEntry> ExportService::listDriveBackups() const {
+  return backupDriveOf(setup_).listProjectBackups();
+}
+
+ProjectDocument ExportService::restoreProjectFromDrive(const std::string& fileId,
+                                                       const std::string& workFolder,
+                                                       bool force) const {
+  auto& drive = backupDriveOf(setup_);
+  const auto document = parseProjectDocument(drive.downloadText(fileId));
+  return restoreProjectDocument(document, setup_.projects->database(), workFolder, force);
 }
 
 }  // namespace tandrel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cancel_token.h"
+#include "core/drive_file_entry.h"
 #include "core/transfer_progress.h"
 #include "render/export_preset.h"
 
@@ -20,6 +21,7 @@ class ExportRepository;
 class FfmpegService;
 class JobProgress;
 class JobQueue;
+class ProjectDocument;
 class ProjectRepository;
 class ReelRepository;
 class RenderService;
@@ -65,6 +67,14 @@ class DriveExportUploader {
                                        const TransferProgressCallback& onProgress) = 0;
   // The MIME type the upload declares for a file, by its extension.
   virtual std::string mimeTypeOf(const std::string& path) const = 0;
+
+  // The project backups: "project.json" in a project's folder, created or
+  // given the text as its new content; its Drive id.
+  virtual std::string putProjectFile(const std::string& folderId, const std::string& text) = 0;
+  // Every backup the account shows, newest first.
+  virtual std::vector<DriveFileEntry> listProjectBackups() = 0;
+  // A backup's content (UTF-8 text).
+  virtual std::string downloadText(const std::string& fileId) = 0;
 };
 
 // What an ExportService is built from.
@@ -104,6 +114,20 @@ class ExportService : public std::enable_shared_from_this<ExportService> {
   // SRT text of the reel's main caption track; none when its sources have no
   // transcripts or it gives no cues.
   std::optional<std::string> buildExportSrt(const Reel& reel) const;
+
+  // Backs the project's document up to Drive as "project.json" in the
+  // folder "Quorvel"/<project name>, replacing an earlier backup there.
+  // Throws ValidationFailure with the sign-in text while no account is
+  // signed in, and the document's and Drive's failures. Blocks (worker).
+  void backupProjectToDrive(const std::string& projectId) const;
+  // The backups on Drive, newest first. Throws as backupProjectToDrive.
+  std::vector<DriveFileEntry> listDriveBackups() const;
+  // Restores the project of a backup (see restoreProjectDocument): refuses
+  // with ProjectNewerThanBackupFailure over a newer local project unless
+  // forced. Throws as backupProjectToDrive, and what the download and the
+  // document give. Blocks (worker).
+  ProjectDocument restoreProjectFromDrive(const std::string& fileId, const std::string& workFolder,
+                                          bool force = false) const;
 
   const ExportServiceSetup& setup() const { return setup_; }
 

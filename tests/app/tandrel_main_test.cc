@@ -4,13 +4,16 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include "app/ui/app_root.h"
 #include "core/app_paths.h"
+#include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/logging.h"
 #include "core/settings_repository.h"
 #include "fake_tray_plugin.h"
 #include "fake_window_plugin.h"
 #include "l10n/current_texts.h"
+#include "media/import_providers.h"
 #include "platform/ui/tandrel_view.h"
 #include "support/test_support.h"
 #include "support/ui/widgets.h"
@@ -104,6 +107,11 @@ TEST_F(TandrelMainTest, TheKeyboardReachesTheRailOnTheThemeBackground) {
   window.show_all();
   ASSERT_TRUE(testing::waitUntil([&] { return testing::findWidgetByName(*view, "home-shell"); }));
   settle();
+  // The program brings its Drive import: the import chooser's tile and the
+  // sources panel's button are enabled.
+  auto* root = dynamic_cast<AppRoot*>(testing::findWidgetByName(*view, "app-root"));
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(static_cast<bool>(root->container().read(driveImportOpenerProvider)));
   auto focused = [&](const std::string& name) {
     auto* widget = testing::findWidgetByName(*view, name);
     return widget && widget->is_focus();

@@ -196,8 +196,8 @@ TEST_F(ImportDialogs, ChooserRunsOnlyWhatWasChosen) {
 
 TEST_F(ImportDialogs, ChooserOpensTheDriveImportOnceThereIsOne) {
   std::vector<std::string> opened;
-  makeContainer({driveImportOpenerProvider.overrideWithValue(
-      DriveImportOpener([&](Gtk::Widget&, const Project& project, std::function<void()> done) {
+  makeContainer({driveImportOpenerProvider.overrideWithValue(DriveImportOpener(
+      [&](Gtk::Widget&, Container&, const Project& project, std::function<void()> done) {
         opened.push_back(project.id);
         done();
       }))});

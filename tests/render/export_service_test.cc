@@ -124,6 +124,11 @@ class FakeDrive : public DriveExportUploader {
   std::string mimeTypeOf(const std::string& path) const override {
     return "type/" + std::filesystem::path(path).extension().string();
   }
+  std::string putProjectFile(const std::string&, const std::string&) override {
+    throw ProcessFailure("no backups here");
+  }
+  std::vector<DriveFileEntry> listProjectBackups() override { return {}; }
+  std::string downloadText(const std::string&) override { throw ProcessFailure("no backups here"); }
 
   std::vector<std::string> uploads() const {
     const std::lock_guard lock(mutex_);

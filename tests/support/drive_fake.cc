@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <ctime>
 
 namespace tandrel::testing {
 namespace {
@@ -114,9 +115,89 @@ std::string DriveFake::add(File file) {
 }
 
 std::string DriveFake::addLocked(File file) {
-  file.id = "id" + std::to_string(nextId_++);
+  // Long enough for the ids the application accepts.
+  file.id = "id" + std::to_string(nextId_++) + "xxxxxxxx";
+  if (file.modifiedTime.empty()) file.modifiedTime = nextModifiedTime();
   files_.push_back(file);
-  return file.id;
+  const std::string id = file.id;
+  server_.handle("/drive/v3/files/" + id,
+                 [this, id](const FakeHttpServer::Request&) { return fileContent(id); });
+  server_.handle(
+      "/upload/drive/v3/files/" + id,
+      [this, id](const FakeHttpServer::Request& request) { return updateContent(id, request); });
+  return id;
+}
+
+std::string DriveFake::nextModifiedTime() {
+  // Drive's clock: one second per change from 2026-01-01.
+  const std::time_t at = 1767225600 + clockSeconds_++;
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+DriveFake::File* DriveFake::fileLocked(const std::string& id) {
+  for (auto& file : files_) {
+    if (file.id == id) return &file;
+  }
+  return nullptr;
+}
+
+FakeHttpServer::Response DriveFake::fileContent(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const File* file = fileLocked(id);
+  if (file == nullptr) return {.status = 404};
+  return {.body = file->content, .headers = {{"Content-Type", "application/octet-stream"}}};
+}
+
+FakeHttpServer::Response DriveFake::updateContent(const std::string& id,
+                                                  const FakeHttpServer::Request& request) {
+  const auto type = request.query.find("uploadType");
+  if (type == request.query.end() || request.method != "PATCH") return {.status = 400};
+  if (type->second == "resumable") {
+    auto answer = openUpload(request);
+    if (answer.status == 200) {
+      std::lock_guard lock(mutex_);
+      sessions_["s" + std::to_string(sessions_.size())].updates = id;
+    }
+    return answer;
+  }
+  if (type->second != "media") return {.status = 400};
+  std::lock_guard lock(mutex_);
+  File* file = fileLocked(id);
+  if (file == nullptr) return {.status = 404};
+  file->content = request.body;
+  file->modifiedTime = nextModifiedTime();
+  return {.body = Json{{"id", id}}.dump(), .headers = {{"Content-Type", "application/json"}}};
+}
+
+FakeHttpServer::Response DriveFake::createWithContent(const FakeHttpServer::Request& request) {
+  const auto typeField = request.headers.find("content-type");
+  if (typeField == request.headers.end()) return {.status = 400};
+  const auto at = typeField->second.find("boundary=");
+  if (at == std::string::npos) return {.status = 400};
+  const std::string delimiter = "--" + typeField->second.substr(at + 9);
+  // The parts: metadata, then content; each after its blank line, up to the
+  // next delimiter on a line of its own.
+  std::vector<std::string> parts;
+  size_t from = request.body.find(delimiter);
+  while (from != std::string::npos) {
+    const size_t headEnd = request.body.find("\r\n\r\n", from);
+    const size_t next = request.body.find("\r\n" + delimiter, from + delimiter.size());
+    if (headEnd == std::string::npos || next == std::string::npos || headEnd > next) break;
+    parts.push_back(request.body.substr(headEnd + 4, next - headEnd - 4));
+    from = next + 2;
+  }
+  if (parts.size() != 2) return {.status = 400, .body = "expected metadata and content"};
+  const auto metadata = Json::parse(parts[0], nullptr, false);
+  if (!metadata.is_object()) return {.status = 400};
+  const auto id = add({.name = metadata.value("name", ""),
+                       .mimeType = metadata.value("mimeType", ""),
+                       .parents = metadata.value("parents", std::vector<std::string>{}),
+                       .content = parts[1]});
+  return {.body = Json{{"id", id}}.dump(), .headers = {{"Content-Type", "application/json"}}};
 }
 
 std::vector<DriveFake::File> DriveFake::files() const {
@@ -137,9 +218,11 @@ FakeHttpServer::Response DriveFake::list(const FakeHttpServer::Request& request)
   const auto mimeType = clause(query, "mimeType = '");
   const auto parent = parentOf(query);
   const bool skipTrashed = query.find("trashed = false") != std::string::npos;
+  const auto pageSize = request.query.find("pageSize");
+  const auto orderBy = request.query.find("orderBy");
   std::lock_guard lock(mutex_);
   queries_.push_back(query);
-  Json files = Json::array();
+  std::vector<const File*> found;
   for (const auto& file : files_) {
     if ((name && file.name != *name) || (mimeType && file.mimeType != *mimeType) ||
         (skipTrashed && file.trashed) ||
@@ -147,7 +230,23 @@ FakeHttpServer::Response DriveFake::list(const FakeHttpServer::Request& request)
          std::find(file.parents.begin(), file.parents.end(), *parent) == file.parents.end())) {
       continue;
     }
-    files.push_back({{"id", file.id}, {"name", file.name}});
+    found.push_back(&file);
+  }
+  if (orderBy != request.query.end() && orderBy->second == "modifiedTime desc") {
+    std::stable_sort(found.begin(), found.end(), [](const File* a, const File* b) {
+      return a->modifiedTime > b->modifiedTime;
+    });
+  }
+  if (pageSize != request.query.end()) {
+    const auto limit = static_cast<size_t>(std::max<int64_t>(driveFakeNumber(pageSize->second), 1));
+    if (found.size() > limit) found.resize(limit);
+  }
+  Json files = Json::array();
+  for (const File* file : found) {
+    Json entry = {{"id", file->id}, {"parents", file->parents}};
+    if (!file->nameless) entry["name"] = file->name;
+    if (!file->modifiedTime.empty()) entry["modifiedTime"] = file->modifiedTime;
+    files.push_back(entry);
   }
   return {.body = Json{{"files", files}}.dump()};
 }
@@ -193,6 +292,10 @@ void DriveFake::keepContents(bool keep) {
 }
 
 FakeHttpServer::Response DriveFake::upload(const FakeHttpServer::Request& request) {
+  const auto type = request.query.find("uploadType");
+  if (request.method == "POST" && type != request.query.end() && type->second == "multipart") {
+    return createWithContent(request);
+  }
   if (request.method == "POST") return openUpload(request);
   if (request.method == "PUT") return putUpload(request);
   return {.status = 405};
@@ -239,6 +342,13 @@ void DriveFake::keep(Session& session, int64_t from, const std::string& bytes) {
 }
 
 FakeHttpServer::Response DriveFake::completed(Session& session, int status) {
+  if (!session.fileId && session.updates) {
+    if (File* file = fileLocked(*session.updates)) {
+      file->content = session.data;
+      file->modifiedTime = nextModifiedTime();
+    }
+    session.fileId = session.updates;
+  }
   if (!session.fileId) {
     session.fileId = addLocked({.name = session.name,
                                 .mimeType = session.mimeType,

@@ -18,12 +18,17 @@ namespace tandrel::testing {
 class DriveFake {
  public:
   struct File {
-    std::string id;
-    std::string name;
-    std::string mimeType;
-    std::vector<std::string> parents;
+    std::string id{};
+    std::string name{};
+    std::string mimeType{};
+    std::vector<std::string> parents{};
     bool trashed = false;
     std::string content{};
+    // RFC 3339; Drive's own clock sets it on every create and content
+    // change when it is left empty.
+    std::string modifiedTime{};
+    // Listed without a name.
+    bool nameless = false;
   };
 
   // What happens to the next chunk PUT of an upload, in place of the usual.
@@ -70,6 +75,12 @@ class DriveFake {
   // Keep uploads' contents (true) or only their lengths.
   void keepContents(bool keep);
 
+  // Besides the above: each file's content at "files/<id>" (GET, "alt"
+  // "media"), creates with content ("uploadType" "multipart"), and content
+  // updates at "upload/drive/v3/files/<id>" ("media" in one request or
+  // "resumable"). Listings honour "pageSize" and "orderBy" "modifiedTime
+  // desc" and give "modifiedTime".
+
  private:
   struct Session {
     std::string name;
@@ -79,6 +90,8 @@ class DriveFake {
     std::string data;
     int64_t confirmed = 0;
     std::optional<std::string> fileId;
+    // The file whose content the upload replaces.
+    std::optional<std::string> updates;
   };
 
   FakeHttpServer::Response list(const FakeHttpServer::Request& request);
@@ -91,6 +104,13 @@ class DriveFake {
   std::string addLocked(File file);
   void keep(Session& session, int64_t from, const std::string& bytes);
   FakeHttpServer::Response completed(Session& session, int status);
+  FakeHttpServer::Response createWithContent(const FakeHttpServer::Request& request);
+  FakeHttpServer::Response fileContent(const std::string& id);
+  FakeHttpServer::Response updateContent(const std::string& id,
+                                         const FakeHttpServer::Request& request);
+  // Under mutex_: the file of the id, or null.
+  File* fileLocked(const std::string& id);
+  std::string nextModifiedTime();
 
   FakeHttpServer& server_;
   mutable std::mutex mutex_;
@@ -100,6 +120,7 @@ class DriveFake {
   std::optional<std::string> displayName_ = "Drive User";
   int aboutStatus_ = 0;
   int nextId_ = 1;
+  int64_t clockSeconds_ = 0;
   std::map<std::string, Session> sessions_;
   int openStatus_ = 0;
   std::string openBody_;

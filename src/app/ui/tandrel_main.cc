@@ -48,7 +48,9 @@
 #include "core/startup_marks.h"
 #include "l10n/current_texts.h"
 #include "media/google_providers.h"
+#include "media/import_providers.h"
 #include "media/project_providers.h"
+#include "media/ui/drive_import_dialog.h"
 #include "platform/ui/tandrel_view.h"
 #include "preview/ui/picture_file_decoder.h"
 
@@ -166,6 +168,7 @@ std::unique_ptr<Container> buildContainer(const Startup& startup, Messenger& mes
       libraryTabsProvider.overrideWithValue(libraryTabs()),
       inspectorHostsProvider.overrideWithValue(inspectorHosts()),
       driveExportSourcesProvider.overrideWithValue(googleDriveExportSources()),
+      driveImportOpenerProvider.overrideWithValue(DriveImportOpener(openDriveImportDialog)),
   };
   for (auto& seam : scheduleSeamOverrides()) overrides.push_back(std::move(seam));
   return std::make_unique<Container>(std::move(overrides));

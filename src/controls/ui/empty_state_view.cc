@@ -26,11 +26,16 @@ EmptyStateView::EmptyStateView(const std::string& icon, const std::string& title
   messageLabel->set_justify(Gtk::JUSTIFY_CENTER);
   messageLabel->set_selectable(true);
   pack_start(*messageLabel, Gtk::PACK_SHRINK);
+  message_ = messageLabel;
   if (action) {
     action->set_halign(Gtk::ALIGN_CENTER);
     action->set_margin_top(8);
     pack_start(*action, Gtk::PACK_SHRINK);
   }
 }
+
+void EmptyStateView::setMessage(const std::string& message) { message_->set_text(message); }
+
+std::string EmptyStateView::message() const { return message_->get_text(); }
 
 }  // namespace tandrel

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace Gtk {
+class Label;
+}
+
 namespace tandrel {
 
 // A centred column for a page or list with nothing to show: a large icon,
@@ -12,6 +16,13 @@ class EmptyStateView : public Gtk::Box {
  public:
   EmptyStateView(const std::string& icon, const std::string& title, const std::string& message,
                  Gtk::Widget* action = nullptr);
+
+  // Changes the message in place.
+  void setMessage(const std::string& message);
+  std::string message() const;
+
+ private:
+  Gtk::Label* message_ = nullptr;
 };
 
 }  // namespace tandrel

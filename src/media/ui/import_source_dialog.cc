@@ -139,7 +139,7 @@ void openDriveImport(Gtk::Widget& context, Container& container, const Project& 
     if (done) done();
     return;
   }
-  opener(context, project, std::move(done));
+  opener(context, container, project, std::move(done));
 }
 
 }  // namespace tandrel

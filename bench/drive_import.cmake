@@ -1,0 +1,1 @@
+tandrel_bench(drive_import LIBS tandrel_media tandrel_test_support)
