@@ -259,6 +259,11 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   cardList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   cardList_->set_border_width(8);
   cardScroll->add(*cardList_);
+  // Shown with the first result (the empty state takes its place).
+  cardScroll->show_all();
+  cardScroll->set_no_show_all(true);
+  cardScroll->hide();
+  cardScroll_ = cardScroll;
   results->pack_start(*cardScroll, true, true);
   empty_ = Gtk::make_managed<EmptyStateView>("search_off", texts.allCandidatesHandled(), "");
   empty_->set_no_show_all(true);
@@ -455,7 +460,9 @@ void AiClippingPage::refreshResults() {
   for (const AiClippingResult& result : model_->results()) {
     cardList_->reorder_child(*cards_.at(result.key), position++);
   }
+  // The list and the empty state share the space below the player.
   empty_->set_visible(model_->results().empty());
+  cardScroll_->set_visible(!model_->results().empty());
   if (model_->playerShown() && player_ && playerSlot_->get_children().empty()) {
     auto* view = Gtk::make_managed<PlayerVideoView>(player_);
     view->set_size_request(-1, 260);
