@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,8 @@ struct ClipBenchFixture {
         "k", AiModels{}, nullptr, GeminiClientOptions{.baseUrl = server.url()});
     container = std::make_unique<Container>(std::vector<ProviderOverride>{
         databaseProvider.overrideWithValue(db),
+        appPathsProvider.overrideWithValue(AppPaths(dir, dir / "work")),
+        initialSettingsProvider.overrideWithValue(std::map<std::string, std::string>{}),
         aiAccessProvider.overrideWithValue(aiAccessFor(true, client)),
     });
     window = std::make_unique<Gtk::Window>();
@@ -149,10 +153,11 @@ struct ClipBenchFixture {
   Gtk::Label* anchor = nullptr;
 };
 
-void benchClipRunUntil(const std::function<bool()>& done) {
+void benchClipRunUntil(const std::function<bool()>& done,
+                       const std::function<std::string()>& what) {
   const auto limit = Clock::now() + std::chrono::seconds(30);
   while (!done()) {
-    if (Clock::now() > limit) throw std::runtime_error("the page did not get there in time");
+    if (Clock::now() > limit) throw std::runtime_error("timed out waiting for " + what());
     if (!Gtk::Main::events_pending()) {
       g_usleep(200);
       continue;
@@ -164,10 +169,12 @@ void benchClipRunUntil(const std::function<bool()>& done) {
 void BM_AnswerToCards(benchmark::State& state) {
   setCurrentTexts(AppLocalizations::forLocale("en"));
   ClipBenchFixture fixture;
-  benchClipRunUntil([&] { return fixture.anchor->get_mapped(); });
+  benchClipRunUntil([&] { return fixture.anchor->get_mapped(); },
+                    [] { return std::string("the window"); });
   AiClippingPage* page =
       openAiClipping(*fixture.anchor, *fixture.container, "p1", std::nullopt, nullptr, {});
-  benchClipRunUntil([&] { return page->get_mapped() && page->model().sources().size() == 3u; });
+  benchClipRunUntil([&] { return page->get_mapped() && page->model().sources().size() == 3u; },
+                    [] { return std::string("the page's sources"); });
   for (int i = 1; i <= kBenchClipSources; ++i)
     page->model().setTicked("a" + std::to_string(i), true);
   page->model().setCount(kBenchClipReels);
@@ -176,13 +183,23 @@ void BM_AnswerToCards(benchmark::State& state) {
   for (auto _ : state) {
     const int answered = fixture.requests + kBenchClipSources;
     benchClipRunUntil(
-        [&] { return page->generateButton() && page->generateButton()->get_sensitive(); });
+        [&] { return page->generateButton() && page->generateButton()->get_sensitive(); },
+        [] { return std::string("Generate"); });
     page->generateButton()->clicked();
-    benchClipRunUntil([&] {
-      return fixture.requests >= answered && page->model().phase() == AiClippingPhase::results;
-    });
+    benchClipRunUntil(
+        [&] {
+          if (page->model().phase() == AiClippingPhase::params && page->model().errorText()) {
+            throw std::runtime_error("the run failed: " + *page->model().errorText());
+          }
+          return fixture.requests >= answered && page->model().phase() == AiClippingPhase::results;
+        },
+        [&] {
+          return "the results; phase " + std::to_string(static_cast<int>(page->model().phase())) +
+                 ", requests " + std::to_string(fixture.requests.load()) + ", progress " +
+                 page->model().progressText().value_or("-");
+        });
     const int before = paints;
-    benchClipRunUntil([&] { return paints > before; });
+    benchClipRunUntil([&] { return paints > before; }, [] { return std::string("a frame"); });
     const auto drawn = Clock::now().time_since_epoch().count();
     if (page->cards().size() != kBenchClipSources * kBenchClipReels) {
       state.SkipWithError("the results view does not hold 30 cards");
@@ -191,7 +208,8 @@ void BM_AnswerToCards(benchmark::State& state) {
     state.SetIterationTime(static_cast<double>(drawn - fixture.lastAnswerNs) / 1e9);
   }
   page->model().close();
-  benchClipRunUntil([&] { return !page->get_visible(); });
+  benchClipRunUntil([&] { return !page->get_visible(); },
+                    [] { return std::string("the page to close"); });
 }
 
 }  // namespace
