@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <nlohmann/json.hpp>
 
 #include "ai/gemini_client.h"
 #include "app/routes.h"
@@ -31,7 +30,9 @@
 #include "support/media_fixtures.h"
 #include "timeline/reel_records.h"
 #include "transcribe/transcript.h"
+#include "transcribe/transcript_store.h"
 
+#include "../ai/caption_translation_fakes.h"
 #include "../core/db_test_support.h"
 
 namespace tandrel {
@@ -41,24 +42,15 @@ using testing::findWidgetByName;
 using testing::findWidgets;
 using testing::waitUntil;
 
-const char* const kOpenerGenerate = "/v1beta/models/gemini-2.5-flash:generateContent";
-
 // One reel whose hook and clip edges are words of the stored transcripts.
 std::string openerAnswer(const std::string& title) {
-  const nlohmann::json reels = {
-      {"reels",
-       nlohmann::json::array({{{"title", title},
+  return testing::geminiJsonReply(
+      {{"reels", Json::array({{{"title", title},
                                {"hook", {{"start", 0.5}, {"end", 1.5}}},
-                               {"clips", nlohmann::json::array({{{"start", 2.0}, {"end", 3.5}}})},
+                               {"clips", Json::array({{{"start", 2.0}, {"end", 3.5}}})},
                                {"reason", "r"},
                                {"hook_text", "Lihat ini"},
-                               {"viral_score", 80}}})}};
-  const nlohmann::json reply = {
-      {"candidates",
-       nlohmann::json::array(
-           {{{"content", {{"parts", nlohmann::json::array({{{"text", reels.dump()}}})}}}}})},
-      {"usageMetadata", {{"promptTokenCount", 1000}, {"candidatesTokenCount", 100}}}};
-  return reply.dump();
+                               {"viral_score", 80}}})}});
 }
 
 class AiClippingOpenerTest : public testing::AppRootTest {
@@ -71,7 +63,8 @@ class AiClippingOpenerTest : public testing::AppRootTest {
     const auto clip = makeClip(media / "clip.mp4");
     proxy_ = makeClip(proxies / "clip-proxy.mp4");
     const auto database = dir_ / "opener.sqlite";
-    AppDatabase::open(database)->run([&](DbSession& s) {
+    auto db = AppDatabase::open(database);
+    db->run([&](DbSession& s) {
       Project project = testing::sampleProject("p1");
       project.rootPath = dir_.path().string();
       s.insert(project);
@@ -82,29 +75,22 @@ class AiClippingOpenerTest : public testing::AppRootTest {
         asset.durationMs = 4'000;
         asset.thumbnailPath.reset();
         asset.subtitlePath.reset();
-        if (std::string(id) == "a1") {
-          asset.proxyPath = proxy_.string();
-        } else {
-          asset.proxyPath.reset();
-        }
+        asset.proxyPath.reset();
+        if (std::string(id) == "a1") asset.proxyPath = proxy_.string();
         s.insert(asset);
-        Transcript transcript;
-        TranscriptSegment segment;
-        segment.start = 500;
-        segment.end = 3'500;
-        segment.words = std::vector<TranscriptWord>{{500, 1'500, "lihat", std::nullopt},
-                                                    {2'000, 2'750, "ini", std::nullopt},
-                                                    {2'750, 3'500, "dulu", std::nullopt}};
-        transcript.segments = std::vector<TranscriptSegment>{segment};
-        TranscriptRow row;
-        row.assetId = id;
-        row.source = "whisper";
-        row.data = transcript.toJsonText();
-        row.updatedAt = DateTime::now();
-        s.insert(row);
       }
     });
-    server_.handle(kOpenerGenerate, [this](const testing::FakeHttpServer::Request&) {
+    Transcript transcript;
+    transcript.segments =
+        std::vector<TranscriptSegment>{{500, 3'500,
+                                        SharedList<TranscriptWord>(std::vector<TranscriptWord>{
+                                            {500, 1'500, "lihat", std::nullopt},
+                                            {2'000, 2'750, "ini", std::nullopt},
+                                            {2'750, 3'500, "dulu", std::nullopt}})}};
+    const TranscriptRepository transcripts(db);
+    for (const char* id : {"a1", "a2"}) saveTranscript(transcripts, id, transcript).get();
+    db.reset();
+    server_.handle(testing::kFlashGeneratePath, [this](const testing::FakeHttpServer::Request&) {
       return testing::FakeHttpServer::Response{200,
                                                openerAnswer("Reel " + std::to_string(++answers_))};
     });
