@@ -23,6 +23,7 @@
 #include "core/db/db_session.h"
 #include "core/reel_repository.h"
 #include "core/transcript_repository.h"
+#include "l10n/app_localizations.h"
 #include "media/project_providers.h"
 #include "preview/preview_player.h"
 #include "preview/ui/player_video_view.h"
@@ -243,6 +244,7 @@ TEST_F(AiClippingOpenerTest, TheBulkChooserOpensThePageWithoutASource) {
   page->cards().begin()->second->dismissButton().clicked();
   ASSERT_TRUE(waitUntil([&] { return page->cards().empty(); }));
   EXPECT_TRUE(page->emptyState().get_visible());
+  EXPECT_TRUE(testing::hasLabel(*page, AppLocalizations::forLocale("en").allCandidatesHandled()));
   EXPECT_TRUE(storedReels().empty());
 
   bool closed = false;

@@ -69,6 +69,15 @@ void setColoredText(Gtk::Label& label, const std::optional<std::string>& text, c
                    Glib::Markup::escape_text(*text) + "</span>");
 }
 
+// The dialog's button row gives its buttons their smallest width: their
+// labels show whole instead of ellipsized.
+void showWholeLabels(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_ellipsize(Pango::ELLIPSIZE_NONE);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) showWholeLabels(*child);
+  }
+}
+
 // Keeps the player alive until its disposal has finished.
 Task<void> disposeHeld(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
 
@@ -266,7 +275,10 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   cardScroll_ = cardScroll;
   results->pack_start(*cardScroll, true, true);
   empty_ = Gtk::make_managed<EmptyStateView>("search_off", texts.allCandidatesHandled(), "");
+  // Its own parts show with it.
+  empty_->show_all();
   empty_->set_no_show_all(true);
+  empty_->hide();
   results->pack_start(*empty_, true, true);
   stack_->add(*results, "results");
 
@@ -367,7 +379,9 @@ void AiClippingPage::rebuildButtons() {
   };
   auto accent = [&](const std::string& label, const std::string& icon, bool filled,
                     std::function<void()> action) {
-    return add(Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled));
+    auto* button = Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled);
+    showWholeLabels(*button);
+    return add(button);
   };
   switch (model_->phase()) {
     case AiClippingPhase::params:
