@@ -201,7 +201,7 @@ void BM_AnswerToCards(benchmark::State& state) {
     const int before = paints;
     benchClipRunUntil([&] { return paints > before; }, [] { return std::string("a frame"); });
     const auto drawn = Clock::now().time_since_epoch().count();
-    if (page->cards().size() != kBenchClipSources * kBenchClipReels) {
+    if (page->cards().size() != static_cast<size_t>(kBenchClipSources * kBenchClipReels)) {
       state.SkipWithError("the results view does not hold 30 cards");
       break;
     }

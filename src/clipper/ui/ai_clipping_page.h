@@ -14,9 +14,7 @@
 namespace Gtk {
 class Box;
 class Button;
-class CheckButton;
 class ComboBoxText;
-class Entry;
 class Label;
 class Scale;
 class Stack;
