@@ -69,6 +69,15 @@ void setColoredText(Gtk::Label& label, const std::optional<std::string>& text, c
                    Glib::Markup::escape_text(*text) + "</span>");
 }
 
+// The dialog's button row gives its buttons their smallest width: their
+// labels show whole instead of ellipsized.
+void showWholeLabels(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_ellipsize(Pango::ELLIPSIZE_NONE);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) showWholeLabels(*child);
+  }
+}
+
 // Keeps the player alive until its disposal has finished.
 Task<void> disposeHeld(std::shared_ptr<PreviewPlayer> player) { co_await player->dispose(); }
 
@@ -259,9 +268,17 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   cardList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   cardList_->set_border_width(8);
   cardScroll->add(*cardList_);
+  // Shown with the first result (the empty state takes its place).
+  cardScroll->show_all();
+  cardScroll->set_no_show_all(true);
+  cardScroll->hide();
+  cardScroll_ = cardScroll;
   results->pack_start(*cardScroll, true, true);
   empty_ = Gtk::make_managed<EmptyStateView>("search_off", texts.allCandidatesHandled(), "");
+  // Its own parts show with it.
+  empty_->show_all();
   empty_->set_no_show_all(true);
+  empty_->hide();
   results->pack_start(*empty_, true, true);
   stack_->add(*results, "results");
 
@@ -362,7 +379,9 @@ void AiClippingPage::rebuildButtons() {
   };
   auto accent = [&](const std::string& label, const std::string& icon, bool filled,
                     std::function<void()> action) {
-    return add(Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled));
+    auto* button = Gtk::make_managed<AccentButton>(label, icon, std::move(action), filled);
+    showWholeLabels(*button);
+    return add(button);
   };
   switch (model_->phase()) {
     case AiClippingPhase::params:
@@ -455,7 +474,9 @@ void AiClippingPage::refreshResults() {
   for (const AiClippingResult& result : model_->results()) {
     cardList_->reorder_child(*cards_.at(result.key), position++);
   }
+  // The list and the empty state share the space below the player.
   empty_->set_visible(model_->results().empty());
+  cardScroll_->set_visible(!model_->results().empty());
   if (model_->playerShown() && player_ && playerSlot_->get_children().empty()) {
     auto* view = Gtk::make_managed<PlayerVideoView>(player_);
     view->set_size_request(-1, 260);

@@ -14,9 +14,7 @@
 namespace Gtk {
 class Box;
 class Button;
-class CheckButton;
 class ComboBoxText;
-class Entry;
 class Label;
 class Scale;
 class Stack;
@@ -49,6 +47,11 @@ class AiClippingPage : public Gtk::Dialog {
   AiClippingModel& model() { return *model_; }
   const std::map<int, SuggestionCard*>& cards() const { return cards_; }
   Gtk::Button* generateButton() const { return generate_; }
+  // The title row's cost text, the results' empty state and the preview
+  // player (none before the first preview).
+  Gtk::Label& costLabel() const { return *cost_; }
+  Gtk::Widget& emptyState() const { return *empty_; }
+  PreviewPlayer* player() const { return player_.get(); }
 
  protected:
   void on_response(int responseId) override;
@@ -89,6 +92,7 @@ class AiClippingPage : public Gtk::Dialog {
   Gtk::Label* error_;
   Gtk::Label* progress_;
   Gtk::Box* playerSlot_;
+  Gtk::Widget* cardScroll_;
   Gtk::Box* cardList_;
   Gtk::Widget* empty_;
   std::map<int, SuggestionCard*> cards_;

@@ -1,0 +1,2 @@
+tandrel_bench(ai_clipping LIBS tandrel_clipper_ui tandrel_shell_ui tandrel_test_support)
+target_compile_definitions(bench_ai_clipping PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
