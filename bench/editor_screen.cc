@@ -640,7 +640,7 @@ void BM_ContextMenuMapped(benchmark::State& state) {
     drainMainLoop();
     const auto start = Clock::now();
     screen.ui().showSelectionContextMenu(200, 200);
-    GList* menus = gtk_menu_get_for_attach_widget(editor.screen().gobj());
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(editor.screen().gobj()));
     Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
     const auto limit = start + std::chrono::seconds(5);
     while (menu && !menu->get_mapped() && Clock::now() < limit) Gtk::Main::iteration(true);
