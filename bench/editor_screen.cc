@@ -570,20 +570,25 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   const PlacedSegment& middle = controller.layout().placements[100];
   screen.seekPreview(middle.startMs + middle.playingMs() / 2, false);
   OpenEditor::pump(300);
+  double callMs = 0;
   for (auto _ : state) {
     controller.select(std::nullopt);
     drainMainLoop();
     const auto start = Clock::now();
     screen.splitAtPlayhead();
+    const auto called = Clock::now();
     drainMainLoop();
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    callMs += msBetween(start, called);
     state.PauseTiming();
     controller.undo();
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
+  // The call alone: the commit and the screen's listeners.
+  state.counters["call_ms"] = callMs / double(state.iterations());
 }
-BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Fifty text overlays pasted at the playhead past the reel's overlays:
 // fifty commits with the screen's listeners, and the main-loop work they
@@ -609,20 +614,25 @@ void BM_PasteFiftyOverlays(benchmark::State& state) {
   screen.seekPreview(120'000, false);
   OpenEditor::pump(300);
   const std::size_t texts = controller.composition().texts.size();
+  double callMs = 0;
   for (auto _ : state) {
     drainMainLoop();
     const auto start = Clock::now();
     screen.pasteClipboard();
+    const auto called = Clock::now();
     drainMainLoop();
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    callMs += msBetween(start, called);
     state.PauseTiming();
     if (controller.composition().texts.size() != texts + 50) state.SkipWithError("not pasted");
     for (int i = 0; i < 60 && controller.composition().texts.size() > texts; ++i) controller.undo();
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
+  // The fifty calls alone: the commits and the screen's listeners.
+  state.counters["call_ms"] = callMs / double(state.iterations());
 }
-BENCHMARK(BM_PasteFiftyOverlays)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteFiftyOverlays)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The selection's context menu from the call (as a secondary click makes
 // it) to the menu mapped on the screen.
