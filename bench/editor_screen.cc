@@ -11,7 +11,10 @@
 //   encoded on the database's worker), the whole save until its answer,
 //   and, as the anchor in the same run, what encoding on the main loop cost;
 // - a drop of ten pictures and ten clips, automatic captions from the
-//   transcripts and the colour studio's eyedropper.
+//   transcripts and the colour studio's eyedropper;
+// - the edits on the selection: a split at the playhead, a paste of fifty
+//   overlay items (fifty commits) and the context menu from the call to its
+//   mapping.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <time.h>
@@ -56,6 +59,7 @@
 #include "preview/ui/preview_canvas_area.h"
 #include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
+#include "timeline/ops/selection.h"
 #include "timeline/placed_segment.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
@@ -307,6 +311,7 @@ class OpenEditor {
   double firstFrameMs() const { return msBetween(started_, firstFrame_); }
   double firstVideoFrameMs() const { return msBetween(started_, firstVideoFrame_); }
   EditorScreenState& state() { return screen_->state(); }
+  ReelEditorScreen& screen() { return *screen_; }
   Gtk::Window& window() { return window_; }
   Container& container() { return *container_; }
 
@@ -543,6 +548,124 @@ void BM_ColorPick(benchmark::State& state) {
   state.counters["plain_grab_ms"] = grab / double(state.iterations());
 }
 BENCHMARK(BM_ColorPick)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// ---- edits on the selection
+
+void drainMainLoop() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// A split of the segment under the playhead (nothing selected): the call
+// with the screen's listeners, and the main-loop work it leaves queued; the
+// preview's reload runs on its own afterwards. Undone between splits.
+void BM_SplitAtPlayhead(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  TimelineController& controller = *screen.controller();
+  const PlacedSegment& middle = controller.layout().placements[100];
+  screen.seekPreview(middle.startMs + middle.playingMs() / 2, false);
+  OpenEditor::pump(300);
+  double callMs = 0;
+  for (auto _ : state) {
+    controller.select(std::nullopt);
+    drainMainLoop();
+    const auto start = Clock::now();
+    screen.splitAtPlayhead();
+    const auto called = Clock::now();
+    drainMainLoop();
+    state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    callMs += msBetween(start, called);
+    state.PauseTiming();
+    controller.undo();
+    OpenEditor::pump(50);
+    state.ResumeTiming();
+  }
+  // The call alone: the commit and the screen's listeners.
+  state.counters["call_ms"] = callMs / double(state.iterations());
+}
+BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Fifty text overlays pasted at the playhead past the reel's overlays:
+// fifty commits with the screen's listeners, and the main-loop work they
+// leave queued (the layer syncs). Undone between pastes.
+void BM_PasteFiftyOverlays(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  TimelineController& controller = *screen.controller();
+  controller.select(SelectedItem{SelectionKind::text, std::string("text-0")});
+  for (int i = 1; i < 50; ++i) {
+    toggleSelection(controller, SelectedItem{SelectionKind::text, "text-" + std::to_string(i)});
+  }
+  screen.copySelection();
+  if (screen.clipboardItems().size() != 50) {
+    state.SkipWithError("the clipboard does not hold fifty items");
+    return;
+  }
+  screen.seekPreview(120'000, false);
+  OpenEditor::pump(300);
+  const std::size_t texts = controller.composition().texts.size();
+  double callMs = 0;
+  for (auto _ : state) {
+    drainMainLoop();
+    const auto start = Clock::now();
+    screen.pasteClipboard();
+    const auto called = Clock::now();
+    drainMainLoop();
+    state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    callMs += msBetween(start, called);
+    state.PauseTiming();
+    if (controller.composition().texts.size() != texts + 50) state.SkipWithError("not pasted");
+    for (int i = 0; i < 60 && controller.composition().texts.size() > texts; ++i) controller.undo();
+    OpenEditor::pump(50);
+    state.ResumeTiming();
+  }
+  // The fifty calls alone: the commits and the screen's listeners.
+  state.counters["call_ms"] = callMs / double(state.iterations());
+}
+BENCHMARK(BM_PasteFiftyOverlays)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The selection's context menu from the call (as a secondary click makes
+// it) to the menu mapped on the screen.
+void BM_ContextMenuMapped(benchmark::State& state) {
+  benchClip();
+  OpenEditor editor;
+  if (!editor.open()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  EditorScreenState& screen = editor.state();
+  screen.controller()->select(SelectedItem{SelectionKind::text, std::string("text-5")});
+  OpenEditor::pump(300);
+  for (auto _ : state) {
+    drainMainLoop();
+    const auto start = Clock::now();
+    screen.ui().showSelectionContextMenu(200, 200);
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(editor.screen().gobj()));
+    Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
+    const auto limit = start + std::chrono::seconds(5);
+    while (menu && !menu->get_mapped() && Clock::now() < limit) Gtk::Main::iteration(true);
+    state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    if (!menu || !menu->get_mapped()) {
+      state.SkipWithError("the menu did not map");
+      return;
+    }
+    state.PauseTiming();
+    menu->popdown();
+    OpenEditor::pump(30);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ContextMenuMapped)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandrel

@@ -4,14 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "core/db/row_records.h"
 #include "timeline/ops/library_items.h"
 
 namespace tandrel {
 
 class Container;
 class TimelineController;
-struct MediaAsset;
 struct Transcript;
 
 // What the imports, merges and deletions started from an editor (its
@@ -36,6 +37,13 @@ class EditorImportHost {
   // map to the controller.
   virtual void addHostTranscript(const std::string& assetId,
                                  std::shared_ptr<const Transcript> transcript) = 0;
+  // A new source and its transcript (none: without one) in one change:
+  // both maps are updated before anyone is told.
+  virtual void addHostSource(const MediaAsset& asset,
+                             std::shared_ptr<const Transcript> transcript) {
+    addHostAsset(asset);
+    if (transcript) addHostTranscript(asset.id, std::move(transcript));
+  }
   // Inserts a library item at a time (the playhead when none) on a track
   // (the model's choice when none) and selects it.
   virtual void insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,

@@ -317,6 +317,22 @@ void EditorScreenState::addHostTranscript(const std::string& assetId,
   setTranscriptMap(std::move(next));
 }
 
+void EditorScreenState::addHostSource(const MediaAsset& asset,
+                                      std::shared_ptr<const Transcript> transcript) {
+  if (closed_ || !controller_ || !playback_.assets) return;
+  auto assets = std::make_shared<MediaAssets>(*playback_.assets);
+  (*assets)[asset.id] = asset;
+  playback_.assets = std::move(assets);
+  const bool withTranscript = transcript != nullptr;
+  if (withTranscript) {
+    transcripts_[asset.id] = std::move(transcript);
+    captionCuesLayout_.reset();
+    controller_->setTranscripts(transcripts_);
+  }
+  assets_.notify();
+  if (withTranscript) transcriptsChanged_.notify();
+}
+
 void EditorScreenState::insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
                                        std::optional<std::string> trackId) {
   addLibraryItem(item, timeMs, std::move(trackId));

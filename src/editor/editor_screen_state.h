@@ -18,6 +18,7 @@
 #include "core/subscription.h"
 #include "editor/editor_import_host.h"
 #include "editor/overlay_template_functions.h"
+#include "editor/selection_menu_hints.h"
 #include "editor/timeline/trim_tool.h"
 #include "editor/timeline_handle.h"
 #include "preview/canvas_geometry.h"
@@ -27,6 +28,8 @@
 #include "timeline/mixer_levels.h"
 #include "timeline/ops/item_attributes.h"
 #include "timeline/ops/library_items.h"
+#include "timeline/overlay_items.h"
+#include "timeline/reel_segment.h"
 #include "timeline/segment_settings.h"
 
 namespace tandrel {
@@ -63,9 +66,14 @@ struct EditorUi {
   // Replaces the current location.
   std::function<void(const std::string& location)> navigate;
 
-  std::function<void(const std::string& segmentId)> editSegmentCrop;
-  std::function<void()> runAutoZoom;
+  // The crop editor of a segment or an overlay video.
+  std::function<void(const std::string& id)> editSegmentCrop;
+  // Auto zoom with its options dialog, for one segment.
+  std::function<void(const std::string& segmentId)> runAutoZoom;
+  // Replaces the media of the selected clip with a file the user picks.
   std::function<void()> replaceSelectedMedia;
+  // Merges the selected run of segments into one new source and puts a
+  // compound clip of it in their place.
   std::function<void()> mergeSegmentsIntoSource;
   // The voice-over recording at a time: records a take and adds it there
   // as a voice-over clip, committed and selected.
@@ -332,6 +340,18 @@ class EditorScreenState final : public EditorImportHost {
   // audio clip's source, an image's file; none for anything else.
   std::optional<std::string> sourcePathOfSelection() const;
 
+  // ---- the selection's context menu (selection_menu.cc)
+  // The twenty rows of the menu for the selection now, with the hints of
+  // the keyboard (mac: the mac symbols); empty without a primary selection.
+  // Rows read the state when they run.
+  std::vector<MenuRow> selectionMenuRows(bool mac);
+  // The segment of a segment selection whose media is known and ready (an
+  // image with its thumbnail, other media with a duration).
+  std::optional<ReelSegment> findPlayableSegment(const std::optional<SelectedItem>& item) const;
+  // The overlay video with the id on a visible track whose media is known
+  // and ready.
+  std::optional<VideoClip> findPlayableVideoLayer(const std::string& clipId) const;
+
   // ---- keyboard commands (editor_commands.cc)
   using CommandActions = std::vector<std::pair<std::string, std::function<void()>>>;
   using CommandPredicates = std::vector<std::pair<std::string, std::function<bool()>>>;
@@ -388,6 +408,8 @@ class EditorScreenState final : public EditorImportHost {
   void addHostAsset(const MediaAsset& asset) override;
   void addHostTranscript(const std::string& assetId,
                          std::shared_ptr<const Transcript> transcript) override;
+  void addHostSource(const MediaAsset& asset,
+                     std::shared_ptr<const Transcript> transcript) override;
   void insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,
                       std::optional<std::string> trackId) override;
   void showHostMessage(const std::string& text, bool error) override;

@@ -427,16 +427,30 @@ TEST_F(EditorState, AnImportReachesTheEditorOnlyWhileItIsShown) {
   host.showHostMessage("imported", false);
   ASSERT_EQ(recorded_.messages.size(), 1u);
 
+  // A merged source and its transcript come in one change: the listeners
+  // of either find both.
+  bool bothThere = false;
+  auto seeBoth = state->onAssets([&] {
+    bothThere = state->transcriptsByAsset().contains("m3") &&
+                host.hostController()->transcripts().contains("m3");
+  });
+  host.addHostSource(MediaAsset{.id = "m3", .projectId = "p1", .durationMs = 3000},
+                     std::make_shared<const Transcript>(transcript));
+  EXPECT_TRUE(bothThere);
+  EXPECT_TRUE(state->assetsById().contains("m3"));
+  EXPECT_EQ(std::pair(assetsTold, transcriptsTold), std::pair(2, 2));
+
   // Once the editor is gone, late steps of an import change nothing.
   state->close();
   EXPECT_FALSE(host.hostShown());
   EXPECT_EQ(host.hostController(), nullptr);
   host.addHostAsset(MediaAsset{.id = "m2", .projectId = "p1"});
   host.addHostTranscript("a1", std::make_shared<const Transcript>(transcript));
+  host.addHostSource(MediaAsset{.id = "m4", .projectId = "p1"}, nullptr);
   host.showHostMessage("late", true);
   EXPECT_FALSE(state->assetsById().contains("m2"));
-  EXPECT_EQ(assetsTold, 1);
-  EXPECT_EQ(transcriptsTold, 1);
+  EXPECT_FALSE(state->assetsById().contains("m4"));
+  EXPECT_EQ(std::pair(assetsTold, transcriptsTold), std::pair(2, 2));
   EXPECT_EQ(recorded_.messages.size(), 1u);
 }
 

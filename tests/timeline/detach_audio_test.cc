@@ -59,6 +59,7 @@ TEST(DetachAudio, SoundMovesToALinkedClipAndTheVideoFallsSilent) {
     SCOPED_TRACE(c.name);
     auto controller = makeController(
         {seg("a", 1000, 3000, SegmentType::clip, "a"), seg("b", 0, 1000)}, detachComposition());
+    EXPECT_TRUE(canDetachAudio(*controller, c.id, kPaths));
     const auto made = detachAudio(*controller, c.id, kPaths, trackIds());
     ASSERT_TRUE(made);
     EXPECT_EQ(made->kind, SelectionKind::audio);
@@ -153,6 +154,7 @@ TEST(DetachAudio, RefusalsCommitNothing) {
                                       seg("tiny", 0, 99, SegmentType::clip, "tiny")},
                                      composition);
     const SnapshotPtr before = controller->currentSnapshot();
+    EXPECT_FALSE(canDetachAudio(*controller, c.id, kPaths));
     EXPECT_EQ(detachAudio(*controller, c.id, kPaths, trackIds()), std::nullopt);
     EXPECT_EQ(controller->currentSnapshot(), before);
   }

@@ -193,6 +193,13 @@ void EditorPreviewColumn::showCompositor() {
   compositor.layerPlayers = layerOutputsOf(state_.videoLayerPlayers());
   compositor.colorStudio = state_.colorMode() ? state_.colorStudioOf() : nullptr;
   compositor.onPickColor = state_.ui().pickColorFromPreview;
+  // The edit layer has selected what lies under the pointer (through the
+  // zoom) before it asks for the menu.
+  if (state_.ui().showSelectionContextMenu) {
+    compositor.onCanvasMenu = [menu = state_.ui().showSelectionContextMenu](CanvasPoint global) {
+      menu(global.x, global.y);
+    };
+  }
   view_->setCompositor(std::move(compositor));
 }
 

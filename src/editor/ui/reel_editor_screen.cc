@@ -24,6 +24,8 @@
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/inspector/reframe_editor_entry.h"
+#include "editor/ui/reframe/auto_zoom_command.h"
+#include "editor/ui/selection_context_menu.h"
 #include "fx/ui/reel_format_menu.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -90,6 +92,13 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   ui.isFrameStepKeyHeld = [this] { return scope_ && scope_->isKeyHeld(GDK_KEY_k); };
   ui.bladeAt = [this](const SelectedItem& item, int64_t atMs) {
     if (state_) state_->bladeAt(item, atMs);
+  };
+  ui.showSelectionContextMenu = [this](double rootX, double rootY) {
+    if (state_) showSelectionContextMenu(*this, *state_, rootX, rootY);
+  };
+  ui.runAutoZoom = [this](const std::string& segmentId) {
+    if (state_ && state_->controller())
+      runAutoZoom(*this, container_, *state_->controller(), segmentId, state_->hostToken());
   };
   ui.templates = chrome_.templates;
   ui.replaceSelectedMedia = [this] {

@@ -74,20 +74,32 @@ std::optional<DetachedSound> segmentSound(const TimelineController& controller,
                        }};
 }
 
+std::optional<DetachedSound> detachableSound(const TimelineController& controller,
+                                             const std::string& itemId,
+                                             const AssetPathLookup& assetPath) {
+  const ReelComposition& composition = controller.composition();
+  if (const auto item = findItemById(composition, itemId)) {
+    if (const auto* const* video = std::get_if<const VideoClip*>(&*item)) {
+      return overlaySound(composition, **video);
+    }
+    return std::nullopt;
+  }
+  if (controller.isSegmentId(itemId)) return segmentSound(controller, itemId, assetPath);
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool canDetachAudio(const TimelineController& controller, const std::string& itemId,
+                    const AssetPathLookup& assetPath) {
+  return detachableSound(controller, itemId, assetPath).has_value();
+}
 
 std::optional<SelectedItem> detachAudio(TimelineController& controller, const std::string& itemId,
                                         const AssetPathLookup& assetPath,
                                         const std::function<std::string()>& makeId) {
   const ReelComposition& composition = controller.composition();
-  std::optional<DetachedSound> sound;
-  if (const auto item = findItemById(composition, itemId)) {
-    if (const auto* const* video = std::get_if<const VideoClip*>(&*item)) {
-      sound = overlaySound(composition, **video);
-    }
-  } else if (controller.isSegmentId(itemId)) {
-    sound = segmentSound(controller, itemId, assetPath);
-  }
+  const std::optional<DetachedSound> sound = detachableSound(controller, itemId, assetPath);
   if (!sound) return std::nullopt;
 
   const std::string linkId = controller.linkIdOf(itemId).value_or(newId());

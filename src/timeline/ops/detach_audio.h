@@ -21,5 +21,8 @@ class TimelineController;
 std::optional<SelectedItem> detachAudio(TimelineController& controller, const std::string& itemId,
                                         const AssetPathLookup& assetPath,
                                         const std::function<std::string()>& makeId);
+// Whether detachAudio would detach the item's sound; commits nothing.
+bool canDetachAudio(const TimelineController& controller, const std::string& itemId,
+                    const AssetPathLookup& assetPath);
 
 }  // namespace tandrel

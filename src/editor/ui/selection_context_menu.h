@@ -1,0 +1,20 @@
+#pragma once
+
+#include "controls/shortcut_commands.h"
+
+namespace Gtk {
+class Menu;
+class Widget;
+}  // namespace Gtk
+
+namespace tandrel {
+
+class EditorScreenState;
+
+// The selection's context menu at a point of the screen (root
+// coordinates), attached to the anchor: the state's twenty rows with their
+// key hints. Nothing without a primary selection (answers null).
+Gtk::Menu* showSelectionContextMenu(Gtk::Widget& anchor, EditorScreenState& state, double rootX,
+                                    double rootY, bool mac = kMacKeyboard);
+
+}  // namespace tandrel
