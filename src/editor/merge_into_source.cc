@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/db/row_records.h"
 #include "core/job_progress.h"
 #include "core/job_queue.h"
+#include "core/main_loop.h"
 #include "core/project_folders.h"
 #include "core/project_repository.h"
 #include "core/shell_providers.h"
@@ -114,13 +116,22 @@ struct SegmentMerge : std::enable_shared_from_this<SegmentMerge> {
   std::shared_ptr<JobQueue> queue;
   std::shared_ptr<RenderService> render;
   std::shared_ptr<MediaImportService> imports;
-  // What the render job leaves behind (written by its thread before the job
-  // ends, read after).
+  // What the render job's body leaves behind. The queue may tell that a
+  // cancelled job ended while its body still stops FFmpeg, so the main loop
+  // reads the record only once the body has ended (or never started).
   struct RenderOutcome {
+    std::mutex mutex;
+    bool started = false;
+    bool ended = false;
     std::optional<std::string> path;
-    std::exception_ptr error;
+    // The failure's user message, none for a cancel. Read as text: the
+    // exception itself belongs to the job's thread and then the queue
+    // (rethrowing one exception on two threads at once is a race).
+    std::optional<std::string> failure;
   };
   std::shared_ptr<RenderOutcome> outcome = std::make_shared<RenderOutcome>();
+  std::string renderJobId;
+  bool renderHandled = false;
   std::optional<std::string> outputPath;
   std::shared_ptr<const Transcript> transcript;
   Done done;
@@ -151,24 +162,56 @@ struct SegmentMerge : std::enable_shared_from_this<SegmentMerge> {
     options.hevc = false;
     options.outputDir = ProjectFolders(project.rootPath).source().string();
     options.fileName = "gabungan-" + sourceId + ".mp4";
-    auto body = [service = render, composed, options, kept = outcome](JobProgress& progress) {
+    auto self = shared_from_this();
+    auto body = [service = render, composed, options, kept = outcome, self](JobProgress& progress) {
+      {
+        const std::lock_guard lock(kept->mutex);
+        // A retry from the queue after this merge ended renders nothing.
+        if (kept->ended) throw CancelledFailure(currentTexts().cancelled());
+        kept->started = true;
+      }
+      std::optional<std::string> path;
+      std::exception_ptr error;
+      std::optional<std::string> failure;
       try {
-        kept->path = service->renderReel(
+        path = service->renderReel(
             composed.first, progress.cancelToken(),
             [&progress](double fraction, const std::string& status) {
               progress.report(status, fraction);
             },
             options, composed.second, progress.pauseSignal());
-        if (kept->path) progress.setResultPath(*kept->path);
+        if (path) progress.setResultPath(*path);
+      } catch (const CancelledFailure&) {
+        error = std::current_exception();
       } catch (...) {
-        kept->error = std::current_exception();
-        throw;
+        error = std::current_exception();
+        failure = userMessageOf(error);
       }
+      {
+        const std::lock_guard lock(kept->mutex);
+        kept->path = path;
+        kept->failure = failure;
+        kept->ended = true;
+      }
+      postToMain([self] { self->renderSettled(); });
+      if (error) std::rethrow_exception(error);
     };
     const EnqueuedJob job = queue->enqueue(std::move(body), projectId, JobKind::render,
                                            currentTexts().compoundClipWithCount(int(ids.size())));
-    auto self = shared_from_this();
-    whenQueueJobEnds(queue, job.finished, [self, jobId = job.id] { self->rendered(jobId); });
+    renderJobId = job.id;
+    whenQueueJobEnds(queue, job.finished, [self] { self->renderSettled(); });
+  }
+
+  // Goes on once the render's outcome is final: the body ended, or the job
+  // ended without running it.
+  void renderSettled() {
+    if (renderHandled) return;
+    {
+      const std::lock_guard lock(outcome->mutex);
+      if (outcome->started && !outcome->ended) return;
+    }
+    renderHandled = true;
+    rendered(renderJobId);
   }
 
   void rendered(const std::string& jobId) {
@@ -176,14 +219,12 @@ struct SegmentMerge : std::enable_shared_from_this<SegmentMerge> {
       // Cancelled (also before it ran), failed, or a render without its
       // project.
       std::string reason = currentTexts().cancelled();
-      try {
-        if (outcome->error) std::rethrow_exception(outcome->error);
+      if (outcome->failure) {
+        reason = *outcome->failure;
+      } else if (!outcome->started) {
         for (const Job& job : queue->snapshots()) {
-          if (job.id == jobId && job.error) reason = *job.error;
+          if (job.id == jobId && job.error && job.status == JobStatus::failed) reason = *job.error;
         }
-      } catch (const CancelledFailure&) {
-      } catch (...) {
-        reason = userMessageOf(std::current_exception());
       }
       return done(mergeFailure(currentTexts().compoundClipCreateFailed(reason)));
     }

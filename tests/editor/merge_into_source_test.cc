@@ -39,8 +39,7 @@ class MergeIntoSource : public testing::EditorScreenFixture {
         std::vector<TranscriptSegment>{TranscriptSegment::fromText(0, 1000, "satu dua"),
                                        TranscriptSegment::fromText(1000, 2000, "tiga empat")});
     saveTranscript(*container().read(transcriptRepositoryProvider), "m1", spoken).get();
-    addReel("r1", "reel",
-            {{"m1", 0, 500}, {"m1", 0, 1000}, {"m1", 1000, 2000}, {"m1", 0, 1000}});
+    addReel("r1", "reel", {{"m1", 0, 500}, {"m1", 0, 1000}, {"m1", 1000, 2000}, {"m1", 0, 1000}});
     auto state = open("r1");
     TimelineController& controller = *state->controller();
     controller.setSelection(SelectedItem{SelectionKind::segment, "r1-s1"},
