@@ -51,7 +51,7 @@ class EmptySequenceDropCardTest : public ::testing::Test {
     source_ = Gtk::make_managed<Gtk::EventBox>();
     source_->set_size_request(120, 60);
     source_->add(*Gtk::make_managed<Gtk::Label>("item"));
-    LibraryDragSource::attach(
+    drag_ = &LibraryDragSource::attach(
         *source_, [this] { return std::optional<LibraryDropItem>(sent_); },
         [] {
           return LibraryDragIcon{"item", "movie", {}};
@@ -81,8 +81,9 @@ class EmptySequenceDropCardTest : public ::testing::Test {
     EXPECT_EQ(status, 0);
   }
   // Drags `item` from the source to the card's middle through the X server;
-  // answers whether the card was highlighted while the item hovered.
-  bool dragOntoCard(const LibraryDropItem& item) {
+  // answers whether the card lit up while the item hovered (`lights`: the
+  // item should light it, so it is waited for).
+  bool dragOntoCard(const LibraryDropItem& item, bool lights) {
     sent_ = item;
     const auto [startX, startY] = rootOf(*source_, 60, 30);
     Gtk::Widget& face = card_->face();
@@ -95,15 +96,27 @@ class EmptySequenceDropCardTest : public ::testing::Test {
                std::to_string(startY + (endY - startY) * i / 10)});
       testing::pumpFor(60);
     }
-    testing::pumpFor(200);
-    const bool lit = card_->highlighted();
+    EXPECT_TRUE(testing::waitUntil([&] { return drag_->dragging().has_value(); }));
+    bool lit = false;
+    if (lights) {
+      lit = testing::waitUntil([&] { return card_->highlighted(); });
+    } else {
+      // A few more motions over the card while nothing may light it.
+      for (int i = 0; i < 5; ++i) {
+        xdotool({"mousemove", std::to_string(endX + i), std::to_string(endY)});
+        testing::pumpFor(60);
+        lit = lit || card_->highlighted();
+      }
+    }
     xdotool({"mouseup", "1"});
-    testing::pumpFor(300);
+    // The drag (and a refused one's way back) ends before the next.
+    EXPECT_TRUE(testing::waitUntil([&] { return !drag_->dragging().has_value(); }));
     return lit;
   }
 
   LibraryDropItem sent_ = TextDropItem{};
   Gtk::EventBox* source_ = nullptr;
+  LibraryDragSource* drag_ = nullptr;
   EmptySequenceDropCard* card_ = nullptr;
   std::vector<AssetDropItem> dropped_;
   std::optional<testing::TestWindow> window_;
@@ -160,12 +173,13 @@ TEST_F(EmptySequenceDropCardTest, ADraggedTextIsRefusedAndADraggedSourceArrives)
   window_->window().get_window()->raise();
   testing::settle();
 
-  EXPECT_FALSE(dragOntoCard(TextDropItem{}));
+  EXPECT_FALSE(dragOntoCard(TextDropItem{}, false));
   EXPECT_TRUE(dropped_.empty());
   EXPECT_FALSE(card_->highlighted());
 
   const AssetDropItem source{"a1", "Clip", "/media/a1.mp4", 4000, 1080, true};
-  EXPECT_TRUE(dragOntoCard(source));
+  EXPECT_TRUE(dragOntoCard(source, true));
+  ASSERT_TRUE(testing::waitUntil([&] { return !dropped_.empty(); }));
   ASSERT_EQ(dropped_.size(), 1u);
   EXPECT_EQ(dropped_[0], source);
   EXPECT_FALSE(card_->highlighted());
