@@ -271,6 +271,9 @@ void JobQueue::dispose() {
     if (entry->queue.status != JobStatus::running) entry->body = nullptr;
   }
   waiting_.clear();
+  // Moved out first: a listener's captures may, as they go, remove other
+  // listeners (a service whose last holder was the listener).
+  const auto listeners = std::move(listeners_);
   listeners_.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <set>
+#include <system_error>
 
 #include "support/test_support.h"
 
@@ -116,6 +117,26 @@ TEST(StickerLibrary, DeletesOnlyFilesOfTheImportedFolder) {
 
   EXPECT_TRUE(library.deleteImported(imported / "keep.png"));
   EXPECT_FALSE(fs::exists(imported / "keep.png"));
+}
+
+TEST(StickerLibrary, ACopyFailingMidwayLeavesNoFileUnderEitherName) {
+  TempDir dir;
+  const StickerLibrary library(dir / "stickers", dir / "assets");
+  const fs::path smile = dir / "Smile.PNG";
+  writeFile(smile, "picture");
+  const fs::path imported = library.importedDirectory();
+  EXPECT_EQ(importFileCopy(library, smile), imported / "Smile.png");
+
+  // The second copy breaks off after writing part of the file.
+  const auto failing = [](const fs::path&, const fs::path& part) {
+    writeFile(part, "pic");
+    throw fs::filesystem_error("read", part, std::make_error_code(std::errc::io_error));
+  };
+  EXPECT_THROW(importFileCopy(library, smile, failing), fs::filesystem_error);
+  std::set<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(imported)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, std::set<fs::path>{"Smile.png"});
+  EXPECT_EQ(testing::readFile(imported / "Smile.png"), "picture");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "core/app_failure.h"
 #include "core/job_progress.h"
@@ -337,6 +338,25 @@ TEST_F(JobQueueTest, DisposeCancelsEverything) {
   EXPECT_TRUE(
       runMainLoopUntil([&] { return a.finished.wait_for(0s) == std::future_status::ready; }, 5000));
   EXPECT_EQ(notifications, 0);
+}
+
+// A listener may hold the last reference to something that removes its own
+// listener as it goes (a service that watches the queue): disposing the
+// queue drops it without touching the list it is clearing.
+TEST(JobQueueListeners, OnesLeavingWhileTheQueueDropsThemAreSafe) {
+  JobQueue queue;
+  struct RemovesOnDestruction {
+    JobQueue* queue;
+    int id = 0;
+    ~RemovesOnDestruction() { queue->removeListener(id); }
+  };
+  for (int i = 0; i < 8; ++i) {
+    auto watcher = std::make_shared<RemovesOnDestruction>(RemovesOnDestruction{&queue});
+    watcher->id = queue.addListener([] {});
+    queue.addListener([watcher] {});
+  }
+  queue.dispose();
+  queue.notifyListeners();
 }
 
 TEST(JobQueueBodies, WhatABodyHoldsGoesOnceItCannotRunAgain) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "captions/sticker_library.h"
 #include "controls/ui/confirm_dialog.h"
 #include "core/container.h"
+#include "core/db/db_session.h"
 #include "core/db/row_records.h"
 #include "core/project_repository.h"
 #include "core/shell_providers.h"
@@ -235,20 +237,28 @@ class DeleteFromLibrary : public EditorImports {
 
 TEST_F(DeleteFromLibrary, ASourceInUseLeavesWithItsClipsInOneUndoStepAndWaitsForTheClose) {
   addReel("r1", "reel", {{"a1", 0, 1000}, {"a2", 0, 1000}, {"a1", 1000, 2000}});
+  MediaAsset used = asset("a1");
+  used.thumbnailPath = (dir_ / "a1.jpg").string();
+  db_->run([&](DbSession& s) { s.upsert(used); });
   auto state = open("r1");
   TimelineController& controller = *state->controller();
   const auto before = controller.reel().segments;
 
-  dialog_ = deleteMediaAsset(*context_, *state, asset("a1"));
+  std::vector<std::string> forgotten;
+  dialog_ = deleteMediaAsset(*context_, *state, used,
+                             [&](const std::string& path) { forgotten.push_back(path); });
   ASSERT_NE(dialog_, nullptr);
-  bool countShown = false;
-  for (auto* label : testing::findWidgets<Gtk::Label>(*dialog_)) {
-    if (label->get_text().find(currentTexts().deleteMediaClipsWarning(2)) != std::string::npos) {
-      countShown = true;
-    }
-  }
-  EXPECT_TRUE(countShown);
+  // The count first, then what happens to the file; the title says clips go.
+  std::vector<std::string> texts;
+  for (auto* label : testing::findWidgets<Gtk::Label>(*dialog_)) texts.push_back(label->get_text());
+  const std::string message =
+      currentTexts().deleteMediaClipsWarning(2) + "\n\n" + currentTexts().deleteMediaFilesWarning();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), message), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), currentTexts().deleteMediaAndClips()),
+            texts.end());
+  EXPECT_TRUE(forgotten.empty()) << "nothing goes before the answer";
   std::exchange(dialog_, nullptr)->popWithTrue();
+  EXPECT_EQ(forgotten, std::vector<std::string>{used.thumbnailPath.value()});
 
   ASSERT_EQ(controller.reel().segments.size(), 1u);
   EXPECT_EQ(controller.reel().segments[0].assetId, "a2");

@@ -43,14 +43,12 @@ std::vector<AudioClip> soundEffects(int count, int64_t spacingMs, int64_t durati
 EditorScreenFixture::EditorScreenFixture() {
   AppPaths paths(dir_.path(), dir_ / "work");
   db_ = AppDatabase::open(dir_ / "t.sqlite");
-  ToolLocator locator;
-  locator.environment = {{"PATH", "/usr/bin:/bin"}};
-  locator.overrides = {{Tool::whisper, fixturePath("bin/whisper-cli").string()}};
+  tools_.environment = {{"PATH", "/usr/bin:/bin"}};
+  tools_.overrides = {{Tool::whisper, fixturePath("bin/whisper-cli").string()}};
   auto client = std::make_shared<const HttpClient>();
   overrides_.push_back(appPathsProvider.overrideWithValue(paths));
   overrides_.push_back(databaseProvider.overrideWithValue(db_));
   overrides_.push_back(messengerProvider.overrideWithValue(&messenger_));
-  overrides_.push_back(toolLocatorProvider.overrideWithValue(locator));
   overrides_.push_back(
       whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
           client, paths.modelsDir(), "https://127.0.0.1:9/r")));
@@ -67,7 +65,10 @@ EditorScreenFixture::~EditorScreenFixture() {
 }
 
 Container& EditorScreenFixture::container() {
-  if (!container_) container_.emplace(std::move(overrides_));
+  if (!container_) {
+    overrides_.push_back(toolLocatorProvider.overrideWithValue(tools_));
+    container_.emplace(std::move(overrides_));
+  }
   return *container_;
 }
 

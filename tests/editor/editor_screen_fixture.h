@@ -10,6 +10,7 @@
 #include "core/container.h"
 #include "core/db/app_database.h"
 #include "core/method_channel.h"
+#include "core/tool_locator.h"
 #include "editor/editor_screen_state.h"
 #include "fake_media_player.h"
 #include "render/render_options.h"
@@ -66,6 +67,9 @@ class EditorScreenFixture : public ::testing::Test {
   void pump(int ms);
 
   TempDir dir_;
+  // The programs the container finds; changes count until container() is
+  // first asked.
+  ToolLocator tools_;
   std::shared_ptr<AppDatabase> db_;
   Messenger messenger_;
   std::vector<ProviderOverride> overrides_;

@@ -16,6 +16,7 @@
 #include "controls/ui/inspector_header.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/library_tab_button.h"
+#include "controls/ui/panel_tiles.h"
 #include "controls/ui/segmented_choice.h"
 #include "controls/ui/virtual_tile_grid.h"
 #include "core/container.h"
@@ -27,6 +28,7 @@
 #include "editor/ui/library/asset_card.h"
 #include "editor/ui/library/library_adjust_tab.h"
 #include "editor/ui/library/library_media_tab.h"
+#include "editor/ui/library/library_pane.h"
 #include "editor/ui/library/library_tab_bar.h"
 #include "editor/ui/library/library_tile.h"
 #include "editor/ui/library/library_tile_list.h"
@@ -39,6 +41,7 @@
 #include "support/ui/pointer_events.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_lut.h"
+#include "transcribe/transcript.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -444,6 +447,29 @@ TEST_F(LibraryPanelTest, TheAdjustTabWorksOnItsTargetAndShowsOnlyANoticeWithoutC
   EXPECT_FALSE(none.target().has_value());
   EXPECT_TRUE(none.notice().get_visible());
   EXPECT_FALSE(none.content().get_visible());
+}
+
+// The pane gives the text tab's captions card the editor's action: with a
+// transcript of the reel's source, one click lays out caption lines.
+TEST_F(LibraryPanelTest, TheCaptionsCardOfTheEditorsPaneMakesCaptionsFromTranscripts) {
+  addReel("r1", "reel", {{"a1", 0, 2000}});
+  states_.push_back(open("r1"));
+  EditorScreenState& state = *states_.back();
+  Transcript spoken;
+  spoken.segments = SharedList<TranscriptSegment>(
+      std::vector<TranscriptSegment>{TranscriptSegment::fromText(0, 1500, "halo semua")});
+  state.addHostTranscript("a1", std::make_shared<const Transcript>(spoken));
+  window_.emplace(420, 700);
+  auto* pane = Gtk::make_managed<LibraryPane>(state);
+  window_->show(*pane);
+  ASSERT_NE(pane->panel(), nullptr);
+  pane->panel()->showTab(LibraryTab::text);
+  testing::settle();
+  CaptionsLibraryCard& card = *testing::findWidgets<CaptionsLibraryCard>(*pane).front();
+  EXPECT_TRUE(card.is_sensitive());
+  card.button().clicked();
+  const auto& lines = state.controller()->composition().captions.lines;
+  ASSERT_TRUE(lines && !lines->empty());
 }
 
 }  // namespace

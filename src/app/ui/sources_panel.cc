@@ -1,15 +1,11 @@
 #include "app/ui/sources_panel.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/layout.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "app/routes.h"
@@ -58,19 +54,23 @@ bool isRegularFile(const std::string& path) {
 }  // namespace
 
 SourcesGrid::SourcesGrid(tandrel::Container& container, ProjectSourceCard::Actions actions)
-    : container_(container), actions_(std::move(actions)) {
-  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  layout_ = Gtk::make_managed<Gtk::Layout>();
-  add(*layout_);
-  get_vadjustment()->signal_value_changed().connect([this] { layoutCards(); });
-  // A width the cards were not laid out for (a scroll bar that takes room)
-  // is caught after the allocation and laid out from the next idle: cards
-  // put or resized inside an allocation would not be allocated in it.
-  layout_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    if (allocation.get_width() != laidOutWidth_) scheduleLayout();
-  });
+    : VirtualTileGrid(
+          {.maxTileWidth = kMaxColumnWidth, .tileHeight = kCardHeight, .gap = kGap},
+          [this]() -> Gtk::Widget* {
+            auto* card = Gtk::make_managed<ProjectSourceCard>(container_, actions_);
+            card->show_all();
+            return card;
+          },
+          [this](Gtk::Widget& tile, std::size_t index) {
+            updateCard(static_cast<ProjectSourceCard&>(tile), assets_[index]);
+          }),
+      container_(container),
+      actions_(std::move(actions)) {
   queueChanged_ = container_.listen(jobQueueProvider, [this] {
-    for (auto& [id, card] : cards_) card->setAnalysisFailure(analysisFailureFor(card->asset()));
+    for (auto& [id, tile] : shownTiles()) {
+      auto* card = static_cast<ProjectSourceCard*>(tile);
+      card->setAnalysisFailure(analysisFailureFor(card->asset()));
+    }
   });
 }
 
@@ -88,19 +88,23 @@ void SourcesGrid::setSources(const std::vector<MediaAsset>& assets,
   std::set<std::string> ids;
   for (const auto& asset : assets_) ids.insert(asset.id);
   std::erase_if(facts_, [&](const auto& entry) { return !ids.count(entry.first); });
-  if (samePlaces && !cards_.empty()) {
-    // Same places: only the cards in view whose source changed are touched.
+  if (samePlaces && !shownTiles().empty()) {
+    // Same places: only the cards in view are told (each skips what did not
+    // change).
     for (const auto& asset : assets_) {
       if (auto* card = cardOf(asset.id)) updateCard(*card, asset);
     }
     return;
   }
-  layoutCards();
+  std::vector<std::string> keys;
+  keys.reserve(assets_.size());
+  for (const auto& asset : assets_) keys.push_back(asset.id);
+  setKeys(std::move(keys));
 }
 
 ProjectSourceCard* SourcesGrid::cardOf(const std::string& assetId) {
-  const auto it = cards_.find(assetId);
-  return it == cards_.end() ? nullptr : it->second;
+  const auto it = shownTiles().find(assetId);
+  return it == shownTiles().end() ? nullptr : static_cast<ProjectSourceCard*>(it->second);
 }
 
 std::optional<SourceFileFacts> SourcesGrid::factsFor(const MediaAsset& asset) {
@@ -155,7 +159,8 @@ void SourcesGrid::requestThumbnail(const MediaAsset& asset) {
         const Glib::RefPtr<Gdk::Pixbuf> pixbuf =
             Glib::wrap(GDK_PIXBUF(g_object_ref(decoded.value().get())));
         thumbnails_[path] = pixbuf;
-        for (const auto& [id, card] : cards_) {
+        for (const auto& [id, tile] : shownTiles()) {
+          auto* card = static_cast<ProjectSourceCard*>(tile);
           if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf);
         }
       });
@@ -178,98 +183,6 @@ void SourcesGrid::updateCard(ProjectSourceCard& card, const MediaAsset& asset) {
     } else if (!card.showsThumbnail()) {
       card.setThumbnail(it->second);
     }
-  }
-}
-
-void SourcesGrid::on_size_allocate(Gtk::Allocation& allocation) {
-  // The cards are laid out for the new width before the grid passes its
-  // allocation down, so that the layout allocates them in the same pass.
-  // The content gets the whole width (overlay scroll bars).
-  layoutCards(std::pair(allocation.get_width(), allocation.get_height()));
-  Gtk::ScrolledWindow::on_size_allocate(allocation);
-}
-
-void SourcesGrid::scheduleLayout() {
-  if (layoutScheduled_) return;
-  layoutScheduled_ = true;
-  Glib::signal_idle().connect_once(
-      [this, alive = alive_] {
-        if (!*alive) return;
-        layoutScheduled_ = false;
-        layoutCards();
-      },
-      Glib::PRIORITY_HIGH_IDLE);
-}
-
-void SourcesGrid::layoutCards(std::optional<std::pair<int, int>> coming) {
-  // Before the grid has its width every card would get a column of its own
-  // and the width of nothing: cards wait for the first allocation.
-  const int width = coming ? coming->first : layout_->get_allocated_width();
-  if (width <= 1) return;
-  laidOutWidth_ = width;
-  const int columns = std::max(1, (width + kGap + kMaxColumnWidth - 1) / (kMaxColumnWidth + kGap));
-  cardWidth_ = std::max(1, (width - kGap * (columns - 1)) / columns);
-  const int count = static_cast<int>(assets_.size());
-  const int rows = (count + columns - 1) / columns;
-  const guint contentHeight = std::max(0, rows * (kCardHeight + kGap) - kGap);
-  guint shownWidth = 0;
-  guint shownHeight = 0;
-  layout_->get_size(shownWidth, shownHeight);
-  if (shownWidth != guint(width) || shownHeight != contentHeight) {
-    layout_->set_size(width, contentHeight);
-  }
-  const auto adjustment = get_vadjustment();
-  const double top = adjustment->get_value();
-  const double page =
-      std::max(adjustment->get_page_size(),
-               static_cast<double>(coming ? coming->second : get_allocated_height()));
-  const int firstRow = std::max(0, static_cast<int>(top / (kCardHeight + kGap)) - 1);
-  const int lastRow = std::min(rows - 1, static_cast<int>((top + page) / (kCardHeight + kGap)) + 1);
-  std::map<std::string, ProjectSourceCard*> kept;
-  std::vector<std::pair<int, const MediaAsset*>> wanted;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const int index = row * columns + column;
-      if (index < count) wanted.emplace_back(index, &assets_[index]);
-    }
-  }
-  for (const auto& [index, asset] : wanted) {
-    auto it = cards_.find(asset->id);
-    if (it != cards_.end()) {
-      kept.emplace(it->first, it->second);
-      cards_.erase(it);
-    }
-  }
-  for (auto& [id, card] : cards_) {
-    layout_->remove(*card);
-    delete card;
-  }
-  cards_ = std::move(kept);
-  for (const auto& [index, asset] : wanted) {
-    const int x = (index % columns) * (cardWidth_ + kGap);
-    const int y = (index / columns) * (kCardHeight + kGap);
-    ProjectSourceCard* card = cardOf(asset->id);
-    if (card == nullptr) {
-      card = Gtk::make_managed<ProjectSourceCard>(container_, actions_);
-      ++cardsCreated_;
-      cards_[asset->id] = card;
-      layout_->put(*card, x, y);
-      card->show_all();
-    } else {
-      int shownX = 0;
-      int shownY = 0;
-      gtk_container_child_get(GTK_CONTAINER(layout_->gobj()), GTK_WIDGET(card->gobj()), "x",
-                              &shownX, "y", &shownY, nullptr);
-      if (shownX != x || shownY != y) layout_->move(*card, x, y);
-    }
-    int requestedWidth = 0;
-    int requestedHeight = 0;
-    card->get_size_request(requestedWidth, requestedHeight);
-    if (requestedWidth != cardWidth_ || requestedHeight != kCardHeight) {
-      card->set_size_request(cardWidth_, kCardHeight);
-    }
-
-    updateCard(*card, *asset);
   }
 }
 

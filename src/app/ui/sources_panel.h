@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/ui/project_source_card.h"
+#include "controls/ui/virtual_tile_grid.h"
 #include "core/db/row_records.h"
 #include "core/subscription.h"
 
 namespace Gtk {
 class Box;
-class Layout;
 }  // namespace Gtk
 
 namespace tandrel {
@@ -27,10 +27,10 @@ namespace tandrel {
 class Container;
 
 // The sources as a grid of cards (columns at most 300 wide, 12 apart, cards
-// 318 high). Cards exist only for the rows in view and are updated in place;
-// file checks and thumbnail decoding run on the worker pool and are kept
-// per source.
-class SourcesGrid : public Gtk::ScrolledWindow {
+// 318 high) on the shared virtual grid: cards exist only for the rows in
+// view and are updated in place; file checks and thumbnail decoding run on
+// the worker pool and are kept per source.
+class SourcesGrid : public VirtualTileGrid {
  public:
   SourcesGrid(tandrel::Container& container, ProjectSourceCard::Actions actions);
   ~SourcesGrid() override;
@@ -38,11 +38,8 @@ class SourcesGrid : public Gtk::ScrolledWindow {
   void setSources(const std::vector<MediaAsset>& assets, const std::set<std::string>& transcribed);
   // The card of a source while it is in view.
   ProjectSourceCard* cardOf(const std::string& assetId);
-  int builtCardCount() const { return static_cast<int>(cards_.size()); }
-  int cardsBuiltSoFar() const { return cardsCreated_; }
-
- protected:
-  void on_size_allocate(Gtk::Allocation& allocation) override;
+  int builtCardCount() const { return static_cast<int>(shownTiles().size()); }
+  int cardsBuiltSoFar() const { return tilesMade(); }
 
  private:
   struct FactsEntry {
@@ -50,10 +47,6 @@ class SourcesGrid : public Gtk::ScrolledWindow {
     std::optional<std::string> thumbnailPath;
     std::optional<SourceFileFacts> facts;  // none while checking
   };
-  // Lays the cards out for the grid size given (width, height), else for
-  // the current one.
-  void layoutCards(std::optional<std::pair<int, int>> coming = std::nullopt);
-  void scheduleLayout();
   void updateCard(ProjectSourceCard& card, const MediaAsset& asset);
   std::optional<SourceFileFacts> factsFor(const MediaAsset& asset);
   // The message of the source's failed analysis while it has no duration.
@@ -62,19 +55,12 @@ class SourcesGrid : public Gtk::ScrolledWindow {
 
   tandrel::Container& container_;
   ProjectSourceCard::Actions actions_;
-  Gtk::Layout* layout_;
   std::vector<MediaAsset> assets_;
   std::set<std::string> transcribed_;
   std::map<std::string, FactsEntry> facts_;
   std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> thumbnails_;
   std::set<std::string> thumbnailsPending_;
-  std::map<std::string, ProjectSourceCard*> cards_;
   Subscription queueChanged_;
-  bool layoutScheduled_ = false;
-  // The content width the cards were last laid out for.
-  int laidOutWidth_ = 0;
-  int cardWidth_ = 300;
-  int cardsCreated_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

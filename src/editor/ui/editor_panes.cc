@@ -23,6 +23,7 @@
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/color_studio_panel.h"
 #include "editor/ui/inspector/inspector_pane.h"
+#include "editor/ui/library/empty_sequence_drop_card.h"
 #include "editor/ui/library/library_pane.h"
 #include "editor/ui/timeline/timeline_pane.h"
 #include "fx/face_reframe_providers.h"
@@ -206,21 +207,12 @@ Gtk::Widget* buildLevelMeter(EditorScreenState& state) {
 }
 
 Gtk::Widget* buildEmptyReelDropCard(EditorScreenState& state) {
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  card->set_name("editor-empty-reel-card");
-  card->get_style_context()->add_class("editor-empty-reel-card");
-  auto* hint = Gtk::make_managed<Gtk::Label>(currentTexts().emptyReelHint());
-  hint->set_line_wrap(true);
-  hint->set_justify(Gtk::JUSTIFY_CENTER);
-  hint->set_max_width_chars(28);
-  card->set_center_widget(*hint);
-  if (auto* controller = state.controller()) {
-    const ReelAspect aspect = controller->reel().aspectRatio;
-    card->set_size_request(reelAspectWidth(aspect) / 6, reelAspectHeight(aspect) / 6);
-  }
-  card->set_halign(Gtk::ALIGN_CENTER);
-  card->set_valign(Gtk::ALIGN_CENTER);
-  return card;
+  const auto* controller = state.controller();
+  const ReelAspect aspect = controller ? controller->reel().aspectRatio : ReelAspect::portrait9x16;
+  const bool video = controller && controller->reel().kind == ReelKind::video;
+  return Gtk::make_managed<EmptySequenceDropCard>(
+      double(reelAspectWidth(aspect)) / reelAspectHeight(aspect), video,
+      [&state](const AssetDropItem& item) { state.dropOnEmptyReel(item); });
 }
 
 }  // namespace tandrel

@@ -20,6 +20,7 @@
 #include "core/container.h"
 #include "core/file_picker.h"
 #include "editor/media_replacement.h"
+#include "editor/merge_into_source.h"
 #include "editor/ui/audio/voice_recorder_dialog.h"
 #include "editor/ui/editor_panes.h"
 #include "editor/ui/editor_preview_column.h"
@@ -115,6 +116,9 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
           }
           return picked->path;
         });
+  };
+  ui.mergeSegmentsIntoSource = [this] {
+    if (state_) mergeSegmentsIntoSource(*state_);
   };
   ui.pickColorFromPreview = [this](CanvasPoint point) {
     if (state_) state_->pickColorFromPreview(point);

@@ -1,5 +1,6 @@
 #include "editor/ui/library/delete_media_asset.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,10 +30,13 @@ bool lockedSegmentUses(const TimelineController& controller, const std::string& 
   return false;
 }
 
-void deleteConfirmed(EditorImportHost& host, const MediaAsset& asset) {
+void deleteConfirmed(EditorImportHost& host, const MediaAsset& asset,
+                     const std::function<void(const std::string&)>& forgetPicture) {
   TimelineController* controller = host.hostController();
   if (controller == nullptr) return;
   controller->clearPreviewOverride();
+  // A later file at the same path must not show the old picture.
+  if (asset.thumbnailPath && forgetPicture) forgetPicture(*asset.thumbnailPath);
   const auto users = itemIdsUsingAsset(*controller, asset.id, asset.localPath);
   if (users.empty()) {
     Container& container = host.hostContainer();
@@ -54,7 +58,8 @@ void deleteConfirmed(EditorImportHost& host, const MediaAsset& asset) {
 }  // namespace
 
 ConfirmDialog* deleteMediaAsset(Gtk::Widget& context, EditorImportHost& host,
-                                const MediaAsset& asset) {
+                                const MediaAsset& asset,
+                                std::function<void(const std::string&)> forgetPicture) {
   TimelineController* controller = host.hostController();
   if (controller == nullptr || !host.hostShown()) return nullptr;
   const auto texts = AppLocalizations::of(context);
@@ -65,16 +70,16 @@ ConfirmDialog* deleteMediaAsset(Gtk::Widget& context, EditorImportHost& host,
   const auto users = itemIdsUsingAsset(*controller, asset.id, asset.localPath);
   std::string message = asset.linked ? texts.removeMediaWarning() : texts.deleteMediaFilesWarning();
   if (!users.empty()) {
-    message += "\n\n" + texts.deleteMediaClipsWarning(static_cast<int>(users.size()));
+    message = texts.deleteMediaClipsWarning(static_cast<int>(users.size())) + "\n\n" + message;
   }
   const std::weak_ptr<bool> token = host.hostToken();
   EditorImportHost* hostPtr = &host;
   return showConfirmDialog(
-      context, texts.deleteMediaQuestion(), message,
-      users.empty() ? texts.deleteAction() : texts.deleteMediaAndClips(),
-      [token, hostPtr, asset](bool confirmed) {
+      context, users.empty() ? texts.deleteMediaQuestion() : texts.deleteMediaAndClips(), message,
+      texts.deleteAction(),
+      [token, hostPtr, asset, forgetPicture = std::move(forgetPicture)](bool confirmed) {
         if (!confirmed || token.expired() || !hostPtr->hostShown()) return;
-        deleteConfirmed(*hostPtr, asset);
+        deleteConfirmed(*hostPtr, asset, forgetPicture);
       },
       /*destructive=*/true);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace Gtk {
 class Widget;
 }
@@ -17,8 +20,11 @@ struct MediaAsset;
 // while the host is still shown: a source nothing uses is deleted from the
 // project at once; otherwise the items using it are deleted in one undo
 // step and the source waits in the controller's pending removals until the
-// editor closes. Answers the question's dialog. Main thread.
+// editor closes. On confirmation the preview override goes first and
+// `forgetPicture` gets the source's thumbnail path, so that the library's
+// picture of it is dropped. Answers the question's dialog. Main thread.
 ConfirmDialog* deleteMediaAsset(Gtk::Widget& context, EditorImportHost& host,
-                                const MediaAsset& asset);
+                                const MediaAsset& asset,
+                                std::function<void(const std::string&)> forgetPicture = {});
 
 }  // namespace tandrel

@@ -199,8 +199,8 @@ void LibraryMediaTab::requestThumbnail(const std::string& path) {
         });
       },
       [this, alive = alive_, path](const Result<Decoded>& decoded) {
-        if (!*alive) return;
-        thumbnailsPending_.erase(path);
+        // Forgotten meanwhile: the file it read may be gone or replaced.
+        if (!*alive || thumbnailsPending_.erase(path) == 0) return;
         if (!decoded.ok() || !decoded.value()) {
           // Unreadable: the cards keep their kind's icon.
           thumbnailsFailed_.insert(path);
@@ -214,6 +214,12 @@ void LibraryMediaTab::requestThumbnail(const std::string& path) {
           if (card->asset().thumbnailPath == path) card->setThumbnail(pixbuf);
         }
       });
+}
+
+void LibraryMediaTab::forgetThumbnail(const std::string& path) {
+  thumbnails_.erase(path);
+  thumbnailsPending_.erase(path);
+  thumbnailsFailed_.erase(path);
 }
 
 }  // namespace tandrel

@@ -35,6 +35,10 @@ class LibraryMediaTab : public Gtk::Box {
   // pending removal).
   void refresh();
   void setImporting(bool importing);
+  // Drops the decoded picture of a thumbnail file (its source was deleted),
+  // so that a later file at that path is decoded anew.
+  void forgetThumbnail(const std::string& path);
+  bool hasThumbnail(const std::string& path) const { return thumbnails_.count(path) != 0; }
 
   Gtk::Button& importButton() { return *import_; }
   ChoiceChips<std::optional<MediaKind>>& kindChips() { return *chips_; }

@@ -21,13 +21,11 @@ void LibraryPane::ensurePanel() {
   TimelineController* controller = state_.controller();
   if (panel_ != nullptr || controller == nullptr || state_.closed()) return;
   EditorScreenState& state = state_;
-  // The editor has no captions-from-transcript action yet: the text tab's
-  // captions card stays disabled until it has.
   panel_ = Gtk::make_managed<LibraryPanel>(
       state.container(), state, *controller, state.projectId(),
       [&state] { return state.insertionTimeMs(); },
-      [&state](const LibraryDropItem& item) { state.addLibraryItem(item); }, nullptr,
-      [&state] { state.setColorMode(true); });
+      [&state](const LibraryDropItem& item) { state.addLibraryItem(item); },
+      [&state] { state.addAutoCaptions(); }, [&state] { state.setColorMode(true); });
   panel_->show_all();
   pack_start(*panel_, Gtk::PACK_EXPAND_WIDGET);
 }

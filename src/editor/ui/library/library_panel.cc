@@ -290,7 +290,9 @@ void LibraryPanel::openImportMenu() {
 }
 
 void LibraryPanel::deleteMediaAsset(const MediaAsset& asset) {
-  tandrel::deleteMediaAsset(*this, host_, asset);
+  tandrel::deleteMediaAsset(*this, host_, asset, [this](const std::string& thumbnail) {
+    if (media_ != nullptr) media_->forgetThumbnail(thumbnail);
+  });
 }
 
 void LibraryPanel::autoLevelsForSegment(const std::string& segmentId) {

@@ -1,0 +1,1 @@
+tandrel_bench(editor_import LIBS tandrel_editor)

@@ -1,0 +1,2 @@
+tandrel_bench(library_panel LIBS tandrel_shell tandrel_shell_ui tandrel_editor_ui)
+target_compile_definitions(bench_library_panel PRIVATE TANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
