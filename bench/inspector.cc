@@ -44,6 +44,7 @@
 #include "color/color_enums.h"
 #include "color/grade_operation.h"
 #include "color/ui/curve_editor.h"
+#include "controls/ui/choice_chips.h"
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/labeled_slider.h"
 #include "core/app_providers.h"

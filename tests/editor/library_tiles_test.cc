@@ -219,7 +219,30 @@ TEST_F(LibraryTileTest, HoverFadesTheAddButtonInAndOutAndTellsTheCallback) {
   add.translate_coordinates(tile.preview(), 0, 0, x, y);
   EXPECT_EQ(x + add.get_allocated_width(), tile.preview().get_allocated_width() - 4);
   EXPECT_EQ(y + add.get_allocated_height(), tile.preview().get_allocated_height() - 4);
-  add.clicked();
+  // Resting on the button brings its tooltip; leaving it takes it away.
+  const auto crossAdd = [&](bool enter) {
+    GdkEvent* event = gdk_event_new(enter ? GDK_ENTER_NOTIFY : GDK_LEAVE_NOTIFY);
+    event->crossing.window = GDK_WINDOW(g_object_ref(add.get_window()->gobj()));
+    event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+    event->crossing.mode = GDK_CROSSING_NORMAL;
+    gtk_widget_event(GTK_WIDGET(add.gobj()), event);
+    gdk_event_free(event);
+  };
+  crossAdd(true);
+  ASSERT_TRUE(testing::waitUntil([&] { return tile.addTip() && tile.addTip()->get_visible(); }));
+  const auto tipTexts = testing::findWidgets<Gtk::Label>(*tile.addTip());
+  ASSERT_EQ(tipTexts.size(), 1U);
+  EXPECT_EQ(tipTexts[0]->get_text(), currentTexts().add());
+  crossAdd(false);
+  EXPECT_FALSE(tile.addTip()->get_visible());
+  EXPECT_TRUE(tile.hovered());
+  // A click where the button shows reaches it.
+  int ax = 0;
+  int ay = 0;
+  add.translate_coordinates(tile, add.get_allocated_width() / 2, add.get_allocated_height() / 2, ax,
+                            ay);
+  testing::PointerEvents(tile).click(ax, ay, 5000);
+  testing::settle();
   EXPECT_EQ(adds_, 1);
   EXPECT_EQ(taps_, 0);
 
