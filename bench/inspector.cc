@@ -23,6 +23,11 @@
 // primary node in the colour node list's inspector; the commit goes through
 // a real TimelineController and the inspector updates its rows in place
 // ("rows_rebuilt" is 1 when the slider row was replaced).
+// BM_GradeTabSliderCommit moves the orange saturation slider of the legacy
+// grading panel (commit through a real TimelineController, rows updated in
+// place; "widgets_created" counts widgets that were not there before), and
+// BM_CurveEditorDragStep is one drag step of an inner knot of its master
+// curve: the motion event, the commit and the repaint of the 65-point curve.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -38,6 +43,8 @@
 #include "bench_files.h"
 #include "color/color_enums.h"
 #include "color/grade_operation.h"
+#include "color/ui/curve_editor.h"
+#include "controls/ui/choice_chips.h"
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/labeled_slider.h"
 #include "core/app_providers.h"
@@ -48,6 +55,7 @@
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/grade_node_inspector.h"
 #include "editor/ui/color/grade_node_strip.h"
+#include "editor/ui/color/grade_wheels_panel.h"
 #include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/mask_panel.h"
@@ -479,6 +487,117 @@ void BM_NodeInspectorSliderCommit(benchmark::State& state) {
   state.counters["rows_rebuilt"] = inspector.slider("ev") == row ? 0 : 1;
 }
 
+// The legacy grading panel over an empty reel, the orange hue range chosen.
+class GradeTabBench {
+ public:
+  GradeTabBench() {
+    using namespace tandrel;
+    ReelComposition composition;
+    auto curves = composition.colorAdjustments.curves.toMap();
+    curves[CurveChannel::master] = CurvePoints(std::vector<CurvePoint>{{0, 0}, {0.5, 0.5}, {1, 1}});
+    composition.colorAdjustments.curves = std::move(curves);
+    Reel reel;
+    reel.id = "reel";
+    controller_ = std::make_shared<TimelineController>(std::make_shared<NullReelStore>(),
+                                                       EditorSnapshot{reel, composition});
+    PhotoMatchServices services;
+    services.frames.assets = [](const std::string&) { return std::optional<MediaAsset>(); };
+    services.projectFolder = [] { return std::optional<std::string>(); };
+    services.nowMs = [] { return int64_t{0}; };
+    panel_ = Gtk::manage(new GradeWheelsPanel(
+        controller_, 0, [] {}, services));
+    window_.set_default_size(420, 1400);
+    window_.add(*panel_);
+    window_.show_all();
+    settle();
+    panel_->hueChips()->chipOf(HueRange::orange)->clicked();
+    settle();
+    tandrel::bench::countPaints(window_, &paints_);
+    widgets_ = widgetsOf(*panel_);
+  }
+  ~GradeTabBench() { window_.remove(); }
+
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+  tandrel::GradeWheelsPanel& panel() const { return *panel_; }
+  int widgetsCreated() const {
+    int created = 0;
+    for (Gtk::Widget* widget : widgetsOf(*panel_)) created += widgets_.count(widget) == 0 ? 1 : 0;
+    return created;
+  }
+
+ private:
+  static std::set<Gtk::Widget*> widgetsOf(Gtk::Widget& root) {
+    std::set<Gtk::Widget*> all{&root};
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+      for (Gtk::Widget* child : container->get_children()) all.merge(widgetsOf(*child));
+    }
+    return all;
+  }
+
+  int paints_ = 0;
+  std::shared_ptr<tandrel::TimelineController> controller_;
+  Gtk::Window window_;
+  tandrel::GradeWheelsPanel* panel_ = nullptr;
+  std::set<Gtk::Widget*> widgets_;
+};
+
+void BM_GradeTabSliderCommit(benchmark::State& state) {
+  GradeTabBench bench;
+  LabeledSlider& row = *bench.panel().hslSlider(1);
+  double value = 0.5;
+  for (auto _ : state) {
+    value = -value;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(row.slider().gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
+    bench.waitForPaint();
+  }
+  state.counters["widgets_created"] = bench.widgetsCreated();
+}
+
+// Sends a button or motion event at the point of the curve editor.
+void sendCurveEvent(tandrel::CurveEditor& editor, GdkEventType type, double x, double y,
+                    guint32 time) {
+  GdkEvent* event = gdk_event_new(type);
+  GdkWindow* window = editor.get_window()->gobj();
+  if (type == GDK_MOTION_NOTIFY) {
+    event->motion.window = GDK_WINDOW(g_object_ref(window));
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.time = time;
+    event->motion.state = GDK_BUTTON1_MASK;
+  } else {
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.x = x;
+    event->button.y = y;
+    event->button.time = time;
+    event->button.button = 1;
+  }
+  gtk_widget_event(GTK_WIDGET(editor.gobj()), event);
+  gdk_event_free(event);
+}
+
+void BM_CurveEditorDragStep(benchmark::State& state) {
+  GradeTabBench bench;
+  tandrel::CurveEditor& curve = *bench.panel().curveEditor();
+  const double side = curve.side();
+  const double left = curve.squareLeft();
+  const double top = curve.squareTop();
+  // Picks the middle knot.
+  sendCurveEvent(curve, GDK_BUTTON_PRESS, left + side / 2, top + side / 2, 1000);
+  guint32 time = 1000;
+  int step = 0;
+  for (auto _ : state) {
+    const double y = 0.3 + 0.4 * ((++step % 20) / 20.0);
+    sendCurveEvent(curve, GDK_MOTION_NOTIFY, left + side / 2, top + (1 - y) * side, time += 16);
+    bench.waitForPaint();
+  }
+  sendCurveEvent(curve, GDK_BUTTON_RELEASE, left + side / 2, top + side / 2, time + 16);
+}
+
 void BM_CommitUpdatingOneRowInPlace(benchmark::State& state) { commitOnPanel(state, false); }
 void BM_CommitRebuildingTheRows(benchmark::State& state) { commitOnPanel(state, true); }
 
@@ -491,6 +610,8 @@ TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond)
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheNodeStrip, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_NodeInspectorSliderCommit, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_GradeTabSliderCommit, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CurveEditorDragStep, benchmark::kMillisecond);
 
 }  // namespace
 

@@ -128,9 +128,11 @@ std::vector<std::filesystem::path> StickerLibrary::listImported() const {
 bool StickerLibrary::deleteImported(const std::filesystem::path& path) const {
   namespace fs = std::filesystem;
   std::error_code error;
-  // The file itself must not be a link, and its folder must really be the
-  // imported folder (no "..", no sibling with a longer name, no link).
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return false;
+  // A file or a link (removed itself, never its target) whose folder really
+  // is the imported folder (no "..", no sibling with a longer name, no
+  // folder link).
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
   const fs::path parent = fs::canonical(path.parent_path(), error);
   if (error) return false;
   const fs::path imported = fs::canonical(importedDirectory(), error);

@@ -54,9 +54,10 @@ class StickerLibrary {
   // link, a file deleted meanwhile) is left out with a warning.
   std::vector<std::filesystem::path> listImported() const;
 
-  // Deletes an imported sticker: only a file whose real parent folder is
-  // the real imported folder (never through a link pointing elsewhere).
-  // Answers whether a file was deleted; errors are logged, not thrown.
+  // Deletes an imported sticker: only a file or link whose real parent
+  // folder is the real imported folder (never through a folder link
+  // pointing elsewhere). A link is removed itself, its target never.
+  // Answers whether something was deleted; errors are logged, not thrown.
   bool deleteImported(const std::filesystem::path& path) const;
 
  private:

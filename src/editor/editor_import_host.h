@@ -31,6 +31,11 @@ class EditorImportHost {
   virtual const std::string& hostProjectId() const = 0;
   // The open reel's controller; none while loading or once closed.
   virtual TimelineController* hostController() const = 0;
+  // The same controller as a shared handle the host owns: weak handles taken
+  // from it expire when the host goes. None while loading or once closed.
+  virtual std::shared_ptr<TimelineController> hostSharedController() const = 0;
+  // A media source of the project as the editor knows it; none when unknown.
+  virtual std::optional<MediaAsset> hostAsset(const std::string& assetId) const = 0;
   // Adds or replaces a media source in the editor's map of sources.
   virtual void addHostAsset(const MediaAsset& asset) = 0;
   // Adds or replaces a source's transcript in the editor's map and hands the

@@ -307,6 +307,18 @@ TimelineController* EditorScreenState::hostController() const {
   return closed_ ? nullptr : controller_.get();
 }
 
+std::shared_ptr<TimelineController> EditorScreenState::hostSharedController() const {
+  return closed_ ? nullptr : controller_;
+}
+
+std::optional<MediaAsset> EditorScreenState::hostAsset(const std::string& assetId) const {
+  if (!playback_.assets) return std::nullopt;
+  const MediaAssets& assets = *playback_.assets;
+  const auto found = assets.find(assetId);
+  if (found == assets.end()) return std::nullopt;
+  return found->second;
+}
+
 void EditorScreenState::addHostAsset(const MediaAsset& asset) { mergeAssets({asset}); }
 
 void EditorScreenState::addHostTranscript(const std::string& assetId,

@@ -405,6 +405,8 @@ class EditorScreenState final : public EditorImportHost {
   Container& hostContainer() override { return container_; }
   const std::string& hostProjectId() const override { return projectId_; }
   TimelineController* hostController() const override;
+  std::shared_ptr<TimelineController> hostSharedController() const override;
+  std::optional<MediaAsset> hostAsset(const std::string& assetId) const override;
   void addHostAsset(const MediaAsset& asset) override;
   void addHostTranscript(const std::string& assetId,
                          std::shared_ptr<const Transcript> transcript) override;
@@ -448,7 +450,8 @@ class EditorScreenState final : public EditorImportHost {
   std::shared_ptr<PreviewPlayer> previewPlayer_;
   std::unique_ptr<VideoLayerPlayers> videoLayers_;
   std::unique_ptr<AudioClipPlayers> audioClips_;
-  std::unique_ptr<TimelineController> controller_;
+  // Shared so that work started from the editor can hold a weak handle.
+  std::shared_ptr<TimelineController> controller_;
   uint64_t controllerListener_ = 0;
   std::shared_ptr<ColorStudioController> colorStudio_;
   Subscription colorStudioListener_;

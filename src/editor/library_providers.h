@@ -36,10 +36,9 @@ struct LibraryTabs {
       audioTab;
   // The sticker tab of a library panel.
   std::function<Gtk::Widget*(LibraryPanel&)> stickerTab;
-  // The grading tab; openColour switches the editor to its colour page.
-  std::function<Gtk::Widget*(Container&, TimelineController&, Time time,
-                             std::function<void()> openColour)>
-      gradeTab;
+  // The grading tab of a library panel, following the panel's time; the
+  // panel's openColour switches the editor to its colour page.
+  std::function<Gtk::Widget*(LibraryPanel&)> gradeTab;
   // Measures and stores the stabilisation of a segment at a strength;
   // setBusy(true) at the start, setBusy(false) at the end while `alive`
   // lives.
@@ -48,8 +47,10 @@ struct LibraryTabs {
                      std::function<void(bool)> setBusy, std::weak_ptr<const void> alive)>
       runStabilizeAnalysis;
   // Measures and stores the automatic levels of a segment of its source.
-  std::function<void(Container&, TimelineController&, const ReelSegment& segment,
-                     const MediaAsset& asset, std::function<void(Result<void>)> done)>
+  // Stores nothing once the controller is gone.
+  std::function<void(Container&, const std::shared_ptr<TimelineController>& controller,
+                     const ReelSegment& segment, const MediaAsset& asset,
+                     std::function<void(Result<void>)> done)>
       autoLevelsForSegment;
   // The strip of a project's download jobs.
   std::function<Gtk::Widget*(Container&, const std::string& projectId)> downloadJobs;

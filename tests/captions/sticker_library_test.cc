@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -89,34 +90,49 @@ TEST(StickerLibrary, ListsImportedPicturesNewestFirst) {
                                                            imported / "old.jpeg"}));
 }
 
-TEST(StickerLibrary, DeletesOnlyFilesOfTheImportedFolder) {
+TEST(StickerLibrary, DeletesOnlyWhatLiesInTheImportedFolder) {
   TempDir dir;
   const StickerLibrary library(dir / "stickers", dir / "assets");
   const fs::path imported = library.importedDirectory();
   const fs::path outside = dir / "outside.png";
-  const fs::path sibling = dir / "stickers" / "imported-old" / "x.png";
+  const fs::path sibling = dir / "stickers" / "imported2" / "x.png";
   const fs::path above = dir / "stickers" / "x.png";
+  const fs::path elsewhere = dir / "elsewhere" / "y.png";
   writeFile(imported / "keep.png", "k");
+  writeFile(imported / "other.png", "k");
   writeFile(outside, "o");
   writeFile(sibling, "s");
   writeFile(above, "a");
+  writeFile(elsewhere, "y");
   fs::create_symlink(outside, imported / "link.png");
-  fs::create_directories(dir / "elsewhere");
-  writeFile(dir / "elsewhere" / "y.png", "y");
   fs::create_directory_symlink(dir / "elsewhere", imported / "sub");
 
-  for (const fs::path& path : {sibling, imported / ".." / "x.png", imported / "link.png",
-                               imported / "sub" / "y.png", outside, imported / "missing.png"}) {
-    EXPECT_FALSE(library.deleteImported(path)) << path;
+  struct Case {
+    const char* name;
+    fs::path request;
+    bool deleted;
+    fs::path gone;  // what no longer exists afterwards (as a link or file)
+  };
+  const std::vector<Case> cases = {
+      {"a sticker inside", imported / "keep.png", true, imported / "keep.png"},
+      {"a folder with a longer name", sibling, false, {}},
+      {"a step up out of the folder", imported / ".." / "x.png", false, {}},
+      {"a link inside to an outside file", imported / "link.png", true, imported / "link.png"},
+      {"through a folder link", imported / "sub" / "y.png", false, {}},
+      {"an outside file", outside, false, {}},
+      {"a missing file", imported / "missing.png", false, {}},
+      {"the folder itself", imported / ".", false, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(library.deleteImported(c.request), c.deleted) << c.name;
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone))) << c.name;
+    }
   }
-  EXPECT_TRUE(fs::exists(sibling));
-  EXPECT_TRUE(fs::exists(above));
-  EXPECT_TRUE(fs::exists(outside));
-  EXPECT_TRUE(fs::exists(dir / "elsewhere" / "y.png"));
-  EXPECT_TRUE(fs::is_symlink(imported / "link.png"));
-
-  EXPECT_TRUE(library.deleteImported(imported / "keep.png"));
-  EXPECT_FALSE(fs::exists(imported / "keep.png"));
+  for (const fs::path& kept : {sibling, above, outside, elsewhere, imported / "other.png"}) {
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+  }
+  EXPECT_TRUE(fs::is_directory(imported));
 }
 
 TEST(StickerLibrary, ACopyFailingMidwayLeavesNoFileUnderEitherName) {

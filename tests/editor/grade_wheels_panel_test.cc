@@ -139,6 +139,16 @@ TEST_F(GradeWheelsPanelTest, SlidersAndCurvesCommitUnderTheirKeysAndRowsStay) {
   ASSERT_NE(stored().hsl.find(HueRange::orange), nullptr);
   EXPECT_DOUBLE_EQ(stored().hsl.find(HueRange::orange)->saturation, 0.5);
   EXPECT_EQ(controller_->undoCount(), steps + 1);
+  // Its key is grade-hsl-orange-s: another edit under that key joins the step.
+  const auto joinsUnder = [&](const std::string& key) {
+    ReelComposition next = controller_->composition();
+    next.colorAdjustments.gain.z += 0.01;
+    const std::size_t before = controller_->undoCount();
+    clock_->advance(100);
+    controller_->commit(next, key);
+    return controller_->undoCount() == before;
+  };
+  EXPECT_TRUE(joinsUnder("grade-hsl-orange-s"));
 
   // The master curve, by a press in the editor's middle.
   CurveEditor& curve = *panel.curveEditor();
@@ -151,6 +161,8 @@ TEST_F(GradeWheelsPanelTest, SlidersAndCurvesCommitUnderTheirKeysAndRowsStay) {
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(master->size(), 3U);
   EXPECT_EQ(controller_->undoCount(), steps + 2);
+  EXPECT_TRUE(joinsUnder("grade-curve-master"));
+  master = stored().curves.find(CurveChannel::master);
 
   // Every row is the same widget, showing the new values.
   EXPECT_EQ(testing::allWidgets(panel), before);

@@ -6,6 +6,7 @@
 #include "app/ui/job_views.h"
 #include "core/container.h"
 #include "editor/ui/audio/audio_hosts.h"
+#include "editor/ui/color/library_grade_tab.h"
 #include "editor/ui/library/library_panel.h"
 #include "editor/ui/library/sticker_panel.h"
 #include "fx/ui/stabilize_analysis.h"
@@ -25,6 +26,8 @@ LibraryTabs libraryTabs() {
   tabs.stickerTab = [](LibraryPanel& panel) -> Gtk::Widget* {
     return Gtk::make_managed<StickerPanel>(panel, panel.container().read(stickerLibraryProvider));
   };
+  tabs.gradeTab = buildLibraryGradeTab;
+  tabs.autoLevelsForSegment = measureLibraryAutoLevels;
   tabs.downloadJobs = [](Container& container, const std::string& projectId) -> Gtk::Widget* {
     return Gtk::make_managed<JobStrip>(container, projectId, std::set<JobKind>{JobKind::download});
   };

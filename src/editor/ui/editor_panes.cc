@@ -3,7 +3,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "editor/ui/audio/mixer_panel.h"
 #include "editor/ui/color/color_node_panel.h"
 #include "editor/ui/color/color_studio_panel.h"
+#include "editor/ui/color/editor_color_services.h"
 #include "editor/ui/inspector/inspector_pane.h"
 #include "editor/ui/library/empty_sequence_drop_card.h"
 #include "editor/ui/library/library_pane.h"
@@ -82,36 +82,11 @@ class ColorPaneHost : public Gtk::Box {
   std::vector<Subscription> subscriptions_;
 };
 
-// The asset lookup and FFmpeg of the colour panels' frame grabs.
-ColorFrameServices colorFrameServices(EditorScreenState& state) {
-  ColorFrameServices frames;
-  frames.assets = [&state](const std::string& id) -> std::optional<MediaAsset> {
-    const auto& assets = state.assetsById();
-    const auto found = assets.find(id);
-    if (found == assets.end()) return std::nullopt;
-    return found->second;
-  };
-  frames.ffmpeg = state.container().read(ffmpegServiceProvider);
-  return frames;
-}
-
 GradeNodeInspectorServices colorInspectorServices(EditorScreenState& state) {
   Container& container = state.container();
   GradeNodeInspectorServices services;
-  services.photoMatch.frames = colorFrameServices(state);
-  services.photoMatch.messenger = container.read(messengerProvider);
+  services.photoMatch = editorPhotoMatchServices(state);
   const auto projects = container.read(projectRepositoryProvider);
-  services.photoMatch.projectFolder =
-      [projects, projectId = state.projectId()]() -> std::optional<std::string> {
-    const auto project = projects->findProject(projectId).get();
-    if (!project) return std::nullopt;
-    return project->rootPath;
-  };
-  services.photoMatch.nowMs = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
   services.projects = projects;
   services.faces = container.read(faceReframeServiceProvider);
   return services;
@@ -131,7 +106,7 @@ Gtk::Widget* buildColorSidePane(EditorScreenState& state) {
   return Gtk::make_managed<ColorPaneHost<ColorStudioPanel>>(
       state, "editor-color-side-pane", [&state](ColorStudioController& studio) {
         return Gtk::make_managed<ColorStudioPanel>(state.container(), studio, state.playheadMs(),
-                                                   colorFrameServices(state));
+                                                   editorColorFrameServices(state));
       });
 }
 

@@ -49,6 +49,7 @@ class GradeWheelsPanel : public Gtk::ScrolledWindow {
   ~GradeWheelsPanel() override;
 
   void setPlayhead(int64_t playheadMs);
+  int64_t playheadMs() const { return playheadMs_; }
 
   CurveChannel channel() const { return channel_; }
   HueRange hueRange() const { return range_; }

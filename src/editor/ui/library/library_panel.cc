@@ -27,6 +27,7 @@
 #include "editor/library_providers.h"
 #include "editor/ui/library/delete_media_asset.h"
 #include "editor/ui/library/library_adjust_tab.h"
+#include "editor/ui/library/library_import_menu.h"
 #include "editor/ui/library/library_media_tab.h"
 #include "editor/ui/library/library_tab_bar.h"
 #include "editor/ui/library/library_tile_list.h"
@@ -156,7 +157,7 @@ Gtk::Widget* LibraryPanel::providedTab(LibraryTab tab) {
   } else if (tab == LibraryTab::sticker && tabs.stickerTab) {
     widget = tabs.stickerTab(*this);
   } else if (tab == LibraryTab::grade && tabs.gradeTab) {
-    widget = tabs.gradeTab(container_, controller_, time, openColour_);
+    widget = tabs.gradeTab(*this);
   }
   if (widget == nullptr) {
     widget = Gtk::make_managed<EmptyStateView>(libraryTabIcon(tab), libraryTabLabel(tab),
@@ -184,6 +185,7 @@ void LibraryPanel::onControllerChanged() {
 }
 
 void LibraryPanel::timeChanged() {
+  timeChanged_.notify();
   // During playback this runs every frame: only a new target is news.
   auto target = adjustTarget();
   if (target == timeTarget_) return;
@@ -257,37 +259,7 @@ void LibraryPanel::importStickerFiles(std::shared_ptr<StickerLibrary> stickers,
   importStickerFilesIntoEditor(host_, std::move(stickers), paths, std::move(added));
 }
 
-void LibraryPanel::openImportMenu() {
-  if (importing_) return;
-  setImporting(true);
-  const WeakWidget self(*this);
-  const auto finish = [self] {
-    if (auto* panel = dynamic_cast<LibraryPanel*>(self.get())) panel->setImporting(false);
-  };
-  container_.read(projectRepositoryProvider)
-      ->findProject(projectId_)
-      .then([self, finish](Result<std::optional<Project>> project) {
-        auto* panel = dynamic_cast<LibraryPanel*>(self.get());
-        if (panel == nullptr) return;
-        if (!project.ok() || !project.value() || !panel->host_.hostShown()) {
-          if (!project.ok()) showMessageSnackBar(*panel, userMessageOf(project.error()), true);
-          finish();
-          return;
-        }
-        bool opened = false;
-        runGuarded([&] {
-          chooseImportSource(
-              *panel, panel->container_, *project.value(),
-              [self] {
-                if (auto* p = dynamic_cast<LibraryPanel*>(self.get())) p->importFiles();
-              },
-              finish);
-          opened = true;
-        });
-        // A chooser that failed to open never finishes: the flag goes now.
-        if (!opened) finish();
-      });
-}
+void LibraryPanel::openImportMenu() { tandrel::openImportMenu(*this, chooseImportSource); }
 
 void LibraryPanel::deleteMediaAsset(const MediaAsset& asset) {
   tandrel::deleteMediaAsset(*this, host_, asset, [this](const std::string& thumbnail) {
@@ -314,9 +286,12 @@ void LibraryPanel::autoLevelsForSegment(const std::string& segmentId) {
           return;
         }
         if (!asset.value()) return;
-        runWithErrorSnackBar(*panel, [panel, measure, found, source = *asset.value()](auto done) {
-          measure(panel->container_, panel->controller_, found, source, std::move(done));
-        });
+        const auto controller = panel->host_.hostSharedController();
+        if (!controller) return;
+        runWithErrorSnackBar(
+            *panel, [panel, measure, controller, found, source = *asset.value()](auto done) {
+              measure(panel->container_, controller, found, source, std::move(done));
+            });
       });
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/db/row_records.h"
+#include "core/listener_list.h"
+#include "core/subscription.h"
 #include "editor/library_panel_model.h"
 #include "timeline/library_drop_item.h"
 
@@ -75,6 +77,7 @@ class LibraryPanel : public Gtk::Box {
   void autoLevelsForSegment(const std::string& segmentId);
 
   bool importing() const { return importing_; }
+  void setImporting(bool importing);
   bool stabilizing() const { return stabilizing_; }
   void setStabilizing(bool stabilizing);
   bool dragOver() const { return dragOver_; }
@@ -89,6 +92,11 @@ class LibraryPanel : public Gtk::Box {
   int64_t time() const;
   void insert(const LibraryDropItem& item);
   const std::function<void()>& autoCaptions() const { return autoCaptions_; }
+  const std::function<void()>& openColour() const { return openColour_; }
+  // Called whenever the panel's time moves.
+  [[nodiscard]] Subscription onTimeChanged(std::function<void()> f) {
+    return timeChanged_.add(std::move(f));
+  }
   // Life token for completions that outlive the panel.
   std::weak_ptr<const void> lifeToken() const { return life_; }
 
@@ -104,7 +112,6 @@ class LibraryPanel : public Gtk::Box {
   Gtk::Widget* buildTab(LibraryTab tab);
   Gtk::Widget* providedTab(LibraryTab tab);
   void onControllerChanged();
-  void setImporting(bool importing);
 
   tandrel::Container& container_;
   EditorImportHost& host_;
@@ -129,6 +136,7 @@ class LibraryPanel : public Gtk::Box {
   std::map<LibraryTab, LibraryTileList*> lists_;
   uint64_t listener_ = 0;
   std::optional<std::string> timeTarget_;
+  ListenerList timeChanged_;
   std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 };
 

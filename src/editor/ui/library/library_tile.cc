@@ -1,8 +1,10 @@
 #include "editor/ui/library/library_tile.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,8 +23,28 @@ namespace {
 
 constexpr double kTileAspect = 1.45;
 constexpr double kTileRadius = 8;
+constexpr int kTileEaseMs = 120;
+constexpr int kAddTipDelayMs = 200;
+
+Rgba mixTileColor(const Rgba& from, const Rgba& to, double t) {
+  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+          from.a + (to.a - from.a) * t};
+}
 
 }  // namespace
+
+// Clips the preview area, and everything over it, to its rounded corners.
+class LibraryTile::Clip : public Gtk::Overlay {
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    cr->save();
+    roundedRectPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), kTileRadius);
+    cr->clip();
+    const bool handled = Gtk::Overlay::on_draw(cr);
+    cr->restore();
+    return handled;
+  }
+};
 
 // The preview area's background: a dark diagonal gradient, as high as its
 // width allows at the tile's aspect.
@@ -63,10 +85,8 @@ class LibraryTile::Border : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
-    const double line = tile_.selected_ ? 2 : 1;
-    const Rgba color = tile_.selected_ || tile_.hovered_ || tile_.has_focus()
-                           ? kBrandAccent
-                           : kWhite.withOpacity(0.08);
+    const double line = tile_.borderWidth();
+    const Rgba color = tile_.borderColor();
     cr->set_source_rgba(color.r, color.g, color.b, color.a);
     cr->set_line_width(line);
     roundedRectPath(cr, line / 2, line / 2, w - line, h - line, kTileRadius - line / 2);
@@ -83,11 +103,14 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
     : preview_(preview), actions_(std::move(actions)) {
   get_style_context()->add_class("library-tile");
   set_can_focus(true);
-  set_visible_window(false);
+  // A window of its own, the parent of the preview's windows: the pointer
+  // entering straight over the preview still enters the tile, and moving
+  // between preview and label never leaves it.
+  set_visible_window(true);
   add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK |
              Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  auto* overlay = Gtk::make_managed<Clip>();
   overlay->add(*Gtk::make_managed<Frame>());
   overlay->add_overlay(preview_);
   overlay->set_overlay_pass_through(preview_, true);
@@ -107,7 +130,29 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
   add_->set_can_focus(false);
   add_->set_no_show_all(true);
   add_->set_opacity(0);
+  add_->set_has_tooltip(false);
+  add_->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  handlers_.push_back(add_->signal_enter_notify_event().connect(
+      [this](GdkEventCrossing*) {
+        addTipDelay_.disconnect();
+        addTipDelay_ = Glib::signal_timeout().connect(
+            [this] {
+              showAddTip();
+              return false;
+            },
+            kAddTipDelayMs);
+        return false;
+      },
+      false));
+  handlers_.push_back(add_->signal_leave_notify_event().connect(
+      [this](GdkEventCrossing*) {
+        hideAddTip();
+        return false;
+      },
+      false));
+  handlers_.push_back(add_->signal_unmap().connect([this] { hideAddTip(); }));
   add_->signal_clicked().connect([this] {
+    hideAddTip();
     runGuarded([this] {
       if (actions_.add) actions_.add();
     });
@@ -127,38 +172,93 @@ LibraryTile::LibraryTile(Gtk::Widget& preview, const std::string& label, Actions
   add(*column);
   get_accessible()->set_name(label);
   set_tooltip_text(label);
-  selected_ = !selected;
-  setSelected(selected);
-  addFade_ = std::make_unique<FrameTween>(*this, 120, kEaseInOutCubic, 0.0, [this](double value) {
-    add_->set_opacity(value);
-    if (value <= 0 && !hovered_) add_->hide();
-  });
-  signal_focus_in_event().connect([this](GdkEventFocus*) {
-    border_->queue_draw();
+  selected_ = selected;
+  selectedTween_ = std::make_unique<FrameTween>(*this, kTileEaseMs, kEaseInOutCubic,
+                                                selected ? 1.0 : 0.0, [this](double value) {
+                                                  styleLabelAt(value);
+                                                  border_->queue_draw();
+                                                });
+  styleLabelAt(selectedTween_->value());
+  hoverTween_ = std::make_unique<FrameTween>(*this, kTileEaseMs, kEaseInOutCubic, 0.0,
+                                             [this](double) { border_->queue_draw(); });
+  addFade_ =
+      std::make_unique<FrameTween>(*this, kTileEaseMs, kEaseInOutCubic, 0.0, [this](double value) {
+        add_->set_opacity(value);
+        if (value <= 0 && !hovered_) add_->hide();
+      });
+  handlers_.push_back(signal_focus_in_event().connect([this](GdkEventFocus*) {
+    emphasisChanged();
     return false;
-  });
-  signal_focus_out_event().connect([this](GdkEventFocus*) {
-    border_->queue_draw();
+  }));
+  handlers_.push_back(signal_focus_out_event().connect([this](GdkEventFocus*) {
+    emphasisChanged();
     return false;
-  });
+  }));
 }
 
-LibraryTile::~LibraryTile() = default;
+LibraryTile::~LibraryTile() {
+  for (sigc::connection& handler : handlers_) handler.disconnect();
+  addTipDelay_.disconnect();
+}
+
+void LibraryTile::showAddTip() {
+  if (!add_->get_mapped()) return;
+  if (!addTip_) {
+    addTip_ = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
+    addTip_->get_style_context()->add_class("library-tile-tip");
+    addTip_->set_type_hint(Gdk::WINDOW_TYPE_HINT_TOOLTIP);
+    auto* text = Gtk::make_managed<Gtk::Label>(currentTexts().add());
+    text->set_margin_start(8);
+    text->set_margin_end(8);
+    text->set_margin_top(4);
+    text->set_margin_bottom(4);
+    addTip_->add(*text);
+  }
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) addTip_->set_transient_for(*top);
+  // Centred under the button.
+  int x = 0;
+  int y = 0;
+  add_->get_window()->get_origin(x, y);
+  const Gtk::Allocation a = add_->get_allocation();
+  addTip_->show_all();
+  int width = 0;
+  int height = 0;
+  addTip_->get_size(width, height);
+  addTip_->move(x + a.get_x() + (a.get_width() - width) / 2, y + a.get_y() + a.get_height() + 4);
+}
+
+void LibraryTile::hideAddTip() {
+  addTipDelay_.disconnect();
+  if (addTip_) addTip_->hide();
+}
 
 void LibraryTile::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
-  styleLabel(*label_,
-             {.size = 11, .weight = 500, .color = selected ? kBrandAccent : kSecondaryColor});
-  border_->queue_draw();
+  selectedTween_->animateTo(selected ? 1 : 0);
 }
+
+double LibraryTile::borderWidth() const { return 1 + selectedTween_->value(); }
+
+Rgba LibraryTile::borderColor() const {
+  const double emphasis = std::max(selectedTween_->value(), hoverTween_->value());
+  return mixTileColor(kWhite.withOpacity(0.08), kBrandAccent, emphasis);
+}
+
+void LibraryTile::styleLabelAt(double selected) {
+  styleLabel(
+      *label_,
+      {.size = 11, .weight = 500, .color = mixTileColor(kSecondaryColor, kBrandAccent, selected)});
+}
+
+void LibraryTile::emphasisChanged() { hoverTween_->animateTo(hovered_ || has_focus() ? 1 : 0); }
 
 void LibraryTile::setHovered(bool hovered) {
   if (hovered == hovered_) return;
   hovered_ = hovered;
   if (hovered) add_->show();
   addFade_->animateTo(hovered ? 1 : 0);
-  border_->queue_draw();
+  emphasisChanged();
   if (actions_.hover) actions_.hover(hovered);
 }
 
