@@ -70,8 +70,14 @@ BackgroundRemovalSection::~BackgroundRemovalSection() {
 void BackgroundRemovalSection::refresh() {
   const auto clip = overlayById<VideoClip>(controller_.composition(), clipId_);
   if (!clip) return;
+  // The reason looks at files: asked again for a new service and at each
+  // switch or generation, not at every commit of the clip.
   const auto service = container_.read(segmentationServiceProvider);
-  const std::optional<std::string> reason = service->unavailableReason();
+  if (service != reasonOf_) {
+    reasonOf_ = service;
+    reasonText_ = service->unavailableReason();
+  }
+  const std::optional<std::string>& reason = reasonText_;
   const BackgroundRemovalView view = backgroundRemovalView(*clip, reason, progress_.has_value());
   row_->setValue(view.on);
   if (row_->get_sensitive() != view.switchEnabled) row_->set_sensitive(view.switchEnabled);
@@ -85,6 +91,7 @@ void BackgroundRemovalSection::refresh() {
 }
 
 void BackgroundRemovalSection::onToggle(bool on) {
+  reasonOf_.reset();
   if (progress_) return refresh();
   if (on) {
     refresh();
@@ -104,6 +111,7 @@ void BackgroundRemovalSection::setProgress(std::optional<double> progress) {
 
 void BackgroundRemovalSection::generate() {
   if (progress_) return;
+  reasonOf_.reset();
   const auto clip = overlayById<VideoClip>(controller_.composition(), clipId_);
   if (!clip) return;
   auto repository = container_.read(projectRepositoryProvider);

@@ -16,6 +16,7 @@ namespace tandrel {
 
 class Container;
 class LinearProgress;
+class SegmentationService;
 class TimelineController;
 class ToggleRow;
 
@@ -58,6 +59,9 @@ class BackgroundRemovalSection : public Gtk::Box {
   TimelineController& controller_;
   std::string clipId_;
   std::optional<double> progress_;
+  // The service the reason was last asked of, and its answer.
+  std::shared_ptr<const SegmentationService> reasonOf_;
+  std::optional<std::string> reasonText_;
   std::uint64_t listener_ = 0;
   ToggleRow* row_ = nullptr;
   LinearProgress* bar_ = nullptr;
