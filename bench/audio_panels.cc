@@ -85,7 +85,10 @@ class SoundPanels {
     settle();
     tandrel::bench::countPaints(window_, &paints_);
   }
+  // Waits for the next frame; asks for one, since a value that moves
+  // nothing on screen paints nothing.
   void waitForPaint() {
+    shown_->queue_draw();
     const int target = paints_ + 1;
     while (paints_ < target) Gtk::Main::iteration(true);
     settle();
