@@ -19,6 +19,12 @@
 // grade through the colour node list (a commit through a real
 // TimelineController); the strip updates its cards in place
 // ("cards_rebuilt" counts cards that were not kept).
+// BM_CommitReachingTheVideoClipInspector commits one transform change of an
+// overlay video (6 effects, a mask, a chroma key, an advanced crop, its own
+// sound) through a real TimelineController while its VideoClipInspector shows
+// it with every section open; "commit_ms" is the commit and the inspector's
+// update before layout and paint, "rows_rebuilt" the widgets that were not
+// there before the commit.
 // BM_NodeInspectorSliderCommit moves the exposure slider of the selected
 // primary node in the colour node list's inspector; the commit goes through
 // a real TimelineController and the inspector updates its rows in place
@@ -46,6 +52,7 @@
 #include "color/ui/curve_editor.h"
 #include "controls/ui/choice_chips.h"
 #include "controls/ui/compact_slider.h"
+#include "controls/ui/inspector_section.h"
 #include "controls/ui/labeled_slider.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -60,12 +67,15 @@
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/mask_panel.h"
 #include "editor/ui/reframe/transform_panel.h"
+#include "editor/ui/reframe/video_clip_inspector.h"
 #include "fx/panel_undo_keys.h"
+#include "fx/segmentation_service_provider.h"
 #include "gtk_bench_main.h"
 #include "null_reel_store.h"
 #include "timeline/color_studio_controller.h"
 #include "timeline/editor_snapshot.h"
 #include "timeline/ops/item_updates.h"
+#include "timeline/ops/transforms.h"
 #include "timeline/timeline_controller.h"
 
 namespace {
@@ -267,6 +277,108 @@ void BM_CommitReachingTheClipPanels(benchmark::State& state) {
   // Of that, the three panels' updates.
   state.counters["panels_ms"] =
       benchmark::Counter(std::chrono::duration<double, std::milli>(panels.panelTime).count(),
+                         benchmark::Counter::kAvgIterations);
+}
+
+// An overlay video's inspector with every section open over a real
+// controller; the segmentation service finds no helper (as on most systems).
+class VideoInspectorBench {
+ public:
+  VideoInspectorBench()
+      : container_({tandrel::segmentationServiceProvider.overrideWithValue(
+            std::make_shared<const tandrel::SegmentationService>(tandrel::ToolLocator{},
+                                                                 tandrel::ProcessRunner(),
+                                                                 tandrel::SegmentEngine::auto_))}) {
+    using namespace tandrel;
+    VideoClip clip;
+    clip.id = "v1";
+    clip.path = "/tmp/v.mp4";
+    clip.duration = 10000;
+    clip.width = 0.5;
+    clip.mask = PowerWindow{};
+    clip.chromaKey = ChromaKey{};
+    clip.reframe = ReframeSettings{};
+    clip.reframe->keyframes = std::vector<CropKeyframe>{{.time = 0, .x = 0.4}, {.time = 5000}};
+    clip.voiceEffect.preset = VoicePreset::robot;
+    std::vector<ClipEffect> effects;
+    for (int i = 0; i < 6; ++i) effects.push_back({EffectType(i * 2), 0.5});
+    clip.clipEffects = effects;
+    ReelComposition composition;
+    composition.videos = std::vector<VideoClip>{clip};
+    Reel reel;
+    reel.id = "reel";
+    controller_ = std::make_unique<TimelineController>(std::make_shared<NullReelStore>(),
+                                                       EditorSnapshot{reel, composition});
+    inspector_ = Gtk::manage(new VideoClipInspector(
+        InspectorTarget{container_, *controller_, "v1", 2000, {}, [](const std::string&) {}}));
+    for (auto* section : {&inspector_->backgroundSection(), &inspector_->maskSection(),
+                          &inspector_->voiceSection()}) {
+      section->setInitiallyExpanded(true);
+    }
+    scroller_.add(*inspector_);
+    window_.set_default_size(380, 1000);
+    window_.add(scroller_);
+    window_.show_all();
+    settle();
+    tandrel::bench::countPaints(window_, &paints_);
+  }
+  ~VideoInspectorBench() {
+    window_.remove();
+    settle();
+  }
+
+  void commitWidth(double width) {
+    tandrel::TransformSample sample = controller_->composition().videos[0].transformAt(2000);
+    sample.scale = width;
+    tandrel::setItemTransformAt(*controller_, "v1", sample, 2000, std::string("v1-w"));
+  }
+  void waitForPaint() {
+    const int target = paints_ + 1;
+    while (paints_ < target) Gtk::Main::iteration(true);
+    settle();
+  }
+  std::set<Gtk::Widget*> widgets() {
+    std::set<Gtk::Widget*> out;
+    collect(*inspector_, out);
+    return out;
+  }
+
+ private:
+  static void collect(Gtk::Widget& widget, std::set<Gtk::Widget*>& out) {
+    out.insert(&widget);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) collect(*child, out);
+    }
+  }
+
+  int paints_ = 0;
+  tandrel::Container container_;
+  std::unique_ptr<tandrel::TimelineController> controller_;
+  Gtk::Window window_;
+  Gtk::ScrolledWindow scroller_;
+  tandrel::VideoClipInspector* inspector_ = nullptr;
+};
+
+void BM_CommitReachingTheVideoClipInspector(benchmark::State& state) {
+  VideoInspectorBench bench;
+  int step = 0;
+  std::size_t created = 0;
+  std::chrono::steady_clock::duration beforeLayout{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto before = bench.widgets();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    bench.commitWidth(0.3 + 0.01 * (++step % 100));
+    beforeLayout += std::chrono::steady_clock::now() - start;
+    bench.waitForPaint();
+    state.PauseTiming();
+    for (auto* widget : bench.widgets()) created += before.contains(widget) ? 0 : 1;
+    state.ResumeTiming();
+  }
+  state.counters["rows_rebuilt"] = double(created);
+  state.counters["commit_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(beforeLayout).count(),
                          benchmark::Counter::kAvgIterations);
 }
 
@@ -605,6 +717,7 @@ TANDREL_WIDGET_BENCHMARK(BM_RepaintOneRowUnchanged, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitUpdatingOneRowInPlace, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitRebuildingTheRows, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheClipPanels, benchmark::kMillisecond);
+TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheVideoClipInspector, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSliderCommit, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);

@@ -49,15 +49,19 @@ bool showsAt(const VideoClip& clip, int64_t t) {
 
 }  // namespace
 
+double overlayVideoAspect(const VideoClip& clip, const MediaAsset* asset) {
+  if (clip.reframe && clip.reframe->aspect && *clip.reframe->aspect > 0) {
+    return *clip.reframe->aspect;
+  }
+  if (asset && asset->width.value_or(0) >= 1 && asset->height.value_or(0) >= 1) {
+    return double(*asset->width) / double(*asset->height);
+  }
+  return 16.0 / 9.0;
+}
+
 CanvasRect overlayVideoRect(const VideoClip& clip, const MediaAsset* asset, int64_t t,
                             CanvasSize canvas) {
-  double aspect = 16.0 / 9.0;
-  if (asset && asset->width.value_or(0) >= 1 && asset->height.value_or(0) >= 1) {
-    aspect = double(*asset->width) / double(*asset->height);
-  }
-  if (clip.reframe && clip.reframe->aspect && *clip.reframe->aspect > 0) {
-    aspect = *clip.reframe->aspect;
-  }
+  const double aspect = overlayVideoAspect(clip, asset);
   const TransformSample tr = clip.transformAt(t);
   const double width = tr.scale * canvas.width;
   const double height = width / aspect * clip.scaleY;

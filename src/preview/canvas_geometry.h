@@ -34,9 +34,11 @@ struct CanvasGeometry {
   const MediaAssetMap& assets;
 };
 
-// The box of an overlay video at time t, unrotated: 16:9 unless the media
-// or the clip's reframe aspect says otherwise. The compositor draws videos
-// into this same box.
+// The picture aspect (width ÷ height) an overlay video is drawn at: the
+// clip's reframe aspect, else its media's, else 16:9.
+double overlayVideoAspect(const VideoClip& clip, const MediaAsset* asset);
+// The box of an overlay video at time t, unrotated, at overlayVideoAspect.
+// The compositor draws videos into this same box.
 CanvasRect overlayVideoRect(const VideoClip& clip, const MediaAsset* asset, int64_t t,
                             CanvasSize canvas);
 // The zoom factor of a segment `offset` ms into a placement of `duration`.

@@ -5,6 +5,7 @@
 #include "controls/ui/widget_life_token.h"
 #include "editor/ui/audio/audio_hosts.h"
 #include "editor/ui/reframe/auto_zoom_command.h"
+#include "editor/ui/reframe/video_clip_inspector.h"
 #include "fx/ui/scene_cut_section.h"
 
 namespace tandrel {
@@ -13,6 +14,9 @@ InspectorHosts inspectorHosts() {
   InspectorHosts hosts;
   hosts.audioClip = buildAudioClipInspector;
   hosts.reverseClipControl = buildReverseClipControl;
+  hosts.videoClip = [](const InspectorTarget& target) -> Gtk::Widget* {
+    return Gtk::make_managed<VideoClipInspector>(target);
+  };
   hosts.sceneCutSection = [](Container& container, TimelineController& controller) -> Gtk::Widget* {
     return Gtk::make_managed<SceneCutSection>(container, controller);
   };

@@ -15,6 +15,7 @@
 #include "controls/ui/panel_tiles.h"
 #include "controls/ui/toggle_row.h"
 #include "editor/ui/audio/audio_library_dialog.h"
+#include "editor/ui/audio/denoise_panel.h"
 #include "editor/ui/audio/speech_voice_over.h"
 #include "editor/ui/audio/voice_recorder_dialog.h"
 #include "l10n/current_texts.h"
@@ -106,6 +107,10 @@ AudioPanelActions audioPanelActions(tandrel::Container& container,
                                                        CutToolProgress progress) {
     removeFillerWords(context, container, controller, std::move(progress));
   };
+  actions.voiceCleanUp = [&container](const AudioMixSettings& mix,
+                                      std::function<void(const AudioMixSettings&)> onChanged) {
+    return Gtk::make_managed<DenoisePanel>(container, mix, std::move(onChanged));
+  };
   return actions;
 }
 
@@ -185,7 +190,12 @@ AudioPanel::AudioPanel(tandrel::Container& container,
 
   auto* cleanUp = Gtk::make_managed<InspectorSection>(container_, texts.cleanVoice(), true);
   const auto reportMix = [this](const AudioMixSettings& next) { controller_->setAudioMix(next); };
-  Gtk::Widget* voice = actions_.voiceCleanUp ? actions_.voiceCleanUp(mix, reportMix) : nullptr;
+  // The speech level goes onto the mix as it is at the change.
+  const auto reportSpeech = [this](const AudioMixSettings& next) {
+    commitMix([level = next.speechEnhance](AudioMixSettings& m) { m.speechEnhance = level; });
+  };
+  voice_ = actions_.voiceCleanUp ? actions_.voiceCleanUp(mix, reportSpeech) : nullptr;
+  Gtk::Widget* voice = voice_;
   if (voice == nullptr) voice = Gtk::make_managed<InspectorHint>(texts.featureNotAvailableYet());
   voice->set_name("mix-voice-clean-up");
   cleanUp->addChild(*voice);
@@ -242,6 +252,7 @@ void AudioPanel::refresh() {
     }
   }
   ducking_->setMix(mix);
+  if (voice_ != nullptr) voice_->setMix(mix);
   normalize_->setValue(mix.normalize);
   denoise_->setValue(mix.denoise);
   cutFades_->setValue(mix.cutFades);

@@ -18,6 +18,7 @@ namespace tandrel {
 
 class ActionTile;
 class Container;
+class DenoisePanel;
 class LabeledSlider;
 class LinearProgress;
 class TimelineController;
@@ -56,10 +57,10 @@ struct AudioPanelActions {
   std::function<void(Gtk::Widget& context, int64_t playheadMs)> speechVoiceOver;
   std::function<void(Gtk::Widget& context, CutToolProgress progress)> removeSilences;
   std::function<void(Gtk::Widget& context, CutToolProgress progress)> removeFillerWords;
-  // The voice clean-up controls of the mix; none shows that they are not
-  // available yet.
-  std::function<Gtk::Widget*(const AudioMixSettings& mix,
-                             std::function<void(const AudioMixSettings&)> onChanged)>
+  // The voice clean-up controls of the mix (the panel hands them each new
+  // mix); none shows that they are not available.
+  std::function<DenoisePanel*(const AudioMixSettings& mix,
+                              std::function<void(const AudioMixSettings&)> onChanged)>
       voiceCleanUp;
 };
 
@@ -100,6 +101,8 @@ class AudioPanel : public Gtk::Box, public PlayheadFollower {
   ToggleRow& normalizeSwitch() { return *normalize_; }
   ToggleRow& denoiseSwitch() { return *denoise_; }
   ToggleRow& cutFadesSwitch() { return *cutFades_; }
+  // None without the clean-up controls.
+  DenoisePanel* voiceCleanUp() { return voice_; }
   bool cutToolRunning() const { return running_.has_value(); }
 
  private:
@@ -132,6 +135,7 @@ class AudioPanel : public Gtk::Box, public PlayheadFollower {
   ToggleRow* normalize_;
   ToggleRow* denoise_;
   ToggleRow* cutFades_;
+  DenoisePanel* voice_ = nullptr;
 };
 
 }  // namespace tandrel
