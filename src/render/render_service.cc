@@ -256,8 +256,9 @@ RenderAssets RenderService::prepareRenderAssets(const Reel& reel,
       std::tie(cues, secondCues) =
           buildCaptionCues(TimelineLayout::compute(reel, shown), shown.captions, transcripts);
     }
-    const AssSubtitleWriter writer(reelAspectWidth(reel.aspectRatio),
-                                   reelAspectHeight(reel.aspectRatio), setup_.fontFaces);
+    AssSubtitleWriter writer(reelAspectWidth(reel.aspectRatio), reelAspectHeight(reel.aspectRatio),
+                             setup_.fontFaces);
+    writer.setColoursForBt601Drawing(true);
     const std::vector<TextOverlay> texts(shown.texts.begin(), shown.texts.end());
     const std::string script =
         writer.build(shown.captions, cues, secondaryTrack(shown.captions), secondCues, texts);

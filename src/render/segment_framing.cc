@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/filter_numbers.h"
+#include "color/drawn_colour.h"
 #include "core/formatting.h"
 #include "render/keyframe_expression.h"
 #include "timeline/reel_composition.h"
@@ -64,19 +65,7 @@ std::string rgbHex(int64_t argb) {
   return buffer;
 }
 
-std::string fillHex(int64_t argb) {
-  const double r = static_cast<double>(argb >> 16 & 0xFF) / 255;
-  const double g = static_cast<double>(argb >> 8 & 0xFF) / 255;
-  const double b = static_cast<double>(argb & 0xFF) / 255;
-  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  const double pb = (b - y) / 1.8556;
-  const double pr = (r - y) / 1.5748;
-  const auto byte = [](double v) {
-    return static_cast<int64_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-  };
-  return rgbHex(byte(y + 1.402 * pr) << 16 | byte(y - 0.344136 * pb - 0.714136 * pr) << 8 |
-                byte(y + 1.772 * pb));
-}
+std::string fillHex(int64_t argb) { return rgbHex(bt709ShownThroughBt601(argb)); }
 
 std::string coverScale(int width, int height, const std::string& colour) {
   const std::string size = std::to_string(width) + ":" + std::to_string(height);

@@ -12,6 +12,7 @@
 #include "captions/caption_look.h"
 #include "captions/caption_track.h"
 #include "captions/text_animation_timing.h"
+#include "color/drawn_colour.h"
 #include "timeline/keyframe.h"
 #include "timeline/overlay_items.h"
 #include "timeline/time_math.h"
@@ -174,6 +175,14 @@ std::string AssSubtitleWriter::positionTag(TextAnimation animation, double x, do
   return text;
 }
 
+std::string AssSubtitleWriter::styleColour(int64_t argb) const {
+  return assColour(bt601Drawing_ ? bt709ShownThroughBt601(argb) : argb);
+}
+
+std::string AssSubtitleWriter::tagColour(int64_t argb) const {
+  return assOverrideColour(bt601Drawing_ ? bt709ShownThroughBt601(argb) : argb);
+}
+
 std::string AssSubtitleWriter::styleLine(std::string_view name, const CaptionStyle& style,
                                          bool karaoke) const {
   std::string line = "Style: ";
@@ -184,13 +193,13 @@ std::string AssSubtitleWriter::styleLine(std::string_view name, const CaptionSty
   line += ',';
   line += threeDecimals(style.size * face.emFactor);
   line += ',';
-  line += assColour(karaoke ? style.highlightColor : style.color);
+  line += styleColour(karaoke ? style.highlightColor : style.color);
   line += ',';
-  line += assColour(karaoke ? style.color : style.highlightColor);
+  line += styleColour(karaoke ? style.color : style.highlightColor);
   line += ',';
-  line += assColour(style.boxColor ? *style.boxColor : style.outlineColor);
+  line += styleColour(style.boxColor ? *style.boxColor : style.outlineColor);
   line += ',';
-  line += assColour(style.shadowColor);
+  line += styleColour(style.shadowColor);
   line += style.bold ? ",-1" : ",0";
   line += style.italic ? ",-1" : ",0";
   line += ",0,0,100,100,0,0,";
@@ -273,8 +282,8 @@ void AssSubtitleWriter::appendCaptionEvents(std::string& out, const CaptionTrack
     const TextAnimation animation = lineAnimationOf(effective.lineAnimation);
     const std::string name = cue.style ? safeStyleName + "L" + std::to_string(i) : safeStyleName;
     const bool karaoke = effective.highlight == CaptionHighlight::karaoke;
-    const std::string highlight = assOverrideColour(style.highlightColor);
-    const std::string textColour = assOverrideColour(style.color);
+    const std::string highlight = tagColour(style.highlightColor);
+    const std::string textColour = tagColour(style.color);
 
     texts.clear();
     for (const TimedWord& word : cue.words) {

@@ -55,7 +55,14 @@ class AssSubtitleWriter {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // For a script burned in by FFmpeg 5.1's libass drawing, which codes
+  // colours with BT.601 into the BT.709 reel: every colour is written as
+  // the one that shows the chosen colour there.
+  void setColoursForBt601Drawing(bool on) { bt601Drawing_ = on; }
+
  private:
+  std::string styleColour(int64_t argb) const;
+  std::string tagColour(int64_t argb) const;
   void appendCaptionEvents(std::string& out, const CaptionTrack& track,
                            std::span<const CaptionCue> cues, std::string_view styleName) const;
   void appendOverlayEvents(std::string& out, const TextOverlay& overlay) const;
@@ -71,6 +78,7 @@ class AssSubtitleWriter {
   int width_;
   int height_;
   FontFaceResolver faces_;
+  bool bt601Drawing_ = false;
 };
 
 // \fscx60.. pop growth for a pop entrance, then \fad with the entrance's

@@ -12,6 +12,7 @@
 #include "render_test_support.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
+#include "timeline/ass_subtitle_writer.h"
 #include "timeline/overlay_items.h"
 
 namespace tandrel {
@@ -66,6 +67,21 @@ Track visualTrack(const std::string& id, TrackKind kind = TrackKind::video) {
   t.id = id;
   t.kind = kind;
   return t;
+}
+
+// The 2x2 block at (x, y) read with the exact BT.709 conversion, so only
+// the render's own error counts.
+std::vector<unsigned char> exactPixel(const std::filesystem::path& file, double seconds, int x,
+                                      int y) {
+  const auto raw = file.parent_path() / "pixel.rgb";
+  std::filesystem::remove(raw);
+  const std::string exact =
+      "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y) +
+      ",scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,format=rgb24";
+  testing::runTestFfmpeg({"-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1",
+                          "-vf", exact, "-f", "rawvideo", raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 ReelRenderRequest flatReel() {
@@ -327,17 +343,7 @@ TEST(OverlayRender, LayersKeepTheirColours) {
       request.composition.images = {layer};
     }
     const auto file = testing::render(request, dir.path());
-    // Read back with the exact BT.709 conversion, so only the render's error counts.
-    const auto raw = dir.path() / "pixel.rgb";
-    std::filesystem::remove(raw);
-    const std::string exact =
-        "crop=2:2:54:96,scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,"
-        "format=rgb24";
-    testing::runTestFfmpeg({"-ss", "0.5", "-i", file.string(), "-frames:v", "1", "-vf", exact, "-f",
-                            "rawvideo", raw.string()});
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<unsigned char> got((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+    const auto got = exactPixel(file, 0.5, 54, 96);
     ASSERT_GE(got.size(), 3u);
     for (int ch = 0; ch < 3; ++ch) {
       const double layer = c.rgb >> (16 - 8 * ch) & 0xff;
@@ -346,6 +352,43 @@ TEST(OverlayRender, LayersKeepTheirColours) {
           c.blend == OverlayBlend::screen ? 255 - (255.0 - 128) * (255.0 - layer) / 255.0 : layer;
       EXPECT_NEAR(got[ch], want, 3) << "component " << ch;
     }
+  }
+}
+
+// Burned-in captions keep their colours in the BT.709 reel although
+// FFmpeg's subtitle drawing codes them with BT.601: the burn-in script
+// carries the colours that show the chosen ones.
+TEST(OverlayRender, BurnedInCaptionsKeepTheirColours) {
+  const unsigned colours[] = {0xff4d6d, 0x2040c0, 0xffd60a, 0x808080};
+  testing::TempDir dir;
+  for (const unsigned rgb : colours) {
+    SCOPED_TRACE(rgb);
+    CaptionStyle style;
+    style.color = 0xFF000000 | rgb;
+    style.outlineWidth = 0;
+    style.shadowDistance = 0;
+    AssSubtitleWriter writer(108, 192);
+    writer.setColoursForBt601Drawing(true);
+    // A drawing over the whole frame in the style's fill colour.
+    const std::string script =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 108\nPlayResY: 192\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+        "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+        "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n" +
+        writer.styleLine("Caption", style, false) +
+        "\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+        "Effect, Text\nDialogue: 0,0:00:00.00,0:00:05.00,Caption,,0,0,0,,"
+        "{\\an7\\pos(0,0)\\p1}m 0 0 l 108 0 108 192 0 192{\\p0}\n";
+    const auto assFile = dir.path() / "captions.ass";
+    testing::writeFile(assFile, script);
+    ReelRenderRequest request = flatReel();
+    request.videoEncoderArgs = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+    request.captionsFile = assFile.string();
+    const auto file = testing::render(request, dir.path());
+    const auto got = exactPixel(file, 0.5, 54, 96);
+    ASSERT_EQ(got.size(), 3u);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(got[ch], rgb >> (16 - 8 * ch) & 0xff, 3) << "component " << ch;
   }
 }
 
