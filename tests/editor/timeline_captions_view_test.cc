@@ -270,8 +270,9 @@ TEST_F(TimelineCaptionViewTest, DraggingAboveTheFirstCaptionLaneOffersANewLane) 
     for (const TimelineLane& l : lanes()) {
       if (l.captionKey) keys.push_back(*l.captionKey);
     }
-    EXPECT_EQ(keys,
-              c.offers ? std::vector<std::string>{"", "cap-2"} : std::vector<std::string>{""});
+    const std::vector<std::string> expected =
+        c.offers ? std::vector<std::string>{"", "cap-2"} : std::vector<std::string>{""};
+    EXPECT_EQ(keys, expected);
     window.window().remove();
     testing::settle();
   }

@@ -318,6 +318,10 @@ TEST_F(TimelineGesturesTest, CaptionDropTargetsByLaneKind) {
       SharedList<Track>({laneTrack("A", TrackKind::audio), laneTrack("L", TrackKind::text, true),
                          laneTrack("S", TrackKind::sticker)});
   composition.captions.enabled = true;
+  CaptionLine stored;
+  stored.id = "c3";
+  stored.trackKey = "cap-2";
+  composition.captions.lines = SharedList<CaptionLine>({stored});
   auto controller = makeController({seg("s0", 0, 3000)}, composition);
   CaptionCue other = captionCue("c3", 2000, 2500);
   other.trackKey = "cap-2";

@@ -134,12 +134,19 @@ TimelineView::TimelineView()
   inlineEntry_.set_has_frame(false);
   inlineEntry_.set_width_chars(1);
   inlineEntry_.set_no_show_all(true);
-  inlineEntry_.get_accessible()->set_name(currentTexts().captionInlineEditName());
+  inlineEntry_.get_accessible()->set_name(currentTexts().captionsPanelTitle());
   canvasOverlay_.add_overlay(inlineEntry_);
-  canvasOverlay_.signal_get_child_position().connect(
-      [this](Gtk::Widget* child, Gdk::Rectangle& allocation) {
-        return child == &inlineEntry_ && placeInlineEntry(allocation);
-      });
+  g_signal_connect(canvasOverlay_.gobj(), "get-child-position",
+                   G_CALLBACK(+[](GtkOverlay*, GtkWidget* child, GdkRectangle* allocation,
+                                  gpointer self) -> gboolean {
+                     auto* view = static_cast<TimelineView*>(self);
+                     if (child != GTK_WIDGET(view->inlineEntry_.gobj())) return FALSE;
+                     Gdk::Rectangle placed;
+                     if (!view->placeInlineEntry(placed)) return FALSE;
+                     *allocation = *placed.gobj();
+                     return TRUE;
+                   }),
+                   this);
   inlineEntry_.signal_activate().connect([this] { runGuarded([this] { commitInlineCaption(); }); });
   inlineEntry_.signal_key_press_event().connect(
       [this](GdkEventKey* event) {
@@ -835,6 +842,12 @@ void TimelineView::commitInlineCaption(bool save) {
   const std::string text = trimWhiteSpace(std::string(inlineEntry_.get_text()));
   if (inlineEntry_.is_focus()) canvas_.grab_focus();
   inlineEntry_.hide();
+  // The overlay hides the field's own window only at its next layout: until
+  // then it would still take the clicks meant for the lanes.
+  GdkWindow* fieldWindow = gtk_widget_get_parent_window(GTK_WIDGET(inlineEntry_.gobj()));
+  if (fieldWindow && fieldWindow != gtk_widget_get_window(GTK_WIDGET(canvasOverlay_.gobj()))) {
+    gdk_window_hide(fieldWindow);
+  }
   canvas_.invalidate();
   if (!save || !controllerLive()) return;
   TimelineController& controller = *config_.controller;
