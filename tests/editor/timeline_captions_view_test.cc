@@ -184,10 +184,13 @@ TEST_F(TimelineCaptionViewTest, TheSecondClickWithin300MsTypesInPlace) {
   // It follows its tile when the lanes scroll.
   view->setPixelsPerSecond(120);
   view->setScrollOffset(60);
-  testing::settle();
+  // Placed at the next layout.
+  EXPECT_TRUE(testing::waitUntil([&] {
+    return std::abs(entry.get_allocated_width() - xOf(1900)) <= 2;
+  })) << entry.get_allocated_width()
+      << " for " << xOf(1900);
   entry.translate_coordinates(view->canvas(), 0, 0, x, y);
   EXPECT_NEAR(x, 0, 1) << "the tile's visible part starts at the canvas's edge";
-  EXPECT_NEAR(entry.get_allocated_width(), xOf(1900), 2);
 }
 
 TEST_F(TimelineCaptionViewTest, TypedTextIsSavedOnlyWhenItChanges) {
