@@ -447,10 +447,12 @@ struct HeaderReel {
       line.id = "line" + std::to_string(i);
       line.start = i * 1500;
       line.end = line.start + 1200;
+      std::vector<CaptionWord> words;
       for (int w = 0; w < 3; ++w) {
-        line.words.push_back(
+        words.push_back(
             {.text = "word" + std::to_string(i + w), .start = w * 400, .end = w * 400 + 350});
       }
+      line.words = SharedList<CaptionWord>(std::move(words));
       line.trackKey = i % 3 == 0 ? "cap-2" : "";
       lines.push_back(std::move(line));
     }
