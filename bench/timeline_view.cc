@@ -4,6 +4,13 @@
 // image, scroll and zoom steps up to a painted frame, a playhead move over
 // the kept layers, a one-field commit and a hit test; the drag feedback of
 // an item move, snapping and the drop target of a moved segment.
+// The header column and the toolbar over a reel of 30 tracks and two
+// caption lanes: a track switch toggled through the controller up to the
+// painted frame (the row updated in place; "header_rebuilds" and
+// "widgets_created" stay 0), a track added (the column rebuilt, up to the
+// painted frame), the toolbar's enabled states per commit, and the second
+// click on a caption line up to its focused text field (wall time: the
+// focus waits for the next frame by design).
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <glib.h>
@@ -23,11 +30,14 @@
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
+#include "editor/ui/timeline/timeline_toolbar.h"
 #include "editor/ui/timeline/timeline_view.h"
 #include "editor/ui/timeline/track_header.h"
 #include "gtk_bench_main.h"
 #include "null_reel_store.h"
 #include "support/ui/pointer_events.h"
+#include "timeline/caption_cues.h"
+#include "timeline/ops/tracks.h"
 #include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
 
@@ -398,6 +408,184 @@ void BM_SegmentDropTarget(benchmark::State& state) {
   state.counters["found"] = double(found) / double(state.iterations());
 }
 TANDREL_WIDGET_BENCHMARK(BM_SegmentDropTarget, benchmark::kMicrosecond);
+
+// ---- headers, toolbar and caption lines typed in place
+
+// 30 tracks of every kind and two caption lanes of stored lines (cues made
+// from the controller at every change, as the editor makes them).
+struct HeaderReel {
+  std::unique_ptr<TimelineController> controller;
+  std::shared_ptr<const std::map<std::string, MediaAsset>> assets =
+      std::make_shared<const std::map<std::string, MediaAsset>>();
+  Gtk::Window window;
+  TimelineView* view = nullptr;
+  int paints = 0;
+
+  HeaderReel() {
+    Reel reel;
+    reel.id = "headers";
+    std::vector<ReelSegment> segments;
+    for (int i = 0; i < 20; ++i) {
+      ReelSegment s;
+      s.id = "seg" + std::to_string(i);
+      s.assetId = "asset";
+      s.startMs = 0;
+      s.endMs = 5000;
+      segments.push_back(s);
+    }
+    reel.segments = SharedList<ReelSegment>(std::move(segments));
+    ReelComposition c;
+    std::vector<Track> tracks;
+    const TrackKind kinds[] = {TrackKind::video, TrackKind::sticker, TrackKind::text,
+                               TrackKind::audio, TrackKind::effect};
+    for (int t = 0; t < 30; ++t) tracks.push_back(trackOf("t" + std::to_string(t), kinds[t % 5]));
+    c.tracks = SharedList<Track>(std::move(tracks));
+    c.captions.enabled = true;
+    std::vector<CaptionLine> lines;
+    for (int i = 0; i < 60; ++i) {
+      CaptionLine line;
+      line.id = "line" + std::to_string(i);
+      line.start = i * 1500;
+      line.end = line.start + 1200;
+      std::vector<CaptionWord> words;
+      for (int w = 0; w < 3; ++w) {
+        words.push_back(
+            {.text = "word" + std::to_string(i + w), .start = w * 400, .end = w * 400 + 350});
+      }
+      line.words = SharedList<CaptionWord>(std::move(words));
+      line.trackKey = i % 3 == 0 ? "cap-2" : "";
+      lines.push_back(std::move(line));
+    }
+    c.captions.lines = SharedList<CaptionLine>(std::move(lines));
+    controller = std::make_unique<TimelineController>(
+        std::make_shared<NullReelStore>(), EditorSnapshot{std::move(reel), std::move(c)});
+    controller->addListener([this] { configure(); });
+    view = Gtk::make_managed<TimelineView>();
+    window.add(*view);
+    window.set_default_size(TrackHeader::kWidth + 1200, 1400);
+    window.show_all();
+    configure();
+    pump();
+    tandrel::bench::countPaints(window, &paints);
+  }
+
+  void configure() {
+    TimelineViewConfig config;
+    config.controller = controller.get();
+    config.assetsById = assets;
+    config.captionCues = std::make_shared<const CaptionCueList>(
+        buildCaptionCues(controller->layout(), controller->composition().captions, {}).first);
+    config.setTool = [](TrimTool) {};
+    config.setSnapping = [](bool) {};
+    config.setMainMagnet = [](bool) {};
+    config.splitAtPlayhead = [](std::optional<bool>) {};
+    view->setConfig(std::move(config));
+  }
+
+  void waitForPaint() {
+    const int target = paints + 1;
+    while (paints < target) Gtk::Main::iteration(true);
+    pump();
+  }
+};
+
+HeaderReel& headerReel() {
+  static HeaderReel* shared = new HeaderReel;
+  return *shared;
+}
+
+// Every widget below the root, the root included.
+int widgetCount(Gtk::Widget& root) {
+  int n = 1;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) n += widgetCount(*child);
+  }
+  return n;
+}
+
+void BM_TrackSwitchInPlace(benchmark::State& state) {
+  HeaderReel& r = headerReel();
+  // The first video track's row (the column's rows follow the lanes).
+  TrackHeader* header = nullptr;
+  const auto& lanes = r.view->lanes();
+  const auto rows = r.view->headerColumn().get_children();
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    if (lanes[i].track && lanes[i].track->kind == TrackKind::video) {
+      header = dynamic_cast<TrackHeader*>(rows[i + 1]);  // after the ruler's spacer
+      break;
+    }
+  }
+  if (!header || !header->hideButton()) {
+    state.SkipWithError("no video track row");
+    return;
+  }
+  const int rebuilds = r.view->headerRebuilds();
+  const int widgets = widgetCount(r.view->headerColumn());
+  for (auto _ : state) {
+    header->hideButton()->clicked();
+    r.waitForPaint();
+  }
+  state.counters["header_rebuilds"] = r.view->headerRebuilds() - rebuilds;
+  state.counters["widgets_created"] = widgetCount(r.view->headerColumn()) - widgets;
+}
+TANDREL_WIDGET_BENCHMARK(BM_TrackSwitchInPlace, benchmark::kMillisecond);
+
+void BM_AddTrackRebuildsHeaders(benchmark::State& state) {
+  HeaderReel& r = headerReel();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string id = "added" + std::to_string(n++);
+    addTrack(*r.controller, TrackKind::text, id);
+    r.waitForPaint();
+    state.PauseTiming();
+    deleteTrack(*r.controller, id);
+    r.waitForPaint();
+    state.ResumeTiming();
+  }
+}
+TANDREL_WIDGET_BENCHMARK(BM_AddTrackRebuildsHeaders, benchmark::kMillisecond);
+
+void BM_ToolbarStatesPerCommit(benchmark::State& state) {
+  HeaderReel& r = headerReel();
+  TimelineToolbar& toolbar = r.view->toolbar();
+  for (auto _ : state) toolbar.update();
+}
+TANDREL_WIDGET_BENCHMARK(BM_ToolbarStatesPerCommit, benchmark::kMicrosecond);
+
+void BM_SecondClickToFocusedField(benchmark::State& state) {
+  HeaderReel& r = headerReel();
+  r.view->setScrollOffset(0);
+  pump();
+  const auto& lanes = r.view->lanes();
+  std::optional<std::pair<double, double>> at;
+  for (std::size_t i = 0; i < lanes.size() && !at; ++i) {
+    if (!lanes[i].isCaption() || lanes[i].tiles.empty()) continue;
+    const TimelineTile& tile = lanes[i].tiles[0];
+    const double middle = (tile.startMs + tile.endMs) / 2.0;
+    at = {tg::xAt(int64_t(middle), r.view->pixelsPerSecond()),
+          tg::laneTop(lanes, i) + lanes[i].height / 2};
+  }
+  if (!at) {
+    state.SkipWithError("no caption line in view");
+    return;
+  }
+  testing::PointerEvents pointer(r.view->canvas());
+  Gtk::Entry& entry = r.view->inlineCaptionEntry();
+  guint32 time = 100000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pointer.click(at->first, at->second, time += 1000);
+    pump();
+    state.ResumeTiming();
+    pointer.click(at->first, at->second, time += 100);
+    while (!entry.is_focus()) Gtk::Main::iteration(true);
+    state.PauseTiming();
+    r.view->commitInlineCaption(false);
+    pump();
+    state.ResumeTiming();
+  }
+}
+TANDREL_WIDGET_BENCHMARK(BM_SecondClickToFocusedField, benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tandrel

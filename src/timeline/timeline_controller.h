@@ -117,6 +117,7 @@ class TimelineController {
   // failure of that write is logged and reported to the save failure
   // listener, which outlives the controller.
   void dispose();
+  bool disposed() const { return disposed_; }
 
   // ---- preview
   void setPreviewOverride(std::shared_ptr<const PreviewOverride> override);

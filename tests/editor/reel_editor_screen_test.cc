@@ -14,6 +14,7 @@
 #include "editor/ui/inspector/clip_inspector.h"
 #include "editor/ui/inspector/inspector_panel.h"
 #include "editor/ui/reel_editor_screen.h"
+#include "editor/ui/timeline/timeline_toolbar.h"
 #include "editor/ui/timeline/timeline_view.h"
 #include "editor_screen_window.h"
 #include "l10n/app_localizations.h"
@@ -99,6 +100,16 @@ TEST_F(EditorScreen, TheTimelinePaneShowsTheReelAndFollowsThePlayhead) {
 
   state.seekPreview(1500);
   EXPECT_TRUE(waitFor([&] { return view.scene().playheadMs == 1500; }));
+
+  // The toolbar's loop and split reach the editor; the loop shows selected.
+  TimelineToolbar& bar = view.toolbar();
+  ASSERT_TRUE(bar.loopButton().get_sensitive());
+  bar.loopButton().clicked();
+  EXPECT_TRUE(state.playback().loopMarkedRange);
+  EXPECT_TRUE(waitFor([&] { return view.config().loopOn; }));
+  ASSERT_TRUE(bar.splitButton().get_sensitive());
+  bar.splitButton().clicked();
+  EXPECT_TRUE(waitFor([&] { return state.controller()->reel().segments.size() == 3U; }));
 }
 
 TEST_F(EditorScreen, ThePropertyPaneHostsTheInspectorOfTheSelection) {

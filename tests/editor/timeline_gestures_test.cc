@@ -310,6 +310,58 @@ TEST_F(TimelineGesturesTest, HalfLaneStepsAndTheNewTrackIndexWithCaptionLanes) {
   EXPECT_EQ(newTrackIndex(lanes, controller->composition(), 2), 1);
 }
 
+TEST_F(TimelineGesturesTest, CaptionDropTargetsByLaneKind) {
+  // Top to bottom: sticker S, locked text L, captions (two lines), captions
+  // cap-2 (one line), the main lane, audio A.
+  ReelComposition composition;
+  composition.tracks =
+      SharedList<Track>({laneTrack("A", TrackKind::audio), laneTrack("L", TrackKind::text, true),
+                         laneTrack("S", TrackKind::sticker)});
+  composition.captions.enabled = true;
+  CaptionLine stored;
+  stored.id = "c3";
+  stored.trackKey = "cap-2";
+  composition.captions.lines = SharedList<CaptionLine>({stored});
+  auto controller = makeController({seg("s0", 0, 3000)}, composition);
+  CaptionCue other = captionCue("c3", 2000, 2500);
+  other.trackKey = "cap-2";
+  auto cues = std::make_shared<const CaptionCueList>(
+      CaptionCueList{captionCue("c1", 0, 500), captionCue("c2", 600, 900), other});
+  const auto lanes = lanesOf(*controller, cues);
+  ASSERT_EQ(lanes.size(), 6u);
+  ASSERT_EQ(lanes[2].captionKey, "");
+  ASSERT_EQ(lanes[3].captionKey, "cap-2");
+  const auto y = [&](std::size_t lane, double f = 0.5) {
+    return tg::laneTop(lanes, lane) + lanes[lane].height * f;
+  };
+  using LT = LaneTarget;
+  struct Case {
+    std::size_t source;
+    double y;
+    LT expected;
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      {2, 10, {std::nullopt, 2}, "over the ruler: a new lane above the first"},
+      {2, y(2, 0.2), {std::nullopt, 2}, "top of the first caption lane"},
+      {3, y(2, 0.2), {std::nullopt, 2}, "from another lane too"},
+      {2, y(2), {}, "its own lane"},
+      {2, y(3), {3, std::nullopt}, "another caption lane"},
+      {3, y(3, 0.1), {}, "no new lane in another caption lane's top"},
+      {2, y(0), {0, std::nullopt}, "a sticker track"},
+      {2, y(1), {}, "a locked track"},
+      {2, y(4), {}, "the main lane"},
+      {2, y(5), {}, "an audio track"},
+      {2, y(5) + 200, {}, "below the lanes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(captionDropTarget(lanes, c.source, c.y), c.expected) << c.what;
+  }
+  // No caption lanes: nothing anywhere.
+  const auto bare = lanesOf(*controller);
+  EXPECT_EQ(captionDropTarget(bare, 0, 10), LT{});
+}
+
 TEST(NewTrackId, ARepeatedTimeGivesAFreshId) {
   ReelComposition composition;
   composition.tracks = SharedList<Track>(

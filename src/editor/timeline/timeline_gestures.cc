@@ -7,6 +7,7 @@
 #include "editor/timeline/timeline_geometry.h"
 #include "timeline/item_lookup.h"
 #include "timeline/ops/caption_edits.h"
+#include "timeline/ops/caption_lines.h"
 #include "timeline/ops/caption_trim.h"
 #include "timeline/ops/item_moves.h"
 #include "timeline/ops/segment_bounds.h"
@@ -41,18 +42,6 @@ SourceDurationLookup durationLookup(const TileGestureInputs& in) {
   };
 }
 
-// The span of a caption line as its tile now shows it.
-std::optional<std::pair<int64_t, int64_t>> captionSpan(std::span<const TimelineLane> lanes,
-                                                       const std::string& id) {
-  for (const TimelineLane& lane : lanes) {
-    if (!lane.isCaption()) continue;
-    for (const TimelineTile& tile : lane.tiles) {
-      if (tile.id == id) return std::pair(tile.startMs, tile.endMs);
-    }
-  }
-  return std::nullopt;
-}
-
 // The current span of the tile's thing: a segment's placement, an item, a
 // caption line; none once it is gone.
 std::optional<std::pair<int64_t, int64_t>> currentSpan(const TileGestureInputs& in,
@@ -65,8 +54,11 @@ std::optional<std::pair<int64_t, int64_t>> currentSpan(const TileGestureInputs& 
       if (!placement) return std::nullopt;
       return std::pair(placement->startMs, placement->endMs());
     }
-    case SelectionKind::captions:
-      return captionSpan(lanesOf(in), *tile.id);
+    case SelectionKind::captions: {
+      const auto layout = captionLayoutFor(controller, *tile.id);
+      if (!layout) return std::nullopt;
+      return std::pair(layout->start, layout->end);
+    }
     default: {
       const auto item = findItemById(controller.composition(), *tile.id);
       if (!item) return std::nullopt;
@@ -260,6 +252,7 @@ void TileGesture::moveItem(const TileGestureInputs& in, bool snapModifier) {
   }
   if (tile_.kind == SelectionKind::captions) {
     if (start != span->first) moveCaptionLine(controller, id, start, key_);
+    target_ = captionDropTarget(lanesOf(in), dragSourceLane_, dragPointerY_ + dragDy_);
     return;
   }
   if (otherSelectedStarts_.empty()) {
@@ -354,8 +347,9 @@ void TileGesture::finish(const TileGestureInputs& in, bool snapModifier) {
   if (in.controller == controller_) {
     TimelineController& controller = *controller_;
     const std::string id = *tile_.id;
-    if (kind_ == Kind::itemMove && otherSelectedStarts_.empty() &&
-        tile_.kind != SelectionKind::captions) {
+    if (kind_ == Kind::itemMove && tile_.kind == SelectionKind::captions) {
+      finishCaptionMove(controller, id, lanesOf(in), dragSourceLane_, target_, key_);
+    } else if (kind_ == Kind::itemMove && otherSelectedStarts_.empty()) {
       if (tile_.kind == SelectionKind::video) {
         if (const auto item = findItemById(controller.composition(), id)) {
           finishSegmentMove(controller, tile_, lanesOf(in), dragSourceLane_, target_,

@@ -8,6 +8,7 @@
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline/timeline_lanes.h"
 #include "preview/preview_sources.h"
+#include "timeline/ops/caption_edits.h"
 #include "timeline/ops/item_edit.h"
 #include "timeline/ops/item_moves.h"
 #include "timeline/ops/segment_tracks.h"
@@ -62,6 +63,35 @@ LaneTarget segmentDropTarget(std::span<const TimelineLane> lanes, const Timeline
   if (f < kBoundaryShare && j <= main) return {std::nullopt, j};
   if (f > 1 - kBoundaryShare && j + 1 <= main) return {std::nullopt, j + 1};
   if (laneAcceptsVideo(lanes[j], tile, assetsById)) return {j, std::nullopt};
+  return {};
+}
+
+LaneTarget captionDropTarget(std::span<const TimelineLane> lanes, std::size_t sourceLane,
+                             double y) {
+  const auto first = std::find_if(lanes.begin(), lanes.end(),
+                                  [](const TimelineLane& lane) { return lane.isCaption(); });
+  if (first == lanes.end()) return {};
+  const auto c = std::size_t(first - lanes.begin());
+  // Alone in its lane: a new lane would only rename the lane it has.
+  const bool alone = sourceLane < lanes.size() && lanes[sourceLane].tiles.size() <= 1;
+  if (y < timeline_geometry::kRulerHeight) {
+    if (sourceLane == c && alone) return {};
+    return {std::nullopt, c};
+  }
+  const auto lane = timeline_geometry::laneAt(lanes, y);
+  if (!lane) return {};
+  const std::size_t j = *lane;
+  const double f = (y - timeline_geometry::laneTop(lanes, j)) / lanes[j].height;
+  if (j == c && f < kBoundaryShare) {
+    if (j == sourceLane && alone) return {};
+    return {std::nullopt, c};
+  }
+  if (j == sourceLane) return {};
+  const TimelineLane& target = lanes[j];
+  if (target.isCaption()) return {j, std::nullopt};
+  if (target.track && target.track->kind != TrackKind::audio && !target.locked) {
+    return {j, std::nullopt};
+  }
   return {};
 }
 
@@ -152,6 +182,17 @@ bool finishItemMove(TimelineController& controller, const std::string& itemId,
     return false;
   }
   return retimeItem(controller, itemId, "drag-" + itemId, std::nullopt, lane.track->id);
+}
+
+bool finishCaptionMove(TimelineController& controller, const std::string& lineId,
+                       std::span<const TimelineLane> lanes, std::size_t sourceLane,
+                       const LaneTarget& target, const std::string& key) {
+  if (target.boundary) return moveCaptionLineToTrack(controller, lineId, std::nullopt, key);
+  if (!target.lane || *target.lane == sourceLane || *target.lane >= lanes.size()) return false;
+  const TimelineLane& lane = lanes[*target.lane];
+  if (lane.captionKey) return moveCaptionLineToTrack(controller, lineId, *lane.captionKey, key);
+  if (!lane.track) return false;
+  return captionLineToText(controller, lineId, key, lane.track->id).has_value();
 }
 
 std::optional<EditedItem> trimItemEdge(const ItemRef& item, SegmentEdge edge, int64_t d) {

@@ -55,6 +55,23 @@ LaneTarget segmentDropTarget(std::span<const TimelineLane> lanes, const Timeline
 // source lane, one lane on for every half lane the pointer moved past.
 std::size_t halfLaneTarget(std::span<const TimelineLane> lanes, std::size_t sourceLane, double dy);
 
+// The target of a caption line moved from the caption lane sourceLane with
+// the pointer at lanes-area height y: over the ruler, or in the top 30 % of
+// the first caption lane, a new caption lane above it (boundary), unless
+// the line is alone in that lane already; another caption lane; a track
+// lane that is neither an audio track nor locked. Nothing over the source
+// lane, the main lane and below the lanes, nor without caption lanes.
+LaneTarget captionDropTarget(std::span<const TimelineLane> lanes, std::size_t sourceLane, double y);
+
+// Applies a finished caption line move under the key: a boundary takes the
+// line to a new caption lane, another caption lane to that lane, a track
+// lane turns it into a text overlay there (or on a new text track above a
+// track of another kind), which is then selected. False when nothing
+// changed.
+bool finishCaptionMove(TimelineController& controller, const std::string& lineId,
+                       std::span<const TimelineLane> lanes, std::size_t sourceLane,
+                       const LaneTarget& target, const std::string& key);
+
 // The index in the composition's track list of a new track made at a lane
 // boundary: just above the track of the lane below the boundary, else just
 // below the nearest track lane above it, else 0.

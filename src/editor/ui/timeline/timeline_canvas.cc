@@ -389,7 +389,10 @@ void TimelineCanvas::paintTileContent(const Cairo::RefPtr<Cairo::Context>& cr,
   // The label, where the tile has room for it.
   const double labelRoom = w - 2 * kLabelInset;
   const double labelX = x + kLabelInset;
-  if (!tile.label.empty() && labelRoom >= kLabelSize && labelX < x1 && labelX + labelRoom > x0) {
+  const bool typedInPlace = scene_.editingCaptionId && tile.kind == SelectionKind::captions &&
+                            tile.id == scene_.editingCaptionId;
+  if (!tile.label.empty() && !typedInPlace && labelRoom >= kLabelSize && labelX < x1 &&
+      labelX + labelRoom > x0) {
     const TextLayout& text = layoutFor(tile.label, false);
     const bool cut = text.width > labelRoom;
     cr->save();

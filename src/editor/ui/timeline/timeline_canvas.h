@@ -58,6 +58,9 @@ struct TimelineCanvasScene {
   double dragDy = 0;
   // The tile a dragged library item hovers over.
   std::optional<SelectedItem> hoverTile;
+  // The caption line typed in place: its tile shows the text field instead
+  // of its label.
+  std::optional<std::string> editingCaptionId;
 };
 
 // The lanes area: a viewport-sized drawing area showing the stretch of the

@@ -19,6 +19,11 @@ TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
   subscriptions_.push_back(state_.onTool(configureView));
   subscriptions_.push_back(state_.container().listen(settingsProvider, configureView));
   subscriptions_.push_back(state_.onPlayhead([this] { setPlayhead(state_.playheadMs()); }));
+  // The transport also reports playing and shuttling: only the loop switch
+  // concerns the toolbar.
+  subscriptions_.push_back(state_.onTransport([this] {
+    if (state_.playback().loopMarkedRange != config().loopOn) configure();
+  }));
   configure();
   setPlayhead(state_.playheadMs());
 }
@@ -48,6 +53,15 @@ void TimelinePane::configure() {
   config.setLinkage = [&state](bool on) { state.setEditorToggle("editor_linkage", on); };
   config.tool = state.tool();
   config.setTool = [&state](TrimTool tool) { state.setTool(tool); };
+  config.loopOn = state.playback().loopMarkedRange;
+  config.setLoop = [&state](bool on) {
+    if (state.playback().loopMarkedRange != on) state.toggleLoopMarkedRange();
+  };
+  config.splitAtPlayhead = [&state](std::optional<bool> mode) {
+    state.splitAtPlayhead(!mode   ? SplitRemoval::none
+                          : *mode ? SplitRemoval::after
+                                  : SplitRemoval::before);
+  };
   config.seek = [&state](int64_t ms) { state.seekPreview(ms); };
   config.skimTo = [&state](std::optional<int64_t> ms) { state.skimTo(ms); };
   config.dropLibraryItem = [&state](const LibraryDropItem& item, int64_t ms,

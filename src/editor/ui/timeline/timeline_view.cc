@@ -15,6 +15,7 @@
 #include "core/db/row_records.h"
 #include "core/dropped_paths.h"
 #include "core/main_loop.h"
+#include "core/trim_white_space.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline/timeline_moves.h"
 #include "editor/timeline_handle.h"
@@ -24,6 +25,8 @@
 #include "l10n/current_texts.h"
 #include "preview/picture_cache.h"
 #include "preview/ui/picture_file_decoder.h"
+#include "timeline/caption_line_layout.h"
+#include "timeline/ops/caption_lines.h"
 #include "timeline/ops/markers.h"
 #include "timeline/ops/selection.h"
 #include "timeline/reel_composition.h"
@@ -121,7 +124,41 @@ TimelineView::TimelineView()
                      Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
                      Gdk::TOUCHPAD_GESTURE_MASK);
   canvas_.get_accessible()->set_name(currentTexts().timelineLanesName());
-  body_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+  canvasOverlay_.add(canvas_);
+  canvasOverlay_.set_hexpand(true);
+  body_.pack_start(canvasOverlay_, Gtk::PACK_EXPAND_WIDGET);
+  // The caption line typed in place: a plain field over its tile, hidden
+  // until a double click on a line.
+  inlineEntry_.set_name("caption-inline-edit");
+  inlineEntry_.get_style_context()->add_class("caption-inline-edit");
+  inlineEntry_.set_has_frame(false);
+  inlineEntry_.set_width_chars(1);
+  inlineEntry_.set_no_show_all(true);
+  inlineEntry_.get_accessible()->set_name(currentTexts().captionsPanelTitle());
+  canvasOverlay_.add_overlay(inlineEntry_);
+  g_signal_connect(canvasOverlay_.gobj(), "get-child-position",
+                   G_CALLBACK(+[](GtkOverlay*, GtkWidget* child, GdkRectangle* allocation,
+                                  gpointer self) -> gboolean {
+                     auto* view = static_cast<TimelineView*>(self);
+                     if (child != GTK_WIDGET(view->inlineEntry_.gobj())) return FALSE;
+                     Gdk::Rectangle placed;
+                     if (!view->placeInlineEntry(placed)) return FALSE;
+                     *allocation = *placed.gobj();
+                     return TRUE;
+                   }),
+                   this);
+  inlineEntry_.signal_activate().connect([this] { runGuarded([this] { commitInlineCaption(); }); });
+  inlineEntry_.signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape) return false;
+        runGuarded([this] { commitInlineCaption(false); });
+        return true;
+      },
+      false);
+  inlineEntry_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+    runGuarded([this] { commitInlineCaption(); });
+    return false;
+  });
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_vexpand(true);
   scroller_.add(body_);
@@ -142,6 +179,7 @@ TimelineView::TimelineView()
   hadjustment_->signal_value_changed().connect([this] {
     if (adjusting_) return;
     scene_.offset = hadjustment_->get_value();
+    followInlineEntry();
     canvas_.invalidate();
   });
   canvas_.signal_scroll_event().connect(guardedHandler(&TimelineView::onScroll), false);
@@ -177,6 +215,9 @@ std::function<bool(Event*)> TimelineView::guardedHandler(bool (TimelineView::*ha
 }
 
 TimelineView::~TimelineView() {
+  // Text typed in place is kept while the controller can still take it; the
+  // field's focus-out during the teardown then finds nothing to do.
+  runGuarded([this] { commitInlineCaption(); });
   gesture_.cancel();
   releaseHandle(config_.handle);
 }
@@ -187,7 +228,12 @@ void TimelineView::on_map() {
 }
 
 void TimelineView::on_unmap() {
-  runGuarded([this] { cancelGesture(); });
+  // The field's focus-out may never come once the pane is hidden or the
+  // editor closes: the typed text is saved now.
+  runGuarded([this] {
+    commitInlineCaption();
+    cancelGesture();
+  });
   Gtk::Box::on_unmap();
 }
 
@@ -209,7 +255,16 @@ void TimelineView::releaseHandle(TimelineHandle* handle) {
 
 void TimelineView::setConfig(TimelineViewConfig config) {
   TimelineHandle* oldHandle = config_.handle;
-  if (config.controller != config_.controller) cancelGesture();
+  if (config.controller != config_.controller) {
+    cancelGesture();
+    // A line of another reel's controller: the field closes without
+    // writing, as the old controller may be gone.
+    if (editingCaptionId_) {
+      config_.controller = nullptr;
+      commitInlineCaption(false);
+    }
+    lastCaptionTap_.reset();
+  }
   config_ = std::move(config);
   if (oldHandle != config_.handle) {
     releaseHandle(oldHandle);
@@ -269,6 +324,7 @@ void TimelineView::rebuildLanes() {
   syncHeaders();
   updateExtent();
   refreshFilmstrips();
+  followInlineEntry();
   canvas_.invalidate();
 }
 
@@ -404,6 +460,7 @@ void TimelineView::updateExtent() {
   scene_.contentWidth = upper;
   scene_.ruler.pixelsPerSecond = scene_.pixelsPerSecond;
   if (toolbarControls_) toolbarControls_->showZoom();
+  followInlineEntry();
 }
 
 void TimelineView::applyOffset(double offset) {
@@ -414,6 +471,7 @@ void TimelineView::applyOffset(double offset) {
   hadjustment_->set_value(offset);
   adjusting_ = false;
   scene_.offset = hadjustment_->get_value();
+  followInlineEntry();
   canvas_.invalidate();
 }
 
@@ -681,11 +739,123 @@ void TimelineView::onClickReleased(int, double x, double y) {
   const TimelineTile tile = scene_.lanes[hit->lane].tiles[hit->tile];
   const auto box = tg::tileBox(tile, scene_.laneTops[hit->lane], scene_.lanes[hit->lane].height,
                                scene_.pixelsPerSecond);
-  selectTile(*config_.controller, tile, togglesSelection(gestureModifiers(clicks_)));
+  const bool toggle = togglesSelection(gestureModifiers(clicks_));
+  if (tile.kind == SelectionKind::captions && config_.tool != TrimTool::blade) {
+    const GdkEvent* event = clicks_->get_last_event(clicks_->get_current_sequence());
+    clickCaption(tile, event ? gdk_event_get_time(event) : GDK_CURRENT_TIME, toggle);
+    return;
+  }
+  selectTile(*config_.controller, tile, toggle);
   if (config_.tool == TrimTool::blade && config_.blade) {
     config_.blade(tile.selectedItem(),
                   tile.startMs + tg::msAt(contentX - box.x, scene_.pixelsPerSecond));
   }
+}
+
+// ---- caption lines typed in place
+
+void TimelineView::clickCaption(const TimelineTile& tile, guint32 timeMs, bool toggle) {
+  TimelineController& controller = *config_.controller;
+  if (!tile.id) {
+    // A line without id stands for the captions as a whole.
+    controller.select(SelectedItem{SelectionKind::captions, std::nullopt});
+    lastCaptionTap_.reset();
+    return;
+  }
+  selectTile(controller, tile, toggle);
+  // Times are the events' own: unsigned, so a wrapped clock still counts on.
+  if (lastCaptionTap_ && lastCaptionTap_->id == *tile.id &&
+      guint32(timeMs - lastCaptionTap_->timeMs) < 300) {
+    lastCaptionTap_.reset();
+    startInlineCaption(tile);
+    return;
+  }
+  lastCaptionTap_ = CaptionTap{*tile.id, timeMs};
+}
+
+void TimelineView::startInlineCaption(const TimelineTile& tile) {
+  if (editingCaptionId_ && editingCaptionId_ != tile.id) commitInlineCaption();
+  editingCaptionId_ = tile.id;
+  scene_.editingCaptionId = tile.id;
+  inlineEntry_.set_text(tile.label);
+  inlineEntry_.show();
+  followInlineEntry();
+  canvas_.invalidate();
+  // The focus after the next frame, once the field is placed, and only
+  // when it still shows the same line.
+  const std::string id = *tile.id;
+  canvasOverlay_.add_tick_callback([this, id](const Glib::RefPtr<Gdk::FrameClock>&) {
+    runGuarded([&] {
+      if (editingCaptionId_ != id || !inlineEntry_.get_mapped()) return;
+      inlineEntry_.grab_focus();
+      inlineEntry_.select_region(0, -1);
+    });
+    return false;
+  });
+}
+
+bool TimelineView::placeInlineEntry(Gdk::Rectangle& allocation) {
+  if (!editingCaptionId_) return false;
+  for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
+    const TimelineLane& lane = scene_.lanes[i];
+    if (!lane.isCaption()) continue;
+    for (const TimelineTile& tile : lane.tiles) {
+      if (tile.id != editingCaptionId_) continue;
+      const auto box = tg::tileBox(tile, scene_.laneTops[i], lane.height, scene_.pixelsPerSecond);
+      // The part of the tile in view, at least as wide as the field allows.
+      const double visibleWidth = canvas_.get_allocated_width();
+      const double left = std::max(box.x - scene_.offset, 0.0);
+      const double right = std::min(box.x - scene_.offset + box.width, visibleWidth);
+      int minimum = 0;
+      int natural = 0;
+      inlineEntry_.get_preferred_width(minimum, natural);
+      int minimumHeight = 0;
+      int naturalHeight = 0;
+      inlineEntry_.get_preferred_height(minimumHeight, naturalHeight);
+      const int height = std::max(int(box.height), minimumHeight);
+      allocation = Gdk::Rectangle(int(std::floor(left)), int(box.y + (box.height - height) / 2),
+                                  std::max(int(std::ceil(right - left)), minimum), height);
+      return true;
+    }
+  }
+  // The tile is not on the lanes (scrolled lanes rebuilt without it): the
+  // field waits outside the canvas.
+  allocation = Gdk::Rectangle(-10000, 0, 1, 1);
+  return true;
+}
+
+void TimelineView::followInlineEntry() {
+  if (editingCaptionId_) inlineEntry_.queue_resize();
+}
+
+bool TimelineView::controllerLive() const {
+  return config_.controller && !config_.controller->disposed();
+}
+
+void TimelineView::commitInlineCaption(bool save) {
+  if (!editingCaptionId_) return;
+  // Cleared first: hiding the field moves the focus away, and that
+  // focus-out finds nothing left to commit.
+  const std::string id = std::move(*editingCaptionId_);
+  editingCaptionId_.reset();
+  scene_.editingCaptionId.reset();
+  const std::string text = trimWhiteSpace(std::string(inlineEntry_.get_text()));
+  if (inlineEntry_.is_focus()) canvas_.grab_focus();
+  inlineEntry_.hide();
+  // The overlay hides the field's own window only at its next layout: until
+  // then it would still take the clicks meant for the lanes.
+  GdkWindow* fieldWindow = gtk_widget_get_parent_window(GTK_WIDGET(inlineEntry_.gobj()));
+  if (fieldWindow && fieldWindow != gtk_widget_get_window(GTK_WIDGET(canvasOverlay_.gobj()))) {
+    gdk_window_hide(fieldWindow);
+  }
+  canvas_.invalidate();
+  if (!save || !controllerLive()) return;
+  TimelineController& controller = *config_.controller;
+  const auto line = captionLine(controller, id);
+  if (!line) return;
+  const bool translated = captionLineShowsTranslation(controller, id);
+  const std::string shown = translated ? captionLineTranslatedText(*line) : captionLineText(*line);
+  if (text != shown) setCaptionLineText(controller, id, text, translated);
 }
 
 bool TimelineView::onPopupMenu() {

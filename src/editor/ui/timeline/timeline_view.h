@@ -2,9 +2,11 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/gesturezoom.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -100,6 +102,15 @@ class TimelineView : public Gtk::Box {
   // one (the lane count), or none over the ruler and further down.
   std::optional<std::size_t> dropTargetAt(double y) const;
 
+  // ---- caption lines typed in place
+  // The line whose tile shows the text field, if any.
+  const std::optional<std::string>& editingCaptionId() const { return editingCaptionId_; }
+  // The text field laid over that tile ("caption-inline-edit").
+  Gtk::Entry& inlineCaptionEntry() { return inlineEntry_; }
+  // Ends the typing in place; with save, the trimmed text replaces the
+  // line's shown text when it differs. Nothing while no line is typed in.
+  void commitInlineCaption(bool save = true);
+
   // ---- parts
   Gtk::Box& toolbarSlot() { return toolbar_; }
   TimelineToolbar& toolbar() { return *toolbarControls_; }
@@ -113,7 +124,7 @@ class TimelineView : public Gtk::Box {
 
  protected:
   void on_map() override;
-  // A gesture ends with the view's showing.
+  // A gesture ends with the view's showing; text typed in place is kept.
   void on_unmap() override;
 
  private:
@@ -173,6 +184,15 @@ class TimelineView : public Gtk::Box {
   void onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                           const Gtk::SelectionData& data, guint info, guint time);
   void setHoverTile(std::optional<SelectedItem> tile);
+  // A click on a caption tile: selects it; the second click on the same
+  // line within 300 ms (by the events' times) starts typing in place.
+  void clickCaption(const TimelineTile& tile, guint32 timeMs, bool toggle);
+  void startInlineCaption(const TimelineTile& tile);
+  bool placeInlineEntry(Gdk::Rectangle& allocation);
+  // Keeps the text field on its tile after a scroll, zoom or rebuild.
+  void followInlineEntry();
+  // The controller can still take the edit.
+  bool controllerLive() const;
 
   TimelineViewConfig config_;
   TimelineCanvasScene scene_;
@@ -201,13 +221,22 @@ class TimelineView : public Gtk::Box {
   std::optional<std::size_t> fileDropLane_;
   int headerRebuilds_ = 0;
   bool adjusting_ = false;
+  // Typing in place: the line, and the last click on a caption tile.
+  std::optional<std::string> editingCaptionId_;
+  struct CaptionTap {
+    std::string id;
+    guint32 timeMs = 0;
+  };
+  std::optional<CaptionTap> lastCaptionTap_;
 
   Gtk::Box toolbar_;
   Gtk::Separator divider_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box body_;
   Gtk::Box headers_;
+  Gtk::Overlay canvasOverlay_;
   TimelineCanvas canvas_;
+  Gtk::Entry inlineEntry_;
   Gtk::Box scrollbarRow_;
   Gtk::Box scrollbarSpacer_;
   Glib::RefPtr<Gtk::Adjustment> hadjustment_;
