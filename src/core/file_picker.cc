@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/method_channel.h"
-#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -29,8 +28,7 @@ std::optional<PickedFile> pickSingleFile(Messenger& messenger,
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("openFile", {{"acceptedTypeGroups", typeGroups},
                                                   {"initialDirectory", nullptr},
-                                                  {"confirmButtonText", nullptr},
-                                                  {"title", currentTexts().chooseFile()}});
+                                                  {"confirmButtonText", nullptr}});
   if (answer.is_null()) return std::nullopt;
   return PickedFile{answer.at("path").get<std::string>(), answer.at("name").get<std::string>()};
 }
@@ -43,8 +41,7 @@ std::vector<PickedFile> pickFiles(Messenger& messenger, const std::vector<FileTy
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("openFiles", {{"acceptedTypeGroups", typeGroupsJson(groups)},
                                                    {"initialDirectory", nullptr},
-                                                   {"confirmButtonText", nullptr},
-                                                   {"title", currentTexts().chooseFiles()}});
+                                                   {"confirmButtonText", nullptr}});
   std::vector<PickedFile> files;
   if (!answer.is_array()) return files;
   for (const auto& file : answer)
@@ -57,8 +54,7 @@ std::optional<std::string> pickDirectory(Messenger& messenger,
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke(
       "getDirectoryPath",
-      {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)},
-       {"title", currentTexts().chooseFolder()}});
+      {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)}});
   if (!answer.is_string()) return std::nullopt;
   return answer.get<std::string>();
 }
@@ -68,8 +64,7 @@ std::optional<std::string> pickSaveLocation(Messenger& messenger,
                                             const std::string& suggestedName) {
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("saveFile", {{"acceptedTypeGroups", typeGroupsJson(groups)},
-                                                  {"suggestedName", suggestedName},
-                                                  {"title", currentTexts().saveFileAs()}});
+                                                  {"suggestedName", suggestedName}});
   if (answer.is_null()) return std::nullopt;
   return answer.get<std::string>();
 }

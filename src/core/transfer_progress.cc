@@ -5,7 +5,6 @@
 
 #include "core/formatting.h"
 #include "core/job_progress.h"
-#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -28,7 +27,7 @@ std::string transferStatusText(int64_t done, std::optional<int64_t> total,
   if (bytesPerSecond && std::isfinite(*bytesPerSecond)) {
     text += " • " + formatBytes(std::llround(*bytesPerSecond)) + "/s";
   }
-  if (secondsLeft) text += " • " + currentTexts().transferTimeLeft(int(*secondsLeft));
+  if (secondsLeft) text += " • sisa " + std::to_string(*secondsLeft) + "s";
   return text;
 }
 

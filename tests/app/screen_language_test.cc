@@ -146,6 +146,9 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
     ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, screen.pageName) != nullptr; }));
     settle();
     for (const auto& problem : foreignTexts(window_.window(), texts())) ADD_FAILURE() << problem;
+    // A screen's natural size never grows the window.
+    EXPECT_LE(window_.window().get_allocated_width(), 1100) << "the screen widened the window";
+    window_.screenshot(std::string("screen_") + GetParam() + "_" + screen.pageName);
   }
 
   // The dialogs, opened over the last screen as the screens open them.
