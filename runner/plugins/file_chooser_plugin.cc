@@ -44,7 +44,9 @@ std::string textArgument(const nlohmann::json& args, const char* name) {
 }
 
 // The caller's title; none leaves GTK's default (the application's id).
-const char* titleOrNull(const std::string& title) { return title.empty() ? nullptr : title.c_str(); }
+const char* titleOrNull(const std::string& title) {
+  return title.empty() ? nullptr : title.c_str();
+}
 
 nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   const auto text = [&](const char* name) { return textArgument(args, name); };

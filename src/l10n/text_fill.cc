@@ -7,8 +7,7 @@
 namespace tandrel {
 namespace {
 
-const std::string* valueOfName(std::string_view name,
-                               std::initializer_list<std::string_view> names,
+const std::string* valueOfName(std::string_view name, std::initializer_list<std::string_view> names,
                                std::initializer_list<std::string> values) {
   auto value = values.begin();
   for (auto n = names.begin(); n != names.end() && value != values.end(); ++n, ++value) {

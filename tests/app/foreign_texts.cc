@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -142,7 +143,6 @@ std::string trimmed(const std::string& text) {
 
 std::vector<std::string> checkedPieces(const std::string& text) {
   std::vector<std::string> pieces{trimmed(text)};
-  std::string rest = text;
   for (const std::string separator : {" • ", " · ", "\n"}) {
     std::vector<std::string> next;
     for (const auto& piece : pieces) {
@@ -178,11 +178,18 @@ std::string placeOf(Gtk::Widget& widget) {
 
 }  // namespace
 
-std::vector<std::string> foreignTexts(Gtk::Widget& root, const AppLocalizations& shown) {
+std::vector<std::string> foreignTexts(Gtk::Widget& root, const AppLocalizations& shown,
+                                      const std::vector<std::string>& skippedClasses,
+                                      const std::vector<std::string>& names) {
   const size_t language = size_t(shown.languageIndex());
   std::vector<std::string> problems;
   for (Gtk::Widget* widget : allWidgets(root)) {
     if (!shownWithParents(*widget)) continue;
+    const auto style = widget->get_style_context();
+    if (std::any_of(skippedClasses.begin(), skippedClasses.end(),
+                    [&](const std::string& name) { return style->has_class(name); })) {
+      continue;
+    }
     std::vector<std::string> texts;
     if (auto* label = dynamic_cast<Gtk::Label*>(widget)) texts.push_back(label->get_text());
     if (auto* entry = dynamic_cast<Gtk::Entry*>(widget)) {
@@ -196,6 +203,7 @@ std::vector<std::string> foreignTexts(Gtk::Widget& root, const AppLocalizations&
     for (const auto& text : texts) {
       for (const auto& piece : checkedPieces(text)) {
         if (piece.empty() || !messagesMatching(piece, language).empty()) continue;
+        if (std::find(names.begin(), names.end(), piece) != names.end()) continue;
         for (size_t other = 0; other < kForeignTextLanguages.size(); ++other) {
           if (other == language) continue;
           bool reported = false;

@@ -18,7 +18,11 @@ namespace tandrel::testing {
 // some message does, while the shown language's text for that message
 // differs. Texts with values match their message with the values as holes;
 // a text is also checked piece by piece where " • ", " · " or a line break
-// joins pieces.
-std::vector<std::string> foreignTexts(Gtk::Widget& root, const AppLocalizations& shown);
+// joins pieces. Widgets with one of the skipped style classes (texts in a
+// format that reads the same in every language) are left out, and so are
+// the names given (names of things that coincide with a word).
+std::vector<std::string> foreignTexts(Gtk::Widget& root, const AppLocalizations& shown,
+                                      const std::vector<std::string>& skippedClasses = {},
+                                      const std::vector<std::string>& names = {});
 
 }  // namespace tandrel::testing

@@ -101,12 +101,6 @@ TEST_F(KeyboardWalk, FromTheProjectListToTheExportOfAReel) {
   window().present();
   settle();
 
-  // The project card takes the focus; Enter opens the project.
-  ASSERT_TRUE(tabUntil([](Gtk::Widget* w) { return dynamic_cast<ProjectCard*>(w) != nullptr; }))
-      << "no project card took the focus";
-  tapKey(window(), GDK_KEY_Return);
-  ASSERT_TRUE(waitUntil([&] { return root.location() == "/projects/p1"; })) << root.location();
-
   // From the rail, Ctrl+K opens the palette of the page; Escape closes it.
   ASSERT_TRUE(tabUntil(onRail, true)) << "the rail took no focus";
   tapKey(window(), GDK_KEY_k, GDK_CONTROL_MASK);
@@ -117,9 +111,15 @@ TEST_F(KeyboardWalk, FromTheProjectListToTheExportOfAReel) {
   window().present();
   settle();
 
+  // The project card takes the focus; Enter opens the project.
+  ASSERT_TRUE(tabUntil([](Gtk::Widget* w) { return dynamic_cast<ProjectCard*>(w) != nullptr; }))
+      << "no project card took the focus";
+  tapKey(window(), GDK_KEY_Return);
+  ASSERT_TRUE(waitUntil([&] { return root.location() == "/projects/p1"; })) << root.location();
+  settle();
+
   // The reel's row takes the focus; Enter opens the reel.
-  ASSERT_TRUE(
-      tabUntil([](Gtk::Widget* w) { return dynamic_cast<ReelListRow*>(w) != nullptr; }))
+  ASSERT_TRUE(tabUntil([](Gtk::Widget* w) { return dynamic_cast<ReelListRow*>(w) != nullptr; }))
       << "no reel row took the focus";
   tapKey(window(), GDK_KEY_Return);
   ASSERT_TRUE(waitUntil([&] { return root.location().starts_with("/projects/p1/reels/r1"); }))

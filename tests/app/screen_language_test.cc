@@ -14,6 +14,7 @@
 #include "account/ui/feedback_dialog.h"
 #include "account/ui/schedule_post_dialog.h"
 #include "ai/ui/reel_picker_dialog.h"
+#include "app/reel_actions.h"
 #include "app/ui/cut_mode_dialog.h"
 #include "app/ui/licences_dialog.h"
 #include "app/ui/project_backup_dialog.h"
@@ -33,6 +34,7 @@
 #include "media/ui/url_import_dialog.h"
 #include "render/ui/export_dialog.h"
 #include "render/ui/render_options_dialog.h"
+#include "transcribe/whisper_model_facts.h"
 
 namespace tandrel {
 namespace {
@@ -73,8 +75,32 @@ std::filesystem::path languageWalkDatabase(const std::filesystem::path& folder) 
   return path;
 }
 
+// A language and the window size the screens are looked at.
+struct LanguageAndSize {
+  const char* language;
+  int width;
+  int height;
+};
+
+void PrintTo(const LanguageAndSize& value, std::ostream* out) {
+  *out << value.language << " at " << value.width << "x" << value.height;
+}
+
+// The quick clip example shows the format's own keywords ("Hook", "Clip 1"),
+// which read the same in every language.
+const std::vector<std::string> kFormatClasses{"quick-clip-hint"};
+
+// The speech models' names ("Medium") are names, not words of the catalogue.
+std::vector<std::string> modelNames() {
+  std::vector<std::string> names;
+  for (const auto model : {WhisperModel::base, WhisperModel::small, WhisperModel::medium}) {
+    names.emplace_back(whisperModelFacts(model).label);
+  }
+  return names;
+}
+
 class ScreenLanguageTest : public testing::AppRootTest,
-                           public ::testing::WithParamInterface<const char*> {
+                           public ::testing::WithParamInterface<LanguageAndSize> {
  protected:
   // The texts of every window the action opened, then those windows closed.
   std::vector<std::string> problemsOfOpenedWindows(const std::function<void()>& open) {
@@ -97,7 +123,9 @@ class ScreenLanguageTest : public testing::AppRootTest,
     std::vector<std::string> problems;
     if (opened.empty()) return {"no window opened"};
     for (auto* window : opened) {
-      for (auto& p : foreignTexts(*window, texts())) problems.push_back(std::move(p));
+      for (auto& p : foreignTexts(*window, texts(), kFormatClasses, modelNames())) {
+        problems.push_back(std::move(p));
+      }
     }
     for (auto* window : opened) {
       if (auto* dialog = dynamic_cast<Gtk::Dialog*>(window)) {
@@ -110,17 +138,22 @@ class ScreenLanguageTest : public testing::AppRootTest,
     return problems;
   }
 
-  AppLocalizations texts() const { return AppLocalizations::forLocale(GetParam()); }
+  AppLocalizations texts() const { return AppLocalizations::forLocale(GetParam().language); }
 };
 
 TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
-  auto& root = startWith({.settings = {{"locale", GetParam()},
-                                       {"onboarding_done", "true"},
-                                       {"setup_done", "true"}},
-                          .database = languageWalkDatabase(dir_.path())});
+  const char* language = GetParam().language;
+  const int width = GetParam().width;
+  const int height = GetParam().height;
+  std::vector<ProviderOverride> more;
+  more.push_back(messengerProvider.overrideWithValue(&messenger_));
+  auto& root = startWith(
+      {.settings = {{"locale", language}, {"onboarding_done", "true"}, {"setup_done", "true"}},
+       .more = std::move(more),
+       .database = languageWalkDatabase(dir_.path())});
   testing::waitForStartup([&] { return root.gate().stage() == StartupStage::app; },
                           "the app stage");
-  window_.window().resize(1100, 700);
+  window_.window().resize(width, height);
 
   struct Screen {
     std::string location;
@@ -143,12 +176,24 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
   for (const auto& screen : screens) {
     SCOPED_TRACE(screen.location);
     root.go(screen.location);
-    ASSERT_TRUE(waitUntil([&] { return findWidgetByName(root, screen.pageName) != nullptr; }));
+    const bool shown =
+        waitUntil([&] { return findWidgetByName(root, screen.pageName) != nullptr; });
+    if (!shown) {
+      window_.screenshot(std::string("screen_missing_") + language + "_" + screen.pageName);
+      for (const char* other : {"editor-load-error", "editor-not-found", "editor-loading"}) {
+        if (auto* w = findWidgetByName(root, other); w && w->get_mapped()) ADD_FAILURE() << other;
+      }
+    }
+    ASSERT_TRUE(shown);
     settle();
-    for (const auto& problem : foreignTexts(window_.window(), texts())) ADD_FAILURE() << problem;
+    for (const auto& problem :
+         foreignTexts(window_.window(), texts(), kFormatClasses, modelNames())) {
+      ADD_FAILURE() << problem;
+    }
     // A screen's natural size never grows the window.
-    EXPECT_LE(window_.window().get_allocated_width(), 1100) << "the screen widened the window";
-    window_.screenshot(std::string("screen_") + GetParam() + "_" + screen.pageName);
+    EXPECT_LE(window_.window().get_allocated_width(), width) << "the screen widened the window";
+    window_.screenshot(std::string("screen_") + language + "_" + std::to_string(width) + "_" +
+                       screen.pageName);
   }
 
   // The dialogs, opened over the last screen as the screens open them.
@@ -167,8 +212,8 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
   reel.id = "r1";
   reel.projectId = "p1";
   reel.title = "Ferry cut 3";
-  reel = reel.withSegments({ReelSegment{.id = "s1", .assetId = "a1", .startMs = 0,
-                                        .endMs = 3'000}});
+  reel =
+      reel.withSegments({ReelSegment{.id = "s1", .assetId = "a1", .startMs = 0, .endMs = 3'000}});
   ReelSummary summary;
   summary.id = "r1";
   summary.title = "Ferry cut 3";
@@ -193,25 +238,25 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
       {"delete project", [&] { (new DeleteProjectDialog(context, project, [](auto) {}))->show(); }},
       {"project backups",
        [&] {
-         (new ProjectBackupDialog(context, {{"b1", "project.json", std::nullopt}}, [](auto) {}))->show();
+         (new ProjectBackupDialog(context, {{"b1", "project.json", std::nullopt}}, [](auto) {
+         }))->show();
        }},
       {"bulk reels",
-       [&] {
-         showBulkReelDialog(context, {asset}, 1, [](int n) { return "Reel " + std::to_string(n); },
-                            [](auto) {});
-       }},
+       [&] { showBulkReelDialog(context, {asset}, 1, defaultReelTitle, [](auto) {}); }},
       {"schedule post", [&] { showSchedulePostDialog(context, container, reelRow); }},
       {"daily schedule", [&] { showDailyScheduleDialog(context, container, {reelRow}); }},
       {"export", [&] { showExportDialog(context, container, {reel}); }},
       {"render options",
        [&] {
-         (new RenderOptionsDialog(context, ReelAspect::portrait9x16, RenderOptions{}, [](auto) {}))
-             ->show();
+         (new RenderOptionsDialog(context, ReelAspect::portrait9x16, RenderOptions{}, [](auto) {
+         }))->show();
        }},
       {"reel picker", [&] { showReelPickerDialog(context, {summary}, [](auto) {}); }},
       {"reel choice",
-       [&] { (new ReelChoiceDialog(context, t.clip() + " 0:01 – 0:04", {summary}, [](auto) {}))
-             ->show_all(); }},
+       [&] {
+         (new ReelChoiceDialog(context, t.clip() + " 0:01 – 0:04", {summary}, [](auto) {
+         }))->show_all();
+       }},
   };
   for (const auto& dialog : dialogs) {
     SCOPED_TRACE(dialog.name);
@@ -219,8 +264,14 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguageTest, ::testing::Values("en", "ar"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguageTest,
+                         ::testing::Values(LanguageAndSize{"en", 1100, 700},
+                                           LanguageAndSize{"ar", 1100, 700},
+                                           LanguageAndSize{"zh", 1920, 1200}),
+                         [](const auto& info) {
+                           return std::string(info.param.language) +
+                                  std::to_string(info.param.width);
+                         });
 
 }  // namespace
 }  // namespace tandrel

@@ -247,15 +247,19 @@ const AllLanguages kGivenEverywhere[] = {
       "{duration} • transcript klaar", "{duration} • transcrição pronta",
       "{duration} • 文字稿已就绪"}},
     {"filesImportedIntoProject",
-     {"{count, plural, one{استُورد ملف واحد} two{استُورد ملفان} few{استُوردت {count} ملفات} other{استُورد {count} ملفًا}} إلى المشروع",
+     {"{count, plural, one{استُورد ملف واحد} two{استُورد ملفان} few{استُوردت {count} ملفات} "
+      "other{استُورد {count} ملفًا}} إلى المشروع",
       "{count, plural, one{{count} file} other{{count} files}} imported into the project",
-      "{count, plural, one{{count} archivo importado} other{{count} archivos importados}} al proyecto",
-      "{count, plural, one{{count} fichier importé} other{{count} fichiers importés}} dans le projet",
-      "{count, plural, one{{count} फ़ाइल प्रोजेक्ट में इम्पोर्ट हुई} other{{count} फ़ाइलें प्रोजेक्ट में इम्पोर्ट हुईं}}",
-      "{count} file diimport ke project",
-      "{count} fail diimport ke projek",
+      "{count, plural, one{{count} archivo importado} other{{count} archivos importados}} al "
+      "proyecto",
+      "{count, plural, one{{count} fichier importé} other{{count} fichiers importés}} dans le "
+      "projet",
+      "{count, plural, one{{count} फ़ाइल प्रोजेक्ट में इम्पोर्ट हुई} other{{count} फ़ाइलें प्रोजेक्ट में इम्पोर्ट "
+      "हुईं}}",
+      "{count} file diimport ke project", "{count} fail diimport ke projek",
       "{count, plural, one{{count} bestand} other{{count} bestanden}} in het project geïmporteerd",
-      "{count, plural, one{{count} arquivo importado} other{{count} arquivos importados}} no projeto",
+      "{count, plural, one{{count} arquivo importado} other{{count} arquivos importados}} no "
+      "projeto",
       "已导入 {count} 个文件到项目"}},
     {"fillerWordsHint",
      {"\"إممم\"، \"آآ\"… من النص المكتوب", "\"uh\", \"um\", \"like\"… from the transcript",
@@ -321,9 +325,7 @@ const AllLanguages kGivenEverywhere[] = {
       "{count, plural, one{{count} missed schedule} other{{count} missed schedules}}",
       "{count, plural, one{{count} programación perdida} other{{count} programaciones perdidas}}",
       "{count, plural, one{{count} publication manquée} other{{count} publications manquées}}",
-      "{count} शेड्यूल छूट गए",
-      "{count} jadwal terlewat",
-      "{count} jadual terlepas",
+      "{count} शेड्यूल छूट गए", "{count} jadwal terlewat", "{count} jadual terlepas",
       "{count, plural, one{{count} gemiste planning} other{{count} gemiste planningen}}",
       "{count, plural, one{{count} agendamento perdido} other{{count} agendamentos perdidos}}",
       "错过 {count} 个日程"}},

@@ -1,6 +1,7 @@
 #include "app/ui/home_shell.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
 #include "account/ui/feedback_dialog.h"
@@ -28,7 +29,7 @@ AppShortcutsScope* pageScopeBelow(Gtk::Widget& widget) {
   if (auto* scope = dynamic_cast<AppShortcutsScope*>(&widget)) return scope;
   AppShortcutsScope* found = nullptr;
   if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    container->foreach([&found](Gtk::Widget& child) {
+    container->foreach ([&found](Gtk::Widget& child) {
       if (!found) found = pageScopeBelow(child);
     });
   }
@@ -64,7 +65,7 @@ HomeShell::HomeShell(tandrel::Container& container, Navigate go)
         const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
         if ((mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0) return false;
         for (Gtk::Widget* widget : pageSlot_.get_children()) {
-          if (auto* scope = pageScopeBelow(*widget)) {
+          if (auto* scope = pageScopeBelow(*widget); scope && scope->get_realized()) {
             return gtk_widget_event(GTK_WIDGET(scope->gobj()),
                                     reinterpret_cast<GdkEvent*>(event)) != FALSE;
           }
@@ -110,8 +111,16 @@ void HomeShell::show(const std::string& location, Gtk::Widget* page) {
     }
   }
   clearPage();
-  pageSlot_.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  page->show_all();
+  // A page wider than the slot scrolls sideways instead of widening the
+  // window for good; pages that fit are laid out as before.
+  auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
+  frame->set_name("page-frame");
+  frame->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  frame->set_propagate_natural_width(false);
+  frame->set_shadow_type(Gtk::SHADOW_NONE);
+  frame->add(*page);
+  pageSlot_.pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
+  frame->show_all();
   updateRail();
 }
 

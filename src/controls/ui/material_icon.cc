@@ -12,12 +12,23 @@ namespace {
 // Icons that point along the reading direction (arrows, chevrons): drawn
 // mirrored in a right-to-left widget.
 bool isDirectionalIcon(std::string_view name) {
-  static constexpr std::string_view kDirectional[] = {
-      "arrow_back",        "arrow_forward",     "arrow_back_ios", "arrow_forward_ios",
-      "arrow_left",        "arrow_right",       "arrow_right_alt", "chevron_left",
-      "chevron_right",     "navigate_before",   "navigate_next",  "keyboard_arrow_left",
-      "keyboard_arrow_right", "first_page",     "last_page",      "east",
-      "west"};
+  static constexpr std::string_view kDirectional[] = {"arrow_back",
+                                                      "arrow_forward",
+                                                      "arrow_back_ios",
+                                                      "arrow_forward_ios",
+                                                      "arrow_left",
+                                                      "arrow_right",
+                                                      "arrow_right_alt",
+                                                      "chevron_left",
+                                                      "chevron_right",
+                                                      "navigate_before",
+                                                      "navigate_next",
+                                                      "keyboard_arrow_left",
+                                                      "keyboard_arrow_right",
+                                                      "first_page",
+                                                      "last_page",
+                                                      "east",
+                                                      "west"};
   for (const auto directional : kDirectional) {
     if (directional == name) return true;
   }

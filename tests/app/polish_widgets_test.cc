@@ -1,4 +1,5 @@
-// Cards open from the keyboard, and arrows point the reading way.
+// Cards open from the keyboard, arrows point the reading way, and a row of
+// shares keeps its children's minimums without widening the window.
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -14,6 +15,7 @@
 #include "app/ui/project_card.h"
 #include "app/ui/source_card.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/proportional_row.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -24,8 +26,8 @@ TEST(CardKeys, AFocusedCardOpensOnEnterAndSpaceOnly) {
   testing::TestWindow window(720, 520);
   int opened[3] = {0, 0, 0};
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  auto* source =
-      Gtk::make_managed<SourceCard>("link", "Link", "From a link", [&] { ++opened[0]; }, true);
+  auto* source = Gtk::make_managed<SourceCard>(
+      "link", "Link", "From a link", [&] { ++opened[0]; }, true);
   auto* check = Gtk::make_managed<CheckCard>("English", "en", false, [&] { ++opened[1]; });
   auto* project = Gtk::make_managed<ProjectCard>(
       ProjectCard::Actions{.open = [&](const Project&) { ++opened[2]; }, .menu = {}});
@@ -80,7 +82,8 @@ std::vector<int> iconAlpha(const std::string& name, Gtk::TextDirection direction
   std::vector<int> alpha(size_t(size) * size);
   const unsigned char* data = surface->get_data();
   for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) alpha[size_t(y) * size + x] = data[y * surface->get_stride() + x * 4 + 3];
+    for (int x = 0; x < size; ++x)
+      alpha[size_t(y) * size + x] = data[y * surface->get_stride() + x * 4 + 3];
   }
   return alpha;
 }
@@ -91,8 +94,8 @@ TEST(DirectionIcons, ArrowsAreMirroredRightToLeftAndOtherIconsAreNot) {
   const struct {
     const char* icon;
     bool mirrored;
-  } cases[] = {{"arrow_forward", true}, {"arrow_back", true},      {"chevron_right", true},
-               {"chevron_left", true},  {"play_arrow", false},     {"content_cut", false}};
+  } cases[] = {{"arrow_forward", true}, {"arrow_back", true},  {"chevron_right", true},
+               {"chevron_left", true},  {"play_arrow", false}, {"content_cut", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.icon);
     const auto ltr = iconAlpha(c.icon, Gtk::TEXT_DIR_LTR, kSize);
@@ -116,6 +119,46 @@ TEST(DirectionIcons, ArrowsAreMirroredRightToLeftAndOtherIconsAreNot) {
       EXPECT_EQ(offSame, 0);
     }
   }
+}
+
+TEST(ProportionalRow, SharesTheWidthByWeightAboveEachMinimum) {
+  const struct {
+    int width;
+    std::vector<int> weights;
+    std::vector<int> minimums;
+    std::vector<int> expected;
+  } cases[] = {
+      {900, {5, 4}, {0, 0}, {500, 400}},
+      {901, {5, 4}, {0, 0}, {501, 400}},      // whole pixels fill the width
+      {900, {5, 4}, {0, 505}, {395, 505}},    // a wide child takes its minimum
+      {900, {5, 4}, {600, 505}, {600, 505}},  // too narrow: every minimum, no share
+      {90, {1, 1, 1}, {0, 40, 0}, {25, 40, 25}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProportionalRow::widths(c.width, c.weights, c.minimums), c.expected) << c.width;
+  }
+
+  // Asked for, the row wants the sum of the minimums (a homogeneous grid of
+  // nine columns would want 9 / 4 of the wide child's).
+  testing::ensureThemedGtk();
+  testing::TestWindow window(400, 200);
+  auto* row = Gtk::make_managed<ProportionalRow>();
+  auto* narrow = Gtk::make_managed<Gtk::Label>("a");
+  auto* wide = Gtk::make_managed<Gtk::Label>("b");
+  wide->set_size_request(300, -1);
+  row->append(*narrow, 5);
+  row->append(*wide, 4);
+  window.show(*row);
+  ASSERT_TRUE(testing::waitUntilPlaced(*wide));
+  int minimum = 0;
+  int natural = 0;
+  row->get_preferred_width(minimum, natural);
+  int narrowMinimum = 0;
+  narrow->get_preferred_width(narrowMinimum, natural);
+  EXPECT_EQ(minimum, 300 + narrowMinimum);
+  EXPECT_EQ(wide->get_allocated_width() + narrow->get_allocated_width(),
+            row->get_allocated_width());
+  EXPECT_GE(wide->get_allocated_width(), 300);
 }
 
 }  // namespace
