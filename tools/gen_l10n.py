@@ -15,6 +15,34 @@ from pathlib import Path
 LANGUAGES = ["ar", "en", "es", "fr", "hi", "id", "ms", "nl", "pt", "zh"]
 TYPES = {"int": "int", "String": "const std::string&"}
 PLACEHOLDER = re.compile(r"\{([A-Za-z_][A-Za-z0-9_]*)\}")
+PLURAL = re.compile(r"\{([A-Za-z_][A-Za-z0-9_]*)\s*,\s*plural\s*,")
+BRANCH = re.compile(r"\s*(=?[A-Za-z0-9_]+)\s*\{")
+
+
+def plural_problem(text, int_params):
+    """Checks every "{n, plural, sel{...} ... other{...}}" group of a text."""
+    for m in PLURAL.finditer(text):
+        if m.group(1) not in int_params:
+            return f"plural over {m.group(1)}, which is not an int parameter"
+        i, selectors = m.end(), []
+        while True:
+            while i < len(text) and text[i].isspace():
+                i += 1
+            if i < len(text) and text[i] == "}":
+                break
+            b = BRANCH.match(text, i)
+            if not b:
+                return "a plural branch without a selector"
+            selectors.append(b.group(1))
+            i, depth = b.end(), 1
+            while i < len(text) and depth:
+                depth += {"{": 1, "}": -1}.get(text[i], 0)
+                i += 1
+            if depth:
+                return "unbalanced braces in a plural branch"
+        if "other" not in selectors:
+            return "a plural group without an other branch"
+    return None
 
 
 def fail(message):
@@ -63,6 +91,10 @@ def main():
             found = sorted(set(PLACEHOLDER.findall(table[key])) & {p["name"] for p in m.get("params", [])})
             if found != names:
                 fail(f"{code}.json {key}: placeholders {found} instead of {names}")
+            ints = {p["name"] for p in m.get("params", []) if p["type"] == "int"}
+            problem = plural_problem(table[key], ints)
+            if problem:
+                fail(f"{code}.json {key}: {problem}")
         texts[code] = table
 
     out.mkdir(parents=True, exist_ok=True)
@@ -123,7 +155,8 @@ def main():
             values = ", ".join(
                 f"std::to_string({p['name']})" if p["type"] == "int" else p["name"] for p in params)
             cc.append(f"std::string AppLocalizations::{m['key']}({sig}) const {{")
-            cc.append(f"  return fillPlaceholders(rawText({i}), {{{names}}}, {{{values}}});")
+            cc.append(
+                f"  return fillMessage(rawText({i}), localeName(), {{{names}}}, {{{values}}});")
             cc.append("}")
     h += [
         "",

@@ -43,11 +43,17 @@ std::string textArgument(const nlohmann::json& args, const char* name) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The caller's title; none leaves GTK's default (the application's id).
+const char* titleOrNull(const std::string& title) {
+  return title.empty() ? nullptr : title.c_str();
+}
+
 nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
   const auto text = [&](const char* name) { return textArgument(args, name); };
   const std::string accept = text("confirmButtonText");
+  const std::string title = text("title");
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_OPEN,
+      gtk_file_chooser_native_new(titleOrNull(title), window, GTK_FILE_CHOOSER_ACTION_OPEN,
                                   accept.empty() ? nullptr : accept.c_str(), nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));
@@ -69,8 +75,9 @@ nlohmann::json openFile(GtkWindow* window, const nlohmann::json& args) {
 // Answers a list of {path, name} of the chosen files, or null when cancelled.
 nlohmann::json openFiles(GtkWindow* window, const nlohmann::json& args) {
   const std::string accept = textArgument(args, "confirmButtonText");
+  const std::string title = textArgument(args, "title");
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_OPEN,
+      gtk_file_chooser_native_new(titleOrNull(title), window, GTK_FILE_CHOOSER_ACTION_OPEN,
                                   accept.empty() ? nullptr : accept.c_str(), nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, TRUE);
@@ -108,8 +115,9 @@ nlohmann::json chosenPath(GtkFileChooserNative* dialog) {
 
 // Answers the chosen folder's path, or null when cancelled.
 nlohmann::json getDirectoryPath(GtkWindow* window, const nlohmann::json& args) {
+  const std::string title = textArgument(args, "title");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      nullptr, window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+      titleOrNull(title), window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   if (const std::string folder = textArgument(args, "initialDirectory"); !folder.empty())
     gtk_file_chooser_set_current_folder(chooser, folder.c_str());
@@ -117,8 +125,9 @@ nlohmann::json getDirectoryPath(GtkWindow* window, const nlohmann::json& args) {
 }
 
 nlohmann::json saveFile(GtkWindow* window, const nlohmann::json& args) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  const std::string title = textArgument(args, "title");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      titleOrNull(title), window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   addFilters(chooser, args.value("acceptedTypeGroups", nlohmann::json::array()));

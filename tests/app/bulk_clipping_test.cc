@@ -53,7 +53,7 @@ class BulkClipping : public testing::DialogContextTest {
 
 TEST_F(BulkClipping, CreatesThePlanAndTellsTheCount) {
   createFrom("Hook 1 - 2\n3 - 5");
-  ASSERT_TRUE(testing::waitUntil([&] { return shownMessage() == "1 reels created"; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return shownMessage() == "1 reel created"; }));
   EXPECT_FALSE(host_->shownMessage()->error);
   const auto rows = db_.db->run([](DbSession& s) { return s.selectRows<ReelRow>(); });
   ASSERT_EQ(rows.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(BulkClipping, AStoreFailureIsShownAsAnError) {
   createFrom("1 - 2");
   ASSERT_TRUE(testing::waitUntil([&] { return host_->shownMessage().has_value(); }));
   EXPECT_TRUE(host_->shownMessage()->error);
-  EXPECT_NE(shownMessage(), "1 reels created");
+  EXPECT_NE(shownMessage(), "1 reel created");
 }
 
 }  // namespace

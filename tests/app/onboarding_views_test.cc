@@ -81,6 +81,18 @@ TEST_F(OnboardingFlowTest, ArrowKeysAndEnterPageThroughTheSteps) {
   EXPECT_EQ(flow.step(), 6);
 }
 
+TEST_F(OnboardingFlowTest, RightToLeftTheArrowKeysFollowTheReadingDirection) {
+  auto& flow = show();
+  flow.set_direction(Gtk::TEXT_DIR_RTL);
+  ASSERT_TRUE(waitUntil([&] { return flow.has_focus(); })) << "the flow takes the focus";
+  key(GDK_KEY_Left);
+  EXPECT_EQ(flow.step(), 1);
+  key(GDK_KEY_Left);
+  EXPECT_EQ(flow.step(), 2);
+  key(GDK_KEY_Right);
+  EXPECT_EQ(flow.step(), 1);
+}
+
 TEST_F(OnboardingFlowTest, SkipShowsOnEveryStepButTheLast) {
   auto& flow = show();
   for (int step = 0; step < OnboardingSteps::kCount; ++step) {

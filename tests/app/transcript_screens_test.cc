@@ -625,6 +625,14 @@ TEST_F(TranscriptScreens, ARangeGoesToAPickedReelOrANewOne) {
   addTranscriptRangeToReel(*anchor, container(), "p1", "a1", SegmentType::hook, 100, 400, "Hi",
                            [&](std::optional<std::string> id) { answer = id; });
   ASSERT_TRUE(testing::waitUntil([&] { return choiceDialog() != nullptr; }));
+  // Titled from the catalogue, the range above the entries, wide enough for both.
+  ASSERT_TRUE(testing::waitUntilPlaced(*choiceDialog()));
+  EXPECT_EQ(choiceDialog()->get_title(), currentTexts().aiImageAddToReel());
+  auto* heading =
+      dynamic_cast<Gtk::Label*>(testing::findWidgetByName(*choiceDialog(), "reel-choice-heading"));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(std::string(heading->get_text()).starts_with(currentTexts().hook()));
+  EXPECT_GE(choiceDialog()->get_allocated_width(), ReelChoiceDialog::kWidth);
   choiceDialog()->choose(1);  // the existing reel
   ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, existing.id);

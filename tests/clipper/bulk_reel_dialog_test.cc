@@ -67,9 +67,9 @@ TEST_F(BulkReelDialogTest, CountFollowsTypingAndErrorsShowOnlyOnSubmit) {
   EXPECT_EQ(dialog.rows()[1]->titleField().get_placeholder_text(), "Reel 5");
 
   type(*dialog.rows()[0], "Hook 1 - 2\n3 - 5");
-  EXPECT_EQ(createLabel(), "Create 1 reels");
+  EXPECT_EQ(createLabel(), "Create 1 reel");
   dialog.rows()[1]->titleField().set_text("Second");
-  EXPECT_EQ(createLabel(), "Create 1 reels");
+  EXPECT_EQ(createLabel(), "Create 1 reel");
   EXPECT_TRUE(dialog.rows()[1]->shownErrors().empty()) << "typing shows no errors";
 
   // A faulty row keeps the dialog open with the error under that row.

@@ -56,17 +56,68 @@ TEST(CurrentTexts, IndonesianUntilTheRootSetsTheLanguage) {
   EXPECT_EQ(currentTexts().shortcutsButtonTooltip("Ctrl+K"), "Raccourcis et commandes (Ctrl+K)");
 }
 
-TEST(Placeholders, IntsArePlainDecimalAndCountsTakeNoPluralForms) {
+TEST(Placeholders, IntsArePlainDecimal) {
   const auto en = AppLocalizations::forLocale("en");
-  const auto id = AppLocalizations::forLocale("id");
-  EXPECT_EQ(en.captionTranscribingClips(1),
-            "Transcribing 1 clips; their captions are added when done");
-  EXPECT_EQ(id.captionTranscribingClips(2),
-            "Mentranskrip 2 klip; caption-nya ditambahkan otomatis setelah selesai");
   EXPECT_EQ(en.processFailedWithExitCode("ffmpeg", -3), "ffmpeg failed (exit code -3)");
   EXPECT_EQ(en.captionTrackName(12), "Caption 12");
   EXPECT_EQ(AppLocalizations::forLocale("zh").captionTrackName(12), "文案 12");
   EXPECT_EQ(en.translatingProgress(1234567, 2000000), "Translating… 1234567/2000000");
+}
+
+TEST(Plurals, CountsTakeTheFormTheirLanguageUsesForTheNumber) {
+  const auto text = [](const char* code) { return AppLocalizations::forLocale(code); };
+  const struct {
+    std::string shown;
+    const char* expected;
+  } cases[] = {
+      {text("en").filesImported(1), "1 file imported"},
+      {text("en").filesImported(0), "0 files imported"},
+      {text("en").filesImported(21), "21 files imported"},
+      {text("en").exportsQueued(1), "1 export added to the queue"},
+      {text("en").reelSummaryLine("9:16", 1, "0:05"), "9:16 • 1 segment • 0:05"},
+      {text("en").filesImportedSkipped(1, 2), "1 file imported, 2 skipped (format not supported)"},
+      {text("en").captionTranscribingClips(1),
+       "Transcribing 1 clip; its captions are added when done"},
+      // French and Portuguese count 0 with the singular, Spanish does not.
+      {text("fr").filesImportedIntoProject(0), "0 fichier importé dans le projet"},
+      {text("pt").filesImported(0), "0 arquivo importado"},
+      {text("es").filesImported(0), "0 archivos importados"},
+      {text("nl").segmentCount(1), "1 segment"},
+      {text("hi").filesImportedIntoProject(1), "1 फ़ाइल प्रोजेक्ट में इम्पोर्ट हुई"},
+      // Arabic has forms for one, two, three to ten and eleven on.
+      {text("ar").minutesCount(1), "دقيقة واحدة"},
+      {text("ar").minutesCount(2), "دقيقتان"},
+      {text("ar").minutesCount(5), "5 دقائق"},
+      {text("ar").minutesCount(11), "11 دقيقة"},
+      {text("ar").minutesCount(103), "103 دقائق"},
+      // Languages without number forms keep one text.
+      {text("id").captionTranscribingClips(1),
+       "Mentranskrip 1 klip; caption-nya ditambahkan otomatis setelah selesai"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+}
+
+TEST(Plurals, GroupsChooseExactThenCategoryThenOtherAndKeepWhatDoesNotParse) {
+  const struct {
+    const char* text;
+    const char* language;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"{n, plural, =0{none} one{{n} item} other{{n} items}}", "en", "0", "none"},
+      {"{n, plural, =0{none} one{{n} item} other{{n} items}}", "en", "1", "1 item"},
+      {"{n, plural, =0{none} one{{n} item} other{{n} items}}", "en", "-1", "-1 item"},
+      {"{n, plural, one{{n} item} other{{n} items}} left", "en", "7", "7 items left"},
+      {"{n, plural, one{{n} item} few{{n} few} other{{n} items}}", "ar", "4", "4 few"},
+      {"{n, plural, one{{n} item} other{{n} items}}", "zh", "1", "1 items"},
+      // Not a number, a missing branch list, braces that never close.
+      {"{n, plural, one{a} other{b}}", "en", "x", "{n, plural, one{a} other{b}}"},
+      {"{n, plural, }", "en", "1", "{n, plural, }"},
+      {"{n, plural, one{a other{b}", "en", "1", "{n, plural, one{a other{b}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fillMessage(c.text, c.language, {"n"}, {c.value}), c.expected) << c.text;
+  }
 }
 
 TEST(Placeholders, EachLanguagePlacesTheValuesWhereItsSentenceNeedsThem) {

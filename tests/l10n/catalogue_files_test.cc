@@ -24,8 +24,27 @@ json load(const std::string& name) {
   return json::parse(testing::readFile(std::string(TANDREL_L10N_DIR) + "/" + name + ".json"));
 }
 
-std::vector<std::string> placeholdersOf(const std::string& text) {
+// A "{name, plural, ...}" group counts as one "{name}": its branches may
+// repeat the name.
+std::string withPluralGroupsAsPlaceholders(const std::string& text) {
+  static const std::regex plural(R"(\{([A-Za-z_][A-Za-z0-9_]*)\s*,\s*plural\s*,)");
+  std::string out;
+  size_t from = 0;
+  for (std::smatch m; std::regex_search(text.begin() + from, text.end(), m, plural);) {
+    const size_t start = from + m.position(0);
+    size_t i = start + 1;
+    for (int depth = 1; i < text.size() && depth > 0; ++i) {
+      depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+    }
+    out += text.substr(from, start - from) + "{" + m[1].str() + "}";
+    from = i;
+  }
+  return out + text.substr(from);
+}
+
+std::vector<std::string> placeholdersOf(const std::string& raw) {
   static const std::regex placeholder(R"(\{([A-Za-z_][A-Za-z0-9_]*)\})");
+  const std::string text = withPluralGroupsAsPlaceholders(raw);
   std::vector<std::string> names;
   for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) {
     names.push_back((*it)[1]);
@@ -228,11 +247,20 @@ const AllLanguages kGivenEverywhere[] = {
       "{duration} • transcript klaar", "{duration} • transcrição pronta",
       "{duration} • 文字稿已就绪"}},
     {"filesImportedIntoProject",
-     {"استُورد {count} ملفات إلى المشروع", "{count} files imported into the project",
-      "{count} archivos importados al proyecto", "{count} fichiers importés dans le projet",
-      "{count} फ़ाइलें प्रोजेक्ट में इम्पोर्ट हुईं", "{count} file diimport ke project",
-      "{count} fail diimport ke projek", "{count} bestanden in het project geïmporteerd",
-      "{count} arquivos importados no projeto", "已导入 {count} 个文件到项目"}},
+     {"{count, plural, one{استُورد ملف واحد} two{استُورد ملفان} few{استُوردت {count} ملفات} "
+      "other{استُورد {count} ملفًا}} إلى المشروع",
+      "{count, plural, one{{count} file} other{{count} files}} imported into the project",
+      "{count, plural, one{{count} archivo importado} other{{count} archivos importados}} al "
+      "proyecto",
+      "{count, plural, one{{count} fichier importé} other{{count} fichiers importés}} dans le "
+      "projet",
+      "{count, plural, one{{count} फ़ाइल प्रोजेक्ट में इम्पोर्ट हुई} other{{count} फ़ाइलें प्रोजेक्ट में इम्पोर्ट "
+      "हुईं}}",
+      "{count} file diimport ke project", "{count} fail diimport ke projek",
+      "{count, plural, one{{count} bestand} other{{count} bestanden}} in het project geïmporteerd",
+      "{count, plural, one{{count} arquivo importado} other{{count} arquivos importados}} no "
+      "projeto",
+      "已导入 {count} 个文件到项目"}},
     {"fillerWordsHint",
      {"\"إممم\"، \"آآ\"… من النص المكتوب", "\"uh\", \"um\", \"like\"… from the transcript",
       "\"eh\", \"este\"… desde la transcripción", "« euh », « bah »… depuis la transcription",
@@ -293,9 +321,13 @@ const AllLanguages kGivenEverywhere[] = {
       "Gezichten: {analyzed}/{total} segmenten geanalyseerd",
       "Rostos: {analyzed}/{total} segmentos analisados", "人脸：已分析 {analyzed}/{total} 个片段"}},
     {"missedSchedulesCount",
-     {"مواعيد فائتة: {count}", "{count} missed schedules", "{count} programaciones perdidas",
-      "{count} publications manquées", "{count} शेड्यूल छूट गए", "{count} jadwal terlewat",
-      "{count} jadual terlepas", "{count} gemiste planningen", "{count} agendamentos perdidos",
+     {"مواعيد فائتة: {count}",
+      "{count, plural, one{{count} missed schedule} other{{count} missed schedules}}",
+      "{count, plural, one{{count} programación perdida} other{{count} programaciones perdidas}}",
+      "{count, plural, one{{count} publication manquée} other{{count} publications manquées}}",
+      "{count} शेड्यूल छूट गए", "{count} jadwal terlewat", "{count} jadual terlepas",
+      "{count, plural, one{{count} gemiste planning} other{{count} gemiste planningen}}",
+      "{count, plural, one{{count} agendamento perdido} other{{count} agendamentos perdidos}}",
       "错过 {count} 个日程"}},
     {"ytdlpUpdateHint",
      {"مواقع الفيديو تتغير كثيرًا؛ حدّث yt-dlp إذا فشل التنزيل.",

@@ -155,7 +155,8 @@ TEST(Terminology, EachCoreTermHasOneRenderingPerLanguage) {
 
 // An inserted count followed by a plural noun reads wrong for some numbers
 // (Arabic: outside 3 to 10; French: 0 and 1). Such texts use a label form
-// ("Segments : {count}"). Abbreviated units ("{n} min", "{n} ث") are fine.
+// ("Segments : {count}") or number forms. Abbreviated units ("{n} min",
+// "{n} ث") are fine.
 TEST(Terminology, CountsAreNotFollowedByAPluralNoun) {
   const json messages = loadTable("messages");
   const json arabic = loadTable("ar");
@@ -175,8 +176,11 @@ TEST(Terminology, CountsAreNotFollowedByAPluralNoun) {
     for (const auto& param : message["params"]) {
       if (param["type"] != "int") continue;
       const std::string placeholder = "{" + param["name"].get<std::string>() + "} ";
+      const std::string pluralGroup = "{" + param["name"].get<std::string>() + ", plural,";
       for (const auto* table : {&arabic, &french}) {
         const std::string text = (*table)[key];
+        // A text with number forms names the noun in the form the count needs.
+        if (text.find(pluralGroup) != std::string::npos) continue;
         const auto at = text.find(placeholder);
         if (at == std::string::npos) continue;
         const std::string rest = text.substr(at + placeholder.size());

@@ -34,9 +34,11 @@ TEST(TextsOfView, RegisteredTextsReachEveryWidgetOfTheView) {
   popover.add(inPopover);
   Gtk::Label elsewhere("d");
 
-  // Nothing registered: Indonesian, whatever currentTexts says.
+  // Nothing registered: the program's current texts, also after they change.
   setCurrentTexts(AppLocalizations::forLocale("en"));
-  EXPECT_EQ(AppLocalizations::of(inWindow).localeName(), "id");
+  EXPECT_EQ(AppLocalizations::of(inWindow).localeName(), "en");
+  setCurrentTexts(AppLocalizations::forLocale("zh"));
+  EXPECT_EQ(AppLocalizations::of(inWindow).localeName(), "zh");
 
   setScopeTexts(window, AppLocalizations::forLocale("fr"));
   for (const Gtk::Widget* w :
@@ -44,7 +46,8 @@ TEST(TextsOfView, RegisteredTextsReachEveryWidgetOfTheView) {
         static_cast<Gtk::Widget*>(&inDialog), static_cast<Gtk::Widget*>(&inPopover)}) {
     EXPECT_EQ(AppLocalizations::of(*w).localeName(), "fr");
   }
-  EXPECT_EQ(AppLocalizations::of(elsewhere).localeName(), "id");
+  // A widget not placed yet follows the program's language.
+  EXPECT_EQ(AppLocalizations::of(elsewhere).localeName(), "zh");
   // The strict form has no fallback: the view's texts, or a failure.
   EXPECT_EQ(AppLocalizations::ofStrict(inPopover).localeName(), "fr");
   EXPECT_THROW(AppLocalizations::ofStrict(elsewhere), std::logic_error);

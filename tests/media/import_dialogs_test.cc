@@ -363,6 +363,17 @@ TEST_F(ImportDialogs, UrlDialogPastesTheClipboard) {
   EXPECT_EQ(fieldText(), "https://youtu.be/first1\nhttps://youtu.be/second");
 }
 
+// The dialog opens with the focus in its link field: typing goes there.
+TEST_F(ImportDialogs, UrlDialogTakesTypingInItsLinkField) {
+  auto& dialog = openUrlDialog();
+  ASSERT_TRUE(testing::waitUntilPlaced(dialog.field()));
+  dialog.present();
+  EXPECT_EQ(dialog.get_focus(), &dialog.field());
+  testing::tapKey(dialog, GDK_KEY_h);
+  ASSERT_TRUE(testing::waitUntil([&] { return fieldText() == "h"; }));
+  dialog.close();
+}
+
 // Closing with a probe in flight: the late answer lands on nothing.
 TEST_F(ImportDialogs, UrlDialogClosedWhileProbing) {
   auto& dialog = openUrlDialog();

@@ -13,6 +13,7 @@
 #include "controls/ui/async_value_view.h"
 #include "controls/ui/empty_state_view.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/proportional_row.h"
 #include "core/container.h"
 #include "core/project_repository.h"
 #include "core/shell_providers.h"
@@ -113,20 +114,20 @@ Gtk::Widget* AssetScreen::buildPage(const MediaAsset& asset) {
     if (panel_) panel_->focusSearch();
   };
   auto* scope = Gtk::make_managed<AppShortcutsScope>(ShortcutScope::transcript, std::move(actions));
-  // The player takes 5 parts of the width and the transcript 4.
-  auto* row = Gtk::make_managed<Gtk::Grid>();
-  row->set_column_homogeneous(true);
+  // The player takes 5 parts of the width and the transcript 4; the
+  // transcript's own minimum width never widens the window.
+  auto* row = Gtk::make_managed<ProportionalRow>();
   auto* video = Gtk::make_managed<PlayerVideoView>(player_);
   video->set_hexpand(true);
   video->set_vexpand(true);
-  row->attach(*video, 0, 0, 5, 1);
+  row->append(*video, 5);
   auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
   divider->set_halign(Gtk::ALIGN_START);
   panel_->set_hexpand(true);
   auto* side = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   side->pack_start(*divider, Gtk::PACK_SHRINK);
   side->pack_start(*panel_, Gtk::PACK_EXPAND_WIDGET);
-  row->attach(*side, 5, 0, 4, 1);
+  row->append(*side, 4);
   scope->add(*row);
   page->pack_start(*scope, Gtk::PACK_EXPAND_WIDGET);
   page->show_all();

@@ -4,6 +4,7 @@
 
 #include "controls/brand_colors.h"
 #include "controls/easing.h"
+#include "controls/ui/clickable_card.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/rounded_rect.h"
 #include "controls/ui/text_style.h"
@@ -38,7 +39,9 @@ CheckCard::CheckCard(const std::string& title, const std::string& subtitle, bool
   set_above_child(true);
   set_size_request(kWidth, -1);
   add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK |
-             Gdk::BUTTON_RELEASE_MASK);
+             Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  set_can_focus(true);
+  get_style_context()->add_class("check-card");
 
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   row->set_margin_start(16);
@@ -141,7 +144,18 @@ bool CheckCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->stroke();
     cr->restore();
   }
-  return Gtk::EventBox::on_draw(cr);
+  const bool drawn = Gtk::EventBox::on_draw(cr);
+  if (has_visible_focus()) get_style_context()->render_focus(cr, 1, 1, width - 2, height - 2);
+  return drawn;
+}
+
+bool CheckCard::on_key_press_event(GdkEventKey* event) {
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods == 0 && ClickableCard::isActivateKey(event->keyval) && has_focus()) {
+    if (onTap_) onTap_();
+    return true;
+  }
+  return Gtk::EventBox::on_key_press_event(event);
 }
 
 }  // namespace tandrel

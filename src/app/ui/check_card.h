@@ -15,7 +15,8 @@ class MaterialIcon;
 // A selectable card 200 px wide: the title above the subtitle and a check
 // mark at the end. Selected: a pink-to-amber tint with an accent outline and
 // the check shown; otherwise a faint white fill that brightens under the
-// pointer. The look changes over 200 ms. The whole card is a tap target.
+// pointer. The look changes over 200 ms. The whole card is a tap target, and
+// takes the keyboard focus: Enter or Space taps it.
 class CheckCard : public Gtk::EventBox {
  public:
   static constexpr int kWidth = 200;
@@ -38,6 +39,7 @@ class CheckCard : public Gtk::EventBox {
   bool on_leave_notify_event(GdkEventCrossing* event) override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void setHovered(bool hovered);

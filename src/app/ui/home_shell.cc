@@ -1,6 +1,7 @@
 #include "app/ui/home_shell.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
 #include "account/ui/feedback_dialog.h"
@@ -10,6 +11,7 @@
 #include "app/ui/page_layers.h"
 #include "app/ui/rail_item.h"
 #include "app/ui/route_pages.h"
+#include "controls/ui/app_shortcuts_scope.h"
 #include "controls/ui/confirm_dialog.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -20,6 +22,21 @@
 #include "l10n/current_texts.h"
 
 namespace tandrel {
+namespace {
+
+// The outermost shortcut scope at or below the widget, in a depth-first walk.
+AppShortcutsScope* pageScopeBelow(Gtk::Widget& widget) {
+  if (auto* scope = dynamic_cast<AppShortcutsScope*>(&widget)) return scope;
+  AppShortcutsScope* found = nullptr;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->foreach ([&found](Gtk::Widget& child) {
+      if (!found) found = pageScopeBelow(child);
+    });
+  }
+  return found;
+}
+
+}  // namespace
 
 HomeShell::HomeShell(tandrel::Container& container, Navigate go)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
@@ -40,6 +57,22 @@ HomeShell::HomeShell(tandrel::Container& container, Navigate go)
   host_.add(*layers_);
   pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
   buildRail();
+  // The rail is outside the page's shortcut scope: commands typed while the
+  // focus is on the rail (Ctrl+K and the like) go to the page's scope. Plain
+  // keys stay with the rail, which moves the focus with them.
+  rail_.signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+        if ((mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0) return false;
+        for (Gtk::Widget* widget : pageSlot_.get_children()) {
+          if (auto* scope = pageScopeBelow(*widget); scope && scope->get_realized()) {
+            return gtk_widget_event(GTK_WIDGET(scope->gobj()),
+                                    reinterpret_cast<GdkEvent*>(event)) != FALSE;
+          }
+        }
+        return false;
+      },
+      false);
 
   activeJobs_ = activeJobCount(container.read(jobQueueProvider));
   activeJobsChanged_ = container.listen(
@@ -78,8 +111,16 @@ void HomeShell::show(const std::string& location, Gtk::Widget* page) {
     }
   }
   clearPage();
-  pageSlot_.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  page->show_all();
+  // A page wider than the slot scrolls sideways instead of widening the
+  // window for good; pages that fit are laid out as before.
+  auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
+  frame->set_name("page-frame");
+  frame->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  frame->set_propagate_natural_width(false);
+  frame->set_shadow_type(Gtk::SHADOW_NONE);
+  frame->add(*page);
+  pageSlot_.pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
+  frame->show_all();
   updateRail();
 }
 

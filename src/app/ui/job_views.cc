@@ -6,6 +6,7 @@
 #include "controls/brand_colors.h"
 #include "controls/ui/accent_button.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/spacing.h"
 #include "controls/ui/text_style.h"
 #include "core/container.h"
 #include "core/job_queue.h"
@@ -93,6 +94,11 @@ void JobStrip::rebuild() {
 ProjectFirstStepsBanner::ProjectFirstStepsBanner(tandrel::Container& container, Actions actions)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), container_(container), actions_(std::move(actions)) {
   set_name("first-steps-banner");
+  // In line with the header's title and the tabs below.
+  set_margin_start(spacing::kXxl);
+  set_margin_end(spacing::kXxl);
+  set_margin_top(spacing::kM);
+  set_margin_bottom(spacing::kS);
   project_.loading = true;
   rebuild();
   queueChanged_ = container.listen(jobQueueProvider, [this] { rebuild(); });

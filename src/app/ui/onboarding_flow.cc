@@ -197,10 +197,15 @@ void OnboardingFlow::showStep() {
 bool OnboardingFlow::onKey(GdkEventKey* event) {
   const unsigned modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers || leftToFocusedControl(*this, event->keyval)) return false;
+  // Right to left, the arrow keys follow the reading direction too.
+  const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+  const unsigned backKey = rtl ? GDK_KEY_Right : GDK_KEY_Left;
+  if (event->keyval == backKey) {
+    goToStep(steps_.step() - 1);
+    return true;
+  }
   switch (event->keyval) {
     case GDK_KEY_Left:
-      goToStep(steps_.step() - 1);
-      return true;
     case GDK_KEY_Right:
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:

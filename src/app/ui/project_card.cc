@@ -9,6 +9,7 @@
 #include "app/relative_age.h"
 #include "app/ui/project_avatar.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/spacing.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
 
@@ -20,6 +21,8 @@ ProjectCard::ProjectCard(Actions actions) : actions_(std::move(actions)) {
   set_visible_window(true);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  // A card draws no padding of its own: the content is inset here.
+  column->set_border_width(spacing::kL);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   avatar_ = Gtk::make_managed<ProjectAvatar>("");
   row->pack_start(*avatar_, Gtk::PACK_SHRINK);

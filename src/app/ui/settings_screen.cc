@@ -272,7 +272,7 @@ std::vector<SettingsSection> settingsSections() {
   using T = const AppLocalizations&;
   return {
       {"tune", [](T t) { return t.general(); }, {generalCard, backgroundCard}},
-      {"auto_awesome_outlined", [](T) { return std::string("AI"); }, {card<AiSettingsCard>}},
+      {"auto_awesome_outlined", [](T t) { return t.workflowStepAi(); }, {card<AiSettingsCard>}},
       {"graphic_eq",
        [](T t) { return t.settingsSectionTranscription(); },
        {card<TranscriptionModelsCard>}},

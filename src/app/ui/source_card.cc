@@ -5,7 +5,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include "controls/ui/clickable_card.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/spacing.h"
 
 namespace tandrel {
 
@@ -16,12 +18,16 @@ SourceCard::SourceCard(const std::string& icon, const std::string& title,
   auto style = get_style_context();
   style->add_class("source-card");
   if (primary_) style->add_class("primary");
-  set_visible_window(true);
+  // Without a window of its own: the glow is drawn beyond the card's edge,
+  // where a window of its own would cut it square.
+  set_visible_window(false);
+  set_can_focus(true);
   add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK |
-             Gdk::BUTTON_RELEASE_MASK);
+             Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   set_size_request(-1, 168);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_border_width(spacing::kXl);
   auto* square = Gtk::make_managed<Gtk::Box>();
   square->get_style_context()->add_class("source-card-icon");
   square->set_size_request(44, 44);
@@ -79,10 +85,50 @@ bool SourceCard::on_button_release_event(GdkEventButton* event) {
   return true;
 }
 
+bool SourceCard::on_key_press_event(GdkEventKey* event) {
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods == 0 && ClickableCard::isActivateKey(event->keyval) && has_focus()) {
+    activate();
+    return true;
+  }
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+bool SourceCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // The surface, its outline and its glow, then the content.
+  const auto style = get_style_context();
+  const int width = get_allocated_width();
+  const int height = get_allocated_height();
+  style->render_background(cr, 0, 0, width, height);
+  style->render_frame(cr, 0, 0, width, height);
+  const bool drawn = Gtk::EventBox::on_draw(cr);
+  if (has_visible_focus()) style->render_focus(cr, 1, 1, width - 2, height - 2);
+  return drawn;
+}
+
+void SourceCard::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::EventBox::on_size_allocate(allocation);
+  // Room for the glow: 28 of blur around the card, 10 further down.
+  constexpr int kGlow = 28;
+  constexpr int kGlowDrop = 10;
+  Gtk::Allocation clip(allocation.get_x() - kGlow, allocation.get_y() - kGlow,
+                       allocation.get_width() + 2 * kGlow,
+                       allocation.get_height() + 2 * kGlow + kGlowDrop);
+  set_clip(clip);
+}
+
 void SourceCard::on_realize() {
   Gtk::EventBox::on_realize();
-  if (auto window = get_window()) {
-    window->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
+  // The pointer cursor on the card's input window (the card draws on its
+  // parent's window).
+  GdkWindow* parent = get_window() ? get_window()->gobj() : nullptr;
+  if (!parent) return;
+  auto cursor = Gdk::Cursor::create(get_display(), "pointer");
+  for (GList* child = gdk_window_peek_children(parent); child; child = child->next) {
+    auto* window = static_cast<GdkWindow*>(child->data);
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(window, &owner);
+    if (owner == gobj()) gdk_window_set_cursor(window, cursor->gobj());
   }
 }
 

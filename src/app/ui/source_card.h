@@ -8,9 +8,11 @@
 namespace tandrel {
 
 // A large clickable card of the welcome view: an icon square, a bold title
-// and a description of at most two lines. The primary card and a hovered
-// card are outlined in the accent colour with an accent glow; a hovered card
-// rises by 2 px. A click runs the action. Main thread.
+// and a description of at most two lines, inset from the card's edge. The
+// primary card and a hovered card are outlined in the accent colour with an
+// accent glow, drawn beyond the card's edge; a hovered card rises by 2 px. A
+// click, or Enter or Space while it has the keyboard focus, runs the action.
+// Main thread.
 class SourceCard : public Gtk::EventBox {
  public:
   SourceCard(const std::string& icon, const std::string& title, const std::string& description,
@@ -26,6 +28,9 @@ class SourceCard : public Gtk::EventBox {
   bool on_enter_notify_event(GdkEventCrossing* event) override;
   bool on_leave_notify_event(GdkEventCrossing* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_realize() override;
 
  private:

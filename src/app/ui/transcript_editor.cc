@@ -122,6 +122,11 @@ TranscriptEditor::TranscriptEditor(tandrel::Container& container, MediaAsset ass
   selectionText_ = Gtk::make_managed<Gtk::Label>();
   selectionText_->set_name("transcript-selection-text");
   selectionText_->set_xalign(0);
+  // The range and the hint below it wrap beside the buttons rather than
+  // being cut; a very narrow bar still ends them with an ellipsis.
+  selectionText_->set_line_wrap(true);
+  selectionText_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  selectionText_->set_lines(4);
   selectionText_->set_ellipsize(Pango::ELLIPSIZE_END);
   selectionBar_->pack_start(*selectionText_, Gtk::PACK_EXPAND_WIDGET);
   auto* play = iconButton("play_circle_outline", texts.playSelection());

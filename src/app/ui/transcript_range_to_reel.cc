@@ -46,10 +46,11 @@ Gtk::Button* choiceEntry(const std::string& icon, const std::string& title,
 
 }  // namespace
 
-ReelChoiceDialog::ReelChoiceDialog(Gtk::Widget& context, const std::string& title,
+ReelChoiceDialog::ReelChoiceDialog(Gtk::Widget& context, const std::string& heading,
                                    const std::vector<ReelSummary>& reels,
                                    std::function<void(std::optional<std::string>)> onResult)
-    : Gtk::Dialog(title, true), onResult_(std::move(onResult)) {
+    : Gtk::Dialog(AppLocalizations::of(context).aiImageAddToReel(), true),
+      onResult_(std::move(onResult)) {
   set_name("reel-choice-dialog");
   get_style_context()->add_class("shared-dialog");
   if (auto* window = dynamic_cast<Gtk::Window*>(context.get_toplevel());
@@ -58,8 +59,15 @@ ReelChoiceDialog::ReelChoiceDialog(Gtk::Widget& context, const std::string& titl
   }
   property_destroy_with_parent() = true;
   const auto texts = AppLocalizations::of(context);
+  set_default_size(kWidth, -1);
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   list->set_border_width(12);
+  auto* headingLabel = Gtk::make_managed<Gtk::Label>(heading);
+  headingLabel->set_name("reel-choice-heading");
+  headingLabel->set_xalign(0);
+  headingLabel->get_style_context()->add_class("title-small");
+  headingLabel->set_margin_bottom(8);
+  list->pack_start(*headingLabel, Gtk::PACK_SHRINK);
   const auto add = [this, list](Gtk::Button* entry, std::string value) {
     const std::size_t index = answers_.size();
     answers_.push_back(std::move(value));
@@ -75,7 +83,7 @@ ReelChoiceDialog::ReelChoiceDialog(Gtk::Widget& context, const std::string& titl
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(420);
-  scroller->set_min_content_width(360);
+  scroller->set_min_content_width(kWidth - 40);
   scroller->add(*list);
   get_content_area()->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
   signal_response().connect([this](int) { answer(std::nullopt); });

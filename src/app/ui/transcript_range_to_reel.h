@@ -17,10 +17,13 @@ class Container;
 
 // Asks where a range goes: the first entry (a new reel) answers the empty
 // text, each reel's entry its id; closing the dialog answers nothing. The
-// answer is given once; the dialog deletes itself after it.
+// answer is given once; the dialog deletes itself after it. The window is
+// titled "Add to reel"; heading (the range) stands above the entries.
 class ReelChoiceDialog : public Gtk::Dialog {
  public:
-  ReelChoiceDialog(Gtk::Widget& context, const std::string& title,
+  static constexpr int kWidth = 400;
+
+  ReelChoiceDialog(Gtk::Widget& context, const std::string& heading,
                    const std::vector<ReelSummary>& reels,
                    std::function<void(std::optional<std::string>)> onResult);
   ~ReelChoiceDialog() override;

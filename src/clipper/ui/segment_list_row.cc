@@ -145,8 +145,10 @@ void SegmentListRow::update(const SegmentRowProps& props) {
 
 void SegmentListRow::showType() {
   const bool hook = props_.segment.isHook();
-  typeLabel_.set_text(hook ? std::string("HOOK")
-                           : "CLIP " + std::to_string(props_.clipNumber.value_or(0)));
+  // The badge in capitals where the language has them.
+  const Glib::ustring badge =
+      hook ? texts_.hook() : texts_.reelClipLabel(int(props_.clipNumber.value_or(0)));
+  typeLabel_.set_text(badge.uppercase());
   styleLabel(typeLabel_, {.size = 13, .weight = 700, .color = rgbHex(hook ? 0xFFB020 : 0x3DA5F4)});
 }
 

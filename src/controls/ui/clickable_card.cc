@@ -8,7 +8,16 @@
 
 namespace tandrel {
 
-ClickableCard::ClickableCard() { add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK); }
+ClickableCard::ClickableCard() {
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  set_can_focus(true);
+  get_style_context()->add_class("clickable-card");
+}
+
+bool ClickableCard::isActivateKey(unsigned keyval) {
+  return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter ||
+         keyval == GDK_KEY_space || keyval == GDK_KEY_KP_Space;
+}
 
 ClickableCard::~ClickableCard() {
   popDownMenus();
@@ -66,6 +75,21 @@ bool ClickableCard::on_button_release_event(GdkEventButton* event) {
   }
   if (x < 0 || y < 0 || x >= allocation.get_width() || y >= allocation.get_height()) return false;
   return onCardClicked();
+}
+
+bool ClickableCard::on_key_press_event(GdkEventKey* event) {
+  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods == 0 && isActivateKey(event->keyval) && has_focus()) return onCardClicked();
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+bool ClickableCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const bool drawn = Gtk::EventBox::on_draw(cr);
+  if (has_visible_focus()) {
+    get_style_context()->render_focus(cr, 1, 1, get_allocated_width() - 2,
+                                      get_allocated_height() - 2);
+  }
+  return drawn;
 }
 
 void ClickableCard::on_unmap() {

@@ -13,11 +13,16 @@ namespace tandrel {
 // A card that opens something on a primary click of its own surface. A
 // press or release that a button inside the card took (its menu button, its
 // action buttons) never counts as the card's click, and a click counts only
-// when the press began on the card's own surface. The menus the card
+// when the press began on the card's own surface. The card takes the
+// keyboard focus, draws the theme's focus ring while it has it from the
+// keyboard, and Enter or Space opens it as a click does. The menus the card
 // registers are popped down when the card leaves the screen, so no popup
 // keeps the pointer grab of a screen that is gone.
 class ClickableCard : public Gtk::EventBox {
  public:
+  // Enter, the keypad's Enter and Space: the keys that open a focused card.
+  static bool isActivateKey(unsigned keyval);
+
   ClickableCard();
   ~ClickableCard() override;
 
@@ -33,6 +38,8 @@ class ClickableCard : public Gtk::EventBox {
 
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_unmap() override;
 
  private:

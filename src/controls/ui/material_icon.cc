@@ -3,8 +3,39 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace tandrel {
+
+namespace {
+
+// Icons that point along the reading direction (arrows, chevrons): drawn
+// mirrored in a right-to-left widget.
+bool isDirectionalIcon(std::string_view name) {
+  static constexpr std::string_view kDirectional[] = {"arrow_back",
+                                                      "arrow_forward",
+                                                      "arrow_back_ios",
+                                                      "arrow_forward_ios",
+                                                      "arrow_left",
+                                                      "arrow_right",
+                                                      "arrow_right_alt",
+                                                      "chevron_left",
+                                                      "chevron_right",
+                                                      "navigate_before",
+                                                      "navigate_next",
+                                                      "keyboard_arrow_left",
+                                                      "keyboard_arrow_right",
+                                                      "first_page",
+                                                      "last_page",
+                                                      "east",
+                                                      "west"};
+  for (const auto directional : kDirectional) {
+    if (directional == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
                       const std::string& name, double size, double x, double y, const Rgba& color,
@@ -22,6 +53,12 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
   const double dx = x + (size - logical.get_width()) / 2.0 - logical.get_x();
   const double dy = y + (size - logical.get_height()) / 2.0 - logical.get_y();
   cr->save();
+  // Right to left, an arrow points the way the reading goes: mirrored about
+  // the square's middle.
+  if (widget.get_direction() == Gtk::TEXT_DIR_RTL && isDirectionalIcon(name)) {
+    cr->translate(2 * x + size, 0);
+    cr->scale(-1, 1);
+  }
   cr->set_source_rgba(color.r, color.g, color.b, color.a);
   cr->move_to(dx, dy);
   if (outlined) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "l10n/app_localizations.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 namespace {
@@ -46,7 +47,10 @@ void setScopeTexts(Gtk::Widget& scope, const AppLocalizations& texts) {
 }
 
 AppLocalizations AppLocalizations::of(const Gtk::Widget& context) {
-  return forLocale(scopeCodeOf(context).value_or("id"));
+  // A widget that is not placed yet (built before its parent, a dialog not
+  // yet transient for anything) speaks the language of the running program.
+  if (const auto code = scopeCodeOf(context)) return forLocale(*code);
+  return currentTexts();
 }
 
 AppLocalizations AppLocalizations::ofStrict(const Gtk::Widget& context) {

@@ -346,6 +346,8 @@ UrlImportDialog::UrlImportDialog(Gtk::Widget& context, tandrel::Container& conta
 
   selectQuality(quality_);
   refresh();
+  // Typing or pasting goes into the link field from the start.
+  set_focus(*field_);
 }
 
 UrlImportDialog::~UrlImportDialog() {

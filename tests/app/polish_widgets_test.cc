@@ -1,0 +1,165 @@
+// Cards open from the keyboard, arrows point the reading way, and a row of
+// shares keeps its children's minimums without widening the window.
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../core/db_test_support.h"
+#include "app/ui/check_card.h"
+#include "app/ui/project_card.h"
+#include "app/ui/source_card.h"
+#include "controls/ui/material_icon.h"
+#include "controls/ui/proportional_row.h"
+#include "ui_harness.h"
+
+namespace tandrel {
+namespace {
+
+TEST(CardKeys, AFocusedCardOpensOnEnterAndSpaceOnly) {
+  testing::ensureThemedGtk();
+  testing::TestWindow window(720, 520);
+  int opened[3] = {0, 0, 0};
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  auto* source = Gtk::make_managed<SourceCard>(
+      "link", "Link", "From a link", [&] { ++opened[0]; }, true);
+  auto* check = Gtk::make_managed<CheckCard>("English", "en", false, [&] { ++opened[1]; });
+  auto* project = Gtk::make_managed<ProjectCard>(
+      ProjectCard::Actions{.open = [&](const Project&) { ++opened[2]; }, .menu = {}});
+  project->setProject(testing::sampleProject("p1"));
+  project->set_size_request(300, 120);
+  for (Gtk::Widget* card : {static_cast<Gtk::Widget*>(source), static_cast<Gtk::Widget*>(check),
+                            static_cast<Gtk::Widget*>(project)}) {
+    box->pack_start(*card, Gtk::PACK_SHRINK);
+  }
+  window.show(*box);
+  window.window().present();
+
+  struct Case {
+    const char* name;
+    Gtk::Widget* card;
+    int* count;
+  };
+  for (const Case& c : {Case{"source", source, &opened[0]}, Case{"language", check, &opened[1]},
+                        Case{"project", project, &opened[2]}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testing::waitUntilPlaced(*c.card));
+    ASSERT_TRUE(c.card->get_can_focus());
+    c.card->grab_focus();
+    ASSERT_TRUE(testing::waitUntil([&] { return c.card->has_focus(); }));
+    const struct {
+      unsigned key;
+      unsigned state;
+      int opens;
+    } presses[] = {{GDK_KEY_Return, 0, 1},
+                   {GDK_KEY_space, 0, 1},
+                   {GDK_KEY_KP_Enter, 0, 1},
+                   {GDK_KEY_Return, GDK_CONTROL_MASK, 0},
+                   {GDK_KEY_a, 0, 0}};
+    for (const auto& press : presses) {
+      const int before = *c.count;
+      testing::tapKey(window.window(), press.key, press.state);
+      testing::settle();
+      EXPECT_EQ(*c.count - before, press.opens) << press.key << " " << press.state;
+    }
+  }
+  window.screenshot("card_keys_focus");
+}
+
+// The icon drawn in a widget of the given direction, as alpha values.
+std::vector<int> iconAlpha(const std::string& name, Gtk::TextDirection direction, int size) {
+  Gtk::Label widget;
+  widget.set_direction(direction);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+  auto cr = Cairo::Context::create(surface);
+  drawMaterialIcon(cr, widget, name, size, 0, 0, Rgba{1, 1, 1, 1});
+  surface->flush();
+  std::vector<int> alpha(size_t(size) * size);
+  const unsigned char* data = surface->get_data();
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x)
+      alpha[size_t(y) * size + x] = data[y * surface->get_stride() + x * 4 + 3];
+  }
+  return alpha;
+}
+
+TEST(DirectionIcons, ArrowsAreMirroredRightToLeftAndOtherIconsAreNot) {
+  testing::ensureThemedGtk();
+  constexpr int kSize = 32;
+  const struct {
+    const char* icon;
+    bool mirrored;
+  } cases[] = {{"arrow_forward", true}, {"arrow_back", true},  {"chevron_right", true},
+               {"chevron_left", true},  {"play_arrow", false}, {"content_cut", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    const auto ltr = iconAlpha(c.icon, Gtk::TEXT_DIR_LTR, kSize);
+    const auto rtl = iconAlpha(c.icon, Gtk::TEXT_DIR_RTL, kSize);
+    int ink = 0;
+    int offMirror = 0;
+    int offSame = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const int a = ltr[size_t(y) * kSize + x];
+        ink += a > 128 ? 1 : 0;
+        offMirror += std::abs(rtl[size_t(y) * kSize + (kSize - 1 - x)] - a) > 96 ? 1 : 0;
+        offSame += std::abs(rtl[size_t(y) * kSize + x] - a) > 96 ? 1 : 0;
+      }
+    }
+    ASSERT_GT(ink, 20) << "the icon font drew nothing";
+    if (c.mirrored) {
+      EXPECT_LE(offMirror, ink / 20) << "right to left is not the mirror image";
+      EXPECT_GT(offSame, ink / 5) << "right to left is drawn as left to right";
+    } else {
+      EXPECT_EQ(offSame, 0);
+    }
+  }
+}
+
+TEST(ProportionalRow, SharesTheWidthByWeightAboveEachMinimum) {
+  const struct {
+    int width;
+    std::vector<int> weights;
+    std::vector<int> minimums;
+    std::vector<int> expected;
+  } cases[] = {
+      {900, {5, 4}, {0, 0}, {500, 400}},
+      {901, {5, 4}, {0, 0}, {501, 400}},      // whole pixels fill the width
+      {900, {5, 4}, {0, 505}, {395, 505}},    // a wide child takes its minimum
+      {900, {5, 4}, {600, 505}, {600, 505}},  // too narrow: every minimum, no share
+      {90, {1, 1, 1}, {0, 40, 0}, {25, 40, 25}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProportionalRow::widths(c.width, c.weights, c.minimums), c.expected) << c.width;
+  }
+
+  // Asked for, the row wants the sum of the minimums (a homogeneous grid of
+  // nine columns would want 9 / 4 of the wide child's).
+  testing::ensureThemedGtk();
+  testing::TestWindow window(400, 200);
+  auto* row = Gtk::make_managed<ProportionalRow>();
+  auto* narrow = Gtk::make_managed<Gtk::Label>("a");
+  auto* wide = Gtk::make_managed<Gtk::Label>("b");
+  wide->set_size_request(300, -1);
+  row->append(*narrow, 5);
+  row->append(*wide, 4);
+  window.show(*row);
+  ASSERT_TRUE(testing::waitUntilPlaced(*wide));
+  int minimum = 0;
+  int natural = 0;
+  row->get_preferred_width(minimum, natural);
+  int narrowMinimum = 0;
+  narrow->get_preferred_width(narrowMinimum, natural);
+  EXPECT_EQ(minimum, 300 + narrowMinimum);
+  EXPECT_EQ(wide->get_allocated_width() + narrow->get_allocated_width(),
+            row->get_allocated_width());
+  EXPECT_GE(wide->get_allocated_width(), 300);
+}
+
+}  // namespace
+}  // namespace tandrel
