@@ -294,8 +294,7 @@ struct SegmentMerge : std::enable_shared_from_this<SegmentMerge> {
   // the render ran: the compound would then play what they no longer are.
   void fold(const MediaAsset& source) {
     if (!hostShown()) return done(Result<void>::success());
-    host->addHostAsset(source);
-    if (transcript) host->addHostTranscript(source.id, transcript);
+    host->addHostSource(source, transcript);
     TimelineController* controller = host->hostController();
     const auto before = mergedRunOf(reel, composition, ids);
     const bool unchanged =
