@@ -120,7 +120,7 @@ def main():
         "  static AppLocalizations forLocale(std::string_view locale);",
         "  static bool isSupported(std::string_view locale);",
         "  // The texts registered for the view the widget belongs to (l10n/ui/texts_scope.h),",
-        "  // else the Indonesian texts. Never fails. Defined in tandrel_l10n_ui.",
+        "  // else currentTexts() (a widget not placed yet). Never fails. Defined in tandrel_l10n_ui.",
         "  static AppLocalizations of(const Gtk::Widget& context);",
         "  // The same without the fallback: throws std::logic_error when no view",
         "  // above the widget registered texts. Defined in tandrel_l10n_ui.",

@@ -56,6 +56,11 @@ const std::vector<AiLanguageChoice> aiLanguageChoices = {
     {"Portuguese", "Português"},
 };
 
+std::string aiLanguageChoiceLabel(const AiLanguageChoice& choice) {
+  if (choice.value == "auto") return currentTexts().aiLanguageSameAsTranscript();
+  return std::string(choice.label);
+}
+
 std::vector<ReelSegment> ReelSuggestion::toSegments(const std::string& assetId) const {
   std::vector<ReelSegment> segments;
   segments.reserve(clips.size() + 1);

@@ -32,6 +32,9 @@ struct AiLanguageChoice {
 };
 // "auto" (the transcript's language) first, then ten languages.
 extern const std::vector<AiLanguageChoice> aiLanguageChoices;
+// The label to show for a choice: "auto" in the current language, the
+// languages by their own names.
+std::string aiLanguageChoiceLabel(const AiLanguageChoice& choice);
 
 struct ReelSuggestionRequest {
   int count = 3;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/method_channel.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -28,7 +29,8 @@ std::optional<PickedFile> pickSingleFile(Messenger& messenger,
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("openFile", {{"acceptedTypeGroups", typeGroups},
                                                   {"initialDirectory", nullptr},
-                                                  {"confirmButtonText", nullptr}});
+                                                  {"confirmButtonText", nullptr},
+                                                  {"title", currentTexts().chooseFile()}});
   if (answer.is_null()) return std::nullopt;
   return PickedFile{answer.at("path").get<std::string>(), answer.at("name").get<std::string>()};
 }
@@ -41,7 +43,8 @@ std::vector<PickedFile> pickFiles(Messenger& messenger, const std::vector<FileTy
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("openFiles", {{"acceptedTypeGroups", typeGroupsJson(groups)},
                                                    {"initialDirectory", nullptr},
-                                                   {"confirmButtonText", nullptr}});
+                                                   {"confirmButtonText", nullptr},
+                                                   {"title", currentTexts().chooseFiles()}});
   std::vector<PickedFile> files;
   if (!answer.is_array()) return files;
   for (const auto& file : answer)
@@ -54,7 +57,8 @@ std::optional<std::string> pickDirectory(Messenger& messenger,
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke(
       "getDirectoryPath",
-      {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)}});
+      {{"initialDirectory", startFolder ? nlohmann::json(*startFolder) : nlohmann::json(nullptr)},
+       {"title", currentTexts().chooseFolder()}});
   if (!answer.is_string()) return std::nullopt;
   return answer.get<std::string>();
 }
@@ -64,7 +68,8 @@ std::optional<std::string> pickSaveLocation(Messenger& messenger,
                                             const std::string& suggestedName) {
   const MethodChannel channel(messenger, channels::kFileChooser);
   const auto answer = channel.invoke("saveFile", {{"acceptedTypeGroups", typeGroupsJson(groups)},
-                                                  {"suggestedName", suggestedName}});
+                                                  {"suggestedName", suggestedName},
+                                                  {"title", currentTexts().saveFileAs()}});
   if (answer.is_null()) return std::nullopt;
   return answer.get<std::string>();
 }

@@ -21,6 +21,9 @@ struct PickedFile {
   bool operator==(const PickedFile&) const = default;
 };
 
+// Every request also carries "title": the chooser's window title in the
+// current language (without one the window would show the application id).
+
 // Asks the file-chooser plug-in for one file. None when the user cancelled.
 // Blocks until the dialog closes. The channel's method is "openFile" with
 // "acceptedTypeGroups" ([{label, extensions}]), "initialDirectory" and

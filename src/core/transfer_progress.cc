@@ -5,6 +5,7 @@
 
 #include "core/formatting.h"
 #include "core/job_progress.h"
+#include "l10n/current_texts.h"
 
 namespace tandrel {
 
@@ -27,7 +28,7 @@ std::string transferStatusText(int64_t done, std::optional<int64_t> total,
   if (bytesPerSecond && std::isfinite(*bytesPerSecond)) {
     text += " • " + formatBytes(std::llround(*bytesPerSecond)) + "/s";
   }
-  if (secondsLeft) text += " • sisa " + std::to_string(*secondsLeft) + "s";
+  if (secondsLeft) text += " • " + currentTexts().transferTimeLeft(int(*secondsLeft));
   return text;
 }
 

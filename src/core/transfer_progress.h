@@ -32,7 +32,7 @@ TransferProgressCallback reportTransferProgress(JobProgress& progress);
 
 // One line about a running transfer: formatBytes(done), then " / " and the
 // total, " • " and the speed (bytes per second, rounded) with "/s", and
-// " • sisa " with the seconds left and "s", each only when given.
+// " • " with the seconds left in the current language, each only when given.
 std::string transferStatusText(int64_t done, std::optional<int64_t> total,
                                std::optional<double> bytesPerSecond = std::nullopt,
                                std::optional<int64_t> secondsLeft = std::nullopt);

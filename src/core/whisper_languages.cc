@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "l10n/current_texts.h"
+
 namespace tandrel {
 namespace {
 
@@ -147,7 +149,7 @@ bool isWhisperLanguageCode(std::string_view code) {
 std::vector<std::pair<std::string, std::string>> whisperLanguageChoices() {
   std::vector<std::pair<std::string, std::string>> choices;
   choices.reserve(kLanguages.size() + 1);
-  choices.emplace_back("auto", "Deteksi otomatis");
+  choices.emplace_back("auto", currentTexts().whisperLanguageAutoDetect());
   for (std::string_view code : kFirstChoices) {
     choices.emplace_back(std::string(code), choiceLabel(languageOf(code)));
   }

@@ -94,7 +94,8 @@ TEST(PickSingleFile, PassesTypeGroupsAndReadsTheChoice) {
   EXPECT_EQ(pickSingleFile(messenger, {{"LUT", {"cube"}}}),
             (PickedFile{"/home/u/look.cube", "look.cube"}));
   EXPECT_EQ(received, json::parse(R"({"acceptedTypeGroups":[{"label":"LUT","extensions":["cube"]}],
-                                      "initialDirectory":null,"confirmButtonText":null})"));
+                                      "initialDirectory":null,"confirmButtonText":null,
+                                      "title":"Pilih file"})"));
   answer = nullptr;
   EXPECT_EQ(pickSingleFile(messenger), std::nullopt);
 }
@@ -122,7 +123,8 @@ TEST(PickFiles, ReadsTheChoiceAndRefusesASecondChooserWhileOneIsOpen) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(received,
             json::parse(R"({"acceptedTypeGroups":[{"label":"Media","extensions":["mp4","mov"]}],
-                                      "initialDirectory":null,"confirmButtonText":null})"));
+                                      "initialDirectory":null,"confirmButtonText":null,
+                                      "title":"Pilih file"})"));
   // The flag is cleared after a cancel and after a failure.
   answer = nullptr;
   EXPECT_TRUE(pickFiles(messenger, {}).empty());
@@ -147,8 +149,9 @@ TEST(PickDirectory, PassesTheStartFolderAndReadsTheChoice) {
   answer = nullptr;
   EXPECT_EQ(pickDirectory(messenger), std::nullopt);
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[0], json::parse(R"({"initialDirectory":"/home/u/work"})"));
-  EXPECT_EQ(received[1], json::parse(R"({"initialDirectory":null})"));
+  EXPECT_EQ(received[0],
+            json::parse(R"({"initialDirectory":"/home/u/work","title":"Pilih folder"})"));
+  EXPECT_EQ(received[1], json::parse(R"({"initialDirectory":null,"title":"Pilih folder"})"));
 }
 
 TEST(TimeZone, FromTzThenLocaltimeLink) {
@@ -184,7 +187,7 @@ TEST(PickSaveLocation, PassesTheNameAndGroupsAndReadsThePath) {
       });
   EXPECT_EQ(pickSaveLocation(messenger, {{"SRT", {"srt"}}}, "Talk.srt"), "/home/u/Talk.srt");
   EXPECT_EQ(received, json::parse(R"({"acceptedTypeGroups":[{"label":"SRT","extensions":["srt"]}],
-                                      "suggestedName":"Talk.srt"})"));
+                                      "suggestedName":"Talk.srt","title":"Simpan sebagai"})"));
   answer = nullptr;
   EXPECT_EQ(pickSaveLocation(messenger, {}, "x.txt"), std::nullopt);
 }

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "l10n/current_texts.h"
+
 namespace tandrel {
 namespace {
 
@@ -11,6 +13,9 @@ TEST(WhisperLanguages, ChoicesStartWithAutoAndTheLocalLanguagesThenEveryOtherOnc
   const auto choices = whisperLanguageChoices();
   ASSERT_EQ(choices.size(), whisperLanguages().size() + 1);
   EXPECT_EQ(choices[0], (std::pair<std::string, std::string>{"auto", "Deteksi otomatis"}));
+  setCurrentTexts(AppLocalizations::forLocale("ar"));
+  EXPECT_EQ(whisperLanguageChoices()[0].second, "اكتشاف تلقائي");
+  setCurrentTexts(AppLocalizations::forLocale("id"));
   const std::vector<std::string> first = {"id", "en", "ms", "jw", "su", "ar",
                                           "hi", "zh", "nl", "es", "fr", "pt"};
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(choices[i + 1].first, first[i]);

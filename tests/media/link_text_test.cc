@@ -4,6 +4,7 @@
 
 #include "core/app_failure.h"
 #include "core/transfer_progress.h"
+#include "l10n/current_texts.h"
 #include "media/download_space.h"
 
 namespace tandrel {
@@ -55,6 +56,10 @@ TEST(LinkText, TransferStatusTextNamesWhatIsKnown) {
   EXPECT_EQ(transferStatusText(1024, 4096), "1.0 KB / 4.0 KB");
   EXPECT_EQ(transferStatusText(1024, 4096, 2047.6, 3), "1.0 KB / 4.0 KB • 2.0 KB/s • sisa 3s");
   EXPECT_EQ(transferStatusText(0, std::nullopt, std::nullopt, 7), "0 B • sisa 7s");
+  // The time left follows the program's language.
+  setCurrentTexts(AppLocalizations::forLocale("en"));
+  EXPECT_EQ(transferStatusText(0, std::nullopt, std::nullopt, 7), "0 B • 7s left");
+  setCurrentTexts(AppLocalizations::forLocale("id"));
 }
 
 TEST(LinkText, DownloadSpaceNeedsOneGibibyteWhenKnown) {

@@ -156,7 +156,7 @@ TEST(TranscriptExportFile, AsksWhereToSaveUnderTheAssetsTitle) {
   EXPECT_FALSE(
       exportTranscriptAs(messenger, f.service(), transcript, "Talk", TranscriptFormat::vtt));
   EXPECT_EQ(received, nlohmann::json::parse(R"({"acceptedTypeGroups":[{"label":"VTT",
-      "extensions":["vtt"]}],"suggestedName":"Talk.vtt"})"));
+      "extensions":["vtt"]}],"suggestedName":"Talk.vtt","title":"Simpan sebagai"})"));
   answer = (f.dir / "chosen.vtt").string();
   auto written =
       exportTranscriptAs(messenger, f.service(), transcript, "Talk", TranscriptFormat::vtt);

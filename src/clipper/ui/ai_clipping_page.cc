@@ -219,7 +219,7 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   languageBox->pack_start(*leftLabel(texts.aiOutputLanguage()), false, false);
   language_ = Gtk::make_managed<Gtk::ComboBoxText>();
   for (const AiLanguageChoice& choice : aiLanguageChoices) {
-    language_->append(std::string(choice.value), std::string(choice.label));
+    language_->append(std::string(choice.value), aiLanguageChoiceLabel(choice));
   }
   language_->set_active_id(model_->settings().language);
   language_->signal_changed().connect([this] {

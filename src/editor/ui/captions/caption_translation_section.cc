@@ -50,7 +50,7 @@ LabeledDropdown<CaptionHighlight>::Options translationHighlightOptions() {
 
 std::string languageLabelOf(const std::string& value) {
   for (const AiLanguageChoice& choice : aiLanguageChoices) {
-    if (choice.value == value) return std::string(choice.label);
+    if (choice.value == value) return aiLanguageChoiceLabel(choice);
   }
   return value;
 }
