@@ -12,7 +12,7 @@
 #include "core/logging.h"
 #include "core/open_link_provider.h"
 #include "l10n/current_texts.h"
-#include "media/loopback_listener.h"
+#include "media/browser_callback_listener.h"
 #include "media/pkce.h"
 
 #ifndef TANDREL_DRIVE_PICKER_URL
@@ -181,7 +181,7 @@ std::vector<DriveFileEntry> DrivePicker::pick(const CancelToken& cancel,
                                               const std::string& language) const {
   const auto state = randomUrlSafeToken(kPickerStateBytes);
   auto outcome = std::make_shared<PickOutcome>();
-  LoopbackListener listener;
+  BrowserCallbackListener listener;
   const int port = listener.port();
 
   // Every request gets a page; only the first "/picked" with this pick's

@@ -16,7 +16,7 @@
 #include "core/logging.h"
 #include "core/secret_store.h"
 #include "l10n/current_texts.h"
-#include "media/loopback_listener.h"
+#include "media/browser_callback_listener.h"
 #include "media/pkce.h"
 
 #ifndef TANDREL_GOOGLE_CLIENT_ID
@@ -510,7 +510,7 @@ GoogleCredentials GoogleAuth::runBrowserFlow(const CancelToken& cancel) {
   // Declared before the listener, which the handler outlives: the listener
   // closes in every outcome, the reply to the browser written.
   std::string redirectUri;
-  LoopbackListener listener;
+  BrowserCallbackListener listener;
   redirectUri = "http://127.0.0.1:" + std::to_string(listener.port());
 
   // Only the redirect address counts: a browser's icon request or another

@@ -1,4 +1,4 @@
-#include "media/loopback_listener.h"
+#include "media/browser_callback_listener.h"
 
 #include <httplib.h>
 
@@ -7,7 +7,7 @@
 
 namespace tandrel {
 
-LoopbackListener::LoopbackListener() : server_(std::make_unique<httplib::Server>()) {
+BrowserCallbackListener::BrowserCallbackListener() : server_(std::make_unique<httplib::Server>()) {
   server_->set_keep_alive_max_count(1);
   server_->set_keep_alive_timeout(1);
   server_->set_read_timeout(1, 0);
@@ -16,13 +16,13 @@ LoopbackListener::LoopbackListener() : server_(std::make_unique<httplib::Server>
   if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
 }
 
-LoopbackListener::~LoopbackListener() {
+BrowserCallbackListener::~BrowserCallbackListener() {
   if (!thread_.joinable()) return;
   server_->stop();
   thread_.join();
 }
 
-void LoopbackListener::serve(Handler handler) {
+void BrowserCallbackListener::serve(Handler handler) {
   server_->set_pre_routing_handler(
       [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
         handler(request, response);

@@ -17,15 +17,15 @@ namespace tandrel {
 // browser to come back to (the Google sign-in, the Drive picker). Keep-alive
 // and time-outs are short, so an idle browser connection never holds it.
 // Destroying it stops it at once, dropping open connections.
-class LoopbackListener {
+class BrowserCallbackListener {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   // Binds the port. Throws std::runtime_error when it cannot.
-  LoopbackListener();
-  ~LoopbackListener();
-  LoopbackListener(const LoopbackListener&) = delete;
-  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  BrowserCallbackListener();
+  ~BrowserCallbackListener();
+  BrowserCallbackListener(const BrowserCallbackListener&) = delete;
+  BrowserCallbackListener& operator=(const BrowserCallbackListener&) = delete;
 
   int port() const { return port_; }
   // Starts answering every request (any path and method) with the handler,
