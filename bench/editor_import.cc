@@ -58,6 +58,12 @@ class ImportBenchHost final : public EditorImportHost {
   Container& hostContainer() override { return container_; }
   const std::string& hostProjectId() const override { return projectId_; }
   TimelineController* hostController() const override { return &controller_; }
+  std::shared_ptr<TimelineController> hostSharedController() const override { return nullptr; }
+  std::optional<MediaAsset> hostAsset(const std::string& assetId) const override {
+    const auto found = assets_.find(assetId);
+    if (found == assets_.end()) return std::nullopt;
+    return found->second;
+  }
   void addHostAsset(const MediaAsset& asset) override { assets_[asset.id] = asset; }
   void addHostTranscript(const std::string&, std::shared_ptr<const Transcript>) override {}
   void insertHostItem(const LibraryDropItem& item, std::optional<int64_t> timeMs,

@@ -76,6 +76,8 @@ class BenchHost final : public EditorImportHost {
   Container& hostContainer() override { return container_; }
   const std::string& hostProjectId() const override { return projectId_; }
   TimelineController* hostController() const override { return &controller_; }
+  std::shared_ptr<TimelineController> hostSharedController() const override { return nullptr; }
+  std::optional<MediaAsset> hostAsset(const std::string&) const override { return std::nullopt; }
   void addHostAsset(const MediaAsset&) override {}
   void addHostTranscript(const std::string&, std::shared_ptr<const Transcript>) override {}
   void insertHostItem(const LibraryDropItem&, std::optional<int64_t>,
