@@ -476,11 +476,11 @@ TEST_F(ModelsCardTest, LanguageFieldListsAutomaticThenThePreferredLanguages) {
   auto& card = show<TranscriptionModelsCard>();
   const auto languages = entries(card.defaultLanguage());
   ASSERT_EQ(languages.size(), 101U);
-  EXPECT_EQ(languages[0], "Deteksi otomatis");
+  EXPECT_EQ(languages[0], "Auto-detect");
   EXPECT_EQ(languages[1], "Bahasa Indonesia · id");
   EXPECT_EQ(languages[2], "English · en");
   EXPECT_EQ(shown(card.defaultLanguage()), "English · en");
-  choose(card.defaultLanguage(), "Deteksi otomatis");
+  choose(card.defaultLanguage(), "Auto-detect");
   ASSERT_TRUE(testing::waitUntil([&] { return stored("whisper_language") == "auto"; }));
 }
 

@@ -221,7 +221,7 @@ TEST_F(DriveImportDialogTest, SignInThenAnEmptyPickKeepsTheDialogAndAFilledOneQu
   dialog.actionButton()->clicked();
   ASSERT_TRUE(testing::waitUntil([&] { return closed_ == 1; }));
   ASSERT_TRUE(host_->shownMessage().has_value());
-  EXPECT_EQ(host_->shownMessage()->text, "1 Drive files added to the download queue");
+  EXPECT_EQ(host_->shownMessage()->text, "1 Drive file added to the download queue");
   ASSERT_TRUE(testing::waitUntil([&] {
     const auto jobs = downloads();
     return jobs.size() == 1 && !isJobActive(jobs[0]);

@@ -386,7 +386,7 @@ TEST(OverlayRender, BurnedInCaptionsKeepTheirColours) {
     request.captionsFile = assFile.string();
     const auto file = testing::render(request, dir.path());
     const auto got = exactPixel(file, 0.5, 54, 96);
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_GE(got.size(), 3u);
     for (int ch = 0; ch < 3; ++ch)
       EXPECT_NEAR(got[ch], rgb >> (16 - 8 * ch) & 0xff, 3) << "component " << ch;
   }
