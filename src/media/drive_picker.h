@@ -49,7 +49,7 @@ class DrivePicker {
 // The picker page address of the build: the product's site + "/drive-picker".
 std::string builtInDrivePickerAddress();
 
-// The Google Cloud project number in an OAuth client id: the part before its
+// The Google Cloud project number in an OAuth client id: the digits before its
 // first "-" when that part is all digits; none otherwise.
 std::optional<std::string> drivePickerAppId(std::string_view clientId);
 

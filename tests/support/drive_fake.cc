@@ -179,7 +179,7 @@ FakeHttpServer::Response DriveFake::createWithContent(const FakeHttpServer::Requ
   const auto at = typeField->second.find("boundary=");
   if (at == std::string::npos) return {.status = 400};
   const std::string delimiter = "--" + typeField->second.substr(at + 9);
-  // The parts: metadata, then content; each after its blank line, up to the
+  // The two sections: metadata, then content; each after its blank line, up to the
   // next delimiter on a line of its own.
   std::vector<std::string> parts;
   size_t from = request.body.find(delimiter);

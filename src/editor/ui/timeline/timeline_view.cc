@@ -802,7 +802,7 @@ bool TimelineView::placeInlineEntry(Gdk::Rectangle& allocation) {
     for (const TimelineTile& tile : lane.tiles) {
       if (tile.id != editingCaptionId_) continue;
       const auto box = tg::tileBox(tile, scene_.laneTops[i], lane.height, scene_.pixelsPerSecond);
-      // The part of the tile in view, at least as wide as the field allows.
+      // The stretch of the tile in view, at least as wide as the field allows.
       const double visibleWidth = canvas_.get_allocated_width();
       const double left = std::max(box.x - scene_.offset, 0.0);
       const double right = std::min(box.x - scene_.offset + box.width, visibleWidth);
