@@ -9,6 +9,7 @@
 #include "controls/ui/inspector_section.h"
 #include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/shown_in_place.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/main_loop.h"
@@ -34,20 +35,6 @@
 namespace tandrel {
 
 namespace {
-
-// A widget that comes and goes with the state: shown or hidden in place,
-// never by a show_all of its parent.
-template <class W>
-W* toggled(W* widget) {
-  widget->show_all();
-  widget->set_no_show_all(true);
-  return widget;
-}
-
-template <class W>
-void setShown(W* widget, bool shown) {
-  if (widget->get_visible() != shown) widget->set_visible(shown);
-}
 
 Gtk::Widget* notAvailableHint() {
   return Gtk::make_managed<InspectorHint>(currentTexts().featureNotAvailableYet());
@@ -121,7 +108,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   header_ = Gtk::make_managed<InspectorHeader>("theaters", texts.clipMainVideoTitle(), "");
   header_->set_name("clip-header");
   pack_start(*header_, Gtk::PACK_SHRINK);
-  upscale_ = toggled(Gtk::make_managed<InspectorHint>(""));
+  upscale_ = keptForState(Gtk::make_managed<InspectorHint>(""));
   upscale_->set_name("clip-upscale-notice");
   pack_start(*upscale_, Gtk::PACK_SHRINK);
 
@@ -139,7 +126,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   cropSection_ = section(
       "seg-advance-crop", withoutEllipsis(texts.advanceCropMenu()), true,
       [this] { commit([](SegmentSettings& next) { next.reframe.reset(); }, "acr-remove"); });
-  pack_start(*toggled(cropSection_), Gtk::PACK_SHRINK);
+  pack_start(*keptForState(cropSection_), Gtk::PACK_SHRINK);
 
   // 5. Effects.
   effects_ = Gtk::make_managed<EffectsStack>(
@@ -239,7 +226,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   linkedHint_ = Gtk::make_managed<InspectorHint>(texts.audioDetachedNotice());
   audioSection_->addChild(*linkedHint_);
   linkedHint_->set_no_show_all(true);
-  pack_start(*toggled(audioSection_), Gtk::PACK_SHRINK);
+  pack_start(*keptForState(audioSection_), Gtk::PACK_SHRINK);
 
   // 10. Voice effect.
   voiceSection_ = section("seg-voice", texts.voiceEffect(), false, [this] {
@@ -252,7 +239,7 @@ void ClipInspector::build(const MulticamSound& sound) {
         });
       });
   voiceSection_->addChild(*voice_);
-  pack_start(*toggled(voiceSection_), Gtk::PACK_SHRINK);
+  pack_start(*keptForState(voiceSection_), Gtk::PACK_SHRINK);
 
   // 11. Zoom.
   zoomSection_ = section("seg-zoom", texts.clipZoom(), true, [this] {
@@ -339,7 +326,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   }());
   transitionSection_->addChild(*transitionMs_);
   transitionMs_->set_no_show_all(true);
-  pack_start(*toggled(transitionSection_), Gtk::PACK_SHRINK);
+  pack_start(*keptForState(transitionSection_), Gtk::PACK_SHRINK);
 
   // 13. Colour.
   colorSection_ = section("seg-color", texts.color(), true, [this] {
@@ -514,7 +501,7 @@ void ClipInspector::refreshTransform(const SegmentSettings& s) {
 void ClipInspector::refreshCrop(const SegmentSettings& s) {
   const PlacedSegment* placement = controller_.layout().placementOf(segmentId_);
   const bool shown = s.reframe.has_value() && placement != nullptr;
-  setShown(cropSection_, shown);
+  showInPlace(cropSection_, shown);
   if (!shown) return;
   KeyframeStrip::Inputs inputs{
       .reframe = *s.reframe,
@@ -568,7 +555,7 @@ void ClipInspector::refresh() {
                                              reelAspectHeight(reel.aspectRatio), reel.reframe, s));
   }
   if (notice && upscale_->get_text() != *notice) upscale_->set_text(*notice);
-  setShown(upscale_, notice.has_value());
+  showInPlace(upscale_, notice.has_value());
 
   refreshTransform(s);
   refreshCrop(s);
@@ -581,15 +568,15 @@ void ClipInspector::refresh() {
 
   speed_->setValue(s.speed);
   curve_->setValue(s.speedCurve);
-  setShown(curveHint_, s.speedCurve != SpeedCurve::none);
+  showInPlace(curveHint_, s.speedCurve != SpeedCurve::none);
   hold_->setValue(double(s.holdMs) / 1000.0);
 
   // Sound sections while the asset is unknown or has sound.
   const bool sound = !asset_ || asset_->hasAudio;
-  setShown(audioSection_, sound);
-  setShown(voiceSection_, sound);
+  showInPlace(audioSection_, sound);
+  showInPlace(voiceSection_, sound);
   volume_->setValue(s.volume);
-  setShown(linkedHint_, s.linkId.has_value() && s.volume == 0);
+  showInPlace(linkedHint_, s.linkId.has_value() && s.volume == 0);
   audioSection_->setResetShown(s.volume != 1 && !s.linkId);
   voice_->setValue(s.voiceEffect);
   voiceSection_->setInitiallyExpanded(s.voiceEffect.isActive());
@@ -599,9 +586,9 @@ void ClipInspector::refresh() {
   zoomEnd_->setValue(s.zoomEnd);
   zoomRamp_->setValue(double(s.zoomRampMs) / 1000.0);
 
-  setShown(transitionSection_, !isFirstInMainSequence(reel, segmentId_));
+  showInPlace(transitionSection_, !isFirstInMainSequence(reel, segmentId_));
   transition_->setValue(s.transition);
-  setShown(transitionMs_, s.transition != TransitionType::cut);
+  showInPlace(transitionMs_, s.transition != TransitionType::cut);
   transitionMs_->setValue(double(s.transitionMs));
 
   brightness_->setValue(s.brightness);
