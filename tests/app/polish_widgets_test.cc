@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -83,7 +84,8 @@ int firstFillRow(Gtk::Widget& widget, int x) {
   surface->flush();
   const unsigned char* data = surface->get_data();
   for (int y = 0; y < height; ++y) {
-    const unsigned char* pixel = data + y * surface->get_stride() + x * 4;
+    const unsigned char* pixel =
+        data + static_cast<std::ptrdiff_t>(y) * surface->get_stride() + std::ptrdiff_t{x} * 4;
     // Cairo's ARGB32 in memory order on little-endian machines: B, G, R, A.
     if (pixel[3] == 255 && std::abs(pixel[2] - 0x16) <= 1 && std::abs(pixel[1] - 0x16) <= 1 &&
         std::abs(pixel[0] - 0x1A) <= 1) {
