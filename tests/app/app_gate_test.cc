@@ -47,18 +47,8 @@ SetupStatus everythingFound() {
 
 class AppGateTest : public testing::AppRootTest {
  protected:
-  // No download leaves the machine: the model and release hosts are a fake
-  // that knows nothing.
   std::vector<ProviderOverride> offline() {
-    auto client = std::make_shared<const HttpClient>();
-    AppPaths paths(dir_.path(), dir_ / "work");
-    return {
-        webClientProvider.overrideWithValue(client),
-        whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
-            client, paths.modelsDir(), server_.url("/repo"))),
-        ytDlpUpdaterProvider.overrideWithValue(
-            std::make_shared<const YtDlpUpdater>(client, paths.binDir(), "linux", server_.url())),
-    };
+    return testing::offlineDownloads(dir_.path(), server_);
   }
   AppRoot& startAt(std::map<std::string, std::string> settings,
                    std::optional<SetupStatus> status = everythingFound(),

@@ -22,6 +22,7 @@
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
+#include "core/http_client.h"
 #include "core/job_queue.h"
 #include "core/method_channel.h"
 #include "core/open_link_provider.h"
@@ -29,8 +30,13 @@
 #include "core/settings_notifier.h"
 #include "core/setup_providers.h"
 #include "core/shell_providers.h"
+#include "media/download_providers.h"
 #include "media/setup_status.h"
+#include "media/yt_dlp_updater.h"
+#include "support/fake_http_server.h"
 #include "support/test_support.h"
+#include "transcribe/transcription_providers.h"
+#include "transcribe/whisper_model_store.h"
 #include "ui_harness.h"
 
 namespace tandrel::testing {
@@ -62,6 +68,21 @@ inline std::vector<ConfirmDialog*> openConfirmDialogs() {
     }
   }
   return dialogs;
+}
+
+// No download leaves the machine: the model and release hosts are the fake
+// server, which knows nothing.
+inline std::vector<ProviderOverride> offlineDownloads(const std::filesystem::path& folder,
+                                                      FakeHttpServer& server) {
+  auto client = std::make_shared<const HttpClient>();
+  AppPaths paths(folder, folder / "work");
+  return {
+      webClientProvider.overrideWithValue(client),
+      whisperModelStoreProvider.overrideWithValue(std::make_shared<const WhisperModelStore>(
+          client, paths.modelsDir(), server.url("/repo"))),
+      ytDlpUpdaterProvider.overrideWithValue(
+          std::make_shared<const YtDlpUpdater>(client, paths.binDir(), "linux", server.url())),
+  };
 }
 
 // Runs the application root in a window over a fresh database.

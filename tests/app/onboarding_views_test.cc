@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <optional>
+
 #include "app/onboarding_steps.h"
 #include "app/ui/check_card.h"
 #include "app/ui/language_chip.h"
@@ -105,6 +108,40 @@ TEST_F(OnboardingFlowTest, SkipShowsOnEveryStepButTheLast) {
   flow.skipButton().clicked();
   EXPECT_EQ(finished_, 1);
   EXPECT_EQ(flow.step(), 2);
+}
+
+// The marks, the counter and the step's title stay where they are from the
+// first step to the last, in both reading directions: Skip leaving the top
+// bar on the last step takes no height with it.
+TEST_F(OnboardingFlowTest, TheStepsKeepTheirPlaceFromTheFirstToTheLast) {
+  for (const auto direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL}) {
+    SCOPED_TRACE(direction == Gtk::TEXT_DIR_RTL ? "rtl" : "ltr");
+    auto& flow = flow_ ? *flow_ : show();
+    flow.set_direction(direction);
+    const auto placeOf = [&flow](Gtk::Widget& widget) {
+      int x = 0;
+      int y = 0;
+      widget.translate_coordinates(flow, 0, 0, x, y);
+      return std::array<int, 3>{x, y, widget.get_allocated_height()};
+    };
+    std::optional<std::array<std::array<int, 3>, 3>> first;
+    for (int step = 0; step < OnboardingSteps::kCount; ++step) {
+      SCOPED_TRACE(step);
+      flow.goToStep(step);
+      testing::settle();
+      auto* title = testing::findWidgetByName(*flow.content(), "onboarding-title");
+      ASSERT_NE(title, nullptr);
+      ASSERT_TRUE(waitUntil([&] { return title->get_allocated_width() > 1; }));
+      const std::array<std::array<int, 3>, 3> places{
+          placeOf(flow.progressBar()), placeOf(const_cast<Gtk::Label&>(flow.counter())),
+          placeOf(*title)};
+      if (!first) first = places;
+      EXPECT_EQ(places[0], (*first)[0]) << "the marks moved";
+      EXPECT_EQ(places[1], (*first)[1]) << "the counter moved";
+      EXPECT_EQ(places[2][1], (*first)[2][1]) << "the title moved";
+    }
+    flow.goToStep(0);
+  }
 }
 
 TEST_F(OnboardingFlowTest, TappingTheThirdMarkOnStepSixGoesBackFromTheLeft) {

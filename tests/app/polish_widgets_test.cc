@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -69,6 +71,80 @@ TEST(CardKeys, AFocusedCardOpensOnEnterAndSpaceOnly) {
     }
   }
   window.screenshot("card_keys_focus");
+}
+
+// The first row, from the top of the widget, where the column at x holds
+// the welcome card's fill (#16161A): the card's top edge as drawn.
+int firstFillRow(Gtk::Widget& widget, int x) {
+  const int width = widget.get_allocated_width();
+  const int height = widget.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  const unsigned char* data = surface->get_data();
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* pixel =
+        data + static_cast<std::ptrdiff_t>(y) * surface->get_stride() + std::ptrdiff_t{x} * 4;
+    // Cairo's ARGB32 in memory order on little-endian machines: B, G, R, A.
+    if (pixel[3] == 255 && std::abs(pixel[2] - 0x16) <= 1 && std::abs(pixel[1] - 0x16) <= 1 &&
+        std::abs(pixel[0] - 0x1A) <= 1) {
+      return y;
+    }
+  }
+  return -1;
+}
+
+// A hovered welcome card is drawn 2 px higher once its 180 ms have run and
+// back in its place after the pointer leaves; its place in the row and its
+// neighbour's never move.
+TEST(SourceCardRise, AHoveredCardRisesTwoPixelsAndNothingMoves) {
+  testing::ensureThemedGtk();
+  testing::TestWindow window(720, 320);
+  // The cards inside a frame that leaves room above them for the rise.
+  auto* frame = Gtk::make_managed<Gtk::Box>();
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+  row->set_margin_top(40);
+  row->set_margin_bottom(40);
+  row->set_margin_start(40);
+  row->set_margin_end(40);
+  frame->pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
+  SourceCard* cards[2] = {};
+  for (auto*& card : cards) {
+    card = Gtk::make_managed<SourceCard>("link", "Link", "From a link", [] {});
+    row->pack_start(*card, Gtk::PACK_EXPAND_WIDGET);
+  }
+  window.show(*frame);
+  for (auto* card : cards) ASSERT_TRUE(testing::waitUntilPlaced(*card));
+  testing::settle();
+  const auto placeOf = [](Gtk::Widget& card) {
+    const auto a = card.get_allocation();
+    return std::array<int, 4>{a.get_x(), a.get_y(), a.get_width(), a.get_height()};
+  };
+  const auto middleOf = [frame](Gtk::Widget& card) {
+    int x = 0;
+    int y = 0;
+    card.translate_coordinates(*frame, card.get_allocated_width() / 2, 0, x, y);
+    return x;
+  };
+  const std::array<int, 4> places[2] = {placeOf(*cards[0]), placeOf(*cards[1])};
+  const int rest[2] = {firstFillRow(*frame, middleOf(*cards[0])),
+                       firstFillRow(*frame, middleOf(*cards[1]))};
+  ASSERT_GT(rest[0], 0) << "no card fill drawn";
+  ASSERT_EQ(rest[0], rest[1]);
+
+  for (const bool hovered : {true, false}) {
+    SCOPED_TRACE(hovered ? "hovered" : "left");
+    cards[0]->setHovered(hovered);
+    const int expected = hovered ? rest[0] - 2 : rest[0];
+    EXPECT_TRUE(testing::waitUntil([&] {
+      return cards[0]->lift() == (hovered ? 2.0 : 0.0) &&
+             firstFillRow(*frame, middleOf(*cards[0])) == expected;
+    })) << firstFillRow(*frame, middleOf(*cards[0]));
+    EXPECT_EQ(firstFillRow(*frame, middleOf(*cards[1])), rest[1]) << "the neighbour moved";
+    EXPECT_EQ(placeOf(*cards[0]), places[0]);
+    EXPECT_EQ(placeOf(*cards[1]), places[1]);
+  }
 }
 
 // The icon drawn in a widget of the given direction, as alpha values.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -46,6 +48,7 @@ using testing::sampleAsset;
 using testing::sampleProject;
 using testing::sampleReel;
 using testing::sampleSegment;
+using testing::saveScreenshot;
 using testing::settle;
 using testing::toplevelWindows;
 using testing::waitUntil;
@@ -102,8 +105,10 @@ std::vector<std::string> modelNames() {
 class ScreenLanguageTest : public testing::AppRootTest,
                            public ::testing::WithParamInterface<LanguageAndSize> {
  protected:
-  // The texts of every window the action opened, then those windows closed.
-  std::vector<std::string> problemsOfOpenedWindows(const std::function<void()>& open) {
+  // The texts of every window the action opened, then those windows closed;
+  // each is saved as a screenshot with the name first.
+  std::vector<std::string> problemsOfOpenedWindows(const std::string& name,
+                                                   const std::function<void()>& open) {
     std::set<Gtk::Window*> before;
     for (auto* window : toplevelWindows()) {
       if (window->get_visible()) before.insert(window);
@@ -122,10 +127,12 @@ class ScreenLanguageTest : public testing::AppRootTest,
     settle();
     std::vector<std::string> problems;
     if (opened.empty()) return {"no window opened"};
-    for (auto* window : opened) {
-      for (auto& p : foreignTexts(*window, texts(), kFormatClasses, modelNames())) {
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      for (auto& p : foreignTexts(*opened[i], texts(), kFormatClasses, modelNames())) {
         problems.push_back(std::move(p));
       }
+      saveScreenshot(*opened[i], std::filesystem::current_path() / "artifacts" /
+                                     (name + (i ? "_" + std::to_string(i) : "") + ".png"));
     }
     for (auto* window : opened) {
       if (auto* dialog = dynamic_cast<Gtk::Dialog*>(window)) {
@@ -260,18 +267,23 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
   };
   for (const auto& dialog : dialogs) {
     SCOPED_TRACE(dialog.name);
-    for (const auto& problem : problemsOfOpenedWindows(dialog.open)) ADD_FAILURE() << problem;
+    std::string name =
+        std::string("dialog_") + language + "_" + std::to_string(width) + "_" + dialog.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    for (const auto& problem : problemsOfOpenedWindows(name, dialog.open)) {
+      ADD_FAILURE() << problem;
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguageTest,
-                         ::testing::Values(LanguageAndSize{"en", 1100, 700},
-                                           LanguageAndSize{"ar", 1100, 700},
-                                           LanguageAndSize{"zh", 1920, 1200}),
-                         [](const auto& info) {
-                           return std::string(info.param.language) +
-                                  std::to_string(info.param.width);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ScreenLanguageTest,
+    ::testing::Values(LanguageAndSize{"en", 1100, 700}, LanguageAndSize{"ar", 1100, 700},
+                      LanguageAndSize{"zh", 1100, 700}, LanguageAndSize{"en", 1920, 1200},
+                      LanguageAndSize{"ar", 1920, 1200}, LanguageAndSize{"zh", 1920, 1200}),
+    [](const auto& info) {
+      return std::string(info.param.language) + std::to_string(info.param.width);
+    });
 
 }  // namespace
 }  // namespace tandrel

@@ -52,14 +52,21 @@ HomeShell::HomeShell(tandrel::Container& container, Navigate go)
   frame_.pack_start(*divider, Gtk::PACK_SHRINK);
   pageSlot_.get_style_context()->add_class("page-slot");
   frame_.pack_start(pageSlot_, Gtk::PACK_EXPAND_WIDGET);
+  // The app-wide shortcuts (the palette, the shortcut list) hold on every
+  // screen, also where a screen has no shortcut scope of its own.
+  auto* appScope = Gtk::make_managed<AppShortcutsScope>(std::nullopt);
+  appScope->set_name("app-shortcuts-scope");
+  appScope->add(frame_);
+  appScope->show();
   // Layers cover the rail and the page; messages float above them.
-  layers_->add(frame_);
+  layers_->add(*appScope);
   host_.add(*layers_);
   pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
   buildRail();
   // The rail is outside the page's shortcut scope: commands typed while the
-  // focus is on the rail (Ctrl+K and the like) go to the page's scope. Plain
-  // keys stay with the rail, which moves the focus with them.
+  // focus is on the rail (Ctrl+K and the like) go to the page's scope, or to
+  // the app-wide one when the page has none. Plain keys stay with the rail,
+  // which moves the focus with them.
   rail_.signal_key_press_event().connect(
       [this](GdkEventKey* event) {
         const guint mods = event->state & gtk_accelerator_get_default_mod_mask();

@@ -104,7 +104,9 @@ LanguageChoiceScreen::LanguageChoiceScreen(LanguagePreselection& preselection,
 }
 
 LanguageChoiceScreen::~LanguageChoiceScreen() {
-  if (tickId_) remove_tick_callback(tickId_);
+  // A widget its container destroyed has lost its object, and its ticks
+  // with it.
+  if (tickId_ && gobj()) remove_tick_callback(tickId_);
 }
 
 Gtk::Button& LanguageChoiceScreen::continueButton() { return *continue_; }

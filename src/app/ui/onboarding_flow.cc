@@ -4,6 +4,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/onboarding_steps.h"
@@ -41,6 +42,46 @@ constexpr StepTexts kStepTexts[OnboardingSteps::kCount] = {
     {&AppLocalizations::onboardingAiTitle, &AppLocalizations::onboardingAiBody},
 };
 
+// The top bar keeps the height of Skip while Skip is hidden (on the last
+// step), so the column below does not move up. GTK measures a hidden widget
+// as empty: its height is remembered from when it was shown.
+class OnboardingTopBar : public Gtk::Box {
+ public:
+  explicit OnboardingTopBar(Gtk::Widget& kept)
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), kept_(kept) {
+    remember();
+  }
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+    keepHeight(minimum, natural);
+  }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    keepHeight(minimum, natural);
+  }
+
+ private:
+  void remember() const {
+    if (!kept_.get_visible()) return;
+    int keptMinimum = 0;
+    int keptNatural = 0;
+    kept_.get_preferred_height(keptMinimum, keptNatural);
+    keptMinimum_ = std::max(keptMinimum_, keptMinimum);
+    keptNatural_ = std::max(keptNatural_, keptNatural);
+  }
+  void keepHeight(int& minimum, int& natural) const {
+    remember();
+    minimum = std::max(minimum, keptMinimum_);
+    natural = std::max(natural, keptNatural_);
+  }
+
+  const Gtk::Widget& kept_;
+  mutable int keptMinimum_ = 0;
+  mutable int keptNatural_ = 0;
+};
+
 constexpr int kColumnWidth = 560;
 constexpr double kBodySize = 15;
 
@@ -55,15 +96,16 @@ OnboardingFlow::OnboardingFlow(OnboardingSteps& steps, std::string locale,
   const auto& texts = currentTexts();
 
   // Top bar: the logo; the language pill and Skip at the end.
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  header->set_margin_start(28);
-  header->set_margin_end(28);
-  header->set_margin_top(20);
-  header->pack_start(*Gtk::make_managed<BrandLogo>(30), Gtk::PACK_SHRINK);
   skip_.set_label(texts.skip());
   skip_.set_name("onboarding-skip");
   skip_.get_style_context()->add_class("flat");
   skip_.set_no_show_all(true);
+  skip_.show();
+  auto* header = Gtk::make_managed<OnboardingTopBar>(skip_);
+  header->set_margin_start(28);
+  header->set_margin_end(28);
+  header->set_margin_top(20);
+  header->pack_start(*Gtk::make_managed<BrandLogo>(30), Gtk::PACK_SHRINK);
   skip_.signal_clicked().connect([this] {
     if (onFinish_) onFinish_();
   });
@@ -103,7 +145,9 @@ OnboardingFlow::OnboardingFlow(OnboardingSteps& steps, std::string locale,
 }
 
 OnboardingFlow::~OnboardingFlow() {
-  if (tickId_) remove_tick_callback(tickId_);
+  // A widget its container destroyed has lost its object, and its ticks
+  // with it.
+  if (tickId_ && gobj()) remove_tick_callback(tickId_);
 }
 
 int OnboardingFlow::step() const { return steps_.step(); }

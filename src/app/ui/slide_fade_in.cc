@@ -11,7 +11,9 @@ namespace tandrel {
 SlideFadeIn::SlideFadeIn(bool forward) : forward_(forward) {}
 
 SlideFadeIn::~SlideFadeIn() {
-  if (tickId_) remove_tick_callback(tickId_);
+  // A widget its container destroyed has lost its object, and its ticks
+  // with it.
+  if (tickId_ && gobj()) remove_tick_callback(tickId_);
 }
 
 void SlideFadeIn::on_add(Gtk::Widget* child) {

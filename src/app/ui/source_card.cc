@@ -1,15 +1,24 @@
 #include "app/ui/source_card.h"
 
 #include <gdkmm/cursor.h>
+#include <gdkmm/frameclock.h>
 #include <gdkmm/window.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+
+#include <algorithm>
 
 #include "controls/ui/clickable_card.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/spacing.h"
 
 namespace tandrel {
+namespace {
+
+constexpr double kSourceCardLift = 2;
+constexpr double kSourceCardLiftUs = 180'000;
+
+}  // namespace
 
 SourceCard::SourceCard(const std::string& icon, const std::string& title,
                        const std::string& description, std::function<void()> action, bool primary)
@@ -63,6 +72,34 @@ void SourceCard::setHovered(bool hovered) {
   } else {
     get_style_context()->remove_class("hovered");
   }
+  // The rise eases in step with the theme's 180 ms transition of the look.
+  // It is drawn, not laid out: a moved allocation would move the card's
+  // input window away from a pointer on its bottom edge and flicker.
+  liftFrom_ = lift_;
+  liftStartUs_ = -1;
+  if (liftTick_ || !get_mapped()) {
+    if (!get_mapped()) lift_ = hovered_ ? kSourceCardLift : 0;
+    return;
+  }
+  liftTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const std::int64_t now = clock->get_frame_time();
+    if (liftStartUs_ < 0) liftStartUs_ = now;
+    const double t = std::min(1.0, double(now - liftStartUs_) / kSourceCardLiftUs);
+    const double eased = 1 - (1 - t) * (1 - t) * (1 - t);
+    const double target = hovered_ ? kSourceCardLift : 0;
+    lift_ = t < 1 ? liftFrom_ + (target - liftFrom_) * eased : target;
+    queue_draw();
+    if (t < 1) return true;
+    liftTick_ = 0;
+    return false;
+  });
+}
+
+void SourceCard::on_unmap() {
+  if (liftTick_) remove_tick_callback(liftTick_);
+  liftTick_ = 0;
+  lift_ = hovered_ ? kSourceCardLift : 0;
+  Gtk::EventBox::on_unmap();
 }
 
 void SourceCard::activate() {
@@ -99,6 +136,7 @@ bool SourceCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto style = get_style_context();
   const int width = get_allocated_width();
   const int height = get_allocated_height();
+  cr->translate(0, -lift_);
   style->render_background(cr, 0, 0, width, height);
   style->render_frame(cr, 0, 0, width, height);
   const bool drawn = Gtk::EventBox::on_draw(cr);
@@ -108,12 +146,14 @@ bool SourceCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void SourceCard::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::EventBox::on_size_allocate(allocation);
-  // Room for the glow: 28 of blur around the card, 10 further down.
+  // Room for the glow: 28 of blur around the card, 10 further down, and the
+  // rise above.
   constexpr int kGlow = 28;
   constexpr int kGlowDrop = 10;
-  Gtk::Allocation clip(allocation.get_x() - kGlow, allocation.get_y() - kGlow,
+  constexpr int kRise = 2;
+  Gtk::Allocation clip(allocation.get_x() - kGlow, allocation.get_y() - kGlow - kRise,
                        allocation.get_width() + 2 * kGlow,
-                       allocation.get_height() + 2 * kGlow + kGlowDrop);
+                       allocation.get_height() + 2 * kGlow + kGlowDrop + kRise);
   set_clip(clip);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtkmm/eventbox.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,10 @@ class SourceCard : public Gtk::EventBox {
              std::function<void()> action, bool primary = false);
 
   bool hovered() const { return hovered_; }
+  // How far the card is drawn above its place now: 0 to 2 px, eased over
+  // 180 ms after the hover changes. Its place (and where it takes the
+  // pointer) stays, so the neighbours never move.
+  double lift() const { return lift_; }
   bool primary() const { return primary_; }
   void setHovered(bool hovered);
   // Runs the action as a click does.
@@ -32,11 +37,16 @@ class SourceCard : public Gtk::EventBox {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_realize() override;
+  void on_unmap() override;
 
  private:
   std::function<void()> action_;
   bool primary_;
   bool hovered_ = false;
+  double lift_ = 0;
+  double liftFrom_ = 0;
+  std::int64_t liftStartUs_ = -1;
+  guint liftTick_ = 0;
 };
 
 }  // namespace tandrel

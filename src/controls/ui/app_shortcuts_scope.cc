@@ -50,7 +50,8 @@ bool isTextInputFocused(Gtk::Widget& context) {
   return false;
 }
 
-AppShortcutsScope::AppShortcutsScope(ShortcutScope scope, std::map<std::string, Action> actions,
+AppShortcutsScope::AppShortcutsScope(std::optional<ShortcutScope> scope,
+                                     std::map<std::string, Action> actions,
                                      std::map<std::string, Predicate> enabled, ExtraBindings extra)
     : scope_(scope),
       actions_(std::move(actions)),
@@ -110,9 +111,13 @@ bool AppShortcutsScope::isEnabled(const std::string& id) const {
   return found == enabled_.end() || !found->second || found->second();
 }
 
+std::vector<const ShortcutCommand*> AppShortcutsScope::commands() const {
+  return scope_ ? commandsForScope(*scope_) : globalShortcutCommands();
+}
+
 void AppShortcutsScope::rebuildBindings() {
   bindings_.clear();
-  for (const ShortcutCommand* command : commandsForScope(scope_)) {
+  for (const ShortcutCommand* command : commands()) {
     Action action = actionFor(command->id, *this);
     if (!action) continue;
     for (const auto& binding : command->bindings) {
@@ -174,8 +179,18 @@ void AppShortcutsScope::on_map() {
     }));
     windowSignals_.push_back(
         top->property_is_active().signal_changed().connect([this] { forgetHeldKeys(); }));
+    // A key typed while nothing has the focus (the focused widget went with
+    // the screen it was on) reaches no scope: the app-wide one takes it
+    // once the window has done with it.
+    if (!scope_) {
+      windowSignals_.push_back(top->signal_key_press_event().connect(
+          [this, top](GdkEventKey* event) {
+            return top->get_focus() == nullptr && is_sensitive() && on_key_press_event(event);
+          },
+          true));
+    }
   }
-  if (mappedOnce_) return;
+  if (mappedOnce_ || !scope_) return;
   mappedOnce_ = true;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (!window) return;

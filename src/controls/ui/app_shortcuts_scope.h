@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,12 @@ namespace tandrel {
 // keys the focused widget inside left unhandled (innermost scope first) and
 // none while a text field has the focus. It takes the keyboard focus when
 // first mapped unless the focus is already inside.
+//
+// Without a scope it is the app-wide frame around every screen: it binds
+// only the commands every scope has (the palette and the shortcut list),
+// answers for screens that have no scope of their own, and also takes the
+// keys of its window while no widget there has the focus. It never takes
+// the focus itself.
 class AppShortcutsScope : public Gtk::EventBox {
  public:
   using Action = std::function<void()>;
@@ -32,7 +39,8 @@ class AppShortcutsScope : public Gtk::EventBox {
 
   // Ids the actions lack are not bound; a missing predicate means enabled.
   // Extra bindings are the screen's own keys, tried after the registry's.
-  explicit AppShortcutsScope(ShortcutScope scope, std::map<std::string, Action> actions = {},
+  explicit AppShortcutsScope(std::optional<ShortcutScope> scope,
+                             std::map<std::string, Action> actions = {},
                              std::map<std::string, Predicate> enabled = {},
                              ExtraBindings extra = {});
   ~AppShortcutsScope() override;
@@ -41,7 +49,10 @@ class AppShortcutsScope : public Gtk::EventBox {
   void setActions(std::map<std::string, Action> actions,
                   std::map<std::string, Predicate> enabled = {}, ExtraBindings extra = {});
 
-  ShortcutScope scope() const { return scope_; }
+  // None for the app-wide scope.
+  std::optional<ShortcutScope> scope() const { return scope_; }
+  // The commands the scope binds, in registry order.
+  std::vector<const ShortcutCommand*> commands() const;
   // The nearest scope at or above the widget (through parents only), or null.
   static AppShortcutsScope* maybeOf(Gtk::Widget& context);
   // "app.palette" opens the palette on this scope, "app.shortcuts" the
@@ -69,7 +80,7 @@ class AppShortcutsScope : public Gtk::EventBox {
   void rebuildBindings();
   void forgetHeldKeys();
 
-  ShortcutScope scope_;
+  std::optional<ShortcutScope> scope_;
   std::map<std::string, Action> actions_;
   std::map<std::string, Predicate> enabled_;
   ExtraBindings extra_;

@@ -92,6 +92,34 @@ bool ClickableCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return drawn;
 }
 
+bool ClickableCard::on_focus(Gtk::DirectionType direction) {
+  // GTK keeps the focus of a focusable container on the container itself:
+  // without this, a button inside the card could never get it from Tab.
+  const bool tab = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_TAB_BACKWARD;
+  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+  Gtk::Widget* child = get_child();
+  const bool onCard = has_focus();
+  const bool inside = !onCard && get_focus_child() != nullptr;
+  if (!tab || !child) {
+    // The arrows move from card to card; inside, the controls go first.
+    if (inside && child && child->child_focus(direction)) return true;
+    if (onCard || inside) return false;
+    grab_focus();
+    return true;
+  }
+  if (inside) {
+    if (child->child_focus(direction)) return true;
+    if (forward) return false;
+    grab_focus();
+    return true;
+  }
+  if (onCard) return forward && child->child_focus(direction);
+  // Entering: forward onto the card, backward onto its last control.
+  if (!forward && child->child_focus(direction)) return true;
+  grab_focus();
+  return true;
+}
+
 void ClickableCard::on_unmap() {
   armed_ = false;
   popDownMenus();

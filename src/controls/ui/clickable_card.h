@@ -15,7 +15,9 @@ namespace tandrel {
 // action buttons) never counts as the card's click, and a click counts only
 // when the press began on the card's own surface. The card takes the
 // keyboard focus, draws the theme's focus ring while it has it from the
-// keyboard, and Enter or Space opens it as a click does. The menus the card
+// keyboard, and Enter or Space opens it as a click does. Tab reaches the
+// card first and then the controls inside it; the arrow keys move from card
+// to card. The menus the card
 // registers are popped down when the card leaves the screen, so no popup
 // keeps the pointer grab of a screen that is gone.
 class ClickableCard : public Gtk::EventBox {
@@ -40,6 +42,7 @@ class ClickableCard : public Gtk::EventBox {
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_focus(Gtk::DirectionType direction) override;
   void on_unmap() override;
 
  private:

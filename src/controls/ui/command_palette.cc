@@ -112,7 +112,7 @@ CommandPalette::CommandPalette(Gtk::Widget& context, AppShortcutsScope& scope,
   footer->pack_end(*hint, Gtk::PACK_SHRINK);
   area->pack_start(*footer, Gtk::PACK_SHRINK);
 
-  for (const ShortcutCommand* command : commandsForScope(scopeValue_)) {
+  for (const ShortcutCommand* command : scope.commands()) {
     if (command->id == "app.palette") continue;
     commands_.push_back(command);
     rows_.push_back(commandRow(*command, texts));
@@ -150,7 +150,7 @@ CommandPalette::CommandPalette(Gtk::Widget& context, AppShortcutsScope& scope,
   });
   allShortcuts_->signal_clicked().connect([this, opener = WeakWidget(context)] {
     runGuarded([&] {
-      const ShortcutScope scope = scopeValue_;
+      const std::optional<ShortcutScope> scope = scopeValue_;
       finish([opener, scope] {
         if (auto* where = opener.get()) showShortcutsDialog(*where, scope);
       });

@@ -9,6 +9,7 @@
 #include <sigc++/connection.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ class CommandPalette : public Gtk::Dialog {
   void placeOver(Gtk::Window* parent);
 
   WeakWidget scope_;
-  ShortcutScope scopeValue_;
+  std::optional<ShortcutScope> scopeValue_;
   std::function<void(Action)> done_;
   std::vector<const ShortcutCommand*> commands_;
   std::vector<Gtk::ListBoxRow*> rows_;

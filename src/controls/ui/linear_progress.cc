@@ -23,7 +23,9 @@ LinearProgress::LinearProgress(Rgba color, std::optional<double> fraction, int h
 }
 
 LinearProgress::~LinearProgress() {
-  if (tickId_) remove_tick_callback(tickId_);
+  // A widget its container destroyed has lost its object, and its ticks
+  // with it.
+  if (tickId_ && gobj()) remove_tick_callback(tickId_);
 }
 
 void LinearProgress::setFraction(std::optional<double> fraction) {

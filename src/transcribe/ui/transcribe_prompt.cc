@@ -137,8 +137,9 @@ void TranscribePrompt::rebuild() {
   start_->set_name("prompt-start");
   start_->set_sensitive(installed && !active);
 
-  auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  fields->set_homogeneous(true);
+  // One field a row: side by side in the panel's column the model's and the
+  // language's names were cut.
+  auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   LabeledDropdown<WhisperModel>::Options models;
   for (WhisperModel m : {WhisperModel::base, WhisperModel::small, WhisperModel::medium}) {
     const auto& facts = whisperModelFacts(m);

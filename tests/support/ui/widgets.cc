@@ -87,6 +87,9 @@ void saveScreenshot(Gtk::Window& window, const std::filesystem::path& png) {
   GtkWidget* widget = GTK_WIDGET(window.gobj());
   if (!gtk_widget_get_mapped(widget)) throw std::runtime_error("window is not on screen");
   settle();
+  // A resize still queued (an animation's) is done now: GTK draws only what
+  // is allocated.
+  gtk_container_check_resize(GTK_CONTAINER(widget));
   // Drawn by the window itself, so other windows on the shared test display
   // cannot cover it.
   cairo_surface_t* surface =
