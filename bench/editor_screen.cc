@@ -555,6 +555,41 @@ void drainMainLoop() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// The main thread's CPU time in the paint phase of the window's frame clock
+// (drawing the window, which on Xvfb runs through the software GL of the
+// preview): from the end of the layout phase to the end of the paint phase.
+class PaintCpu {
+ public:
+  explicit PaintCpu(Gtk::Window& window) {
+    clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    // Connected after the toolkit's own handlers, so they run after them.
+    layout_ = g_signal_connect(clock_, "layout", G_CALLBACK(&PaintCpu::layoutEnded), this);
+    paint_ = g_signal_connect(clock_, "paint", G_CALLBACK(&PaintCpu::paintEnded), this);
+  }
+  ~PaintCpu() {
+    g_signal_handler_disconnect(clock_, layout_);
+    g_signal_handler_disconnect(clock_, paint_);
+  }
+  PaintCpu(const PaintCpu&) = delete;
+  PaintCpu& operator=(const PaintCpu&) = delete;
+  double ms() const { return ms_; }
+
+ private:
+  static void layoutEnded(GdkFrameClock*, gpointer self) {
+    static_cast<PaintCpu*>(self)->start_ = threadCpuMs();
+  }
+  static void paintEnded(GdkFrameClock*, gpointer self) {
+    auto* watch = static_cast<PaintCpu*>(self);
+    if (watch->start_ >= 0) watch->ms_ += threadCpuMs() - watch->start_;
+    watch->start_ = -1;
+  }
+  GdkFrameClock* clock_ = nullptr;
+  gulong layout_ = 0;
+  gulong paint_ = 0;
+  double start_ = -1;
+  double ms_ = 0;
+};
+
 // A split of the segment under the playhead (nothing selected): the call
 // with the screen's listeners, and the main-loop work it leaves queued; the
 // preview's reload runs on its own afterwards. Undone between splits.
@@ -570,23 +605,38 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   const PlacedSegment& middle = controller.layout().placements[100];
   screen.seekPreview(middle.startMs + middle.playingMs() / 2, false);
   OpenEditor::pump(300);
+  const PaintCpu paint(editor.window());
   double callMs = 0;
+  double callCpu = 0;
+  double cpu = 0;
+  double paintCpu = 0;
   for (auto _ : state) {
     controller.select(std::nullopt);
     drainMainLoop();
+    const double paintBefore = paint.ms();
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
     screen.splitAtPlayhead();
     const auto called = Clock::now();
+    callCpu += threadCpuMs() - cpuStart;
     drainMainLoop();
+    cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
     callMs += msBetween(start, called);
+    paintCpu += paint.ms() - paintBefore;
     state.PauseTiming();
     controller.undo();
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
+  const double n = double(state.iterations());
   // The call alone: the commit and the screen's listeners.
-  state.counters["call_ms"] = callMs / double(state.iterations());
+  state.counters["call_ms"] = callMs / n;
+  // On the main thread's CPU clock (what load changes least): the call, and
+  // the call with the work it left queued less the window's paint.
+  state.counters["call_cpu_ms"] = callCpu / n;
+  state.counters["main_loop_cpu_ms"] = (cpu - paintCpu) / n;
+  state.counters["paint_cpu_ms"] = paintCpu / n;
 }
 BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -614,23 +664,37 @@ void BM_PasteFiftyOverlays(benchmark::State& state) {
   screen.seekPreview(120'000, false);
   OpenEditor::pump(300);
   const std::size_t texts = controller.composition().texts.size();
+  const PaintCpu paint(editor.window());
   double callMs = 0;
+  double callCpu = 0;
+  double cpu = 0;
+  double paintCpu = 0;
   for (auto _ : state) {
     drainMainLoop();
+    const double paintBefore = paint.ms();
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
     screen.pasteClipboard();
     const auto called = Clock::now();
+    callCpu += threadCpuMs() - cpuStart;
     drainMainLoop();
+    cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
     callMs += msBetween(start, called);
+    paintCpu += paint.ms() - paintBefore;
     state.PauseTiming();
     if (controller.composition().texts.size() != texts + 50) state.SkipWithError("not pasted");
     for (int i = 0; i < 60 && controller.composition().texts.size() > texts; ++i) controller.undo();
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
+  const double n = double(state.iterations());
   // The fifty calls alone: the commits and the screen's listeners.
-  state.counters["call_ms"] = callMs / double(state.iterations());
+  state.counters["call_ms"] = callMs / n;
+  // On the main thread's CPU clock, as for the split.
+  state.counters["call_cpu_ms"] = callCpu / n;
+  state.counters["main_loop_cpu_ms"] = (cpu - paintCpu) / n;
+  state.counters["paint_cpu_ms"] = paintCpu / n;
 }
 BENCHMARK(BM_PasteFiftyOverlays)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

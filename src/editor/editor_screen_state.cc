@@ -488,8 +488,18 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
     return captionCues_;
   }
   if (layout != captionCuesLayout_) {
-    captionCues_ =
-        buildCaptionCues(*layout, controller_->effectiveComposition().captions, transcripts_);
+    // A commit that left the captions alone and moved no segment they
+    // follow (an overlay's, a split under lines of their own times) keeps
+    // the cues.
+    const CaptionTrack& track = controller_->effectiveComposition().captions;
+    const bool same =
+        captionCuesLayout_ && captionCuesTrack_ && *captionCuesTrack_ == track &&
+        (!captionCuesFollowPlacements(track) || layout->samePlacements(*captionCuesLayout_));
+    if (!same) {
+      captionCues_ = buildCaptionCues(*layout, track, transcripts_);
+      captionCuesTrack_ = track;
+      ++captionCuesVersion_;
+    }
     captionCuesLayout_ = layout;
   }
   return captionCues_;

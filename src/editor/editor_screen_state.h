@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "captions/caption_cue.h"
+#include "captions/caption_track.h"
 #include "controls/key_activator.h"
 #include "core/db/row_records.h"
 #include "core/listener_list.h"
@@ -190,9 +191,11 @@ class EditorScreenState final : public EditorImportHost {
   ColorStudioController* colorStudio() const { return colorStudio_.get(); }
 
   // The preview's caption cues of a layout (and the second language's),
-  // built once per layout object.
+  // built again only when the placements or the caption track changed.
   const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>& captionCuesFor(
       const std::shared_ptr<const TimelineLayout>& layout);
+  // Counts the builds of captionCuesFor: equal counts, equal cues.
+  std::uint64_t captionCuesVersion() const { return captionCuesVersion_; }
   // The waveforms of the media the reel uses (its segments' sources, overlay
   // videos heard, audio clips) by media path, as far as they are computed;
   // asks for the missing ones without waiting. Kept for the preview's
@@ -464,6 +467,8 @@ class EditorScreenState final : public EditorImportHost {
   std::set<std::string> awaitingCaptions_;
   std::shared_ptr<const TimelineLayout> captionCuesLayout_;
   std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> captionCues_;
+  std::optional<CaptionTrack> captionCuesTrack_;
+  std::uint64_t captionCuesVersion_ = 0;
   TimelineHandle timelineHandle_;
   std::shared_ptr<const EditorSnapshot> clipboardSnapshot_;
   std::vector<ItemRef> clipboardItems_;

@@ -85,6 +85,8 @@ void EditorScreenState::placeCopies(const std::vector<ItemRef>& items,
   int64_t earliest = std::numeric_limits<int64_t>::max();
   for (const ItemRef& item : originals) earliest = std::min(earliest, timelineItemSpan(item).first);
   const int64_t playhead = playheadMs();
+  // One commit per copy (each its own undo step), told to the screen once.
+  const auto hold = controller_->holdNotifications();
   std::vector<SelectedItem> placed;
   for (const ItemRef& item : originals) {
     const int64_t start =
@@ -93,8 +95,16 @@ void EditorScreenState::placeCopies(const std::vector<ItemRef>& items,
     if (copy.id) placed.push_back(std::move(copy));
   }
   if (placed.empty()) return;
-  controller_->select(placed.front());
-  for (std::size_t i = 1; i < placed.size(); ++i) toggleSelection(*controller_, placed[i]);
+  // The first copy is the primary; the others join with their groups, as
+  // toggling each in turn would add them (fresh copies share no group).
+  std::vector<SelectedItem> others;
+  for (const SelectedItem& copy : placed) {
+    if (copy != placed.front()) others.push_back(copy);
+    for (SelectedItem& member : controller_->selectionWithGroup(copy)) {
+      others.push_back(std::move(member));
+    }
+  }
+  controller_->setSelection(placed.front(), std::move(others));
 }
 
 void EditorScreenState::copyAttributes() {
@@ -128,6 +138,8 @@ void EditorScreenState::splitAtPlayhead(SplitRemoval removal) {
   if (!controller_ || closed_) return;
   TimelineController& c = *controller_;
   const int64_t t = playheadMs();
+  // The split, its selection and a removal are told to the screen once.
+  const auto hold = c.holdNotifications();
   const std::optional<SelectedItem> p = c.primarySelection();
   const std::string newId = newUuidV4();
   auto refuse = [this] {

@@ -44,4 +44,8 @@ std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
   return cues;
 }
 
+bool captionCuesFollowPlacements(const CaptionTrack& track) {
+  return !track.lines.has_value() || track.synced;
+}
+
 }  // namespace tandrel

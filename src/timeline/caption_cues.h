@@ -16,4 +16,9 @@ struct CaptionTrack;
 std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
     const TimelineLayout& layout, const CaptionTrack& track, const TranscriptsByAsset& transcripts);
 
+// Whether the track's cues read the layout's placements: lines derived from
+// the transcripts and synced lines do; stored lines that are not synced keep
+// their own times.
+bool captionCuesFollowPlacements(const CaptionTrack& track);
+
 }  // namespace tandrel

@@ -52,9 +52,19 @@ void TimelineController::setSaveFailureListener(SaveFailureListener listener) {
 }
 
 void TimelineController::notify() {
+  if (holds_ > 0) {
+    heldNotice_ = true;
+    return;
+  }
   // A copy: a listener may add or remove listeners.
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) listener();
+}
+
+void TimelineController::releaseHold() {
+  if (--holds_ > 0 || !heldNotice_) return;
+  heldNotice_ = false;
+  notify();
 }
 
 // ---- layouts

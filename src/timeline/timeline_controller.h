@@ -54,6 +54,23 @@ class TimelineController {
   // of the selection.
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);
+
+  // While one lives, listeners are not told: the changes made meanwhile are
+  // told once when the last hold ends (nothing when nothing changed). For an
+  // operation of many commits, whose steps no listener needs to see.
+  class NotifyHold {
+   public:
+    explicit NotifyHold(TimelineController& controller) : controller_(&controller) {
+      ++controller_->holds_;
+    }
+    ~NotifyHold() { controller_->releaseHold(); }
+    NotifyHold(const NotifyHold&) = delete;
+    NotifyHold& operator=(const NotifyHold&) = delete;
+
+   private:
+    TimelineController* controller_;
+  };
+  [[nodiscard]] NotifyHold holdNotifications() { return NotifyHold(*this); }
   void setSaveFailureListener(SaveFailureListener listener);
   // Told when a save is scheduled or unscheduled, starts or ends (the
   // editor's save-state label).
@@ -163,6 +180,7 @@ class TimelineController {
   // Undo and redo: current goes onto `to`, the last of `from` is loaded.
   void stepHistory(std::vector<SnapshotPtr>& from, std::vector<SnapshotPtr>& to);
   void notify();
+  void releaseHold();
   void startSave();
   void finishSave(uint64_t writtenLoad, const Result<void>& result);
   void restartSaveTimer(std::chrono::milliseconds delay);
@@ -199,6 +217,8 @@ class TimelineController {
 
   std::vector<std::pair<ListenerId, Listener>> listeners_;
   ListenerId nextListenerId_ = 1;
+  int holds_ = 0;
+  bool heldNotice_ = false;
   std::shared_ptr<SaveFailureListener> saveFailed_;
   Listener saveStateListener_;
   // Saving: every load counts up; a save records the count it wrote.

@@ -97,6 +97,16 @@ bool TimelineLayout::startsUncovered() const {
   return placements.front().gapMs > 0;
 }
 
+bool TimelineLayout::samePlacements(const TimelineLayout& other) const {
+  // The curve tables follow from the settings.
+  return std::equal(placements.begin(), placements.end(), other.placements.begin(),
+                    other.placements.end(), [](const PlacedSegment& a, const PlacedSegment& b) {
+                      return a.startMs == b.startMs && a.durationMs == b.durationMs &&
+                             a.gapMs == b.gapMs && a.overlapMs == b.overlapMs &&
+                             a.segment == b.segment && a.settings == b.settings;
+                    });
+}
+
 std::map<std::string, int64_t> TimelineLayout::startTimesById() const {
   std::map<std::string, int64_t> starts;
   for (const auto& p : placements) starts.emplace(p.segment.id, p.startMs);

@@ -37,6 +37,9 @@ struct TimelineLayout {
   // True where no segment plays (gaps, before the first, the tail).
   bool isUncoveredAt(int64_t timelineMs) const;
   bool startsUncovered() const;
+  // The same segments at the same places with the same settings: what is
+  // laid out along the placements (caption lines, for one) stays.
+  bool samePlacements(const TimelineLayout& other) const;
   std::map<std::string, int64_t> startTimesById() const;
   // The placement with the segment id, or nullptr.
   const PlacedSegment* placementOf(const std::string& segmentId) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "preview/preview_player.h"
 #include "render/render_options.h"
 #include "support/media_fixtures.h"
+#include "timeline/caption_cues.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 #include "transcribe/transcript.h"
@@ -452,6 +454,76 @@ TEST_F(EditorState, AnImportReachesTheEditorOnlyWhileItIsShown) {
   EXPECT_FALSE(state->assetsById().contains("m4"));
   EXPECT_EQ(std::pair(assetsTold, transcriptsTold), std::pair(2, 2));
   EXPECT_EQ(recorded_.messages.size(), 1u);
+}
+
+// The cues are kept across commits that move no segment and leave the
+// captions alone, and follow every other change.
+TEST_F(EditorState, CaptionCuesFollowThePlacementsAndTheCaptions) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  transcribe("a1", "one two three four");
+  transcribe("a2", "five six seven eight");
+  auto state = open("r1");
+  ASSERT_EQ(state->page(), EditorPage::editor);
+  TimelineController& controller = *state->controller();
+  ASSERT_TRUE(waitFor([&] { return state->transcriptsByAsset().size() == 2; }));
+  const std::string second = controller.reel().segments[1].id;
+
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+  };
+  const std::vector<Case> cases = {
+      {"a text overlay added",
+       [&] {
+         ReelComposition next = controller.composition();
+         TextOverlay text;
+         text.id = "t1";
+         text.text = "title";
+         text.end = 1000;
+         next.texts = SharedList<TextOverlay>({text});
+         controller.commit(std::move(next));
+       }},
+      {"a gap before the second segment", [&] { commitGap(controller, second); }},
+      {"the second segment faster",
+       [&] {
+         SegmentSettings faster = controller.composition().segmentSettings(second);
+         faster.speed = 2;
+         controller.updateSegmentSettings(second, faster);
+       }},
+      {"lines stored and one edited",
+       [&] {
+         ReelComposition next = controller.composition();
+         CaptionLine line;
+         line.id = "l1";
+         line.start = 100;
+         line.end = 900;
+         line.words =
+             SharedList<CaptionWord>({CaptionWord{.text = "typed", .start = 0, .end = 800}});
+         next.captions.lines = SharedList<CaptionLine>({line});
+         controller.commit(next);
+         line.words =
+             SharedList<CaptionWord>({CaptionWord{.text = "retyped", .start = 0, .end = 800}});
+         next.captions.lines = SharedList<CaptionLine>({line});
+         controller.commit(std::move(next));
+       }},
+      {"the second segment slower under lines of their own times",
+       [&] {
+         SegmentSettings slower = controller.composition().segmentSettings(second);
+         slower.speed = 0.5;
+         controller.updateSegmentSettings(second, slower);
+       }},
+      {"undone", [&] { controller.undo(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit();
+    const auto fresh =
+        buildCaptionCues(controller.effectiveLayout(), controller.effectiveComposition().captions,
+                         state->transcriptsByAsset());
+    const auto& shown = state->captionCuesFor(controller.effectiveLayoutShared());
+    EXPECT_FALSE(shown.first.empty());
+    EXPECT_EQ(shown, fresh);
+  }
 }
 
 TEST_F(EditorState, TheToolIsKeptAndToldOnlyWhenItChanges) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "core/app_failure.h"
@@ -236,6 +237,55 @@ TEST_F(ControllerTest, DisposeDuringASaveStillWritesTheLastEdit) {
   ASSERT_EQ(store->writes.size(), 2u);
   EXPECT_EQ(store->writes[0].composition.backgroundColor, 1);
   EXPECT_EQ(store->writes.back().composition.backgroundColor, 2);
+}
+
+TEST_F(ControllerTest, HeldNoticesAreToldOnceWhenTheLastHoldEnds) {
+  struct Case {
+    const char* name;
+    std::function<void()> edits;
+    int toldAfter;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, 0},
+      {"a selection equal to the present one", [&] { controller->select(std::nullopt); }, 0},
+      {"three commits and a selection",
+       [&] {
+         commitColour(1);
+         commitColour(2);
+         controller->select(SelectedItem{SelectionKind::segment, std::string("a")});
+         commitColour(3);
+       },
+       1},
+      {"an inner hold",
+       [&] {
+         const auto inner = controller->holdNotifications();
+         commitColour(4);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    int colourWhenTold = -1;
+    controller->addListener([&] { colourWhenTold = int(colour()); });
+    {
+      const auto hold = controller->holdNotifications();
+      c.edits();
+      EXPECT_EQ(told, 0);
+    }
+    EXPECT_EQ(told, c.toldAfter);
+    if (c.toldAfter > 0) EXPECT_EQ(colourWhenTold, int(colour()));
+  }
+  // Each commit stays its own undo step.
+  reset();
+  {
+    const auto hold = controller->holdNotifications();
+    commitColour(1);
+    commitColour(2);
+  }
+  EXPECT_EQ(controller->undoCount(), 2u);
+  commitColour(3);
+  EXPECT_EQ(told, 2);
 }
 
 TEST_F(ControllerTest, NothingIsSavedOrToldAtCreation) {

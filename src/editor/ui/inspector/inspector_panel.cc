@@ -105,17 +105,48 @@ void InspectorPanel::update() {
   }
   // Another kind: the old inspector goes. Its own controller listeners may
   // still be called in this round of notifications, so it is hidden now
-  // and deleted on the next idle.
-  retireWidget(inspector_);
+  // and deleted on the next idle. The clip inspector, the dearest to build,
+  // is kept out of the panel for the next segment instead.
+  if (clip_ != nullptr) {
+    moveChild(*clip_, column_, aside_);
+  } else {
+    retireWidget(inspector_);
+  }
   built_ = true;
   choice_ = choice;
   shownId_ = id;
   clip_ = nullptr;
   reel_ = nullptr;
   captions_ = nullptr;
+  if (auto* kept = choice == InspectorChoice::segment ? keptClip() : nullptr) {
+    moveChild(*kept, aside_, column_);
+    clip_ = kept;
+    inspector_ = kept;
+    kept->setPlayhead(playheadMs_);
+    // A segment edited or the same one again: refreshed either way.
+    if (kept->segmentId() == id.value_or("")) {
+      kept->refresh();
+    } else {
+      kept->setSegment(id.value_or(""));
+    }
+    return;
+  }
   inspector_ = build(choice, id.value_or(""));
   inspector_->show_all();
   column_.pack_start(*inspector_, Gtk::PACK_SHRINK);
+}
+
+ClipInspector* InspectorPanel::keptClip() {
+  const auto children = aside_.get_children();
+  return children.empty() ? nullptr : dynamic_cast<ClipInspector*>(children.front());
+}
+
+void InspectorPanel::moveChild(Gtk::Widget& child, Gtk::Box& from, Gtk::Box& to) {
+  // Held while between boxes: a managed child dies when its box lets go.
+  child.reference();
+  from.remove(child);
+  to.pack_start(child, Gtk::PACK_SHRINK);
+  child.unreference();
 }
 
 Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id) {

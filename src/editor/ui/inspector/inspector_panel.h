@@ -32,7 +32,8 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // on every change of the controller and by setPlayhead(); another segment
 // moves the clip inspector's rows to it; another kind replaces the
 // inspector (the old one goes on the next idle, since the controller may
-// still be telling its listeners). Main thread only.
+// still be telling its listeners; the clip inspector is kept out of the
+// panel for the next segment instead). Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -52,6 +53,9 @@ class InspectorPanel : public Gtk::ScrolledWindow {
  private:
   void update();
   Gtk::Widget* build(InspectorChoice choice, const std::string& id);
+  // The clip inspector kept out of the panel while another kind shows.
+  ClipInspector* keptClip();
+  static void moveChild(Gtk::Widget& child, Gtk::Box& from, Gtk::Box& to);
 
   tandrel::Container& container_;
   TimelineController& controller_;
@@ -61,6 +65,8 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   std::optional<MulticamSound> sound_;
   std::uint64_t listener_ = 0;
   Gtk::Box column_;
+  // Holds the clip inspector between segment selections; in no window.
+  Gtk::Box aside_;
   InspectorChoice choice_ = InspectorChoice::none;
   std::optional<std::string> shownId_;
   bool built_ = false;

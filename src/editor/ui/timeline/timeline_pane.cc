@@ -37,7 +37,9 @@ void TimelinePane::configure() {
   config.assetsById = state.playback().assets;
   if (controller) {
     const CaptionCueList& cues = state.captionCuesFor(controller->effectiveLayoutShared()).first;
-    if (!cues_ || *cues_ != cues) cues_ = std::make_shared<const CaptionCueList>(cues);
+    const bool rebuilt = !cues_ || cuesVersion_ != state.captionCuesVersion();
+    if (rebuilt && (!cues_ || *cues_ != cues)) cues_ = std::make_shared<const CaptionCueList>(cues);
+    cuesVersion_ = state.captionCuesVersion();
     config.captionCues = cues_;
     config.waveformsByPath = &state.waveformsInUse();
   }

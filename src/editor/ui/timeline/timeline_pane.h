@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@ class TimelinePane : public TimelineView {
   // The caption cues handed to the view: the same object while the editor's
   // cues stay equal, so the view keeps its caption tiles.
   std::shared_ptr<const CaptionCueList> cues_;
+  std::uint64_t cuesVersion_ = 0;  // of the editor's cues last compared
   std::vector<Subscription> subscriptions_;
 };
 
