@@ -4,7 +4,9 @@
 // - OpenToFirstFrame: from building the route's page to the end of the
 //   first frame drawn with the loaded editor; FirstVideoFrame: to the first
 //   video frame in the preview; stall_ms: the longest the main loop was
-//   held meanwhile and in the second after;
+//   held meanwhile and in the second after; main_cpu_ms: the main thread's
+//   CPU time to the first frame (libmpv is loaded first, as the
+//   application's start-up does);
 // - PlayheadUpdate: the main thread's CPU time of one playhead step while
 //   playing (the listeners and the layer sync), and the widgets it made;
 // - the saves: the main loop's share of one save (the composition is
@@ -55,6 +57,7 @@
 #include "long_reel.h"
 #include "media/project_providers.h"
 #include "preview/editor_playback_state.h"
+#include "preview/mpv_library.h"
 #include "preview/preview_layers.h"
 #include "preview/ui/preview_canvas_area.h"
 #include "timeline/color_studio_controller.h"
@@ -228,6 +231,12 @@ int countWidgets(Gtk::Widget& widget) {
   return count;
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The longest gap between turns of a 2 ms timeout at high priority, less
 // the 2 ms: how long the main loop was held.
 class StallWatch {
@@ -279,6 +288,7 @@ class OpenEditor {
   // frame; false when either took over 20 s.
   bool open() {
     started_ = Clock::now();
+    startCpu_ = threadCpuMs();
     auto* page = buildRoutePage(*container_, *matchRoute(reelEditRoute("p", "r")));
     screen_ = dynamic_cast<ReelEditorScreen*>(page);
     if (!screen_) return false;
@@ -291,6 +301,7 @@ class OpenEditor {
     const int drawsBefore = draws_;
     while (draws_ == drawsBefore && Clock::now() < limit) Gtk::Main::iteration(true);
     firstFrame_ = Clock::now();
+    firstFrameCpu_ = threadCpuMs() - startCpu_;
     canvas_ = findWidget<PreviewCanvasArea>(*screen_);
     while ((!canvas_ || canvas_->framesRendered() == 0) && Clock::now() < limit) {
       Gtk::Main::iteration(true);
@@ -310,6 +321,8 @@ class OpenEditor {
 
   double firstFrameMs() const { return msBetween(started_, firstFrame_); }
   double firstVideoFrameMs() const { return msBetween(started_, firstVideoFrame_); }
+  // The main thread's CPU time from the call to the first frame.
+  double firstFrameCpuMs() const { return firstFrameCpu_; }
   EditorScreenState& state() { return screen_->state(); }
   ReelEditorScreen& screen() { return *screen_; }
   Gtk::Window& window() { return window_; }
@@ -323,12 +336,17 @@ class OpenEditor {
   PreviewCanvasArea* canvas_ = nullptr;
   int draws_ = 0;
   Clock::time_point started_, firstFrame_, firstVideoFrame_;
+  double startCpu_ = 0;
+  double firstFrameCpu_ = 0;
 };
 
 void BM_OpenToFirstFrame(benchmark::State& state) {
   benchClip();
+  // The application loads libmpv at start-up, long before an editor opens.
+  (void)mpvLibrary();
   double firstVideo = 0;
   double stall = 0;
+  double cpu = 0;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
@@ -336,10 +354,13 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     OpenEditor::pump(1000);
     state.SetIterationTime(editor.firstFrameMs() / 1000);
     firstVideo += editor.firstVideoFrameMs();
+    cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
   }
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
+  // Less bound to the machine's load than the wall times.
+  state.counters["main_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_OpenToFirstFrame)
     ->UseManualTime()
@@ -347,12 +368,6 @@ BENCHMARK(BM_OpenToFirstFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // One step of the playhead while playing, as the player's position moves
 // it: the playhead's listeners and the layer sync, on the main thread's CPU

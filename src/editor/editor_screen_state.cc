@@ -255,6 +255,9 @@ void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> con
                               if (listed.ok()) mergeAssets(listed.value());
                             });
   waveformsInUse();
+  // The players open the first frame's files on their own threads while the
+  // page is built.
+  seekPreview(0, false);
   page_.notify();
   assets_.notify();
   transcriptsChanged_.notify();
@@ -269,7 +272,6 @@ void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> con
             }
             refreshTranscripts(dates.value());
           });
-  seekPreview(0, false);
 }
 
 void EditorScreenState::applySettings() {

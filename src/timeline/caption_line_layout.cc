@@ -21,8 +21,9 @@ struct PlacedWord {
 };
 
 bool overlapsSource(const PlacedSegment& p, const CaptionLine& line, const CaptionWord& word) {
-  return line.assetId && p.segment.assetId == *line.assetId &&
-         *word.sourceStart < p.segment.endMs && p.segment.startMs < *word.sourceEnd;
+  // The times first: comparing them is cheaper than comparing the ids.
+  return line.assetId && *word.sourceStart < p.segment.endMs &&
+         p.segment.startMs < *word.sourceEnd && p.segment.assetId == *line.assetId;
 }
 
 std::optional<std::pair<int64_t, int64_t>> placeIn(const TimelineLayout& layout, std::size_t i,
@@ -46,27 +47,28 @@ std::vector<PlacedWord> placeLineWords(const TimelineLayout& layout, const Capti
       spot = placeIn(layout, *current, word);
       if (spot) where = current;
     }
-    if (!spot) {
-      std::vector<std::size_t> candidates;
-      if (!current) {
-        for (std::size_t i = 0; i < placements.size(); ++i) {
-          if (line.segmentId && placements[i].segment.id == *line.segmentId) {
-            candidates.push_back(i);
-          }
-        }
+    // Else the first placement that takes the word: before any word is
+    // placed, the line's own segment is tried before all the others.
+    const auto takes = [&](std::size_t i) {
+      if (i == current || !overlapsSource(placements[i], line, word)) return false;
+      const auto candidate = placeIn(layout, i, word);
+      if (!candidate) return false;
+      if (current && (candidate->first < *lastEnd - kEarlyToleranceMs ||
+                      candidate->first > *lastEnd + kFollowWithinMs)) {
+        return false;
       }
-      for (std::size_t i = 0; i < placements.size(); ++i) candidates.push_back(i);
-      for (std::size_t i : candidates) {
-        if (i == current || !overlapsSource(placements[i], line, word)) continue;
-        const auto candidate = placeIn(layout, i, word);
-        if (!candidate) continue;
-        if (current && (candidate->first < *lastEnd - kEarlyToleranceMs ||
-                        candidate->first > *lastEnd + kFollowWithinMs)) {
-          continue;
-        }
-        spot = candidate;
-        where = i;
-        break;
+      spot = candidate;
+      where = i;
+      return true;
+    };
+    if (!spot && !current && line.segmentId) {
+      for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (placements[i].segment.id == *line.segmentId && takes(i)) break;
+      }
+    }
+    if (!spot) {
+      for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (takes(i)) break;
       }
     }
     if (!spot) continue;
@@ -114,6 +116,8 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
     const auto [first, last] = placedSpan(placed);
     result.start = std::max<int64_t>(0, line.startOffset + first);
     result.end = std::max(result.start + kMinLineMs, line.endOffset + last);
+    result.words.reserve(placed.size());
+    result.wordIndices.reserve(placed.size());
     for (const PlacedWord& p : placed) {
       const CaptionWord& w = line.words[p.index];
       const int64_t start = clampTo(p.start + line.shift, result.start, result.end);
@@ -124,6 +128,8 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
   } else {
     result.start = line.start;
     result.end = std::max(line.end, line.start + kMinLineMs);
+    result.words.reserve(line.words.size());
+    result.wordIndices.reserve(line.words.size());
     for (std::size_t i = 0; i < line.words.size(); ++i) {
       const CaptionWord& w = line.words[i];
       const int64_t start = clampTo(line.start + w.start, result.start, result.end);
@@ -195,17 +201,22 @@ std::vector<std::string> CaptionLineLayout::translatedTexts() const {
 std::vector<CaptionLineLayout> layoutCaptionLines(const TimelineLayout& layout,
                                                   const SharedList<CaptionLine>& lines,
                                                   bool synced) {
-  std::vector<CaptionLineLayout> layouts;
-  layouts.reserve(lines.size());
+  std::vector<CaptionLineLayout> laidOut;
+  laidOut.reserve(lines.size());
   for (const CaptionLine& line : lines) {
-    if (auto laidOut = layoutCaptionLine(layout, line, synced)) {
-      layouts.push_back(std::move(*laidOut));
-    }
+    if (auto one = layoutCaptionLine(layout, line, synced)) laidOut.push_back(std::move(*one));
   }
-  std::stable_sort(layouts.begin(), layouts.end(),
-                   [](const CaptionLineLayout& a, const CaptionLineLayout& b) {
-                     return a.start != b.start ? a.start < b.start : a.end < b.end;
-                   });
+  // The order is sorted by position, and each layout moved once.
+  std::vector<std::size_t> order(laidOut.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&laidOut](std::size_t a, std::size_t b) {
+    const CaptionLineLayout& x = laidOut[a];
+    const CaptionLineLayout& y = laidOut[b];
+    return x.start != y.start ? x.start < y.start : x.end < y.end;
+  });
+  std::vector<CaptionLineLayout> layouts;
+  layouts.reserve(order.size());
+  for (std::size_t i : order) layouts.push_back(std::move(laidOut[i]));
   return layouts;
 }
 

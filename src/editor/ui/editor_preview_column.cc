@@ -177,8 +177,12 @@ EditorPreviewColumn::~EditorPreviewColumn() { subscriptions_.clear(); }
 void EditorPreviewColumn::showCompositor() {
   TimelineController* controller = state_.controller();
   if (!controller || state_.closed()) return;
-  watchReframePlans();
-  watchFaceTracks();
+  const auto layout = controller->effectiveLayoutShared();
+  if (layout != watchedLayout_) {
+    watchReframePlans();
+    watchFaceTracks();
+    watchedLayout_ = layout;
+  }
   PreviewCompositor compositor;
   compositor.controller = controller;
   compositor.autoReframeKeys = &autoReframeKeys_;
@@ -187,7 +191,7 @@ void EditorPreviewColumn::showCompositor() {
   compositor.mainVideoOutput = &state_.previewPlayer().currentVideoOutput();
   compositor.assets = &state_.assetsById();
   compositor.timeMs = state_.shownTimeMs();
-  const auto& cues = state_.captionCuesFor(controller->effectiveLayoutShared());
+  const auto& cues = state_.captionCuesFor(layout);
   compositor.captionCues = &cues.first;
   compositor.secondaryCaptionCues = &cues.second;
   compositor.layerPlayers = layerOutputsOf(state_.videoLayerPlayers());

@@ -19,6 +19,7 @@ class ToggleButton;
 namespace tandrel {
 
 class EditorScreenState;
+struct TimelineLayout;
 class PreviewBadge;
 class PreviewCompositorView;
 class TransportBar;
@@ -83,6 +84,9 @@ class EditorPreviewColumn : public Gtk::Box {
   std::string faceKey_;
   FaceTracks faceTracks_;
   Subscription faceSubscription_;
+  // The layout the two watches above last looked at: a new reel or
+  // composition comes with a new layout, so a playhead step reads neither.
+  std::shared_ptr<const TimelineLayout> watchedLayout_;
 };
 
 }  // namespace tandrel

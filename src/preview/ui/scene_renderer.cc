@@ -210,12 +210,7 @@ unsigned makeTexture(int width, int height, const void* pixels) {
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : textured_(std::make_unique<GlProgram>(kQuadVertex, kTexturedFragment)),
-      solid_(std::make_unique<GlProgram>(kQuadVertex, kSolidFragment)),
-      layerCopy_(makeFilter(kLayerCopy)),
-      gradientMask_(makeFilter(kGradientMask)),
-      blend_(makeFilter(kBlend)),
-      shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
+    : shaders_(ShaderProgramCache::forCurrentContext(ShaderPool::views)) {
   glGenVertexArrays(1, &vertexArray_);
 }
 
@@ -231,6 +226,33 @@ SceneRenderer::~SceneRenderer() {
 
 std::unique_ptr<GlProgram> SceneRenderer::makeFilter(const std::string& body) {
   return std::make_unique<GlProgram>(kQuadVertex, kFilterPrelude + body);
+}
+
+// Compiling a program costs milliseconds on a software renderer, so each is
+// compiled when a frame first needs it rather than when the canvas appears.
+GlProgram& SceneRenderer::texturedProgram() {
+  if (!textured_) textured_ = std::make_unique<GlProgram>(kQuadVertex, kTexturedFragment);
+  return *textured_;
+}
+
+GlProgram& SceneRenderer::solidProgram() {
+  if (!solid_) solid_ = std::make_unique<GlProgram>(kQuadVertex, kSolidFragment);
+  return *solid_;
+}
+
+GlProgram& SceneRenderer::layerCopyProgram() {
+  if (!layerCopy_) layerCopy_ = makeFilter(kLayerCopy);
+  return *layerCopy_;
+}
+
+GlProgram& SceneRenderer::gradientMaskProgram() {
+  if (!gradientMask_) gradientMask_ = makeFilter(kGradientMask);
+  return *gradientMask_;
+}
+
+GlProgram& SceneRenderer::blendProgram() {
+  if (!blend_) blend_ = makeFilter(kBlend);
+  return *blend_;
 }
 
 void SceneRenderer::draw(const SceneNodePtr& root, unsigned framebuffer, int width, int height,
@@ -417,7 +439,7 @@ void SceneRenderer::setGradientUniforms(const GradientMaskNode& mask, const Scen
   const int count = std::min<int>(static_cast<int>(mask.alphas.size()), kMaxGradientStops);
   std::array<float, kMaxGradientStops> stops{};
   std::copy_n(mask.alphas.begin(), count, stops.begin());
-  GlProgram& program = *gradientMask_;
+  GlProgram& program = gradientMaskProgram();
   glUniform4fv(program.uniform("uStops"), kMaxGradientStops / 4, stops.data());
   glUniform1i(program.uniform("uCount"), count);
   glUniform1i(program.uniform("uKind"), static_cast<int>(mask.kind));
@@ -482,11 +504,11 @@ void SceneRenderer::drawTexture(unsigned texture, const CanvasRect& rect, const 
                                 float opacity) {
   const bool replace = beginDrawing(
       target, coversPixels(deviceRect(rect, transform, dpr_), target.width, target.height));
-  textured_->use();
-  setQuad(*textured_, rect, transform, dpr_, target.width, target.height);
-  setSource(*textured_, source);
-  glUniform1i(textured_->uniform("uTexture"), 0);
-  glUniform1f(textured_->uniform("uOpacity"), opacity);
+  texturedProgram().use();
+  setQuad(texturedProgram(), rect, transform, dpr_, target.width, target.height);
+  setSource(texturedProgram(), source);
+  glUniform1i(texturedProgram().uniform("uTexture"), 0);
+  glUniform1f(texturedProgram().uniform("uOpacity"), opacity);
   glBindTexture(GL_TEXTURE_2D, texture);
   const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -499,10 +521,10 @@ void SceneRenderer::drawSolid(const CanvasRect& rect, const SceneColor& color,
                               const SceneAffine& transform, const Target& target) {
   const bool replace = beginDrawing(
       target, coversPixels(deviceRect(rect, transform, dpr_), target.width, target.height));
-  solid_->use();
-  setQuad(*solid_, rect, transform, dpr_, target.width, target.height);
-  glUniform4f(solid_->uniform("uColor"), color.r * color.a, color.g * color.a, color.b * color.a,
-              color.a);
+  solidProgram().use();
+  setQuad(solidProgram(), rect, transform, dpr_, target.width, target.height);
+  glUniform4f(solidProgram().uniform("uColor"), color.r * color.a, color.g * color.a,
+              color.b * color.a, color.a);
   premultipliedBlending(!replace);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -795,9 +817,9 @@ void SceneRenderer::drawBlur(const BlurNode& node, const SceneAffine& transform,
     blurred = shrunk;
   }
   // Stretched back with linear filtering.
-  composite(*layerCopy_, *blurred, target, [&] {
+  composite(layerCopyProgram(), *blurred, target, [&] {
     filterLinearly(blurred->texture);
-    glUniform1f(layerCopy_->uniform("uOpacity"), 1);
+    glUniform1f(layerCopyProgram().uniform("uOpacity"), 1);
   });
   releaseLayer(across);
   releaseLayer(*shrunk);
@@ -991,15 +1013,16 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           }
           Layer& layer = drawLayer(value.child, transform, target);
           composite(
-              *layerCopy_, layer, target, [&] { glUniform1f(layerCopy_->uniform("uOpacity"), 1); },
-              true, &value.rect, &transform);
+              layerCopyProgram(), layer, target,
+              [&] { glUniform1f(layerCopyProgram().uniform("uOpacity"), 1); }, true, &value.rect,
+              &transform);
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, OpacityNode>) {
           if (value.opacity <= 0) return;
           if (drawFaded(value.child, transform, target, std::min(1.0, value.opacity))) return;
           Layer& layer = drawLayer(value.child, transform, target);
-          composite(*layerCopy_, layer, target, [&] {
-            glUniform1f(layerCopy_->uniform("uOpacity"),
+          composite(layerCopyProgram(), layer, target, [&] {
+            glUniform1f(layerCopyProgram().uniform("uOpacity"),
                         static_cast<float>(std::min(1.0, value.opacity)));
           });
           releaseLayer(layer);
@@ -1037,17 +1060,17 @@ void SceneRenderer::drawNode(const SceneNodePtr& node, const SceneAffine& transf
           glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target.width, target.height);
           glActiveTexture(GL_TEXTURE0);
           composite(
-              *blend_, layer, target,
+              blendProgram(), layer, target,
               [&] {
-                glUniform1i(blend_->uniform("uBackdrop"), 1);
-                glUniform1i(blend_->uniform("uMode"), static_cast<int>(value.mode));
+                glUniform1i(blendProgram().uniform("uBackdrop"), 1);
+                glUniform1i(blendProgram().uniform("uMode"), static_cast<int>(value.mode));
               },
               false);
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, GradientMaskNode>) {
           if (value.alphas.empty()) return;
           Layer& layer = drawLayer(value.child, transform, target);
-          composite(*gradientMask_, layer, target,
+          composite(gradientMaskProgram(), layer, target,
                     [&] { setGradientUniforms(value, transform, target.height); });
           releaseLayer(layer);
         } else if constexpr (std::is_same_v<T, ShaderPassNode>) {

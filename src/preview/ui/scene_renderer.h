@@ -121,6 +121,12 @@ class SceneRenderer {
   // False when the shader cannot run; the caller then draws the fallback.
   bool runShader(const ShaderPassNode& pass, const SceneAffine& transform, const Target& target);
 
+  GlProgram& texturedProgram();
+  GlProgram& solidProgram();
+  GlProgram& layerCopyProgram();
+  GlProgram& gradientMaskProgram();
+  GlProgram& blendProgram();
+
   std::unique_ptr<GlProgram> textured_;
   std::unique_ptr<GlProgram> solid_;
   std::unique_ptr<GlProgram> layerCopy_;
