@@ -325,6 +325,22 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   std::string v;
   std::string a;
   if (transitions) {
+    // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
+    // the fade, which it always does here: one cloned frame more at the end
+    // of the entry before each fade keeps it going (the subtree that ends
+    // with that entry passes it on). The clone takes the time its input
+    // ends at; fps states that time right. Padding the entry rather than
+    // the subtree's output keeps fps, which holds frames, off the path that
+    // every frame of a subtree takes, so that each join holds no more than
+    // the frame it makes.
+    for (size_t i = 0; i + 1 < join.size(); ++i) {
+      const PlacedSegment* next = join[i + 1].placement;
+      if (next == nullptr || next->overlapMs < 1) continue;
+      const std::string padded = "xo" + std::to_string(i + 1);
+      g.emit(bracket(join[i].picture) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1" +
+             bracket(padded));
+      join[i].picture = padded;
+    }
     // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
     // first entry of its right part: every frame passes a handful of joins
     // rather than one per later segment.
@@ -332,7 +348,7 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
                                size_t hi) -> std::pair<std::string, std::string> {
       if (lo == hi) return {join[lo].picture, join[lo].sound};
       const size_t mid = (lo + hi) / 2;
-      auto [lv, la] = self(self, lo, mid);
+      const auto [lv, la] = self(self, lo, mid);
       const auto [rv, ra] = self(self, mid + 1, hi);
       const JoinEntry& e = join[mid + 1];
       const std::string n = std::to_string(mid + 1);
@@ -341,12 +357,6 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
         g.emit(bracket(la) + bracket(ra) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
         const std::string overlap = sec(e.placement->overlapMs);
-        // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
-        // the fade, which it always does here: one cloned frame more keeps
-        // it going. The clone takes the time its input ends at, which an
-        // earlier xfade reports wrong; fps ends its stream at its last frame.
-        g.emit(bracket(lv) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
-        lv = "xo" + n;
         g.emit(bracket(lv) + bracket(rv) + "xfade=transition=" +
                std::string(xfadeName(e.placement->settings.transition)) + ":duration=" + overlap +
                ":offset=" + sec(e.startMs - join[lo].startMs) + "[xv" + n + "]");

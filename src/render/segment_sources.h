@@ -36,8 +36,9 @@ std::optional<MasterSound> masterSoundOf(const ReelGraph& graph, const PlacedSeg
 // forwards share one input (planSourceRuns), so a reel cut into hundreds of
 // segments opens a handful of decoders. A shared input is cut at the spans'
 // edges by "segment" ("asegment" for sound): every frame goes to the one
-// output of its span (or to a null sink between spans), so the cost per
-// frame does not grow with the number of segments as a split's does. An
+// output of the reader whose span it precedes or holds (the reader drops
+// what lies before its span), so the cost per frame does not grow with the
+// number of segments as a split's does, and no frame waits for a sink. An
 // input is added when the first segment reads it, so the inputs stand in
 // the order the segments first need them. With loudness levelling the sound
 // is read through inputs of its own: the levelling's look-ahead then never
@@ -57,6 +58,9 @@ class SegmentSources {
 
  private:
   StreamRead read(ReelGraph& graph, size_t span, size_t placement, bool picture);
+  // Where the output that carries `span` of run `run` starts: the end of the
+  // span before it that is read in the same stream, or the run's start.
+  int64_t outputStart(size_t run, size_t span, bool picture) const;
 
   std::vector<SourceSpan> spans_;
   SourcePlan plan_;

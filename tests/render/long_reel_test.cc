@@ -188,3 +188,4 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
 
 }  // namespace
 }  // namespace tandrel
+
