@@ -67,6 +67,7 @@ void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
   plan_ = planSourceRuns(spans);
   spans_ = std::move(spans);
   input_.assign(plan_.runs.size(), -1);
+  framing_.assign(plan_.runs.size(), "");
   pictureLabel_.assign(spans_.size(), "");
   soundLabel_.assign(spans_.size(), "");
   playsOn_.assign(spans_.size(), false);
@@ -75,6 +76,15 @@ void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
 bool SegmentSources::sharesPictureRun(size_t j) const {
   return j > 0 && plan_.runOf[pictureSpan_.at(j)] == plan_.runOf[pictureSpan_.at(j - 1)];
 }
+
+size_t SegmentSources::pictureRun(size_t j) const { return plan_.runOf[pictureSpan_.at(j)]; }
+
+void SegmentSources::frameOnce(size_t run, std::string chain) {
+  // A run of one span is read without a cut, so its reader frames it.
+  if (plan_.runs.at(run).spans.size() > 1) framing_[run] = std::move(chain);
+}
+
+bool SegmentSources::framedOnce(size_t j) const { return !framing_[pictureRun(j)].empty(); }
 
 StreamRead SegmentSources::picture(ReelGraph& g, size_t first, size_t last) {
   StreamRead read = this->read(g, pictureSpan_.at(first), first, true);
@@ -182,11 +192,17 @@ void SegmentSources::emitCuts(ReelGraph& g) const {
         open = true;
         end = s.endMs;
       }
-      const std::string stream = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
-      if (points.empty())  // one reader plays the whole run
-        g.emit(stream + (picture ? "null" : "anull") + outputs);
-      else
-        g.emit(stream + (picture ? "segment" : "asegment") + "=timestamps=" + points + outputs);
+      std::string stream = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
+      const std::string& framing = picture ? framing_[k] : std::string();
+      if (points.empty()) {  // one reader plays the whole run
+        g.emit(stream + (!framing.empty() ? framing : picture ? "null" : "anull") + outputs);
+        continue;
+      }
+      if (!framing.empty()) {
+        g.emit(stream + framing + "[rf" + std::to_string(k) + "]");
+        stream = "[rf" + std::to_string(k) + "]";
+      }
+      g.emit(stream + (picture ? "segment" : "asegment") + "=timestamps=" + points + outputs);
     }
   }
 }

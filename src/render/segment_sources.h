@@ -52,6 +52,12 @@ class SegmentSources {
   // another from time 0.
   StreamRead picture(ReelGraph& graph, size_t first, size_t last);
   bool sharesPictureRun(size_t placement) const;
+  // The run placement j's picture is read from.
+  size_t pictureRun(size_t placement) const;
+  // Frames run `run` by `chain` before it is cut; its readers then take the
+  // framed picture.
+  void frameOnce(size_t run, std::string chain);
+  bool framedOnce(size_t placement) const;
   StreamRead sound(ReelGraph& graph, size_t placement);
   // The statements that cut the shared inputs.
   void emitCuts(ReelGraph& graph) const;
@@ -66,7 +72,8 @@ class SegmentSources {
   SourcePlan plan_;
   std::vector<size_t> pictureSpan_;  // by placement
   std::vector<size_t> soundSpan_;
-  std::vector<int> input_;  // by run; -1 until a segment reads it
+  std::vector<int> input_;            // by run; -1 until a segment reads it
+  std::vector<std::string> framing_;  // by run; empty: each reader frames its own
   // By span: the label its reader reads, empty while none does; whether it
   // plays on in the output of the span before it.
   std::vector<std::string> pictureLabel_;

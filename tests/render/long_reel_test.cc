@@ -189,3 +189,4 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
 }  // namespace
 }  // namespace tandrel
 
+

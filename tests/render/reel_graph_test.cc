@@ -215,10 +215,11 @@ TEST(ReelGraph, InputsAndArguments) {
                                            "channel_layouts=stereo,adelay=300|300,apad"));
 }
 
-// Segments that read a file forwards share one input, cut where each
-// reader's span ends, each reader dropping what comes before its span (no
-// null sink: FFmpeg would decode ahead to feed it); with loudness levelling
-// the sound reads inputs of its own.
+// Segments that read a file forwards share one input, framed once when they
+// are framed alike and cut where each reader's span ends, each reader
+// dropping what comes before its span (no null sink: FFmpeg would decode
+// ahead to feed it); with loudness levelling the sound reads inputs of its
+// own.
 TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   const auto inputArgs = [](const ReelRenderCommand& command) {
     const auto& a = command.arguments;
@@ -235,8 +236,11 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
                                       "-t", "0.500", "-i", clip}));
   const std::string graph = graphOf(shared);
   for (const char* text :
-       {"[0:v]segment=timestamps=0.600[iv0][iv1];", "[0:a]asegment=timestamps=0.600[ia0][ia1];",
-        "[iv1]select='gte(t,0.8995)',setpts=PTS-STARTPTS[tv1];[tv1]crop=",
+       {":out_color_matrix=bt709:out_range=tv,setparams=colorspace=bt709:range=tv,format=yuv420p,"
+        "setsar=1[rf0];[rf0]segment=timestamps=0.600[iv0][iv1];",
+        "[0:a]asegment=timestamps=0.600[ia0][ia1];",
+        "[iv1]select='gte(t,0.8995)',setpts=PTS-STARTPTS[tv1];[tv1]null[r1];"
+        "[r1]setsar=1,setpts=(PTS-STARTPTS)/2,fps=30[v1]",
         "[ia1]asetpts=PTS-STARTPTS,atrim=start=0.300,asetpts=PTS-STARTPTS,aresample=48000",
         "[1:v]crop=", "[1:a]aresample=48000"})
     EXPECT_THAT(graph, HasSubstr(text));
@@ -262,7 +266,7 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   setSettings(levelled, 1, [](SegmentSettings& s) { s.volume = 0; });
   const auto separate = buildReelRenderCommand(levelled);
   EXPECT_EQ(inputsOf(separate), std::vector<std::string>(4, clip));
-  for (const char* text : {"[0:v]segment=timestamps=1.000[iv0][iv1]", "[1:a]anull[ia0];",
+  for (const char* text : {"[rf0]segment=timestamps=1.000[iv0][iv1]", "[1:a]anull[ia0];",
                            "[2:v]crop=", "[3:a]aresample=48000", "loudnorm"})
     EXPECT_THAT(graphOf(separate), HasSubstr(text));
 }
