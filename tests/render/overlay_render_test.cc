@@ -7,8 +7,10 @@
 #include <functional>
 #include <iterator>
 
+#include "core/ffmpeg_service.h"
 #include "render/overlay_filters.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 #include "render_test_support.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
@@ -297,9 +299,11 @@ TEST(OverlayRender, PlacementAndScreenBlend) {
 // Saturated layers keep their RGB colours in the BT.709 reel, laid over it
 // or screen-blended with it, although FFmpeg 5.1 codes RGB as BT.601 when
 // left to convert by itself (#FF4D6D came out with G +15..19); so does a
-// canvas picture behind a fitted segment.
+// canvas picture behind a fitted segment, and an untagged HD overlay video
+// is read as BT.709, as segments are; an effect clip that works on RGB
+// keeps the colours under it.
 TEST(OverlayRender, LayersKeepTheirColours) {
-  enum class Kind { image, video, canvas };
+  enum class Kind { image, video, hdVideo, canvas, effect };
   struct Case {
     const char* name;
     unsigned rgb;
@@ -311,9 +315,11 @@ TEST(OverlayRender, LayersKeepTheirColours) {
       {"red image", 0xff0000, Kind::image, OverlayBlend::normal},
       {"yellow image", 0xffff00, Kind::image, OverlayBlend::normal},
       {"pink video", 0xff4d6d, Kind::video, OverlayBlend::normal},
+      {"pink HD video, BT.709 untagged", 0xff4d6d, Kind::hdVideo, OverlayBlend::normal},
       {"pink image, screen", 0xff4d6d, Kind::image, OverlayBlend::screen},
       {"blue image, screen", 0x2040c0, Kind::image, OverlayBlend::screen},
       {"pink canvas picture", 0xff4d6d, Kind::canvas, OverlayBlend::normal},
+      {"pink image under a sepia of 0", 0xff4d6d, Kind::effect, OverlayBlend::normal},
       {"blue canvas picture", 0x2040c0, Kind::canvas, OverlayBlend::normal},
   };
   testing::TempDir dir;
@@ -321,10 +327,18 @@ TEST(OverlayRender, LayersKeepTheirColours) {
     SCOPED_TRACE(c.name);
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06x", c.rgb);
-    const bool isVideo = c.kind == Kind::video;
+    const bool isVideo = c.kind == Kind::video || c.kind == Kind::hdVideo;
     const auto layerFile = dir.path() / (isVideo ? "layer.mp4" : "layer.png");
     std::filesystem::remove(layerFile);
-    if (isVideo)
+    if (c.kind == Kind::hdVideo)
+      testing::makeMedia(
+          {"-f", "lavfi", "-i",
+           std::string("color=c=") + colour +
+               ":s=1280x720:r=30:d=2,format=rgb24,scale=out_color_matrix=bt709:out_range=tv:"
+               "flags=accurate_rnd+full_chroma_int,format=yuv420p",
+           "-c:v", "libx264", "-qp", "0"},
+          layerFile);
+    else if (isVideo)
       testing::makeMedia(
           {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":s=64x64:r=30:d=2", "-c:v",
            "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
@@ -349,11 +363,16 @@ TEST(OverlayRender, LayersKeepTheirColours) {
       clip.blend = c.blend;
       clip.keepAudio = false;
       request.composition.videos = {clip};
+      RenderAsset probed{.path = layerFile.string()};
+      setSourceColour(probed, FfmpegService(testing::systemTools()).probe(probed.path));
+      request.overlayFiles[probed.path] = probed;
     } else {
       ImageOverlay layer = image(layerFile.string(), 0, 1500);
       layer.width = 1;
       layer.blend = c.blend;
       request.composition.images = {layer};
+      if (c.kind == Kind::effect)
+        request.composition.effects = {{"e", "fx", EffectType::sepia, 0, 1500, 0}};
     }
     const auto file = testing::render(request, dir.path());
     const auto got = exactPixel(file, 0.5, 54, y);
