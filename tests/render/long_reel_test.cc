@@ -199,4 +199,3 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
 
 }  // namespace
 }  // namespace tandrel
-
