@@ -170,7 +170,7 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   const ReelRenderCommand command = buildReelRenderCommand(request);
   const auto script = dir.path() / "reel.filtergraph";
   testing::writeFile(script, testing::graphOf(command));
-  const auto tools = testing::memoryWatchTools(dir.path(), 3000 * 1024);
+  const auto tools = testing::memoryWatchTools(dir.path(), int64_t{3000} * 1024);
   FfmpegRunOptions options;
   options.workingDirectory = dir.path().string();
   try {

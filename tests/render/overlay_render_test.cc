@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/ffmpeg_service.h"
+#include "core/media_probe.h"
 #include "render/overlay_filters.h"
 #include "render/reel_render_command.h"
 #include "render/source_colour.h"
