@@ -160,7 +160,17 @@ std::optional<std::string> effectFilter(const EffectClip& clip, bool whole, int 
 
 std::string effectNodeFilter(const EffectClip& clip, const std::string& in, const std::string& out,
                              int frameHeight, int frameWidth, bool whole) {
-  if (const auto f = effectFilter(clip, whole, frameWidth)) return bracket(in) + *f + bracket(out);
+  if (const auto f = effectFilter(clip, whole, frameWidth)) {
+    // Filters that work on RGB only: left to itself, FFmpeg 5.1 reads the
+    // reel's picture by its BT.709 tag but codes the result with BT.601.
+    const bool rgbOnly = f->find("lutrgb") != std::string::npos ||
+                         f->find("rgbashift") != std::string::npos ||
+                         f->find("colorchannelmixer") != std::string::npos;
+    if (!rgbOnly) return bracket(in) + *f + bracket(out);
+    return bracket(in) +
+           "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int," + *f +
+           ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p" + bracket(out);
+  }
   const double k = clampIntensity(clip.intensity);
   const std::string en =
       whole ? "" : ":enable='between(t," + sec(clip.start) + "," + sec(clip.end()) + ")'";

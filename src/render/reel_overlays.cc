@@ -84,6 +84,14 @@ std::string emitVideoClip(ReelGraph& g, const VideoClip& clip, const Track& trac
   }
   std::string head = reframeCropFilter(clip) + "setpts=(PTS-STARTPTS)" +
                      (clip.speed != 1 ? "/" + num(clip.speed) : "") + "+" + sec(clip.start) + "/TB";
+  // FFmpeg reads untagged pictures as BT.601; untagged HD video is BT.709,
+  // as the segments count it: tagged so, the layer's conversion reads it so.
+  const auto probed = r.overlayFiles.find(clip.path);
+  if (probed != r.overlayFiles.end()) {
+    const RenderAsset& a = probed->second;
+    if (a.colorSpace && a.colorSpace->empty() && !a.rgb && a.height >= 720)
+      head += ",setparams=colorspace=bt709";
+  }
   if (clip.chromaKey) head += "," + chromaKeyFilter(*clip.chromaKey);
   if (clip.filter != FilterPreset::none) {
     SegmentSettings look;
@@ -94,8 +102,13 @@ std::string emitVideoClip(ReelGraph& g, const VideoClip& clip, const Track& trac
       clipEffectsChain(clip.clipEffects, clip.start, clip.duration, r.width);
   const OverlayMotion motion =
       overlayAnimation(clip.animationIn, clip.animationOut, clip.endMs(), clip.start);
-  const LayerText layer =
+  LayerText layer =
       layerChain(clip, clip.start, motion, effects, r.width, overlayWidth(clip.width, r.width));
+  // The layer's size scale also takes the video to RGB: without full chroma
+  // interpolation a shrunk picture's colours come out up to 10 levels off.
+  if (const auto at = layer.chain.find(":flags=lanczos");
+      probed != r.overlayFiles.end() && at != std::string::npos)
+    layer.chain.insert(at + 14, "+full_chroma_int");
   g.emit(bracket(picture) + head + "," + layerToReel(layer.chain, clip.blend) + "[ov" + idx + "]");
   const std::string out = "vo" + idx;
   g.emit(overlayNodeFilter(v, clip.blend, "ov" + idx, betweenExpr(clip.start, clip.endMs()), r.fps,

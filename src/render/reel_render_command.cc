@@ -1,5 +1,7 @@
 #include "render/reel_render_command.h"
 
+#include <map>
+
 #include "audio/filter_numbers.h"
 #include "audio/filter_path.h"
 #include "core/formatting.h"
@@ -54,6 +56,71 @@ std::string zoomFactor(const SegmentSettings& s, int64_t lengthMs) {
   return "(" + z0 + "+(" + d + ")*t/" + sec(lengthMs) + ")";
 }
 
+// How a placement's picture is fitted to the reel.
+struct SegmentFraming {
+  ReframeMode mode = ReframeMode::center;
+  CanvasBackground canvas;
+  std::vector<CropKeyframe> keys;
+  std::optional<SplitScreenLayout> plan;
+  double vertical = 0.5;
+};
+
+SegmentFraming framingOf(const ReelGraph& g, const PlacedSegment& p) {
+  const ReelRenderRequest& r = g.request;
+  const SegmentSettings& s = p.settings;
+  const ReelSegment& seg = p.segment;
+  SegmentFraming f;
+  f.mode = s.reframe ? renderReframeMode(*s.reframe) : r.reel.reframe;
+  f.canvas = backgroundFillFor(g.composition, seg.id, f.mode);
+  f.vertical = s.reframe ? s.reframe->y : seg.cropY;
+  if (!s.reframe) {
+    if (const auto it = r.cropPaths.find(seg.id); it != r.cropPaths.end()) f.keys = it->second;
+    if (const auto it = r.splitPlans.find(seg.id); it != r.splitPlans.end()) f.plan = it->second;
+  } else if (p.reversedSourcePath()) {
+    f.keys = reversedPanKeys(*s.reframe, seg.startMs, seg.endMs);
+  } else {
+    f.keys = panKeysBetween(*s.reframe, seg.startMs, seg.endMs);
+    f.plan = splitScreenPlanBetween(*s.reframe, seg.startMs, seg.endMs);
+  }
+  return f;
+}
+
+std::string framingFilter(const ReelGraph& g, const PlacedSegment& p, const SegmentFraming& f,
+                          const std::string& in, const std::string& out, const std::string& image,
+                          const std::string& conversion) {
+  const ReelRenderRequest& r = g.request;
+  if (isFitMode(f.mode))
+    return fitWithCanvasFilter(f.canvas, image, in, out, g.composition.backgroundColor, r.width,
+                               r.height, conversion);
+  return reframeFilter(in, out, f.mode, f.keys, p.segment.cropX, f.vertical, f.plan, r.width,
+                       r.height, conversion);
+}
+
+// The framing of a placement as one chain that is the same for every frame
+// (no moving crop, split screen or canvas picture, and nothing before it in
+// the segment's chain), with its colour conversion and tags; nullopt when it
+// is not one. Runs whose readers all share it are framed once (emitCuts).
+std::optional<std::string> staticFraming(const ReelGraph& g, const PlacedSegment& p) {
+  const SegmentSettings& s = p.settings;
+  const RenderAsset& asset = g.request.assets.at(p.segment.assetId);
+  const auto faces = g.request.faceTracks.find(p.segment.id);
+  const bool beautify = s.beauty.anyAboveZero() && faces != g.request.faceTracks.end() &&
+                        !faces->second.tracks.empty();
+  if ((asset.hdr && !p.reversedSourcePath()) || s.denoise > 0 ||
+      (s.stabilization && !s.stabilization->path.empty()) || beautify)
+    return std::nullopt;
+  const SegmentFraming f = framingOf(g, p);
+  if (!f.keys.empty() || f.plan ||
+      (isFitMode(f.mode) && effectiveFill(f.canvas) == CanvasFill::image))
+    return std::nullopt;
+  const std::string conversion = sourceColourScale(asset);
+  const std::string text = framingFilter(g, p, f, "in", "out", "", conversion);
+  if (!text.starts_with("[in]") || !text.ends_with("[out]") || text.find(';') != std::string::npos)
+    return std::nullopt;
+  return text.substr(4, text.size() - 9) +
+         (conversion.empty() ? "" : "," + std::string(kBt709Tags));
+}
+
 void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const RenderAsset& asset,
                       const std::optional<std::string>& reversedFile, const StreamRead& source) {
   const ReelRenderRequest& r = g.request;
@@ -99,35 +166,25 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   }
 
   const std::string conversion = sourceColourScale(asset);
-  const ReframeMode mode = s.reframe ? renderReframeMode(*s.reframe) : r.reel.reframe;
-  const CanvasBackground canvas = backgroundFillFor(g.composition, seg.id, mode);
-  if (isFitMode(mode)) {
+  const SegmentFraming framing = framingOf(g, p);
+  const CanvasBackground& canvas = framing.canvas;
+  const bool framedOnce = g.sources.framedOnce(j);
+  if (framedOnce) {
+    g.emit(bracket(x) + "null[r" + idx + "]");
+  } else {
     std::string image;
-    if (effectiveFill(canvas) == CanvasFill::image) {
+    if (isFitMode(framing.mode) && effectiveFill(canvas) == CanvasFill::image) {
       const auto args = canvasImageInputArgs(inputFile(*canvas.imagePath, *canvas.imagePath), r.fps,
                                              sec(seg.lengthMs()));
       image = std::to_string(g.addInput({args.begin(), args.end() - 2}, args.back())) + ":v";
     }
-    g.emit(fitWithCanvasFilter(canvas, image, x, "r" + idx, g.composition.backgroundColor, W, H,
-                               conversion));
-  } else {
-    std::vector<CropKeyframe> keys;
-    std::optional<SplitScreenLayout> plan;
-    if (!s.reframe) {
-      if (const auto it = r.cropPaths.find(seg.id); it != r.cropPaths.end()) keys = it->second;
-      if (const auto it = r.splitPlans.find(seg.id); it != r.splitPlans.end()) plan = it->second;
-    } else if (reversedFile) {
-      keys = reversedPanKeys(*s.reframe, seg.startMs, seg.endMs);
-    } else {
-      keys = panKeysBetween(*s.reframe, seg.startMs, seg.endMs);
-      plan = splitScreenPlanBetween(*s.reframe, seg.startMs, seg.endMs);
-    }
-    const double vertical = s.reframe ? s.reframe->y : seg.cropY;
-    g.emit(reframeFilter(x, "r" + idx, mode, keys, seg.cropX, vertical, plan, W, H, conversion));
+    g.emit(framingFilter(g, p, framing, x, "r" + idx, image, conversion));
   }
 
-  std::vector<std::string> post = {"format=yuv420p", "setsar=1"};
-  if (!conversion.empty()) post.insert(post.begin(), kBt709Tags);
+  // A picture framed once keeps the format its run was framed to.
+  std::vector<std::string> post = {"setsar=1"};
+  if (!framedOnce) post.insert(post.begin(), "format=yuv420p");
+  if (!conversion.empty() && !framedOnce) post.insert(post.begin(), kBt709Tags);
   if (s.reversed && !reversedFile) {
     // Reversal holds every frame of the segment; longer ones play from a
     // reversed cache file (reversedFileArgs) instead.
@@ -281,6 +338,27 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
     else
       groups.emplace_back(j, j);
   }
+  // A run read by several pictures that are all framed alike by a chain
+  // that does not vary is framed once, before it is cut: FFmpeg keeps each
+  // filter's frames until the end, so per-reader framing held frames for
+  // every segment (and every fade's waiting frames) until the render ended.
+  // With transitions it is framed to the fades' yuv444p, which then convert
+  // nothing per segment.
+  bool transitionsAhead = false;
+  for (const PlacedSegment& p : g.layout.placements)
+    transitionsAhead = transitionsAhead || p.overlapMs > 0;
+  std::map<size_t, std::pair<std::optional<std::string>, size_t>> runFraming;
+  for (const auto& [first, last] : groups) {
+    const std::optional<std::string> framing = staticFraming(g, g.layout.placements[first]);
+    const auto [at, added] = runFraming.try_emplace(g.sources.pictureRun(first), framing, 0);
+    if (at->second.first != framing) at->second.first.reset();
+    ++at->second.second;
+  }
+  for (const auto& [run, framing] : runFraming) {
+    if (framing.first && framing.second > 1)
+      g.sources.frameOnce(run, *framing.first + ",format=" +
+                                   (transitionsAhead ? "yuv444p" : "yuv420p") + ",setsar=1");
+  }
   std::vector<std::string> sounds;
   for (const auto& [first, last] : groups) {
     const PlacedSegment& p = g.layout.placements[first];
@@ -325,6 +403,22 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   std::string v;
   std::string a;
   if (transitions) {
+    // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
+    // the fade, which it always does here: one cloned frame more at the end
+    // of the entry before each fade keeps it going (the subtree that ends
+    // with that entry passes it on). The clone takes the time its input
+    // ends at; fps states that time right. Padding the entry rather than
+    // the subtree's output keeps fps, which holds frames, off the path that
+    // every frame of a subtree takes, so that each join holds no more than
+    // the frame it makes.
+    for (size_t i = 0; i + 1 < join.size(); ++i) {
+      const PlacedSegment* next = join[i + 1].placement;
+      if (next == nullptr || next->overlapMs < 1) continue;
+      const std::string padded = "xo" + std::to_string(i + 1);
+      g.emit(bracket(join[i].picture) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1" +
+             bracket(padded));
+      join[i].picture = padded;
+    }
     // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
     // first entry of its right part: every frame passes a handful of joins
     // rather than one per later segment.
@@ -332,7 +426,7 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
                                size_t hi) -> std::pair<std::string, std::string> {
       if (lo == hi) return {join[lo].picture, join[lo].sound};
       const size_t mid = (lo + hi) / 2;
-      auto [lv, la] = self(self, lo, mid);
+      const auto [lv, la] = self(self, lo, mid);
       const auto [rv, ra] = self(self, mid + 1, hi);
       const JoinEntry& e = join[mid + 1];
       const std::string n = std::to_string(mid + 1);
@@ -341,12 +435,6 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
         g.emit(bracket(la) + bracket(ra) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
         const std::string overlap = sec(e.placement->overlapMs);
-        // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
-        // the fade, which it always does here: one cloned frame more keeps
-        // it going. The clone takes the time its input ends at, which an
-        // earlier xfade reports wrong; fps ends its stream at its last frame.
-        g.emit(bracket(lv) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1[xo" + n + "]");
-        lv = "xo" + n;
         g.emit(bracket(lv) + bracket(rv) + "xfade=transition=" +
                std::string(xfadeName(e.placement->settings.transition)) + ":duration=" + overlap +
                ":offset=" + sec(e.startMs - join[lo].startMs) + "[xv" + n + "]");

@@ -44,6 +44,9 @@ struct ReelRenderRequest {
   int fps = 30;
   std::string outputPath;
   std::map<std::string, RenderAsset> assets;  // by asset id
+  // Overlay video files with their probed colour coding (setSourceColour), by
+  // path; a file missing here is read by the tags its frames carry.
+  std::map<std::string, RenderAsset> overlayFiles;
   // Names relative to FFmpeg's working folder, written into the graph quoted.
   std::optional<std::string> captionsFile;
   std::optional<std::string> fontsDir;

@@ -418,6 +418,12 @@ std::optional<std::string> RenderService::renderReel(
   request.fontsDir = workingFiles.fontsDir;
   request.denoiseModel = workingFiles.denoiseModel;
   request.lutFiles = workingFiles.lutFiles;
+  for (const VideoClip& clip : request.composition.videos) {
+    if (request.overlayFiles.count(clip.path) > 0) continue;
+    RenderAsset file{.path = clip.path};
+    if (const auto probe = probeSource(clip.path)) setSourceColour(file, *probe);
+    request.overlayFiles.emplace(clip.path, std::move(file));
+  }
   for (const auto& [id, keys] : cropPaths) request.cropPaths.emplace(id, keys.toVector());
   request.splitPlans = std::move(splitPlans);
   request.faceTracks = std::move(faceTracks);

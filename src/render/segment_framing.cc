@@ -8,6 +8,7 @@
 #include "color/drawn_colour.h"
 #include "core/formatting.h"
 #include "render/keyframe_expression.h"
+#include "render/source_colour.h"
 #include "timeline/reel_composition.h"
 
 namespace tandrel {
@@ -147,7 +148,12 @@ std::string fitWithCanvasFilter(const CanvasBackground& canvas, const std::strin
              "];[fg" + s + "]" + fit(width, height, colour) + "[fgs" + s + "];[bgb" + s + "][fgs" +
              s + "]overlay=(W-w)/2:(H-h)/2[" + s + "]";
     case CanvasFill::image:
-      return "[" + imageLabel + "]" + coverScale(width, height) + canvasBlurSuffix(canvas, height) +
+      // The picture is converted to the reel's BT.709 limited range by the
+      // scale, exactly: left to itself, FFmpeg 5.1 codes RGB with BT.601.
+      return "[" + imageLabel + "]" +
+             coverScale(width, height,
+                        "+accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv") +
+             ",format=yuv420p" + canvasBlurSuffix(canvas, height) + "," + kBt709Tags +
              ",format=yuv420p,setsar=1[bgb" + s + "];[" + input + "]" + fit(width, height, colour) +
              "[fgs" + s + "];[bgb" + s + "][fgs" + s + "]overlay=(W-w)/2:(H-h)/2:shortest=1[" + s +
              "]";

@@ -11,6 +11,17 @@
 
 namespace tandrel {
 
+namespace {
+
+// A frame time compared with a span's edge, in seconds from its run's start.
+// Half a millisecond early, so that a frame on the edge is not put on the
+// wrong side of it by the rounding of t (a frame's pts times its time base).
+std::string runSpanEdge(int64_t ms) {
+  return formatFilterNumber((static_cast<double>(ms) - 0.5) / 1000);
+}
+
+}  // namespace
+
 std::optional<MasterSound> masterSoundOf(const ReelGraph& g, const PlacedSegment& p) {
   const auto& setup = g.composition.multicam;
   const std::string& id = p.segment.assetId;
@@ -56,6 +67,7 @@ void SegmentSources::plan(const ReelGraph& g, bool separateSound) {
   plan_ = planSourceRuns(spans);
   spans_ = std::move(spans);
   input_.assign(plan_.runs.size(), -1);
+  framing_.assign(plan_.runs.size(), "");
   pictureLabel_.assign(spans_.size(), "");
   soundLabel_.assign(spans_.size(), "");
   playsOn_.assign(spans_.size(), false);
@@ -65,17 +77,23 @@ bool SegmentSources::sharesPictureRun(size_t j) const {
   return j > 0 && plan_.runOf[pictureSpan_.at(j)] == plan_.runOf[pictureSpan_.at(j - 1)];
 }
 
+size_t SegmentSources::pictureRun(size_t j) const { return plan_.runOf[pictureSpan_.at(j)]; }
+
+void SegmentSources::frameOnce(size_t run, std::string chain) {
+  // A run of one span is read without a cut, so its reader frames it.
+  if (plan_.runs.at(run).spans.size() > 1) framing_[run] = std::move(chain);
+}
+
+bool SegmentSources::framedOnce(size_t j) const { return !framing_[pictureRun(j)].empty(); }
+
 StreamRead SegmentSources::picture(ReelGraph& g, size_t first, size_t last) {
   StreamRead read = this->read(g, pictureSpan_.at(first), first, true);
   if (last == first) return read;
   // Frames of the spans are kept and moved to follow each other: span i
   // [a_i, b_i) of the run starts at the lengths of the spans before it.
-  // Frame times are compared half a millisecond early, so that a frame on
-  // an edge is not put on the wrong side of it by the rounding of t.
+  // The output may carry frames before the first span (emitCuts).
   const int64_t runStart = plan_.runs[plan_.runOf[pictureSpan_[first]]].startMs;
-  const auto edge = [&](int64_t ms) {
-    return formatFilterNumber((static_cast<double>(ms - runStart) - 0.5) / 1000);
-  };
+  const auto edge = [&](int64_t ms) { return runSpanEdge(ms - runStart); };
   std::vector<std::string> ends;
   std::vector<std::string> keep;
   std::vector<std::string> shift;
@@ -117,9 +135,31 @@ StreamRead SegmentSources::read(ReelGraph& g, size_t span, size_t j, bool pictur
   }
   const std::string stream = std::to_string(input) + (picture ? ":v" : ":a");
   if (run.spans.size() == 1) return {stream, ""};
+  // The output this span is read from also carries what lies between the
+  // span before it that is read and its start; those frames are dropped.
+  const int64_t from = outputStart(k, span, picture);
   const std::string label = (picture ? "iv" : "ia") + std::to_string(j);
   (picture ? pictureLabel_ : soundLabel_)[span] = label;
-  return {label, picture ? "setpts=PTS-STARTPTS," : "asetpts=PTS-STARTPTS,"};
+  const SourceSpan& s = spans_[span];
+  if (s.startMs <= from) return {label, picture ? "setpts=PTS-STARTPTS," : "asetpts=PTS-STARTPTS,"};
+  if (picture)
+    return {label,
+            "select='gte(t," + runSpanEdge(s.startMs - run.startMs) + ")',setpts=PTS-STARTPTS,"};
+  // The sound's cut counts samples from the output's first, so the drop is
+  // measured from there too.
+  return {label, "asetpts=PTS-STARTPTS,atrim=start=" + formatSecondsArg(s.startMs - from) +
+                     ",asetpts=PTS-STARTPTS,"};
+}
+
+int64_t SegmentSources::outputStart(size_t run, size_t span, bool picture) const {
+  const SourceRun& r = plan_.runs[run];
+  const auto& labels = picture ? pictureLabel_ : soundLabel_;
+  int64_t start = r.startMs;
+  for (const size_t s : r.spans) {
+    if (s == span) break;
+    if (!labels[s].empty() || (picture && playsOn_[s])) start = spans_[s].endMs;
+  }
+  return start;
 }
 
 void SegmentSources::emitCuts(ReelGraph& g) const {
@@ -130,44 +170,39 @@ void SegmentSources::emitCuts(ReelGraph& g) const {
       if (std::all_of(run.spans.begin(), run.spans.end(),
                       [&](size_t span) { return labels[span].empty(); }))
         continue;
-      // Outputs in time order: each span's, and a null sink for every
-      // stretch between spans and for a span nobody reads.
+      // One output per reader, in time order, each from the end of the one
+      // before: stretches between spans, and spans nobody reads, go to the
+      // next reader (which drops them) or after the last. No null sink:
+      // FFmpeg asks a sink that has had no frame for one first, which made
+      // the decoder run ahead to the stretch and every frame before it wait
+      // in the graph.
       std::string points;
       std::string outputs;
-      std::string sinks;
-      int skips = 0;
-      const auto skip = [&] {
-        const std::string label =
-            (picture ? "skv" : "ska") + std::to_string(k) + "_" + std::to_string(skips++);
-        outputs += "[" + label + "]";
-        sinks += ";[" + label + "]" + (picture ? "nullsink" : "anullsink");
-      };
-      const auto point = [&](int64_t ms) {
-        points += (points.empty() ? "" : "|") + formatSecondsArg(ms - run.startMs);
-      };
-      for (size_t n = 0; n < run.spans.size(); ++n) {
-        const SourceSpan& s = spans_[run.spans[n]];
-        const bool playsOn = picture && playsOn_[run.spans[n]];
-        if (n > 0 && !playsOn) {
-          const SourceSpan& before = spans_[run.spans[n - 1]];
-          point(before.endMs);
-          if (s.startMs > before.endMs) {
-            skip();
-            point(s.startMs);
-          }
+      bool open = false;
+      int64_t end = 0;
+      for (const size_t span : run.spans) {
+        const SourceSpan& s = spans_[span];
+        if (picture && playsOn_[span]) {
+          end = s.endMs;
+          continue;
         }
-        if (playsOn) continue;
-        if (labels[run.spans[n]].empty())
-          skip();
-        else
-          outputs += "[" + labels[run.spans[n]] + "]";
+        if (labels[span].empty()) continue;
+        if (open) points += (points.empty() ? "" : "|") + formatSecondsArg(end - run.startMs);
+        outputs += "[" + labels[span] + "]";
+        open = true;
+        end = s.endMs;
       }
-      const std::string stream = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
-      if (points.empty())  // one reader plays the whole run
-        g.emit(stream + (picture ? "null" : "anull") + outputs);
-      else
-        g.emit(stream + (picture ? "segment" : "asegment") + "=timestamps=" + points + outputs +
-               sinks);
+      std::string stream = "[" + std::to_string(input_[k]) + (picture ? ":v]" : ":a]");
+      const std::string& framing = picture ? framing_[k] : std::string();
+      if (points.empty()) {  // one reader plays the whole run
+        g.emit(stream + (!framing.empty() ? framing : picture ? "null" : "anull") + outputs);
+        continue;
+      }
+      if (!framing.empty()) {
+        g.emit(stream + framing + "[rf" + std::to_string(k) + "]");
+        stream = "[rf" + std::to_string(k) + "]";
+      }
+      g.emit(stream + (picture ? "segment" : "asegment") + "=timestamps=" + points + outputs);
     }
   }
 }

@@ -36,8 +36,9 @@ std::optional<MasterSound> masterSoundOf(const ReelGraph& graph, const PlacedSeg
 // forwards share one input (planSourceRuns), so a reel cut into hundreds of
 // segments opens a handful of decoders. A shared input is cut at the spans'
 // edges by "segment" ("asegment" for sound): every frame goes to the one
-// output of its span (or to a null sink between spans), so the cost per
-// frame does not grow with the number of segments as a split's does. An
+// output of the reader whose span it precedes or holds (the reader drops
+// what lies before its span), so the cost per frame does not grow with the
+// number of segments as a split's does, and no frame waits for a sink. An
 // input is added when the first segment reads it, so the inputs stand in
 // the order the segments first need them. With loudness levelling the sound
 // is read through inputs of its own: the levelling's look-ahead then never
@@ -51,18 +52,28 @@ class SegmentSources {
   // another from time 0.
   StreamRead picture(ReelGraph& graph, size_t first, size_t last);
   bool sharesPictureRun(size_t placement) const;
+  // The run placement j's picture is read from.
+  size_t pictureRun(size_t placement) const;
+  // Frames run `run` by `chain` before it is cut; its readers then take the
+  // framed picture.
+  void frameOnce(size_t run, std::string chain);
+  bool framedOnce(size_t placement) const;
   StreamRead sound(ReelGraph& graph, size_t placement);
   // The statements that cut the shared inputs.
   void emitCuts(ReelGraph& graph) const;
 
  private:
   StreamRead read(ReelGraph& graph, size_t span, size_t placement, bool picture);
+  // Where the output that carries `span` of run `run` starts: the end of the
+  // span before it that is read in the same stream, or the run's start.
+  int64_t outputStart(size_t run, size_t span, bool picture) const;
 
   std::vector<SourceSpan> spans_;
   SourcePlan plan_;
   std::vector<size_t> pictureSpan_;  // by placement
   std::vector<size_t> soundSpan_;
-  std::vector<int> input_;  // by run; -1 until a segment reads it
+  std::vector<int> input_;            // by run; -1 until a segment reads it
+  std::vector<std::string> framing_;  // by run; empty: each reader frames its own
   // By span: the label its reader reads, empty while none does; whether it
   // plays on in the output of the span before it.
   std::vector<std::string> pictureLabel_;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/encoder_args.h"
 #include "core/ffmpeg_service.h"
 #include "core/media_probe.h"
 #include "core/tool_probes.h"
@@ -140,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Render, CrossFadeFrames, ::testing::ValuesIn(fadeChains
 
 // A reel cut into 200 segments (the first 50 from late in the source, then
 // the rest from its start, a fade into every fourth) renders with bounded
-// memory and the right frames after its cuts.
+// memory and the right frames after its cuts. At 360x640 a graph that holds
+// frames per segment or lets the decoder run ahead passes the limit (null
+// sinks between the cuts took 2.4 GB here).
 TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   testing::TempDir dir;
   std::vector<std::tuple<std::string, int64_t, int64_t>> spans;
@@ -149,6 +152,10 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
     spans.emplace_back("n", in, in + 500);
   }
   ReelRenderRequest request = requestFor(spans);
+  request.width = 360;
+  request.height = 640;
+  request.videoEncoderArgs =
+      encoderArgs(VideoEncoder::x264, RenderQuality::draft, 30, true, 360LL * 640);
   request.assets["n"] = {testing::numberedSource(120), false};
   setSourceColour(request.assets["n"],
                   FfmpegService(testing::systemTools()).probe(request.assets["n"].path));
@@ -163,12 +170,16 @@ TEST(Render, TwoHundredSegmentsInBoundedMemory) {
   const ReelRenderCommand command = buildReelRenderCommand(request);
   const auto script = dir.path() / "reel.filtergraph";
   testing::writeFile(script, testing::graphOf(command));
-  const auto tools = testing::memoryWatchTools(dir.path());
+  const auto tools = testing::memoryWatchTools(dir.path(), int64_t{3000} * 1024);
   FfmpegRunOptions options;
   options.workingDirectory = dir.path().string();
-  FfmpegService(tools).run(
-      useFilterGraphScript(command.arguments, script.string(), probeFfmpeg(tools).majorVersion),
-      std::nullopt, command.totalMs, nullptr, options);
+  try {
+    FfmpegService(tools).run(
+        useFilterGraphScript(command.arguments, script.string(), probeFfmpeg(tools).majorVersion),
+        std::nullopt, command.totalMs, nullptr, options);
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << " (peak " << testing::peakMemoryKb(dir.path()) << " kB)";
+  }
 
   EXPECT_GT(testing::peakMemoryKb(dir.path()), 0);
   EXPECT_LT(testing::peakMemoryKb(dir.path()), 1500 * 1024);

@@ -7,8 +7,11 @@
 #include <functional>
 #include <iterator>
 
+#include "core/ffmpeg_service.h"
+#include "core/media_probe.h"
 #include "render/overlay_filters.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 #include "render_test_support.h"
 #include "support/media_fixtures.h"
 #include "support/test_support.h"
@@ -296,30 +299,47 @@ TEST(OverlayRender, PlacementAndScreenBlend) {
 
 // Saturated layers keep their RGB colours in the BT.709 reel, laid over it
 // or screen-blended with it, although FFmpeg 5.1 codes RGB as BT.601 when
-// left to convert by itself (#FF4D6D came out with G +15..19).
+// left to convert by itself (#FF4D6D came out with G +15..19); so does a
+// canvas picture behind a fitted segment, and an untagged HD overlay video
+// is read as BT.709, as segments are; an effect clip that works on RGB
+// keeps the colours under it.
 TEST(OverlayRender, LayersKeepTheirColours) {
+  enum class Kind { image, video, hdVideo, canvas, effect };
   struct Case {
     const char* name;
     unsigned rgb;
-    bool video;  // an overlay video (coded as FFmpeg codes RGB) instead of a PNG
+    Kind kind;  // video: an overlay video (coded as FFmpeg codes RGB)
     OverlayBlend blend;
   };
   const Case cases[] = {
-      {"pink image", 0xff4d6d, false, OverlayBlend::normal},
-      {"red image", 0xff0000, false, OverlayBlend::normal},
-      {"yellow image", 0xffff00, false, OverlayBlend::normal},
-      {"pink video", 0xff4d6d, true, OverlayBlend::normal},
-      {"pink image, screen", 0xff4d6d, false, OverlayBlend::screen},
-      {"blue image, screen", 0x2040c0, false, OverlayBlend::screen},
+      {"pink image", 0xff4d6d, Kind::image, OverlayBlend::normal},
+      {"red image", 0xff0000, Kind::image, OverlayBlend::normal},
+      {"yellow image", 0xffff00, Kind::image, OverlayBlend::normal},
+      {"pink video", 0xff4d6d, Kind::video, OverlayBlend::normal},
+      {"pink HD video, BT.709 untagged", 0xff4d6d, Kind::hdVideo, OverlayBlend::normal},
+      {"pink image, screen", 0xff4d6d, Kind::image, OverlayBlend::screen},
+      {"blue image, screen", 0x2040c0, Kind::image, OverlayBlend::screen},
+      {"pink canvas picture", 0xff4d6d, Kind::canvas, OverlayBlend::normal},
+      {"pink image under a sepia of 0", 0xff4d6d, Kind::effect, OverlayBlend::normal},
+      {"blue canvas picture", 0x2040c0, Kind::canvas, OverlayBlend::normal},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06x", c.rgb);
-    const auto layerFile = dir.path() / (c.video ? "layer.mp4" : "layer.png");
+    const bool isVideo = c.kind == Kind::video || c.kind == Kind::hdVideo;
+    const auto layerFile = dir.path() / (isVideo ? "layer.mp4" : "layer.png");
     std::filesystem::remove(layerFile);
-    if (c.video)
+    if (c.kind == Kind::hdVideo)
+      testing::makeMedia(
+          {"-f", "lavfi", "-i",
+           std::string("color=c=") + colour +
+               ":s=1280x720:r=30:d=2,format=rgb24,scale=out_color_matrix=bt709:out_range=tv:"
+               "flags=accurate_rnd+full_chroma_int,format=yuv420p",
+           "-c:v", "libx264", "-qp", "0"},
+          layerFile);
+    else if (isVideo)
       testing::makeMedia(
           {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":s=64x64:r=30:d=2", "-c:v",
            "libx264", "-qp", "0", "-pix_fmt", "yuv420p"},
@@ -330,20 +350,33 @@ TEST(OverlayRender, LayersKeepTheirColours) {
           layerFile);
     ReelRenderRequest request = flatReel();
     request.videoEncoderArgs = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
-    if (c.video) {
+    // Where the layer shows: the middle, or above a landscape picture fitted
+    // into the portrait reel.
+    int y = 96;
+    if (c.kind == Kind::canvas) {
+      request.assets["base"] = {overlayMedia().green, false};
+      request.reel.reframe = ReframeMode::fitBlack;
+      request.composition.canvasBackground = CanvasBackground{CanvasFill::image, 0, layerFile};
+      y = 10;
+    } else if (isVideo) {
       VideoClip clip = video(layerFile.string(), 0, 1500);
       clip.width = 1;
       clip.blend = c.blend;
       clip.keepAudio = false;
       request.composition.videos = {clip};
+      RenderAsset probed{.path = layerFile.string()};
+      setSourceColour(probed, FfmpegService(testing::systemTools()).probe(probed.path));
+      request.overlayFiles[probed.path] = probed;
     } else {
       ImageOverlay layer = image(layerFile.string(), 0, 1500);
       layer.width = 1;
       layer.blend = c.blend;
       request.composition.images = {layer};
+      if (c.kind == Kind::effect)
+        request.composition.effects = {{"e", "fx", EffectType::sepia, 0, 1500, 0}};
     }
     const auto file = testing::render(request, dir.path());
-    const auto got = exactPixel(file, 0.5, 54, 96);
+    const auto got = exactPixel(file, 0.5, 54, y);
     ASSERT_GE(got.size(), 3u);
     for (int ch = 0; ch < 3; ++ch) {
       const double layer = c.rgb >> (16 - 8 * ch) & 0xff;

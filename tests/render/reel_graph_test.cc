@@ -215,8 +215,11 @@ TEST(ReelGraph, InputsAndArguments) {
                                            "channel_layouts=stereo,adelay=300|300,apad"));
 }
 
-// Segments that read a file forwards share one input, cut at their edges;
-// with loudness levelling the sound reads inputs of its own.
+// Segments that read a file forwards share one input, framed once when they
+// are framed alike and cut where each reader's span ends, each reader
+// dropping what comes before its span (no null sink: FFmpeg would decode
+// ahead to feed it); with loudness levelling the sound reads inputs of its
+// own.
 TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   const auto inputArgs = [](const ReelRenderCommand& command) {
     const auto& a = command.arguments;
@@ -233,11 +236,15 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
                                       "-t", "0.500", "-i", clip}));
   const std::string graph = graphOf(shared);
   for (const char* text :
-       {"[0:v]segment=timestamps=0.600|0.900[iv0][skv0_0][iv1];[skv0_0]nullsink",
-        "[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1];[ska0_0]anullsink",
-        "[iv1]setpts=PTS-STARTPTS[tv1];[tv1]crop=", "[ia1]asetpts=PTS-STARTPTS,aresample=48000",
+       {":out_color_matrix=bt709:out_range=tv,setparams=colorspace=bt709:range=tv,format=yuv420p,"
+        "setsar=1[rf0];[rf0]segment=timestamps=0.600[iv0][iv1];",
+        "[0:a]asegment=timestamps=0.600[ia0][ia1];",
+        "[iv1]select='gte(t,0.8995)',setpts=PTS-STARTPTS[tv1];[tv1]null[r1];"
+        "[r1]setsar=1,setpts=(PTS-STARTPTS)/2,fps=30[v1]",
+        "[ia1]asetpts=PTS-STARTPTS,atrim=start=0.300,asetpts=PTS-STARTPTS,aresample=48000",
         "[1:v]crop=", "[1:a]aresample=48000"})
     EXPECT_THAT(graph, HasSubstr(text));
+  EXPECT_THAT(graph, Not(HasSubstr("nullsink")));
 
   // Plain cuts of one run play through one picture chain.
   ReelRenderRequest plain = requestFor({{"clip", 0, 600}, {"clip", 900, 1200}});
@@ -246,11 +253,10 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   const std::string select =
       "[iv0]select='if(lt(t,0.5995),gte(t,-0.0005),gte(t,0.8995))',"
       "setpts='PTS-round(if(lt(T,0.5995),0.000,0.300)/TB)'[tv0]";
-  for (const std::string& text :
-       {std::string("[0:v]null[iv0];"), select,
-        std::string("[0:a]asegment=timestamps=0.600|0.900[ia0][ska0_0][ia1]"),
-        std::string("[a0][a1]concat=n=2:v=0:a=1[ag0]"),
-        std::string("[v0][ag0]concat=n=1:v=1:a=1[vc][aj]")})
+  for (const std::string& text : {std::string("[0:v]null[iv0];"), select,
+                                  std::string("[0:a]asegment=timestamps=0.600[ia0][ia1]"),
+                                  std::string("[a0][a1]concat=n=2:v=0:a=1[ag0]"),
+                                  std::string("[v0][ag0]concat=n=1:v=1:a=1[vc][aj]")})
     EXPECT_THAT(through, HasSubstr(text));
   EXPECT_THAT(through, Not(HasSubstr("[v1]")));
 
@@ -260,9 +266,8 @@ TEST(ReelGraph, SegmentsShareTheirSourceInputs) {
   setSettings(levelled, 1, [](SegmentSettings& s) { s.volume = 0; });
   const auto separate = buildReelRenderCommand(levelled);
   EXPECT_EQ(inputsOf(separate), std::vector<std::string>(4, clip));
-  for (const char* text :
-       {"[0:v]segment=timestamps=1.000[iv0][iv1]", "[1:a]asegment=timestamps=1.000[ia0][ska1_0]",
-        "[2:v]crop=", "[3:a]aresample=48000", "loudnorm"})
+  for (const char* text : {"[rf0]segment=timestamps=1.000[iv0][iv1]", "[1:a]anull[ia0];",
+                           "[2:v]crop=", "[3:a]aresample=48000", "loudnorm"})
     EXPECT_THAT(graphOf(separate), HasSubstr(text));
 }
 

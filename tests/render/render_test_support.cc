@@ -47,15 +47,19 @@ ToolLocator nativeRateTools(const std::filesystem::path& folder) {
   return locator;
 }
 
-ToolLocator memoryWatchTools(const std::filesystem::path& folder) {
+ToolLocator memoryWatchTools(const std::filesystem::path& folder, int64_t killAboveKb) {
   const auto program = folder / "ffmpeg";
   const auto record = folder / "ffmpeg.peak";
+  const std::string kill = killAboveKb > 0
+                               ? "  [ -n \"$hwm\" ] && [ $hwm -gt " + std::to_string(killAboveKb) +
+                                     " ] && kill -9 $pid\n"
+                               : "";
   writeFile(program,
             "#!/bin/sh\n/usr/bin/ffmpeg \"$@\" &\npid=$!\n"
             "while kill -0 $pid 2>/dev/null; do\n"
             "  hwm=$(awk '/^VmHWM:/ {print $2}' /proc/$pid/status 2>/dev/null)\n"
             "  [ -n \"$hwm\" ] && echo $hwm > '" +
-                record.string() + "'\n  sleep 0.02\ndone\nwait $pid\n");
+                record.string() + "'\n" + kill + "  sleep 0.02\ndone\nwait $pid\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   ToolLocator locator = systemTools();
   locator.overrides[Tool::ffmpeg] = program.string();
@@ -85,7 +89,8 @@ std::string numberedSource(int seconds) {
 
 std::vector<int> frameNumbers(const std::filesystem::path& file) {
   const auto raw = file.parent_path() / "column.gray";
-  runTestFfmpeg({"-i", file.string(), "-vf", "format=gray,crop=1:192:54:0", "-f", "rawvideo",
+  runTestFfmpeg({"-i", file.string(), "-vf",
+                 "scale=108:192:flags=neighbor,format=gray,crop=1:192:54:0", "-f", "rawvideo",
                  "-pix_fmt", "gray", raw.string()});
   std::ifstream in(raw, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),

@@ -29,15 +29,17 @@ ToolLocator nativeRateTools(const std::filesystem::path& folder);
 
 // The system's tools, but ffmpeg records its peak resident memory: a
 // program in the folder runs /usr/bin/ffmpeg and reads VmHWM from /proc
-// while it runs. peakMemoryKb reads the last record (0 when none).
-ToolLocator memoryWatchTools(const std::filesystem::path& folder);
+// while it runs, and kills it above `killAboveKb` (when above 0), so that a
+// render that runs away fails instead of taking the machine's memory.
+// peakMemoryKb reads the last record (0 when none).
+ToolLocator memoryWatchTools(const std::filesystem::path& folder, int64_t killAboveKb = 0);
 int64_t peakMemoryKb(const std::filesystem::path& folder);
 
 // A silent 360x640 source at 30 fps whose every frame shows its own number
 // N in three horizontal bands (top to bottom: N's hexadecimal digits from
 // the lowest, each as the grey digit*16+8); made once per build.
 std::string numberedSource(int seconds);
-// The numbers of all frames of a rendered 108x192 file, top to bottom bands
+// The numbers of all frames of a rendered file (read at 108x192), top to bottom bands
 // read down its middle column; -1 for a frame whose bands are unreadable.
 std::vector<int> frameNumbers(const std::filesystem::path& file);
 
