@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -445,7 +446,14 @@ TEST_F(ProjectScreens, StartFromSourceManualAndWhole) {
   openDialogs<CutModeDialog>()[0]->choose(CutMode::whole);
   ASSERT_TRUE(testing::waitUntil([&] { return routes_.size() == 2; }));
   EXPECT_TRUE(routes_[1].ends_with("/edit"));
-  ASSERT_TRUE(testing::waitUntil([&] { return reels->latest()->value().size() == 5; }));
+  // The whole-video reel is created, then saved with its segment: the list
+  // can show it empty in between.
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const auto& list = reels->latest()->value();
+    return list.size() == 5 && std::ranges::any_of(list, [](const ReelSummary& reel) {
+             return reel.kind == ReelKind::video && reel.segmentCount == 1;
+           });
+  }));
   for (const auto& reel : reels->latest()->value()) {
     if (reel.kind != ReelKind::video) continue;
     EXPECT_EQ(reel.title, "Source a1");
