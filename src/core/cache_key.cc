@@ -1,5 +1,6 @@
 #include "core/cache_key.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,12 @@
 namespace tandrel {
 
 namespace {
+
+// OpenSSL frees its tables from an exit handler by default, while a worker
+// may still be hashing (a waveform's cache key during shutdown): the process
+// then crashes on its way out. The tables are left to the process's end
+// instead; this runs at load, before anything else starts OpenSSL.
+const bool kOpenSslKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 std::string digestHex(std::string_view bytes, const EVP_MD* kind) {
   unsigned char digest[EVP_MAX_MD_SIZE];

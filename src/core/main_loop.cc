@@ -3,7 +3,9 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -15,8 +17,8 @@
 namespace tandrel {
 namespace {
 
-// A fixed pool of worker threads fed from one queue. mutex guards queue and
-// stopping; the threads live for the process.
+// A fixed pool of worker threads fed from one queue. mutex guards queue,
+// running and stopping; the threads live for the process.
 class WorkerPool {
  public:
   WorkerPool() {
@@ -32,6 +34,13 @@ class WorkerPool {
     }
     cv_.notify_one();
   }
+  // At exit: no work starts any more, and the work under way gets a short
+  // while to end before the process's libraries are torn down beneath it.
+  void stopAtExit() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    idle_.wait_for(lock, std::chrono::seconds(2), [this] { return running_ == 0; });
+  }
 
  private:
   void loop() {
@@ -39,20 +48,37 @@ class WorkerPool {
       std::function<void()> work;
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return !queue_.empty(); });
+        cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) {
+          cv_.wait(lock, [] { return false; });
+        }
         work = std::move(queue_.front());
         queue_.pop_front();
+        ++running_;
       }
       runGuarded(work);
+      work = nullptr;
+      std::lock_guard lock(mutex_);
+      if (--running_ == 0 && stopping_) idle_.notify_all();
     }
   }
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
+  int running_ = 0;
+  bool stopping_ = false;
 };
 
+WorkerPool* gWorkerPool = nullptr;
+
 WorkerPool& pool() {
-  static auto* p = new WorkerPool();  // threads are detached; never destroyed
+  // Threads are detached and the pool never destroyed; exit stops it first.
+  static auto* p = [] {
+    gWorkerPool = new WorkerPool();
+    std::atexit([] { gWorkerPool->stopAtExit(); });
+    return gWorkerPool;
+  }();
   return *p;
 }
 
