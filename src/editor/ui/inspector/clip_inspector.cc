@@ -112,7 +112,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   upscale_->set_name("clip-upscale-notice");
   pack_start(*upscale_, Gtk::PACK_SHRINK);
 
-  // 3. Transform.
+  // Transform.
   const Reel& reel = controller_.reel();
   transform_ = Gtk::make_managed<TransformPanel>(
       container_, TransformPanelData{}, std::vector<TransformPreset>{}, playheadMs_,
@@ -122,13 +122,13 @@ void ClipInspector::build(const MulticamSound& sound) {
   transform_->setOwner(segmentId_);
   pack_start(*transform_, Gtk::PACK_SHRINK);
 
-  // 4. Advanced crop; its strip is made when a crop first shows.
+  // Advanced crop; its strip is made when a crop first shows.
   cropSection_ = section(
       "seg-advance-crop", withoutEllipsis(texts.advanceCropMenu()), true,
       [this] { commit([](SegmentSettings& next) { next.reframe.reset(); }, "acr-remove"); });
   pack_start(*keptForState(cropSection_), Gtk::PACK_SHRINK);
 
-  // 5. Effects.
+  // Effects.
   effects_ = Gtk::make_managed<EffectsStack>(
       container_, s.effects, [this](const SharedList<ClipEffect>& list, const std::string& key) {
         runGuarded(
@@ -137,7 +137,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   effects_->setOwner(segmentId_);
   pack_start(*effects_, Gtk::PACK_SHRINK);
 
-  // 6. Canvas background.
+  // Canvas background.
   canvasSection_ = section("seg-canvas", texts.canvasBackground(), false, [this] {
     commit([](SegmentSettings& next) { next.canvasBackground.reset(); }, "canvas-reset");
   });
@@ -146,13 +146,13 @@ void ClipInspector::build(const MulticamSound& sound) {
   canvasSection_->addChild(*canvas_);
   pack_start(*canvasSection_, Gtk::PACK_SHRINK);
 
-  // 7. Beauty (hosted).
+  // Beauty (hosted).
   beautySection_ = section("seg-beauty", texts.beautyTitle(), false, [this] {
     commit([](SegmentSettings& next) { next.beauty = BeautySettings{}; }, "bty-reset");
   });
   pack_start(*beautySection_, Gtk::PACK_SHRINK);
 
-  // 8. Speed.
+  // Speed.
   speedSection_ = section("seg-speed", texts.speed(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -208,7 +208,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   speedSection_->addChild(*freeze_);
   pack_start(*speedSection_, Gtk::PACK_SHRINK);
 
-  // 9. Audio.
+  // Audio.
   audioSection_ = section("seg-audio", texts.audio(), true, [this] {
     commit([](SegmentSettings& next) { next.volume = 1; }, "vol-reset");
   });
@@ -228,7 +228,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   linkedHint_->set_no_show_all(true);
   pack_start(*keptForState(audioSection_), Gtk::PACK_SHRINK);
 
-  // 10. Voice effect.
+  // Voice effect.
   voiceSection_ = section("seg-voice", texts.voiceEffect(), false, [this] {
     commit([](SegmentSettings& next) { next.voiceEffect = VoiceEffect{}; }, "vfx-reset");
   });
@@ -241,7 +241,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   voiceSection_->addChild(*voice_);
   pack_start(*keptForState(voiceSection_), Gtk::PACK_SHRINK);
 
-  // 11. Zoom.
+  // Zoom.
   zoomSection_ = section("seg-zoom", texts.clipZoom(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -303,7 +303,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   zoomSection_->addChild(*presets);
   pack_start(*zoomSection_, Gtk::PACK_SHRINK);
 
-  // 12. Transition into the segment.
+  // Transition into the segment.
   transitionSection_ = section("seg-transition", texts.clipTransitionIn(), true, [this] {
     commit([](SegmentSettings& next) { next.transition = TransitionType::cut; }, "tr-reset");
   });
@@ -328,7 +328,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   transitionMs_->set_no_show_all(true);
   pack_start(*keptForState(transitionSection_), Gtk::PACK_SHRINK);
 
-  // 13. Colour.
+  // Colour.
   colorSection_ = section("seg-color", texts.color(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -374,7 +374,7 @@ void ClipInspector::build(const MulticamSound& sound) {
   colorSection_->addChild(*Gtk::make_managed<InspectorHint>(texts.clipMoreInTabsHint()));
   pack_start(*colorSection_, Gtk::PACK_SHRINK);
 
-  // 14. Multicam.
+  // Multicam.
   multicamSection_ = section("seg-multicam", texts.clipMulticam(), false, {});
   multicam_ =
       Gtk::make_managed<MulticamPanel>(container_, controller_, segmentId_, playheadMs_, sound);
@@ -544,7 +544,7 @@ void ClipInspector::refresh() {
                     clipHeaderSubtitle(segment, asset_));
   header_->setIcon(hook ? "bolt" : "theaters");
 
-  // 2. Upscale notice.
+  // Upscale notice.
   std::optional<std::string> notice;
   if (segment && asset_) {
     const int64_t w = asset_->width.value_or(0);
