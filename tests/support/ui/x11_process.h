@@ -26,7 +26,7 @@ class TestProcess {
   // within timeoutMs.
   std::optional<int> waitForExit(int timeoutMs);
   // SIGTERM, then the exit status (SIGKILL after timeoutMs).
-  int terminate(int timeoutMs = 5000);
+  int terminate(int timeoutMs = 30000);
 
  private:
   pid_t pid_ = -1;
