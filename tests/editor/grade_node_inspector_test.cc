@@ -362,7 +362,8 @@ TEST_F(GradeNodeInspectorTest, KindDetails) {
     EXPECT_EQ(inspector.hueRange(), HueRange::blue);
     EXPECT_EQ(inspector.slider("hsl-h")->model().config().value, 0);
     inspectorSlide(inspector, "hsl-s", -0.4);
-    const auto& shifts = std::get<HslGrade>(stored().op).hsl;
+    const HslGrade grade = std::get<HslGrade>(stored().op);
+    const auto& shifts = grade.hsl;
     EXPECT_EQ(*shifts.find(HueRange::blue), (HslShift{0, -0.4, 0}));
     EXPECT_EQ(*shifts.find(HueRange::red), (HslShift{5, 0.1, 0.2}));
     EXPECT_TRUE(lastKeyWas("grade-clip-n2-hsl-blue-s"));

@@ -125,6 +125,9 @@ class InspectorTest : public ::testing::Test {
 
   void open(Reel reel, ReelComposition composition = {}) {
     reel.projectId = "p1";
+    // The panel of an earlier case listens to the old controller: it goes first.
+    window_.reset();
+    panel_ = nullptr;
     controller_ = std::make_unique<TimelineController>(std::make_shared<testing::FakeReelStore>(),
                                                        EditorSnapshot{reel, composition}, clock_);
   }

@@ -343,7 +343,6 @@ struct PlanContainer {
               const Reel& reel, const std::function<bool(const Map&)>& done = {}) {
     const auto& provider = family(ReelReframeRequest(reel));
     const Subscription keep = container.listen(provider, [] {});
-    const Map* value = nullptr;
     EXPECT_TRUE(runMainLoopUntil(
         [&] {
           const AsyncValue<Map> now = container.read(provider);
@@ -351,7 +350,8 @@ struct PlanContainer {
           return !done || done(*now.valueOrNull());
         },
         10000));
-    value = container.read(provider).valueOrNull();
+    const AsyncValue<Map> last = container.read(provider);
+    const Map* value = last.valueOrNull();
     return value ? *value : Map{};
   }
 };

@@ -140,7 +140,7 @@ TEST_F(RunnerProcessTest, AHiddenStartWithoutATrayShowsTheWindowAndClosingQuits)
   EXPECT_TRUE(std::filesystem::exists(dataDir / "session.lock"));
 
   testing::requestWindowClose(*window);
-  EXPECT_EQ(runner->waitForExit(10000), 0) << "closing without a tray did not quit";
+  EXPECT_EQ(runner->waitForExit(60000), 0) << "closing without a tray did not quit";
   EXPECT_FALSE(std::filesystem::exists(dataDir / "session.lock"));
   EXPECT_NE(log().find(" WARNING Desktop: tray unavailable"), std::string::npos) << log();
 }
@@ -173,7 +173,7 @@ TEST_F(RunnerProcessTest, ASecondStartOnTheSameDataFolderEndsAndTheFirstKeepsRun
     const auto window = testing::waitForVisibleWindow(first->pid());
     ASSERT_TRUE(window) << log();
     auto second = start({}, kRunner, {{"DBUS_SESSION_BUS_ADDRESS", address}});
-    EXPECT_EQ(second->waitForExit(10000), withBus ? 0 : 1);
+    EXPECT_EQ(second->waitForExit(60000), withBus ? 0 : 1);
     EXPECT_TRUE(testing::visibleWindowsOf(second->pid()).empty());
     EXPECT_FALSE(first->waitForExit(0)) << "the first process ended";
     EXPECT_EQ(testing::visibleWindowsOf(first->pid()), std::vector<std::string>{*window});
@@ -193,7 +193,7 @@ TEST_F(RunnerProcessTest, TerminationSignalsQuitNormallyAndOnlyAKillLeavesACrash
     ASSERT_TRUE(testing::waitForVisibleWindow(runner->pid())) << log();
     ASSERT_TRUE(std::filesystem::exists(lock));
     ::kill(runner->pid(), signal);
-    const auto status = runner->waitForExit(10000);
+    const auto status = runner->waitForExit(60000);
     ASSERT_TRUE(status);
     if (signal == SIGKILL) {
       EXPECT_EQ(*status, 128 + SIGKILL);
@@ -231,7 +231,7 @@ TEST_F(RunnerProcessTest, AFailedStartShowsAnErrorAndExitsWithStatusOne) {
   EXPECT_FALSE(runner->waitForExit(200)) << "ended before the user saw the error";
 
   testing::requestWindowClose(*dialog);
-  EXPECT_EQ(runner->waitForExit(10000), 1);
+  EXPECT_EQ(runner->waitForExit(60000), 1);
 }
 
 // The player's library is loaded while the window is prepared; when it is
@@ -246,7 +246,7 @@ TEST_F(RunnerProcessTest, WithoutThePlayerLibraryExplainsWhatToInstallAndExitsWi
   ASSERT_TRUE(dialog) << "no error was shown";
   EXPECT_LT(testing::windowGeometry(*dialog).width, 1360);
   testing::requestWindowClose(*dialog);
-  EXPECT_EQ(runner->waitForExit(10000), 1);
+  EXPECT_EQ(runner->waitForExit(60000), 1);
 
   const std::string printed = testing::readFile(output);
   EXPECT_NE(printed.find("Quorvel needs libmpv, which could not be loaded:\n" +

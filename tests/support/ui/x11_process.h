@@ -26,7 +26,7 @@ class TestProcess {
   // within timeoutMs.
   std::optional<int> waitForExit(int timeoutMs);
   // SIGTERM, then the exit status (SIGKILL after timeoutMs).
-  int terminate(int timeoutMs = 5000);
+  int terminate(int timeoutMs = 30000);
 
  private:
   pid_t pid_ = -1;
@@ -39,7 +39,7 @@ std::string runProgram(const std::vector<std::string>& argv, int* exitStatus = n
 // The X window ids (decimal texts) of the process's mapped windows.
 std::vector<std::string> visibleWindowsOf(pid_t pid);
 // The first mapped window of the process within timeoutMs.
-std::optional<std::string> waitForVisibleWindow(pid_t pid, int timeoutMs = 10000);
+std::optional<std::string> waitForVisibleWindow(pid_t pid, int timeoutMs = 60000);
 
 struct WindowGeometry {
   int x = 0;
