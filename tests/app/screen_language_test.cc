@@ -240,6 +240,8 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
     const char* name;
     std::function<void()> open;
   };
+  // Each dialog shown as the program shows it (show_all where it does), so
+  // its whole content is checked.
   const Opener dialogs[] = {
       {"confirm",
        [&] { showConfirmDialog(context, t.deleteTemplate(), t.rename(), t.deleteSchedule(), {}); }},
@@ -251,7 +253,8 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
       {"feedback", [&] { showFeedbackDialog(context, container); }},
       {"start choice", [&] { showStartChoiceDialog(context, container, asset, [](auto) {}); }},
       {"new reel", [&] { showNewReelDialog(context, "Ferry cut 4", [](auto) {}); }},
-      {"delete project", [&] { (new DeleteProjectDialog(context, project, [](auto) {}))->show(); }},
+      {"delete project",
+       [&] { (new DeleteProjectDialog(context, project, [](auto) {}))->show_all(); }},
       {"project backups",
        [&] {
          (new ProjectBackupDialog(context, {{"b1", "project.json", std::nullopt}}, [](auto) {
@@ -265,7 +268,7 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
       {"render options",
        [&] {
          (new RenderOptionsDialog(context, ReelAspect::portrait9x16, RenderOptions{}, [](auto) {
-         }))->show();
+         }))->show_all();
        }},
       {"reel picker", [&] { showReelPickerDialog(context, {summary}, [](auto) {}); }},
       {"reel choice",
