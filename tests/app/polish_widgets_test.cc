@@ -1,5 +1,6 @@
-// Cards open from the keyboard, arrows point the reading way, and a row of
-// shares keeps its children's minimums without widening the window.
+// Cards open from the keyboard, arrows point the reading way, a row of
+// shares keeps its children's minimums without widening the window, and a
+// row of two groups moves the second under the first when it is short.
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -18,6 +19,7 @@
 #include "app/ui/source_card.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/proportional_row.h"
+#include "controls/ui/wrap_row.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -235,6 +237,60 @@ TEST(ProportionalRow, SharesTheWidthByWeightAboveEachMinimum) {
   EXPECT_EQ(wide->get_allocated_width() + narrow->get_allocated_width(),
             row->get_allocated_width());
   EXPECT_GE(wide->get_allocated_width(), 300);
+}
+
+TEST(WrapRow, TheSecondGroupTakesALineOfItsOwnOnlyWhenBothDoNotFit) {
+  const struct {
+    int width;
+    int first;
+    int second;
+    bool wraps;
+  } cases[] = {
+      {400, 200, 150, false},
+      {358, 200, 150, false},  // exactly both and the gap
+      {357, 200, 150, true},
+      {150, 0, 150, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrapRow::wraps(c.width, c.first, c.second, 8), c.wraps) << c.width;
+  }
+
+  testing::ensureThemedGtk();
+  testing::TestWindow window(400, 200);
+  auto* first = Gtk::make_managed<Gtk::Label>("a");
+  first->set_size_request(200, 30);
+  auto* second = Gtk::make_managed<Gtk::Label>("b");
+  second->set_size_request(150, 20);
+  auto* row = Gtk::make_managed<WrapRow>(*first, *second, 8, 4);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->pack_start(*row, Gtk::PACK_SHRINK);
+  window.show(*column);
+  ASSERT_TRUE(testing::waitUntilPlaced(*second));
+  int minimum = 0;
+  int natural = 0;
+  row->get_preferred_width(minimum, natural);
+  EXPECT_EQ(minimum, 200) << "the row asks for its wider group only";
+  EXPECT_EQ(natural, 358);
+
+  const auto placed = [&](bool wrapped, int width) {
+    if (row->wrapped() != wrapped || row->get_allocated_width() != width) return false;
+    const auto r = row->get_allocation();
+    const auto a = first->get_allocation();
+    const auto b = second->get_allocation();
+    // The first at the start, the second at the end; on one line or under.
+    const bool ends = a.get_x() == r.get_x() && b.get_x() + b.get_width() == r.get_x() + width;
+    const bool lines =
+        wrapped ? b.get_y() >= a.get_y() + a.get_height() + 4 && r.get_height() >= 30 + 4 + 20
+                : b.get_y() == a.get_y() && r.get_height() == 30;
+    return ends && lines;
+  };
+  EXPECT_TRUE(testing::waitUntil([&] { return placed(false, 400); }));
+  window.window().resize(260, 200);
+  EXPECT_TRUE(testing::waitUntil([&] { return placed(true, 260); }))
+      << row->get_allocated_width() << " wide, wrapped " << row->wrapped();
+  EXPECT_EQ(window.window().get_allocated_width(), 260) << "the row widened the window";
+  window.window().resize(400, 200);
+  EXPECT_TRUE(testing::waitUntil([&] { return placed(false, 400); }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -197,8 +198,16 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
          foreignTexts(window_.window(), texts(), kFormatClasses, modelNames())) {
       ADD_FAILURE() << problem;
     }
-    // A screen's natural size never grows the window.
+    // A screen's natural size never grows the window, and the screen fits
+    // its place without scrolling sideways.
     EXPECT_LE(window_.window().get_allocated_width(), width) << "the screen widened the window";
+    if (auto* frame = dynamic_cast<Gtk::ScrolledWindow*>(findWidgetByName(root, "page-frame"))) {
+      const auto sideways = frame->get_hadjustment();
+      EXPECT_LE(sideways->get_upper(), sideways->get_page_size())
+          << "the screen scrolls sideways in " << frame->get_allocated_width() << " px";
+    } else {
+      ADD_FAILURE() << "no page frame";
+    }
     window_.screenshot(std::string("screen_") + language + "_" + std::to_string(width) + "_" +
                        screen.pageName);
   }
@@ -231,6 +240,8 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
     const char* name;
     std::function<void()> open;
   };
+  // Each dialog shown as the program shows it (show_all where it does), so
+  // its whole content is checked.
   const Opener dialogs[] = {
       {"confirm",
        [&] { showConfirmDialog(context, t.deleteTemplate(), t.rename(), t.deleteSchedule(), {}); }},
@@ -242,7 +253,8 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
       {"feedback", [&] { showFeedbackDialog(context, container); }},
       {"start choice", [&] { showStartChoiceDialog(context, container, asset, [](auto) {}); }},
       {"new reel", [&] { showNewReelDialog(context, "Ferry cut 4", [](auto) {}); }},
-      {"delete project", [&] { (new DeleteProjectDialog(context, project, [](auto) {}))->show(); }},
+      {"delete project",
+       [&] { (new DeleteProjectDialog(context, project, [](auto) {}))->show_all(); }},
       {"project backups",
        [&] {
          (new ProjectBackupDialog(context, {{"b1", "project.json", std::nullopt}}, [](auto) {
@@ -256,7 +268,7 @@ TEST_P(ScreenLanguageTest, EveryScreenAndDialogShowsOnlyItsLanguage) {
       {"render options",
        [&] {
          (new RenderOptionsDialog(context, ReelAspect::portrait9x16, RenderOptions{}, [](auto) {
-         }))->show();
+         }))->show_all();
        }},
       {"reel picker", [&] { showReelPickerDialog(context, {summary}, [](auto) {}); }},
       {"reel choice",

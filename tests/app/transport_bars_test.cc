@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "controls/ui/material_icon.h"
 #include "controls/ui/transport_bar.h"
+#include "controls/ui/wrap_row.h"
 #include "core/main_loop.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
@@ -101,6 +103,38 @@ TEST(TransportBarTest, IconsFollowPlayingAndFullScreen) {
   bar->skipButton().clicked();
 }
 
+// Where a label draws the text's first and last characters: digits alone
+// give a text no direction, so a right-to-left widget would put the
+// duration before the position.
+bool readsLeftToRight(const Gtk::Label& label) {
+  auto layout = const_cast<Gtk::Label&>(label).get_layout();
+  const auto text = label.get_text();
+  const int last = int(text.bytes()) - 1;
+  return layout->index_to_pos(0).get_x() < layout->index_to_pos(last).get_x();
+}
+
+// Sets the default direction for a test's widgets, and back afterwards.
+class RightToLeftDefault {
+ public:
+  RightToLeftDefault() { Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL); }
+  ~RightToLeftDefault() { Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR); }
+};
+
+TEST(TransportBarTest, RightToLeftTheTimeStillReadsPositionThenDuration) {
+  testing::ensureThemedGtk();
+  RightToLeftDefault rtl;
+  TransportBarFields fields;
+  fields.currentTimeText = "00:00:01:15";
+  fields.totalTimeText = "00:00:09:00";
+  auto* bar = Gtk::manage(new TransportBar(std::move(fields)));
+  testing::TestWindow window(640, 80);
+  window.show(*bar);
+  ASSERT_TRUE(testing::waitUntilPlaced(bar->playButton()));
+  EXPECT_EQ(bar->timeLabel().get_text(), "00:00:01:15 / 00:00:09:00");
+  EXPECT_TRUE(readsLeftToRight(bar->timeLabel()));
+  EXPECT_LT(bar->skipButton().get_allocation().get_x(), bar->playButton().get_allocation().get_x());
+}
+
 class PreviewTransportBarTest : public ::testing::Test {
  protected:
   PreviewTransportBarTest() { testing::ensureThemedGtk(); }
@@ -121,6 +155,40 @@ TEST_F(PreviewTransportBarTest, ShowsPositionWithMillisecondsAndDurationWithout)
   EXPECT_EQ(bar->playIcon().name(), "pause");
   player->isPlaying().set(false);
   EXPECT_EQ(bar->playIcon().name(), "play_arrow");
+}
+
+TEST_F(PreviewTransportBarTest, KeepsItsOrderRightToLeftAndWrapsTheTrailingViewsWhenShort) {
+  RightToLeftDefault rtl;
+  auto* action = Gtk::manage(new Gtk::Button("Act"));
+  action->set_size_request(260, -1);
+  auto* bar = Gtk::manage(new PreviewTransportBar(player, {action}));
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  column->pack_start(*bar, Gtk::PACK_SHRINK);
+  testing::TestWindow window(720, 120);
+  window.show(*column);
+  player->durationMs().set(125000);
+  player->positionMs().set(61234);
+  ASSERT_TRUE(testing::waitUntilPlaced(*action));
+  const auto x = [](const Gtk::Widget& w) { return w.get_allocation().get_x(); };
+  // Back, play, forward, the time, then the views at the end of one line.
+  EXPECT_LT(x(bar->backButton()), x(bar->playButton()));
+  EXPECT_LT(x(bar->playButton()), x(bar->forwardButton()));
+  EXPECT_LT(x(bar->forwardButton()), x(bar->timeLabel()));
+  EXPECT_TRUE(readsLeftToRight(bar->timeLabel()));
+  EXPECT_FALSE(bar->row().wrapped());
+  EXPECT_EQ(x(*action) + action->get_allocated_width(),
+            x(bar->row()) + bar->row().get_allocated_width());
+
+  // Too short for one line: the views go under the controls, and the bar
+  // asks for no more than the wider line.
+  window.window().resize(400, 120);
+  ASSERT_TRUE(testing::waitUntil([&] { return bar->row().wrapped(); }));
+  int minimum = 0;
+  int natural = 0;
+  bar->get_preferred_width(minimum, natural);
+  EXPECT_LE(minimum, 400);
+  EXPECT_GE(action->get_allocation().get_y(),
+            bar->playButton().get_allocation().get_y() + bar->playButton().get_allocated_height());
 }
 
 TEST_F(PreviewTransportBarTest, PlayPauseWhilePlayingStops) {

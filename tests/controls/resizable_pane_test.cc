@@ -67,6 +67,33 @@ struct PaneScreen {
   return ::testing::AssertionFailure() << "size " << screen.size() << ", expected " << expected;
 }
 
+TEST(ResizablePaneTest, ThePaneStandsAgainstItsEdgeAndTheContentTakesTheFreeSpace) {
+  testing::ensureThemedGtk();
+  for (const auto* definition :
+       {&panes::clippingReel, &panes::editorLibrary, &panes::editorTimeline}) {
+    SCOPED_TRACE(definition->id);
+    Container container;
+    PaneScreen screen(container, *definition, 1900, 1200);
+    ASSERT_TRUE(sizeBecomes(screen, int(definition->defaultSize)));
+    auto* box = screen.pane->get_parent();
+    const auto pane = screen.pane->get_allocation();
+    const auto row = box->get_allocation();
+    // Against the window's edge on its side, not in the middle of a share
+    // of the free space (its child expands).
+    switch (definition->edge) {
+      case PaneEdge::left:
+        EXPECT_EQ(pane.get_x() + pane.get_width(), row.get_x() + row.get_width());
+        break;
+      case PaneEdge::right:
+        EXPECT_EQ(pane.get_x(), row.get_x());
+        break;
+      case PaneEdge::top:
+        EXPECT_EQ(pane.get_y() + pane.get_height(), row.get_y() + row.get_height());
+        break;
+    }
+  }
+}
+
 TEST(ResizablePaneTest, TheWindowLimitsThePane) {
   testing::ensureThemedGtk();
   Container container;

@@ -14,6 +14,7 @@
 #include "controls/ui/shared_dialog.h"
 #include "controls/ui/text_style.h"
 #include "controls/ui/weak_widget.h"
+#include "controls/ui/wrap_row.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/shell_providers.h"
@@ -193,7 +194,6 @@ Gtk::Widget* ScheduleScreen::buildTitleBar() {
 
 Gtk::Widget* ScheduleScreen::buildToolbar() {
   const auto texts = currentTexts();
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   previous_ = iconButton("chevron_left", texts.previousPeriod());
   previous_->signal_clicked().connect([this] { movePeriod(-1); });
   periodTitle_ = Gtk::make_managed<Gtk::Label>();
@@ -212,7 +212,6 @@ Gtk::Widget* ScheduleScreen::buildToolbar() {
   periodControls_->show_all();
   // Shown by updateToolbar only outside the list view.
   periodControls_->set_no_show_all(true);
-  bar->pack_start(*periodControls_, Gtk::PACK_SHRINK);
   auto* filters = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   for (auto platform : schedulePlatforms()) {
     auto* chip = Gtk::make_managed<Gtk::ToggleButton>();
@@ -236,8 +235,8 @@ Gtk::Widget* ScheduleScreen::buildToolbar() {
   showFinished_->set_active(filter_.showFinished);
   showFinished_->signal_toggled().connect([this] { setShowFinished(showFinished_->get_active()); });
   filters->pack_start(*showFinished_, Gtk::PACK_SHRINK);
-  bar->pack_end(*filters, Gtk::PACK_SHRINK);
-  return bar;
+  // The filters go under the period's controls when both do not fit.
+  return Gtk::make_managed<WrapRow>(*periodControls_, *filters, 6, 6);
 }
 
 CalendarDate ScheduleScreen::today() const {

@@ -38,6 +38,14 @@ ResizablePane::ResizablePane(tandrel::Container& container, PaneDefinition defin
 
   child.set_hexpand(true);
   child.set_vexpand(true);
+  // The pane keeps its shown size along its axis: the child's expanding
+  // must not give it a share of the free space beside it, where, packed
+  // without filling, it would stand in the middle of that share.
+  if (across) {
+    set_hexpand(false);
+  } else {
+    set_vexpand(false);
+  }
   if (layout_.definition().edge == PaneEdge::right) {
     pack_start(*Gtk::manage(&child), Gtk::PACK_EXPAND_WIDGET);
     pack_start(handle_, Gtk::PACK_SHRINK);

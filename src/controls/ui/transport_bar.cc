@@ -70,6 +70,9 @@ TransportBar::TransportBar(TransportBarFields fields) : fields_(std::move(fields
   time_->set_ellipsize(Pango::ELLIPSIZE_END);
   time_->set_single_line_mode(true);
   time_->set_xalign(0);
+  // "position / duration" in that order in right-to-left languages too: the
+  // digits alone give the text no direction of its own.
+  time_->set_direction(Gtk::TEXT_DIR_LTR);
   row_->pack_start(*time_, Gtk::PACK_EXPAND_WIDGET);
   const auto& texts = currentTexts();
   std::tie(skip_, std::ignore) = makeTransportButton("skip_previous", texts.previewGoToStart());

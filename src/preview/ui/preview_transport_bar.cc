@@ -2,8 +2,10 @@
 
 #include <gtkmm.h>
 
+#include "controls/ui/left_to_right.h"
 #include "controls/ui/material_icon.h"
 #include "controls/ui/text_style.h"
+#include "controls/ui/wrap_row.h"
 #include "core/formatting.h"
 #include "core/main_loop.h"
 #include "l10n/app_localizations.h"
@@ -14,10 +16,10 @@ namespace tandrel {
 
 PreviewTransportBar::PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
                                          const std::vector<Gtk::Widget*>& trailing)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), player_(std::move(player)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
+      player_(std::move(player)),
+      lead_(Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4))) {
   get_style_context()->add_class("transport-bar");
-  // The bar keeps its order in right-to-left languages, like the timeline.
-  set_direction(Gtk::TEXT_DIR_LTR);
   const auto& texts = currentTexts();
   back_ = iconButton("skip_previous", texts.playerBackOneFrame(), nullptr);
   back_->signal_clicked().connect([this] { runGuarded([&] { detach(player_->stepFrames(-1)); }); });
@@ -33,10 +35,16 @@ PreviewTransportBar::PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
   time_->get_style_context()->add_class("transport-position");
   styleLabel(*time_, {.size = 12, .tabularDigits = true});
   time_->set_margin_start(8);
-  pack_start(*time_, Gtk::PACK_SHRINK);
-  auto* gap = Gtk::manage(new Gtk::Box());
-  pack_start(*gap, Gtk::PACK_EXPAND_WIDGET);
-  for (auto* view : trailing) pack_start(*view, Gtk::PACK_SHRINK);
+  lead_->pack_start(*time_, Gtk::PACK_SHRINK);
+  // The trailing views share the row while it is wide enough, and take a
+  // line of their own under the controls when it is not.
+  auto* trail = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+  for (auto* view : trailing) trail->pack_start(*view, Gtk::PACK_SHRINK);
+  row_ = Gtk::manage(new WrapRow(*lead_, *trail, 8, 4));
+  pack_start(*row_, Gtk::PACK_EXPAND_WIDGET);
+  // The bar keeps its order in right-to-left languages, like the timeline,
+  // and the time reads "position / duration".
+  keepLeftToRight(*this);
 
   playing_ = player_->isPlaying().listen([this] { showPlaying(); });
   positionChanges_ = player_->positionMs().listen([this] { showTime(); });
@@ -52,7 +60,7 @@ Gtk::Button* PreviewTransportBar::iconButton(const char* icon, const std::string
   auto* iconView = Gtk::manage(new MaterialIcon(icon, 22));
   button->add(*iconView);
   nameIconButton(*button, tooltip);
-  pack_start(*button, Gtk::PACK_SHRINK);
+  lead_->pack_start(*button, Gtk::PACK_SHRINK);
   if (iconOut) *iconOut = iconView;
   return button;
 }

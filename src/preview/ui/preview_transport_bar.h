@@ -16,11 +16,13 @@ namespace tandrel {
 
 class MaterialIcon;
 class PreviewPlayer;
+class WrapRow;
 
 // The row under a player's video: one frame back, play or stop (following
 // the player's playing flag), one frame forward, an 8 px gap, the position
-// with milliseconds and the duration without (following the player), a
-// flexible gap, then the trailing views (managed; the bar owns them).
+// with milliseconds and the duration without (following the player), then
+// the trailing views at the end (managed; the bar owns them), on a line of
+// their own under the controls when the bar is too narrow for one row.
 class PreviewTransportBar : public Gtk::Box {
  public:
   PreviewTransportBar(std::shared_ptr<PreviewPlayer> player,
@@ -31,6 +33,7 @@ class PreviewTransportBar : public Gtk::Box {
   Gtk::Button& forwardButton() { return *forward_; }
   const MaterialIcon& playIcon() const { return *playIcon_; }
   const Gtk::Label& timeLabel() const { return *time_; }
+  const WrapRow& row() const { return *row_; }
 
  private:
   Gtk::Button* iconButton(const char* icon, const std::string& tooltip, MaterialIcon** iconOut);
@@ -38,6 +41,8 @@ class PreviewTransportBar : public Gtk::Box {
   void showTime();
 
   std::shared_ptr<PreviewPlayer> player_;
+  Gtk::Box* lead_;
+  WrapRow* row_ = nullptr;
   Gtk::Button* back_ = nullptr;
   Gtk::Button* play_ = nullptr;
   Gtk::Button* forward_ = nullptr;
