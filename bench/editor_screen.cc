@@ -285,7 +285,8 @@ class OpenEditor {
 
   // Builds the page and runs the main loop until the loaded editor was
   // drawn (the route's first frame) and the preview showed its first video
-  // frame; false when either took over 20 s.
+  // frame; false when either took over a minute (a loaded machine or a
+  // profiler slows the opening many times over).
   bool open() {
     started_ = Clock::now();
     startCpu_ = threadCpuMs();
@@ -294,7 +295,7 @@ class OpenEditor {
     if (!screen_) return false;
     window_.add(*page);
     window_.show_all();
-    const auto limit = started_ + std::chrono::seconds(20);
+    const auto limit = started_ + std::chrono::seconds(60);
     while (screen_->state().page() != EditorPage::editor && Clock::now() < limit) {
       Gtk::Main::iteration(true);
     }
