@@ -658,7 +658,8 @@ BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::
 
 // Fifty text overlays pasted at the playhead past the reel's overlays:
 // fifty commits with the screen's listeners, and the main-loop work they
-// leave queued (the layer syncs). Undone between pastes.
+// leave queued (the layer syncs). Undone between pastes, with the first
+// original selected again.
 void BM_PasteFiftyOverlays(benchmark::State& state) {
   benchClip();
   OpenEditor editor;
@@ -701,6 +702,8 @@ void BM_PasteFiftyOverlays(benchmark::State& state) {
     state.PauseTiming();
     if (controller.composition().texts.size() != texts + 50) state.SkipWithError("not pasted");
     for (int i = 0; i < 60 && controller.composition().texts.size() > texts; ++i) controller.undo();
+    // The originals selected again, as when they were copied.
+    controller.select(SelectedItem{SelectionKind::text, std::string("text-0")});
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
