@@ -285,7 +285,8 @@ class OpenEditor {
 
   // Builds the page and runs the main loop until the loaded editor was
   // drawn (the route's first frame) and the preview showed its first video
-  // frame; false when either took over 20 s.
+  // frame; false when either took over a minute (a loaded machine or a
+  // profiler slows the opening many times over).
   bool open() {
     started_ = Clock::now();
     startCpu_ = threadCpuMs();
@@ -294,7 +295,7 @@ class OpenEditor {
     if (!screen_) return false;
     window_.add(*page);
     window_.show_all();
-    const auto limit = started_ + std::chrono::seconds(20);
+    const auto limit = started_ + std::chrono::seconds(60);
     while (screen_->state().page() != EditorPage::editor && Clock::now() < limit) {
       Gtk::Main::iteration(true);
     }
@@ -657,7 +658,8 @@ BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::
 
 // Fifty text overlays pasted at the playhead past the reel's overlays:
 // fifty commits with the screen's listeners, and the main-loop work they
-// leave queued (the layer syncs). Undone between pastes.
+// leave queued (the layer syncs). Undone between pastes, with the first
+// original selected again.
 void BM_PasteFiftyOverlays(benchmark::State& state) {
   benchClip();
   OpenEditor editor;
@@ -700,6 +702,8 @@ void BM_PasteFiftyOverlays(benchmark::State& state) {
     state.PauseTiming();
     if (controller.composition().texts.size() != texts + 50) state.SkipWithError("not pasted");
     for (int i = 0; i < 60 && controller.composition().texts.size() > texts; ++i) controller.undo();
+    // The originals selected again, as when they were copied.
+    controller.select(SelectedItem{SelectionKind::text, std::string("text-0")});
     OpenEditor::pump(50);
     state.ResumeTiming();
   }

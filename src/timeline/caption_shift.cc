@@ -16,6 +16,12 @@ std::optional<CaptionTrack> shiftedCaptions(
   if (captions.synced || !captions.lines || captions.lines->empty()) return std::nullopt;
   if (!oldLines || !captions.lines->sharesWith(*oldLines)) return std::nullopt;
   if (!(before.composition.gaps == next.composition.gaps)) return std::nullopt;
+  // The same segments with the same settings (an overlay's commit): every
+  // segment starts where it did, without laying the reel out again.
+  if (next.reel.segments.sharesWith(before.reel.segments) &&
+      next.composition.settingsBySegment.sharesWith(before.composition.settingsBySegment)) {
+    return std::nullopt;
+  }
 
   const TimelineLayout& after = nextLayout();
   std::unordered_map<std::string_view, int64_t> newStarts;

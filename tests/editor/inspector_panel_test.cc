@@ -43,6 +43,7 @@
 #include "editor/ui/inspector/multicam_panel.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "fx/crop_entry_checks.h"
+#include "fx/ui/beauty_section.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
 #include "panel_test_support.h"
@@ -405,6 +406,35 @@ TEST(CropEntryChecks, AnOverlaysSegmentSpansItsPlayedSourceAndReversedPiecesPlay
 }
 
 // ---- the clip inspector
+
+// Another segment moves the beauty section with the clip inspector: it
+// shows the new segment's levels, and a level set then reaches it alone.
+TEST_F(InspectorTest, TheBeautySectionMovesToAnotherSegment) {
+  addAsset("a1", 1080, 1920);
+  ReelComposition composition;
+  for (const auto& [id, smooth] : {std::pair{"c1", 10}, std::pair{"c2", 40}}) {
+    SegmentSettings settings;
+    settings.beauty.smooth = smooth;
+    composition = composition.withSegmentSettings(id, settings);
+  }
+  open(testing::reelOf({seg("c1", 0, 2000, SegmentType::clip, "a1"),
+                        seg("c2", 2000, 4000, SegmentType::clip, "a1")}),
+       composition);
+  auto& panel = showPanel();
+  select(SelectionKind::segment, "c1");
+  const auto sections = testing::findWidgets<BeautySection>(panel);
+  ASSERT_EQ(sections.size(), 1u);
+  BeautySection& beauty = *sections.front();
+  EXPECT_EQ(beauty.smoothSlider().model().config().value, 10);
+
+  select(SelectionKind::segment, "c2");
+  ASSERT_EQ(testing::findWidgets<BeautySection>(panel), sections);
+  EXPECT_EQ(beauty.segmentId(), "c2");
+  EXPECT_EQ(beauty.smoothSlider().model().config().value, 40);
+  beauty.setBeautyLevels('s', 55);
+  EXPECT_EQ(settingsOf("c2").beauty.smooth, 55);
+  EXPECT_EQ(settingsOf("c1").beauty.smooth, 10);
+}
 
 TEST_F(InspectorTest, TheTransitionSectionIsForEverySegmentButTheFirst) {
   addAsset("a1", 1080, 1920);

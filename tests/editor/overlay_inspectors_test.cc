@@ -474,5 +474,47 @@ TEST_F(OverlayInspectorsTest, TheInspectorPanelShowsTheSelectedOverlay) {
   EXPECT_EQ(imageInspector->rangeRow().startMs(), 4000);
 }
 
+// Another text or image of the same kind moves the shown inspector's rows
+// to it: the panel keeps the inspector, shows the new item's values, and
+// edits from then on reach the new item only.
+TEST_F(OverlayInspectorsTest, AnotherOverlayOfTheSameKindReusesTheShownInspector) {
+  open([](ReelComposition& board) {
+    auto texts = board.texts.toVector();
+    texts.push_back({.id = "txt2", .text = "Yo", .trackId = "t1", .start = 2000, .end = 3000});
+    board.texts = texts;
+    auto images = board.images.toVector();
+    images.push_back({.id = "img2", .path = "/j.png", .trackId = "v1", .start = 6000, .end = 7000});
+    board.images = images;
+  });
+  controller_->select(SelectedItem{SelectionKind::text, "txt"});
+  window_.emplace(420, 900);
+  auto* panel = Gtk::make_managed<InspectorPanel>(
+      container_, *controller_, 500, [](int64_t) {}, nullptr);
+  window_->show(*panel);
+  auto* shown = dynamic_cast<TextOverlayInspector*>(panel->shownInspector());
+  ASSERT_NE(shown, nullptr);
+
+  controller_->select(SelectedItem{SelectionKind::text, "txt2"});
+  testing::settle();
+  ASSERT_EQ(panel->shownInspector(), shown);
+  EXPECT_EQ(shown->textField().text(), "Yo");
+  EXPECT_EQ(shown->rangeRow().startMs(), 2000);
+  EXPECT_NE(testing::findWidgetByName(*panel, "text-txt2"), nullptr);
+  shown->textField().setText("Hey");
+  const auto& texts = controller_->composition().texts;
+  EXPECT_EQ(texts[0].text, "Hi");
+  EXPECT_EQ(texts[1].text, "Hey");
+
+  controller_->select(SelectedItem{SelectionKind::image, "img"});
+  testing::settle();
+  auto* image = dynamic_cast<ImageOverlayInspector*>(panel->shownInspector());
+  ASSERT_NE(image, nullptr);
+  controller_->select(SelectedItem{SelectionKind::image, "img2"});
+  testing::settle();
+  ASSERT_EQ(panel->shownInspector(), image);
+  EXPECT_EQ(image->rangeRow().startMs(), 6000);
+  EXPECT_EQ(image->header().subtitleLabel().get_text(), "j.png");
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -105,6 +105,13 @@ BeautySection::~BeautySection() {
   controller_.removeListener(listenerId_);
 }
 
+void BeautySection::setSegment(const std::string& segmentId) {
+  if (segmentId == segmentId_) return;
+  segmentId_ = segmentId;
+  for (auto* row : {smooth_, brighten_, shine_}) row->setOwner(segmentId_);
+  refresh();
+}
+
 BeautySettings BeautySection::levels() const {
   return controller_.composition().segmentSettings(segmentId_).beauty;
 }

@@ -41,6 +41,11 @@ class BeautySection : public Gtk::Box {
   BeautySection(const BeautySection&) = delete;
   BeautySection& operator=(const BeautySection&) = delete;
 
+  // Shows the segment with the id from now on (text typed in a value box
+  // for the previous one is committed to it first).
+  void setSegment(const std::string& segmentId);
+  const std::string& segmentId() const { return segmentId_; }
+
   // Commits the level ("s", "b" or "h") at the value rounded to a whole
   // number, and starts the analysis when that switched beautify on for a
   // segment the cache has no faces for.

@@ -143,6 +143,16 @@ void ImageOverlayInspector::commit(const std::function<void(ImageOverlay&)>& cha
   commitOverlayChange(controller_, itemId_, change, key);
 }
 
+void ImageOverlayInspector::setItem(const std::string& itemId) {
+  if (itemId == itemId_) return;
+  itemId_ = itemId;
+  range_->setOwner(itemId_);
+  transform_->setOwner(itemId_);
+  mask_->setOwner(itemId_);
+  chroma_->setOwner(itemId_);
+  refresh();
+}
+
 void ImageOverlayInspector::setPlayhead(int64_t playheadMs) {
   if (playheadMs == playheadMs_) return;
   playheadMs_ = playheadMs;

@@ -30,15 +30,19 @@ class LabeledDropdown;
 // (collapsed at first). Edits commit through the controller under the
 // image's id, "-" and a field word; blend changes and resets commit without
 // a key, so each is its own undo step. Rows are built once and updated in
-// place on every change of the controller and of the playhead. While the
-// composition holds no image with the id it shows nothing. The controller
-// outlives the inspector. Main thread only.
+// place on every change of the controller and of the playhead, and moved to
+// another image by setItem. While the composition holds no image with the id
+// it shows nothing. The controller outlives the inspector. Main thread only.
 class ImageOverlayInspector : public Gtk::Box, public PlayheadFollower {
  public:
   explicit ImageOverlayInspector(const InspectorTarget& target);
   ~ImageOverlayInspector() override;
 
   void setPlayhead(int64_t playheadMs) override;
+  // Shows the image with the id from now on (text typed in a value box for
+  // the previous one is committed to it first).
+  void setItem(const std::string& itemId);
+  const std::string& itemId() const { return itemId_; }
 
   InspectorHeader& header() { return *header_; }
   TimeRangeField& rangeRow() { return *range_; }

@@ -39,7 +39,7 @@ TextOverlayInspector::TextOverlayInspector(const InspectorTarget& target)
   auto* contentSection = Gtk::make_managed<InspectorSection>(target.container, texts.textContent());
   contentSection->set_name("text-overlay-content");
   text_ = Gtk::make_managed<MultiLineField>(texts.textContentHint(), 3);
-  // The field's identity is the text's: a new text gets a new inspector.
+  // The field is named after the text it shows (renamed by setItem).
   text_->set_name("text-" + itemId_);
   text_->setText(text.text);
   text_->setOnChanged([this](const std::string& value) {
@@ -133,6 +133,16 @@ std::optional<TextOverlay> TextOverlayInspector::inspected() const {
 void TextOverlayInspector::commit(const std::function<void(TextOverlay&)>& change,
                                   const std::string& field) {
   commitOverlayChange(controller_, itemId_, change, itemId_ + "-" + field);
+}
+
+void TextOverlayInspector::setItem(const std::string& itemId) {
+  if (itemId == itemId_) return;
+  itemId_ = itemId;
+  text_->set_name("text-" + itemId_);
+  range_->setOwner(itemId_);
+  transform_->setOwner(itemId_);
+  style_->setOwner(itemId_);
+  refresh();
 }
 
 void TextOverlayInspector::setPlayhead(int64_t playheadMs) {

@@ -30,15 +30,20 @@ class LabeledDropdown;
 // style editor. Every edit commits through the controller under the text's
 // id, "-" and a field word, so a burst of one control is one undo step.
 // Rows are built once and updated in place on every change of the
-// controller and of the playhead; a text field being typed in keeps its
-// text. While the composition holds no text with the id it shows nothing.
-// The controller outlives the inspector. Main thread only.
+// controller and of the playhead, and moved to another text by setItem; a
+// text field being typed in keeps its text. While the composition holds no
+// text with the id it shows nothing. The controller outlives the inspector.
+// Main thread only.
 class TextOverlayInspector : public Gtk::Box, public PlayheadFollower {
  public:
   explicit TextOverlayInspector(const InspectorTarget& target);
   ~TextOverlayInspector() override;
 
   void setPlayhead(int64_t playheadMs) override;
+  // Shows the text with the id from now on (text typed in a value box for
+  // the previous one is committed to it first).
+  void setItem(const std::string& itemId);
+  const std::string& itemId() const { return itemId_; }
 
   InspectorHeader& header() { return *header_; }
   MultiLineField& textField() { return *text_; }

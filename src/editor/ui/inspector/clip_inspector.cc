@@ -386,9 +386,12 @@ void ClipInspector::build(const MulticamSound& sound) {
 
 void ClipInspector::hostSections() {
   // Sections made by other editor panels are made for one segment: a new
-  // segment gets new ones. The hints standing in for missing ones stay.
+  // segment gets new ones; our own beauty section moves to it. The hints
+  // standing in for missing ones stay.
   const auto& hosts = container_.read(inspectorHostsProvider);
-  {
+  if (auto* own = hosts.beautySection ? nullptr : dynamic_cast<BeautySection*>(beauty_)) {
+    own->setSegment(segmentId_);
+  } else {
     retireWidget(beauty_);
     beauty_ = hosts.beautySection
                   ? hosts.beautySection(container_, controller_, segmentId_)

@@ -103,6 +103,13 @@ void InspectorPanel::update() {
     captions_->setLineId(id);
     return;
   }
+  // Another text or image: our own inspectors move their rows to it.
+  if (built_ && choice == choice_ && (text_ || image_)) {
+    shownId_ = id;
+    if (text_) text_->setItem(id.value_or(""));
+    if (image_) image_->setItem(id.value_or(""));
+    return;
+  }
   // Another kind: the old inspector goes. Its own controller listeners may
   // still be called in this round of notifications, so it is hidden now
   // and deleted on the next idle. The clip inspector, the dearest to build,
@@ -118,6 +125,8 @@ void InspectorPanel::update() {
   clip_ = nullptr;
   reel_ = nullptr;
   captions_ = nullptr;
+  text_ = nullptr;
+  image_ = nullptr;
   if (auto* kept = choice == InspectorChoice::segment ? keptClip() : nullptr) {
     moveChild(*kept, aside_, column_);
     clip_ = kept;
@@ -174,10 +183,12 @@ Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id
       return captions_;
     case InspectorChoice::text:
       if (hosts.textOverlay) return hosted(hosts.textOverlay);
-      return Gtk::make_managed<TextOverlayInspector>(target);
+      text_ = Gtk::make_managed<TextOverlayInspector>(target);
+      return text_;
     case InspectorChoice::image:
       if (hosts.imageOverlay) return hosted(hosts.imageOverlay);
-      return Gtk::make_managed<ImageOverlayInspector>(target);
+      image_ = Gtk::make_managed<ImageOverlayInspector>(target);
+      return image_;
     case InspectorChoice::audio:
       return hosted(hosts.audioClip);
     case InspectorChoice::video:

@@ -16,7 +16,9 @@ namespace tandrel {
 class CaptionsPanel;
 class ClipInspector;
 class Container;
+class ImageOverlayInspector;
 class ReelInspectorPanel;
+class TextOverlayInspector;
 class TimelineController;
 
 // What the inspector panel shows for the primary selection: the reel
@@ -30,7 +32,8 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // the one inspector that fits the primary selection. The shown inspector
 // stays while the selection's kind and id stay and is refreshed in place
 // on every change of the controller and by setPlayhead(); another segment
-// moves the clip inspector's rows to it; another kind replaces the
+// moves the clip inspector's rows to it, another text or image those of our
+// own text or image inspector; another kind replaces the
 // inspector (the old one goes on the next idle, since the controller may
 // still be telling its listeners; the clip inspector is kept out of the
 // panel for the next segment instead). Main thread only.
@@ -74,6 +77,8 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   ClipInspector* clip_ = nullptr;
   ReelInspectorPanel* reel_ = nullptr;
   CaptionsPanel* captions_ = nullptr;
+  TextOverlayInspector* text_ = nullptr;
+  ImageOverlayInspector* image_ = nullptr;
 };
 
 }  // namespace tandrel
