@@ -11,7 +11,6 @@
 #include "render/keyframe_expression.h"
 #include "render/overlay_filters.h"
 #include "render/reel_graph.h"
-#include "render/source_colour.h"
 #include "timeline/segment_settings.h"
 
 namespace tandrel {
@@ -221,7 +220,7 @@ std::optional<std::string> gradeChainFilter(const GradeGraph& graph, const Grade
   const std::vector<GradePass> passes = graph.planPasses();
   if (passes.empty()) return std::nullopt;
   const auto link = [&](size_t n) { return prefix + "g" + std::to_string(n); };
-  std::string text = bracket(in) + kBt709ToRgb + ",format=gbrp" + bracket(link(0));
+  std::string text = bracket(in) + "format=gbrp" + bracket(link(0));
   for (size_t j = 0; j < passes.size(); ++j) {
     text += ";";
     if (std::holds_alternative<LutPass>(passes[j])) {
@@ -246,7 +245,7 @@ std::optional<std::string> gradeChainFilter(const GradeGraph& graph, const Grade
               fixed6(1 - x) + "'" + bracket(link(j + 1));
     }
   }
-  return text + ";" + bracket(link(passes.size())) + kRgbToBt709 + ",format=yuv420p" + bracket(out);
+  return text + ";" + bracket(link(passes.size())) + "format=yuv420p" + bracket(out);
 }
 
 }  // namespace tandrel

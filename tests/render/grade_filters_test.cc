@@ -8,7 +8,6 @@
 #include "color/grade_pass.h"
 #include "color/lut_bake.h"
 #include "render/grade_filters.h"
-#include "render/source_colour.h"
 #include "render_test_support.h"
 #include "support/test_support.h"
 #include "timeline/segment_settings.h"
@@ -142,10 +141,6 @@ double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The picture through the grade's way into RGB and back, ungraded.
-const std::string kUngradedRoundTrip =
-    std::string(",") + kBt709ToRgb + ",format=gbrp," + kRgbToBt709 + ",format=yuv420p[out]";
-
 // A graph of every kind of pass runs in FFmpeg; at near-neutral strengths it
 // leaves the picture as it was, and a windowed node changes only the pixels
 // inside its window.
@@ -167,8 +162,8 @@ TEST(GradeFilters, GraphsRunInFfmpeg) {
                           node("q", exposure(0.002), 1, NodeMask{window, ColorQualifier{}, {}})}};
   const LutFiles luts = bakeLuts(graph, "c0", dir.path());
   const GradeChainContext context{&luts, testing::kPatternWidth, testing::kPatternHeight, 30};
-  const auto reference =
-      testing::filterFrames(testing::kPatternSource + kUngradedRoundTrip, dir.path());
+  const auto reference = testing::filterFrames(
+      testing::kPatternSource + ",format=gbrp,format=yuv420p[out]", dir.path());
   const auto graded = testing::filterFrames(
       testing::kPatternSource + "[in];" + *gradeChainFilter(graph, context, "in", "out", "c0"),
       dir.path());
@@ -212,8 +207,8 @@ TEST(GradeFilters, MovingWindowFollowsItsKeys) {
       {node("p", exposure(1), 1,
             windowMask(band, {{0, 0.3, 0.5, 0.3, 1.2}, {1000, 0.7, 0.5, 0.3, 1.2}}))}};
   const LutFiles files = bakeLuts(graph, "c1", dir.path());
-  const auto reference =
-      testing::filterFrames(testing::kPatternSource + kUngradedRoundTrip, dir.path());
+  const auto reference = testing::filterFrames(
+      testing::kPatternSource + ",format=gbrp,format=yuv420p[out]", dir.path());
   const auto out = testing::filterFrames(
       testing::kPatternSource + "[in];" +
           *gradeChainFilter(graph, {&files, W, testing::kPatternHeight, 30}, "in", "out", "c1"),

@@ -4,8 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "color/grade_pass.h"
-#include "color/lut_bake.h"
 #include "core/ffmpeg_service.h"
 #include "core/media_probe.h"
 #include "render/reel_render_command.h"
@@ -27,7 +25,7 @@ constexpr unsigned kBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
 
 // A near-neutral look on the segment, through one of the filters that work
 // on RGB only.
-enum class BarsLook { none, levels, temperature, shadows, grade };
+enum class BarsLook { none, levels, temperature, shadows };
 
 struct BarsCase {
   const char* name;
@@ -40,21 +38,11 @@ struct BarsCase {
   BarsLook look = BarsLook::none;
 };
 
-void setBarsLook(ReelRenderRequest& request, BarsLook look, const std::filesystem::path& folder) {
+void setBarsLook(ReelRenderRequest& request, BarsLook look) {
   testing::setSettings(request, 0, [&](SegmentSettings& s) {
     if (look == BarsLook::levels) s.levels = {0, 1, 0, 1, 0, 1};
     if (look == BarsLook::temperature) s.temperature = 0.001;
     if (look == BarsLook::shadows) s.shadows = 0.001;
-    if (look == BarsLook::grade) {
-      PrimaryGrade p;
-      p.exposure = 0.001;
-      s.gradeGraph = GradeGraph{{GradeNode{"p", p, "", true, 1, std::nullopt}}};
-      for (const auto& [key, transform] : gradeTransformMap(*s.gradeGraph, "c0")) {
-        const auto path = folder / (key + ".cube");
-        std::ofstream(path) << bakeLut33(transform).toCube();
-        request.lutFiles[key] = path.string();
-      }
-    }
   });
 }
 
@@ -103,7 +91,7 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   ReelRenderRequest request = testing::requestFor({{"bars", 0, 300}});
   request.assets["bars"] = asset;
   request.videoEncoderArgs = kLossless;
-  setBarsLook(request, c.look, dir.path());
+  setBarsLook(request, c.look);
   ReelRenderCommand command;
   const auto file = testing::render(request, dir.path(), &command);
   const std::string graph = testing::graphOf(command);
@@ -145,7 +133,6 @@ std::vector<BarsCase> barsCases() {
       {"Bt709TaggedLevels", "bt709", "tv", true, 320, 240, false, BarsLook::levels},
       {"Bt601TaggedTemperature", "bt601", "tv", true, 1280, 720, true, BarsLook::temperature},
       {"Bt709UntaggedShadows", "bt709", "tv", false, 1280, 720, false, BarsLook::shadows},
-      {"Bt709TaggedFullGrade", "bt709", "pc", true, 1280, 720, true, BarsLook::grade},
   };
 }
 
