@@ -6,6 +6,7 @@
 #include "fx/face_track.h"
 #include "render/reel_graph.h"
 #include "render/segment_timing.h"
+#include "render/source_colour.h"
 #include "timeline/clip_records.h"
 
 namespace tandrel {
@@ -107,7 +108,8 @@ std::optional<std::string> beautyFilter(const BeautySettings& levels, int64_t sp
   }
   text += current +
           (levels.brighten > 0 || levels.shine > 0
-               ? beautyToneFilter(levels.brighten, levels.shine) + ","
+               ? std::string(kBt709ToRgb) + "," + beautyToneFilter(levels.brighten, levels.shine) +
+                     "," + kRgbToBt709 + ","
                : "") +
           "format=yuva420p" + l("bf") + ";";
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/reel_graph.h"
+#include "render/source_colour.h"
 
 namespace tandrel {
 namespace {
@@ -167,9 +168,8 @@ std::string effectNodeFilter(const EffectClip& clip, const std::string& in, cons
                          f->find("rgbashift") != std::string::npos ||
                          f->find("colorchannelmixer") != std::string::npos;
     if (!rgbOnly) return bracket(in) + *f + bracket(out);
-    return bracket(in) +
-           "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int," + *f +
-           ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p" + bracket(out);
+    return bracket(in) + kBt709ToRgb + "," + *f + "," + kRgbToBt709 + ",format=yuv420p" +
+           bracket(out);
   }
   const double k = clampIntensity(clip.intensity);
   const std::string en =

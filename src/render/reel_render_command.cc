@@ -208,8 +208,8 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     colour.insert(colour.end(), adjust.begin(), adjust.end());
   }
   if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
-  std::string colourChain;
-  for (const auto& f : colour) colourChain += "," + f;
+  std::string colourChain = throughBt709Rgb(colour);
+  if (!colourChain.empty()) colourChain.insert(0, ",");
 
   const bool transformed = hasTransform(s);
   const std::string out = (transformed ? "vx" : "v") + idx;
@@ -404,20 +404,29 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   std::string a;
   if (transitions) {
     // FFmpeg 5.1's xfade repeats a frame when its first input ends inside
-    // the fade, which it always does here: one cloned frame more at the end
-    // of the entry before each fade keeps it going (the subtree that ends
-    // with that entry passes it on). The clone takes the time its input
-    // ends at; fps states that time right. Padding the entry rather than
-    // the subtree's output keeps fps, which holds frames, off the path that
-    // every frame of a subtree takes, so that each join holds no more than
-    // the frame it makes.
+    // the fade, which it always does here: one frame more at the end of the
+    // entry before each fade keeps it going (the subtree that ends with that
+    // entry passes it on); fps states the time the entry ends at, where the
+    // extra frame goes. That frame is the incoming entry's own frame that
+    // the fade meets it with, so where a transition still shows a sliver of
+    // the outgoing side at its end, the sliver matches. It is taken from the
+    // incoming entry rather than cloned from the outgoing one: a clone stays
+    // referenced (tpad keeps it) until the render ends, a frame per fade.
+    // Padding the entry rather than the subtree's output keeps fps, which
+    // holds frames, off the path that every frame of a subtree takes, so
+    // that each join holds no more than the frame it makes.
     for (size_t i = 0; i + 1 < join.size(); ++i) {
       const PlacedSegment* next = join[i + 1].placement;
       if (next == nullptr || next->overlapMs < 1) continue;
-      const std::string padded = "xo" + std::to_string(i + 1);
-      g.emit(bracket(join[i].picture) + "fps=" + fps + ",tpad=stop_mode=clone:stop=1" +
-             bracket(padded));
-      join[i].picture = padded;
+      const std::string n = std::to_string(i + 1);
+      const int64_t met = (next->overlapMs * r.fps + 500) / 1000;
+      g.emit(bracket(join[i + 1].picture) + "split=2[xi" + n + "][xs" + n + "]");
+      g.emit("[xs" + n + "]trim=start_frame=" + std::to_string(met) +
+             ":end_frame=" + std::to_string(met + 1) + ",setpts=PTS-STARTPTS[xp" + n + "]");
+      g.emit(bracket(join[i].picture) + "fps=" + fps + "[xf" + n + "];[xf" + n + "][xp" + n +
+             "]concat=n=2:v=1:a=0," + settb + "[xo" + n + "]");
+      join[i + 1].picture = "xi" + n;
+      join[i].picture = "xo" + n;
     }
     // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
     // first entry of its right part: every frame passes a handful of joins

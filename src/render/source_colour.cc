@@ -57,6 +57,25 @@ std::string sourceColourScale(const RenderAsset& asset) {
   return text;
 }
 
+std::string throughBt709Rgb(const std::vector<std::string>& filters) {
+  const auto rgbOnly = [](const std::string& f) {
+    return f.starts_with("colorlevels=") || f.starts_with("colorchannelmixer=") ||
+           f.starts_with("lutrgb=");
+  };
+  std::string text;
+  bool inRgb = false;
+  for (const std::string& f : filters) {
+    if (rgbOnly(f) != inRgb) {
+      text += std::string(text.empty() ? "" : ",") +
+              (inRgb ? std::string(kRgbToBt709) + ",format=yuv420p" : kBt709ToRgb);
+      inRgb = !inRgb;
+    }
+    text += (text.empty() ? "" : ",") + f;
+  }
+  if (inRgb) text += "," + std::string(kRgbToBt709) + ",format=yuv420p";
+  return text;
+}
+
 void setSourceColour(RenderAsset& asset, const MediaProbe& probe) {
   const std::string format = probe.pixelFormat.value_or("");
   asset.colorSpace = probe.colorSpace.value_or("");

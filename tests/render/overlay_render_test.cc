@@ -304,7 +304,7 @@ TEST(OverlayRender, PlacementAndScreenBlend) {
 // is read as BT.709, as segments are; an effect clip that works on RGB
 // keeps the colours under it.
 TEST(OverlayRender, LayersKeepTheirColours) {
-  enum class Kind { image, video, hdVideo, canvas, effect };
+  enum class Kind { image, video, hdVideo, keyframedHdVideo, canvas, effect };
   struct Case {
     const char* name;
     unsigned rgb;
@@ -317,6 +317,8 @@ TEST(OverlayRender, LayersKeepTheirColours) {
       {"yellow image", 0xffff00, Kind::image, OverlayBlend::normal},
       {"pink video", 0xff4d6d, Kind::video, OverlayBlend::normal},
       {"pink HD video, BT.709 untagged", 0xff4d6d, Kind::hdVideo, OverlayBlend::normal},
+      {"pink HD video, keyframed", 0xff4d6d, Kind::keyframedHdVideo, OverlayBlend::normal},
+      {"blue HD video, keyframed", 0x2040c0, Kind::keyframedHdVideo, OverlayBlend::normal},
       {"pink image, screen", 0xff4d6d, Kind::image, OverlayBlend::screen},
       {"blue image, screen", 0x2040c0, Kind::image, OverlayBlend::screen},
       {"pink canvas picture", 0xff4d6d, Kind::canvas, OverlayBlend::normal},
@@ -328,10 +330,11 @@ TEST(OverlayRender, LayersKeepTheirColours) {
     SCOPED_TRACE(c.name);
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06x", c.rgb);
-    const bool isVideo = c.kind == Kind::video || c.kind == Kind::hdVideo;
+    const bool hd = c.kind == Kind::hdVideo || c.kind == Kind::keyframedHdVideo;
+    const bool isVideo = c.kind == Kind::video || hd;
     const auto layerFile = dir.path() / (isVideo ? "layer.mp4" : "layer.png");
     std::filesystem::remove(layerFile);
-    if (c.kind == Kind::hdVideo)
+    if (hd)
       testing::makeMedia(
           {"-f", "lavfi", "-i",
            std::string("color=c=") + colour +
@@ -363,6 +366,10 @@ TEST(OverlayRender, LayersKeepTheirColours) {
       clip.width = 1;
       clip.blend = c.blend;
       clip.keepAudio = false;
+      // Keys that move and grow it a little keep the middle covered.
+      if (c.kind == Kind::keyframedHdVideo)
+        clip.keyframes = {Keyframe{0, 0.5, 0.5, 0.9, 1, 0, {}},
+                          Keyframe{1500, 0.52, 0.5, 1, 1, 0, {}}};
       request.composition.videos = {clip};
       RenderAsset probed{.path = layerFile.string()};
       setSourceColour(probed, FfmpegService(testing::systemTools()).probe(probed.path));

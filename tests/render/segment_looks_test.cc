@@ -6,6 +6,7 @@
 #include "color/grade_pass.h"
 #include "color/lut_bake.h"
 #include "render/reel_render_command.h"
+#include "render/source_colour.h"
 #include "render_test_support.h"
 #include "support/test_support.h"
 
@@ -65,8 +66,10 @@ TEST(SegmentLooks, RenderInOrder) {
   const std::string graph = testing::graphOf(command);
   EXPECT_THAT(graph, HasSubstr("[0:v]nlmeans=s=5.2:p=3:r=9[dn0];[dn0]scale=320:240"));
   EXPECT_THAT(graph, HasSubstr("[bt0]crop="));  // stabilisation after beautify
-  EXPECT_THAT(graph, HasSubstr(",colorlevels=rimin=0.05:rimax=0.95:gimin=0:gimax=1:bimin=0:bimax=1,"
-                               "lutyuv="));
+  EXPECT_THAT(graph,
+              HasSubstr(std::string(kBt709ToRgb) +
+                        ",colorlevels=rimin=0.05:rimax=0.95:gimin=0:gimax=1:bimin=0:bimax=1," +
+                        kRgbToBt709 + ",format=yuv420p,lutyuv="));
   EXPECT_THAT(graph, HasSubstr("unsharp=lx=5:ly=5:la=0.5:cx=5:cy=5:ca=0[cg0];[cg0]format=gbrp"));
   EXPECT_THAT(graph, HasSubstr("format=yuv420p[vb0];[vb0]vignette=angle=0.8[ve0_0];[ve0_0]split"));
   EXPECT_THAT(graph, HasSubstr("[vb1]crop=w='trunc(iw*0.9/2)*2'"));

@@ -23,6 +23,10 @@ const std::vector<std::string> kLossless = {"-c:v", "libx264", "-qp", "0", "-pix
 constexpr unsigned kBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
                                0x20d0d0, 0xd020d0, 0x808080, 0xffffff};
 
+// A near-neutral look on the segment, through one of the filters that work
+// on RGB only.
+enum class BarsLook { none, levels, temperature, shadows };
+
 struct BarsCase {
   const char* name;
   const char* matrix;  // swscale's name of the matrix the bars are coded in
@@ -31,7 +35,16 @@ struct BarsCase {
   int width;    // of the source; untagged pictures below 720 lines are BT.601
   int height;
   bool converted;  // the render converts the source's colours
+  BarsLook look = BarsLook::none;
 };
+
+void setBarsLook(ReelRenderRequest& request, BarsLook look) {
+  testing::setSettings(request, 0, [&](SegmentSettings& s) {
+    if (look == BarsLook::levels) s.levels = {0, 1, 0, 1, 0, 1};
+    if (look == BarsLook::temperature) s.temperature = 0.001;
+    if (look == BarsLook::shadows) s.shadows = 0.001;
+  });
+}
 
 std::string makeBars(const BarsCase& c, const std::filesystem::path& folder) {
   std::string graph;
@@ -78,6 +91,7 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   ReelRenderRequest request = testing::requestFor({{"bars", 0, 300}});
   request.assets["bars"] = asset;
   request.videoEncoderArgs = kLossless;
+  setBarsLook(request, c.look);
   ReelRenderCommand command;
   const auto file = testing::render(request, dir.path(), &command);
   const std::string graph = testing::graphOf(command);
@@ -114,6 +128,11 @@ std::vector<BarsCase> barsCases() {
       {"Bt709UntaggedFull", "bt709", "pc", false, 1280, 720, true},
       {"Bt709Tagged", "bt709", "tv", true, 320, 240, false},
       {"Bt709TaggedFull", "bt709", "pc", true, 1280, 720, true},
+      // Looks that go through RGB and back: FFmpeg 5.1 read a BT.709 tag
+      // but coded the result with BT.601.
+      {"Bt709TaggedLevels", "bt709", "tv", true, 320, 240, false, BarsLook::levels},
+      {"Bt601TaggedTemperature", "bt601", "tv", true, 1280, 720, true, BarsLook::temperature},
+      {"Bt709UntaggedShadows", "bt709", "tv", false, 1280, 720, false, BarsLook::shadows},
   };
 }
 
