@@ -111,13 +111,20 @@ EditorScreenState::EditorScreenState(Container& container, std::string projectId
       routes_(std::move(routes)),
       ui_(std::move(ui)) {
   auto clock = players.preview.clock ? players.preview.clock : mainLoopTimerClock();
+  MpvMediaPlayerConfig soundOnly;
+  soundOnly.video = false;
+  // The layer players and the preview's second player start their engines
+  // on the worker pool while the reel loads.
+  const size_t videoEngines = (players.videoLayers ? 0 : VideoLayerPlayers::kMaxPlayers) +
+                              (players.preview.makePlayer ? 0 : 1);
+  if (videoEngines > 0) prepareMpvMediaPlayers({}, videoEngines);
+  if (!players.audioClips) prepareMpvMediaPlayers(soundOnly, AudioClipPlayers::kMaxPlayers);
+  preparedEngines_ = videoEngines > 0 || !players.audioClips;
   players.preview.preload = true;
   players.preview.clock = clock;
   previewPlayer_ = std::make_shared<PreviewPlayer>(players.preview);
   videoLayers_ = std::make_unique<VideoLayerPlayers>(
       players.videoLayers ? std::move(players.videoLayers) : mpvMediaPlayers(clock));
-  MpvMediaPlayerConfig soundOnly;
-  soundOnly.video = false;
   audioClips_ = std::make_unique<AudioClipPlayers>(
       players.audioClips ? std::move(players.audioClips) : mpvMediaPlayers(clock, soundOnly));
   playback_.preview = previewPlayer_.get();
@@ -728,6 +735,7 @@ void EditorScreenState::close() {
   // 4. The layer players.
   videoLayers_->dispose();
   audioClips_->dispose();
+  if (preparedEngines_) dropPreparedMpvMediaPlayers();
   // 5. Media removed while editing that nothing uses any more goes once the
   // reel is saved; a failed save keeps it, so the stored reel never refers
   // to a deleted file.

@@ -451,6 +451,8 @@ class EditorScreenState final : public EditorImportHost {
   std::shared_ptr<ProjectRepository> projectRepository_;
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<PreviewPlayer> previewPlayer_;
+  // Media engines were started ahead for the players (dropped at close).
+  bool preparedEngines_ = false;
   std::unique_ptr<VideoLayerPlayers> videoLayers_;
   std::unique_ptr<AudioClipPlayers> audioClips_;
   // Shared so that work started from the editor can hold a weak handle.
