@@ -113,13 +113,9 @@ EditorScreenState::EditorScreenState(Container& container, std::string projectId
   auto clock = players.preview.clock ? players.preview.clock : mainLoopTimerClock();
   MpvMediaPlayerConfig soundOnly;
   soundOnly.video = false;
-  // The layer players and the preview's second player start their engines
-  // on the worker pool while the reel loads.
-  const size_t videoEngines = (players.videoLayers ? 0 : VideoLayerPlayers::kMaxPlayers) +
-                              (players.preview.makePlayer ? 0 : 1);
-  if (videoEngines > 0) prepareMpvMediaPlayers({}, videoEngines);
-  if (!players.audioClips) prepareMpvMediaPlayers(soundOnly, AudioClipPlayers::kMaxPlayers);
-  preparedEngines_ = videoEngines > 0 || !players.audioClips;
+  engineDefaults_ = {.preview = !players.preview.makePlayer,
+                     .videoLayers = !players.videoLayers,
+                     .audioClips = !players.audioClips};
   players.preview.preload = true;
   players.preview.clock = clock;
   previewPlayer_ = std::make_shared<PreviewPlayer>(players.preview);
@@ -207,6 +203,7 @@ Task<void> EditorScreenState::loadReel() {
     auto compositionTask = awaitComposition(*store_, reelId_);
     ReelComposition composition = co_await compositionTask;
     if (alive.expired()) co_return;
+    prepareEngines(composition);
     auto assetsTask = awaitDb(projectRepository_->listAssets(projectId_));
     std::vector<MediaAsset> assets = co_await assetsTask;
     if (alive.expired()) co_return;
@@ -230,6 +227,24 @@ Task<void> EditorScreenState::loadReel() {
       fail(userMessageOf(error));
     }
   }
+}
+
+void EditorScreenState::prepareEngines(const ReelComposition& composition) {
+  // The players the first sync makes start their engines on the worker pool
+  // while the rest of the reel loads: the preview's second player and a
+  // layer player per overlay video and sound clip, up to the sets' maximum.
+  const size_t videos = std::min(composition.videos.size(), VideoLayerPlayers::kMaxPlayers);
+  const size_t sounds = std::min(composition.audioClips.size(), AudioClipPlayers::kMaxPlayers);
+  const size_t videoEngines =
+      (engineDefaults_.preview ? 1 : 0) + (engineDefaults_.videoLayers ? videos : 0);
+  const size_t soundEngines = engineDefaults_.audioClips ? sounds : 0;
+  if (videoEngines > 0) prepareMpvMediaPlayers({}, videoEngines);
+  if (soundEngines > 0) {
+    MpvMediaPlayerConfig soundOnly;
+    soundOnly.video = false;
+    prepareMpvMediaPlayers(soundOnly, soundEngines);
+  }
+  preparedEngines_ = preparedEngines_ || videoEngines > 0 || soundEngines > 0;
 }
 
 void EditorScreenState::fail(const std::string& message) {

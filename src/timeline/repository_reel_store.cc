@@ -1,11 +1,6 @@
 #include "timeline/repository_reel_store.h"
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "core/json_read.h"
-#include "core/main_loop.h"
 #include "core/reel_repository.h"
 #include "timeline/reel.h"
 #include "timeline/reel_composition.h"
@@ -16,16 +11,15 @@ namespace tandrel {
 void RepositoryReelStore::loadComposition(const std::string& reelId,
                                           std::function<void(Result<ReelComposition>)> done) {
   repository_->loadComposition(reelId).then(
-      [done = std::move(done)](Result<StoredComposition> stored) mutable {
+      [done = std::move(done)](Result<StoredComposition> stored) {
         if (!stored.ok()) return done(Result<ReelComposition>::failure(stored.error()));
-        // A long reel's text takes a while to decode: not on the main loop.
-        auto text = std::make_shared<const std::string>(std::move(stored).value());
-        runInBackground(
-            [text] {
-              return decodeReelComposition(text->empty() ? std::nullopt
-                                                         : std::optional<std::string>(*text));
-            },
-            std::move(done));
+        try {
+          const std::string& text = stored.value();
+          done(Result<ReelComposition>::success(
+              decodeReelComposition(text.empty() ? std::nullopt : std::optional(text))));
+        } catch (...) {
+          done(Result<ReelComposition>::failure(std::current_exception()));
+        }
       });
 }
 
