@@ -111,13 +111,16 @@ EditorScreenState::EditorScreenState(Container& container, std::string projectId
       routes_(std::move(routes)),
       ui_(std::move(ui)) {
   auto clock = players.preview.clock ? players.preview.clock : mainLoopTimerClock();
+  MpvMediaPlayerConfig soundOnly;
+  soundOnly.video = false;
+  engineDefaults_ = {.preview = !players.preview.makePlayer,
+                     .videoLayers = !players.videoLayers,
+                     .audioClips = !players.audioClips};
   players.preview.preload = true;
   players.preview.clock = clock;
   previewPlayer_ = std::make_shared<PreviewPlayer>(players.preview);
   videoLayers_ = std::make_unique<VideoLayerPlayers>(
       players.videoLayers ? std::move(players.videoLayers) : mpvMediaPlayers(clock));
-  MpvMediaPlayerConfig soundOnly;
-  soundOnly.video = false;
   audioClips_ = std::make_unique<AudioClipPlayers>(
       players.audioClips ? std::move(players.audioClips) : mpvMediaPlayers(clock, soundOnly));
   playback_.preview = previewPlayer_.get();
@@ -200,6 +203,7 @@ Task<void> EditorScreenState::loadReel() {
     auto compositionTask = awaitComposition(*store_, reelId_);
     ReelComposition composition = co_await compositionTask;
     if (alive.expired()) co_return;
+    prepareEngines(composition);
     auto assetsTask = awaitDb(projectRepository_->listAssets(projectId_));
     std::vector<MediaAsset> assets = co_await assetsTask;
     if (alive.expired()) co_return;
@@ -223,6 +227,24 @@ Task<void> EditorScreenState::loadReel() {
       fail(userMessageOf(error));
     }
   }
+}
+
+void EditorScreenState::prepareEngines(const ReelComposition& composition) {
+  // The players the first sync makes start their engines on the worker pool
+  // while the rest of the reel loads: the preview's second player and a
+  // layer player per overlay video and sound clip, up to the sets' maximum.
+  const size_t videos = std::min(composition.videos.size(), VideoLayerPlayers::kMaxPlayers);
+  const size_t sounds = std::min(composition.audioClips.size(), AudioClipPlayers::kMaxPlayers);
+  const size_t videoEngines =
+      (engineDefaults_.preview ? 1 : 0) + (engineDefaults_.videoLayers ? videos : 0);
+  const size_t soundEngines = engineDefaults_.audioClips ? sounds : 0;
+  if (videoEngines > 0) prepareMpvMediaPlayers({}, videoEngines);
+  if (soundEngines > 0) {
+    MpvMediaPlayerConfig soundOnly;
+    soundOnly.video = false;
+    prepareMpvMediaPlayers(soundOnly, soundEngines);
+  }
+  preparedEngines_ = preparedEngines_ || videoEngines > 0 || soundEngines > 0;
 }
 
 void EditorScreenState::fail(const std::string& message) {
@@ -728,6 +750,7 @@ void EditorScreenState::close() {
   // 4. The layer players.
   videoLayers_->dispose();
   audioClips_->dispose();
+  if (preparedEngines_) dropPreparedMpvMediaPlayers();
   // 5. Media removed while editing that nothing uses any more goes once the
   // reel is saved; a failed save keeps it, so the stored reel never refers
   // to a deleted file.

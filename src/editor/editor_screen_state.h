@@ -436,6 +436,7 @@ class EditorScreenState final : public EditorImportHost {
   void mergeAssets(const std::vector<MediaAsset>& assets);
   void setTranscriptMap(Transcripts transcripts);
   void saveThen(std::function<void()> next);
+  void prepareEngines(const ReelComposition& composition);
   void fail(const std::string& message);
   std::weak_ptr<bool> token() const { return life_; }
 
@@ -451,6 +452,15 @@ class EditorScreenState final : public EditorImportHost {
   std::shared_ptr<ProjectRepository> projectRepository_;
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<PreviewPlayer> previewPlayer_;
+  // Which players run on libmpv's own engines (not a factory handed in).
+  struct EngineDefaults {
+    bool preview = false;
+    bool videoLayers = false;
+    bool audioClips = false;
+  };
+  EngineDefaults engineDefaults_;
+  // Media engines were started ahead for the players (dropped at close).
+  bool preparedEngines_ = false;
   std::unique_ptr<VideoLayerPlayers> videoLayers_;
   std::unique_ptr<AudioClipPlayers> audioClips_;
   // Shared so that work started from the editor can hold a weak handle.

@@ -1,7 +1,9 @@
 #include "preview/mpv_core.h"
 
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "core/logging.h"
 #include "core/main_loop.h"
@@ -28,28 +30,120 @@ int64_t entryIdOf(const mpv_node& result) {
   return 0;
 }
 
-}  // namespace
+MpvCore::Options allOptions(const MpvCore::Options& options) {
+  MpvCore::Options all{{"vo", "libmpv"}};
+  all.insert(all.end(), options.begin(), options.end());
+  return all;
+}
 
-MpvCore::MpvCore(const Options& options) {
-  handle_ = mpvLibrary().create();
-  if (!handle_) throw std::runtime_error("mpv_create failed");
-  auto fail = [this](const std::string& what, int status) {
-    mpvLibrary().terminate_destroy(handle_);
-    handle_ = nullptr;
+// A created and initialized core; throws MpvError. Thread-safe.
+mpv_handle* startCore(const MpvCore::Options& all) {
+  mpv_handle* handle = mpvLibrary().create();
+  if (!handle) throw std::runtime_error("mpv_create failed");
+  auto fail = [handle](const std::string& what, int status) {
+    mpvLibrary().terminate_destroy(handle);
     throw mpvError(what, status);
   };
-  Options all{{"vo", "libmpv"}};
-  all.insert(all.end(), options.begin(), options.end());
   for (const auto& [name, value] : all) {
-    if (int status = mpvLibrary().set_option_string(handle_, name.c_str(), value.c_str());
+    if (int status = mpvLibrary().set_option_string(handle, name.c_str(), value.c_str());
         status < 0) {
       fail("mpv option " + name + "=" + value, status);
     }
   }
-  if (int status = mpvLibrary().initialize(handle_); status < 0) fail("mpv_initialize", status);
-  mpvLibrary().request_log_messages(handle_, "warn");
+  if (int status = mpvLibrary().initialize(handle); status < 0) fail("mpv_initialize", status);
+  mpvLibrary().request_log_messages(handle, "warn");
+  return handle;
+}
+
+// The cores made ahead, by their options. A drop ends the ready ones and,
+// through the generation, those under way.
+struct PreparedCores {
+  std::mutex mutex;
+  std::map<MpvCore::Options, std::vector<mpv_handle*>> ready;
+  std::map<MpvCore::Options, size_t> underWay;
+  uint64_t generation = 0;
+};
+
+PreparedCores& preparedCores() {
+  static auto* cores = new PreparedCores;
+  return *cores;
+}
+
+mpv_handle* takePreparedCore(const MpvCore::Options& all) {
+  auto& cores = preparedCores();
+  const std::lock_guard lock(cores.mutex);
+  auto found = cores.ready.find(all);
+  if (found == cores.ready.end() || found->second.empty()) return nullptr;
+  mpv_handle* handle = found->second.back();
+  found->second.pop_back();
+  return handle;
+}
+
+}  // namespace
+
+void MpvCore::prepare(const Options& options, size_t count) {
+  // Loaded here, so that a missing library shows on the caller's thread.
+  (void)mpvLibrary();
+  const Options all = allOptions(options);
+  auto& cores = preparedCores();
+  size_t missing = 0;
+  uint64_t generation = 0;
+  {
+    const std::lock_guard lock(cores.mutex);
+    const size_t have = cores.ready[all].size() + cores.underWay[all];
+    missing = count > have ? count - have : 0;
+    cores.underWay[all] += missing;
+    generation = cores.generation;
+  }
+  for (size_t i = 0; i < missing; ++i) {
+    runOnWorker([all, generation] {
+      mpv_handle* handle = nullptr;
+      try {
+        handle = startCore(all);
+      } catch (const std::exception& error) {
+        // The core made on the main thread will report it.
+        logger("mpv").fine(std::string("no core made ahead: ") + error.what());
+      }
+      auto& cores = preparedCores();
+      {
+        const std::lock_guard lock(cores.mutex);
+        if (generation == cores.generation) {
+          --cores.underWay[all];
+          if (handle) cores.ready[all].push_back(std::exchange(handle, nullptr));
+        }
+      }
+      if (handle) mpvLibrary().terminate_destroy(handle);
+    });
+  }
+}
+
+void MpvCore::dropPrepared() {
+  std::vector<mpv_handle*> unused;
+  {
+    auto& cores = preparedCores();
+    const std::lock_guard lock(cores.mutex);
+    ++cores.generation;
+    for (auto& [options, handles] : cores.ready) {
+      unused.insert(unused.end(), handles.begin(), handles.end());
+    }
+    cores.ready.clear();
+    cores.underWay.clear();
+  }
+  if (unused.empty()) return;
+  runOnWorker([unused] {
+    for (mpv_handle* handle : unused) mpvLibrary().terminate_destroy(handle);
+  });
+}
+
+MpvCore::MpvCore(const Options& options) {
+  const Options all = allOptions(options);
+  handle_ = takePreparedCore(all);
+  const bool prepared = handle_ != nullptr;
+  if (!prepared) handle_ = startCore(all);
   waker_ = MainLoopWaker::create([this] { drainEvents(); });
   mpvLibrary().set_wakeup_callback(handle_, &MainLoopWaker::wake, waker_.get());
+  // A core made ahead may hold events from before it had a callback.
+  if (prepared) MainLoopWaker::wake(waker_.get());
 }
 
 MpvCore::~MpvCore() {

@@ -48,6 +48,14 @@ class MpvCore {
   MpvCore(const MpvCore&) = delete;
   MpvCore& operator=(const MpvCore&) = delete;
 
+  // Makes cores with these options on the worker pool until count of them
+  // are ready or under way; a core made later with the same options takes
+  // one of them instead of starting an engine on the calling thread.
+  // Main thread only.
+  static void prepare(const Options& options, size_t count);
+  // Ends the prepared cores nobody took (on the worker pool).
+  static void dropPrepared();
+
   mpv_handle* handle() const { return handle_; }
   void setEventHandler(std::function<void(const mpv_event&)> handler);
 

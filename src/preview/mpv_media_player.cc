@@ -33,6 +33,11 @@ MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
       // resolver, no user scripts.
       {"ytdl", "no"},
       {"load-scripts", "no"},
+      // Nor the built-in scripts (statistics page, console, profile
+      // conditions): each would start a script thread in every core.
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
       {"access-references", "no"},
       {"scale", "bilinear"},
       {"terminal", "no"},
@@ -215,6 +220,12 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
     if (present && *static_cast<int*>(property->data)) reportEndOfFile();
   }
 }
+
+void prepareMpvMediaPlayers(const MpvMediaPlayerConfig& config, size_t count) {
+  MpvCore::prepare(coreOptions(config), count);
+}
+
+void dropPreparedMpvMediaPlayers() { MpvCore::dropPrepared(); }
 
 std::function<std::unique_ptr<MediaPlayer>()> mpvMediaPlayers(std::shared_ptr<TimerClock> clock,
                                                               MpvMediaPlayerConfig config) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,12 @@ class MpvMediaPlayer final : public MediaPlayer {
   int64_t failedEntry_ = 0;
   std::exception_ptr failedEntryError_;
 };
+
+// Starts count media engines for players of this configuration on the worker
+// pool, for players made later to take; dropPreparedMpvMediaPlayers() ends
+// those nobody took.
+void prepareMpvMediaPlayers(const MpvMediaPlayerConfig& config, size_t count);
+void dropPreparedMpvMediaPlayers();
 
 // Makes MpvMediaPlayers on the clock.
 std::function<std::unique_ptr<MediaPlayer>()> mpvMediaPlayers(std::shared_ptr<TimerClock> clock,

@@ -78,20 +78,42 @@ TEST(VideoLayerPlayers, TheFourNearestStartsGetPlayersAndTheFifthWaits) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(f.media.playersMade, 4);
 
-  // v2 leaves its window at 100 + 1000 + 2000 ms: v1 takes its place.
+  // v2 leaves its window at 100 + 1000 + 2000 ms: v1 takes its place, on
+  // the player v2 left (no new engine).
   f.finish(syncVideo(players, items, 3100, false));
   EXPECT_EQ(players.videoOutputFor("v2"), nullptr);
   EXPECT_NE(players.videoOutputFor("v1"), nullptr);
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(f.media.playersMade, 5);
-  const auto closed =
-      std::find(f.media.journal.begin(), f.media.journal.end(), "4: open v1.mp4 paused");
-  ASSERT_NE(closed, f.media.journal.end());
+  EXPECT_EQ(f.media.playersMade, 4);
+  EXPECT_TRUE(has(f.media.journal, "3: open v1.mp4 paused")) << "v2's player";
 
   // Nothing new: no notification, no new players.
   f.finish(syncVideo(players, items, 3120, false));
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(f.media.playersMade, 5);
+  EXPECT_EQ(f.media.playersMade, 4);
+}
+
+// A playing item left behind by a jump: its player goes quiet first, then
+// opens the item now near and plays it; no engine is started for it.
+TEST(VideoLayerPlayers, APlayerThatLeftPlaysTheNextItem) {
+  Fixture f;
+  VideoLayerPlayers players(f.players());
+  const std::vector<VideoClip> items{overlay("v1", 0, 3000), overlay("v2", 9000, 3000)};
+  f.finish(syncVideo(players, items, 100, true));
+  ASSERT_TRUE(has(f.media.journal, "0: play"));
+  f.media.journal.clear();
+  f.finish(syncVideo(players, items, 9500, true));
+  EXPECT_EQ(players.videoOutputFor("v1"), nullptr);
+  EXPECT_NE(players.videoOutputFor("v2"), nullptr);
+  EXPECT_EQ(f.media.playersMade, 1);
+  const auto& journal = f.media.journal;
+  const auto paused = std::find(journal.begin(), journal.end(), "0: pause");
+  const auto opened = std::find(journal.begin(), journal.end(), "0: open v2.mp4 paused");
+  const auto played = std::find(journal.begin(), journal.end(), "0: play");
+  ASSERT_NE(opened, journal.end());
+  EXPECT_LT(paused, opened) << "the player was still playing v1";
+  EXPECT_LT(opened, played) << "v2 plays from its place";
+  EXPECT_TRUE(has(journal, "0: seek 500000"));
 }
 
 TEST(VideoLayerPlayers, AnItemAheadOpensPausedAtItsInPointAndPlaysFromItsStart) {
