@@ -99,9 +99,6 @@ void SourceRangeStripView::buildToolRow() {
 
   styleLabel(rangeLabel_, {.size = 11, .color = kSecondaryColor, .tabularDigits = true});
   rangeLabel_.set_margin_end(8);
-  // "start – end" in that order in right-to-left languages too: the digits
-  // alone give the text no direction of its own.
-  rangeLabel_.set_direction(Gtk::TEXT_DIR_LTR);
   toolRow_.pack_end(rangeLabel_, Gtk::PACK_SHRINK);
   pack_start(toolRow_, Gtk::PACK_SHRINK);
 }
