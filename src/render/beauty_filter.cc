@@ -16,7 +16,7 @@ using graph_text::num;
 
 constexpr int kMaskWidth = 320;
 
-std::string secondsOf(int64_t ms) { return formatFixed(ms / 1000.0, 3); }
+std::string secondsOf(int64_t ms) { return formatFixed(static_cast<double>(ms) / 1000.0, 3); }
 
 int evenAtLeast2(double v) { return std::max(2, 2 * static_cast<int>(std::lround(v / 2))); }
 
@@ -51,7 +51,8 @@ std::string timedValueExpr(const std::vector<std::pair<int64_t, double>>& sample
     const std::string a = secondsOf(ta);
     const std::string b = secondsOf(tb);
     pieces.push_back("between(t," + a + "," + b + ")*lt(t," + b + ")*(" + num(va) + "+(" +
-                     formatFixed((vb - va) / ((tb - ta) / 1000.0), 10) + ")*(t-" + a + "))");
+                     formatFixed((vb - va) / (static_cast<double>(tb - ta) / 1000.0), 10) +
+                     ")*(t-" + a + "))");
   }
   pieces.push_back("gte(t," + secondsOf(samples.back().first) + ")*" + num(samples.back().second));
   return balancedSum(pieces);
@@ -114,7 +115,8 @@ std::optional<std::string> beautyFilter(const BeautySettings& levels, int64_t sp
           "format=yuva420p" + l("bf") + ";";
 
   const int ch = evenAtLeast2(static_cast<double>(fh) * kMaskWidth / fw);
-  const std::string d = formatFixed(std::max<int64_t>(spanMs, 1) / 1000.0 + 0.1, 3);
+  const std::string d =
+      formatFixed(static_cast<double>(std::max<int64_t>(spanMs, 1)) / 1000.0 + 0.1, 3);
   const std::string rate = std::to_string(fps);
   const std::string rim = "clip((1-hypot((X+0.5)/W*2-1,(Y+0.5)/H*2-1))/0.4,0,1)";
   const size_t n = faces.tracks.size();
