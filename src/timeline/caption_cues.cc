@@ -1,9 +1,67 @@
 #include "timeline/caption_cues.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "captions/caption_track.h"
 #include "timeline/caption_line_layout.h"
 
 namespace tandrel {
+namespace {
+
+// How far `next` moved from `before`, when that is all that differs. The
+// scratch line keeps its strings' room from line to line.
+std::optional<int64_t> lineMovedBy(const CaptionLine& before, const CaptionLine& next,
+                                   CaptionLine& scratch) {
+  const int64_t by = next.start - before.start;
+  if (next.end - before.end != by) return std::nullopt;
+  if (by == 0) return before == next ? std::optional<int64_t>(0) : std::nullopt;
+  scratch = next;
+  scratch.start = before.start;
+  scratch.end = before.end;
+  if (!(scratch == before)) return std::nullopt;
+  return by;
+}
+
+// How far each cue moves with its line; none when a cue has no line or its
+// new place breaks the order a fresh build keeps (by start, then end, then
+// line; ties of lines moved alike keep theirs).
+std::optional<std::vector<int64_t>> cueMoves(
+    const std::vector<CaptionCue>& cues,
+    const std::unordered_map<std::string_view, int64_t>& movedBy) {
+  std::vector<int64_t> by(cues.size(), 0);
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    const CaptionCue& cue = cues[i];
+    if (!cue.lineId || !cue.start || !cue.end) return std::nullopt;
+    const auto found = movedBy.find(*cue.lineId);
+    if (found == movedBy.end()) return std::nullopt;
+    by[i] = found->second;
+  }
+  for (std::size_t i = 1; i < cues.size(); ++i) {
+    const int64_t start = *cues[i].start + by[i];
+    const int64_t end = *cues[i].end + by[i];
+    const int64_t prevStart = *cues[i - 1].start + by[i - 1];
+    const int64_t prevEnd = *cues[i - 1].end + by[i - 1];
+    if (start < prevStart || (start == prevStart && end < prevEnd)) return std::nullopt;
+    if (start == prevStart && end == prevEnd && by[i] != by[i - 1]) return std::nullopt;
+  }
+  return by;
+}
+
+void moveCues(std::vector<CaptionCue>& cues, const std::vector<int64_t>& by) {
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    if (by[i] == 0) continue;
+    CaptionCue& cue = cues[i];
+    *cue.start += by[i];
+    *cue.end += by[i];
+    for (TimedWord& word : cue.words) {
+      word.start += by[i];
+      word.end += by[i];
+    }
+  }
+}
+
+}  // namespace
 
 std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
     const TimelineLayout& layout, const CaptionTrack& track,
@@ -42,6 +100,36 @@ std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
                                     .trackKey = line.trackKey});
   }
   return cues;
+}
+
+bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next, CaptionCuePair& cues) {
+  if (!before.lines || !next.lines || before.synced || next.synced) return false;
+  const SharedList<CaptionLine>& oldLines = *before.lines;
+  const SharedList<CaptionLine>& newLines = *next.lines;
+  if (oldLines.size() != newLines.size()) return false;
+  // The rest of the track alike: only the lines differ.
+  CaptionTrack beforeRest = before;
+  CaptionTrack nextRest = next;
+  beforeRest.lines.reset();
+  nextRest.lines.reset();
+  if (!(beforeRest == nextRest)) return false;
+
+  std::unordered_map<std::string_view, int64_t> movedBy;
+  movedBy.reserve(newLines.size());
+  CaptionLine scratch;
+  for (std::size_t i = 0; i < newLines.size(); ++i) {
+    const auto by = lineMovedBy(oldLines[i], newLines[i], scratch);
+    if (!by) return false;
+    // One id for lines moved apart cannot tell their cues apart.
+    const auto [at, added] = movedBy.emplace(newLines[i].id, *by);
+    if (!added && at->second != *by) return false;
+  }
+  const auto first = cueMoves(cues.first, movedBy);
+  const auto second = first ? cueMoves(cues.second, movedBy) : std::nullopt;
+  if (!second) return false;
+  moveCues(cues.first, *first);
+  moveCues(cues.second, *second);
+  return true;
 }
 
 bool captionCuesFollowPlacements(const CaptionTrack& track) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "captions/caption_track.h"
 #include "timeline/caption_cues.h"
 #include "timeline/caption_line_layout.h"
@@ -151,6 +153,76 @@ TEST(CaptionCues, TranslationModesAndDerivedLines) {
   ASSERT_EQ(main.size(), 2u);
   EXPECT_FALSE(main[0].lineId);
   EXPECT_EQ(cueDisplayEnd(main[0], &main[1]), 550);
+}
+
+TEST(CaptionCues, LinesMovedAsWholesMoveTheirCuesAsAFreshBuildPlacesThem) {
+  // Lines of their own times (the track not synced), one with a bilingual
+  // second line.
+  const auto line = [](std::string id, int64_t start, int64_t end) {
+    CaptionLine l;
+    l.id = std::move(id);
+    l.start = start;
+    l.end = end;
+    l.words = {CaptionWord{"w" + l.id, 0, end - start}};
+    return l;
+  };
+  std::vector<CaptionLine> lines = {line("a", 0, 500), line("b", 1000, 1400), line("c", 2000, 2400),
+                                    line("d", 3000, 3050)};
+  lines[2].translatedWords = {CaptionWord{"hola", 0, 300}};
+  CaptionTrack before = withLines(lines, false).captions;
+  before.translation = CaptionTranslation{};
+  before.translation->mode = CaptionTranslationMode::bilingual;
+  const auto layout = TimelineLayout::compute(testing::reelOf({seg("s", 0, 5000)}), {});
+
+  const auto moved = [&](std::vector<int64_t> by) {
+    std::vector<CaptionLine> next = lines;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      next[i].start += by[i];
+      next[i].end += by[i];
+    }
+    return next;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CaptionTrack&)> edit;
+    bool moves;
+  };
+  const auto withLinesOf = [](std::vector<CaptionLine> next) {
+    return [next](CaptionTrack& t) { t.lines = SharedList<CaptionLine>(next); };
+  };
+  const std::vector<Case> cases = {
+      {"the lines after a split 1 ms later", withLinesOf(moved({0, 0, 1, 1})), true},
+      {"every line earlier", withLinesOf(moved({0, -20, -20, -20})), true},
+      {"equal lines in another list", withLinesOf(lines), true},
+      {"a line onto its neighbour's place", withLinesOf(moved({0, 0, 1000, 0})), false},
+      {"a line level with one that stays", withLinesOf(moved({0, 0, -1000, 0})), false},
+      {"a line's end alone",
+       [&](CaptionTrack& t) {
+         auto next = lines;
+         next[1].end += 10;
+         t.lines = SharedList<CaptionLine>(next);
+       },
+       false},
+      {"a word retyped while moving",
+       [&](CaptionTrack& t) {
+         auto next = moved({0, 0, 1, 1});
+         next[3].words = {CaptionWord{"other", 0, 50}};
+         t.lines = SharedList<CaptionLine>(next);
+       },
+       false},
+      {"the track's place", [](CaptionTrack& t) { t.y = 0.3; }, false},
+      {"synced", [](CaptionTrack& t) { t.synced = true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptionTrack next = before;
+    c.edit(next);
+    CaptionCuePair cues = buildCaptionCues(layout, before, {});
+    ASSERT_EQ(cues.second.size(), 1u);
+    EXPECT_EQ(moveCaptionCues(before, next, cues), c.moves);
+    // Moved: what a fresh build makes; else untouched.
+    EXPECT_EQ(cues, buildCaptionCues(layout, c.moves ? next : before, {}));
+  }
 }
 
 TEST(CaptionEditing, RegenerateKeepsExtraLanesAndMarksThemEdited) {
