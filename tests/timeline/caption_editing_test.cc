@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "captions/caption_track.h"
@@ -182,46 +183,63 @@ TEST(CaptionCues, LinesMovedAsWholesMoveTheirCuesAsAFreshBuildPlacesThem) {
     }
     return next;
   };
+  using Lines = std::vector<CaptionLine>;
   struct Case {
     const char* name;
-    std::function<void(CaptionTrack&)> edit;
+    std::function<void(Lines&, CaptionTrack&)> edit;  // the lines in time order
     bool moves;
   };
-  const auto withLinesOf = [](std::vector<CaptionLine> next) {
-    return [next](CaptionTrack& t) { t.lines = SharedList<CaptionLine>(next); };
-  };
   const std::vector<Case> cases = {
-      {"the lines after a split 1 ms later", withLinesOf(moved({0, 0, 1, 1})), true},
-      {"every line earlier", withLinesOf(moved({0, -20, -20, -20})), true},
-      {"equal lines in another list", withLinesOf(lines), true},
-      {"a line onto its neighbour's place", withLinesOf(moved({0, 0, 1000, 0})), false},
-      {"a line level with one that stays", withLinesOf(moved({0, 0, -1000, 0})), false},
-      {"a line's end alone",
-       [&](CaptionTrack& t) {
-         auto next = lines;
-         next[1].end += 10;
-         t.lines = SharedList<CaptionLine>(next);
+      {"the lines after a split 1 ms later",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1, 1});
+       },
+       true},
+      {"every line earlier",
+       [&](Lines& l, auto&) {
+         l = moved({0, -20, -20, -20});
+       },
+       true},
+      {"equal lines in another list", [](Lines&, auto&) {}, true},
+      {"a line onto its neighbour's place",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1000, 0});
        },
        false},
+      {"a line level with one that stays",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, -1000, 0});
+       },
+       false},
+      {"a line's end alone", [](Lines& l, auto&) { l[1].end += 10; }, false},
       {"a word retyped while moving",
-       [&](CaptionTrack& t) {
-         auto next = moved({0, 0, 1, 1});
-         next[3].words = {CaptionWord{"other", 0, 50}};
-         t.lines = SharedList<CaptionLine>(next);
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1, 1});
+         l[3].words = {CaptionWord{"other", 0, 50}};
        },
        false},
-      {"the track's place", [](CaptionTrack& t) { t.y = 0.3; }, false},
-      {"synced", [](CaptionTrack& t) { t.synced = true; }, false},
+      {"the track's place", [](Lines&, CaptionTrack& t) { t.y = 0.3; }, false},
+      {"synced", [](Lines&, CaptionTrack& t) { t.synced = true; }, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CaptionTrack next = before;
-    c.edit(next);
-    CaptionCuePair cues = buildCaptionCues(layout, before, {});
-    ASSERT_EQ(cues.second.size(), 1u);
-    EXPECT_EQ(moveCaptionCues(before, next, cues), c.moves);
-    // Moved: what a fresh build makes; else untouched.
-    EXPECT_EQ(cues, buildCaptionCues(layout, c.moves ? next : before, {}));
+  // Lines stored in time order are matched to their cues in one walk; the
+  // same lines stored the other way round by their ids.
+  for (const bool reversed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", lines reversed" : ""));
+      Lines stored = lines;
+      if (reversed) std::reverse(stored.begin(), stored.end());
+      before.lines = SharedList<CaptionLine>(stored);
+      CaptionTrack next = before;
+      Lines edited = lines;
+      c.edit(edited, next);
+      if (reversed) std::reverse(edited.begin(), edited.end());
+      next.lines = SharedList<CaptionLine>(edited);
+      CaptionCuePair cues = buildCaptionCues(layout, before, {});
+      ASSERT_EQ(cues.second.size(), 1u);
+      EXPECT_EQ(moveCaptionCues(before, next, cues), c.moves);
+      // Moved: what a fresh build makes; else untouched.
+      EXPECT_EQ(cues, buildCaptionCues(layout, c.moves ? next : before, {}));
+    }
   }
 }
 
