@@ -571,6 +571,10 @@ void drainMainLoop() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// The same, for the work an edit left queued: a frame of its own for
+// profiles.
+[[gnu::noinline]] void drainQueuedWork() { drainMainLoop(); }
+
 // The main thread's CPU time in the paint phase of the window's frame clock
 // (drawing the window, which on Xvfb runs through the software GL of the
 // preview): from the end of the layout phase to the end of the paint phase.
@@ -635,7 +639,7 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
     screen.splitAtPlayhead();
     const auto called = Clock::now();
     callCpu += threadCpuMs() - cpuStart;
-    drainMainLoop();
+    drainQueuedWork();
     cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
     callMs += msBetween(start, called);
@@ -694,7 +698,7 @@ void BM_PasteFiftyOverlays(benchmark::State& state) {
     screen.pasteClipboard();
     const auto called = Clock::now();
     callCpu += threadCpuMs() - cpuStart;
-    drainMainLoop();
+    drainQueuedWork();
     cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
     callMs += msBetween(start, called);

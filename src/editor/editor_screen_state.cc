@@ -520,7 +520,11 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
         captionCuesLayout_ && captionCuesTrack_ && *captionCuesTrack_ == track &&
         (!captionCuesFollowPlacements(track) || layout->samePlacements(*captionCuesLayout_));
     if (!same) {
-      captionCues_ = buildCaptionCues(*layout, track, transcripts_);
+      // Lines of their own times moved as wholes (a split's shift of the
+      // lines after it): their cues move along instead of a fresh build.
+      const bool moved = captionCuesLayout_ && captionCuesTrack_ &&
+                         moveCaptionCues(*captionCuesTrack_, track, captionCues_);
+      if (!moved) captionCues_ = buildCaptionCues(*layout, track, transcripts_);
       captionCuesTrack_ = track;
       ++captionCuesVersion_;
     }

@@ -1,9 +1,113 @@
 #include "timeline/caption_cues.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
 #include "captions/caption_track.h"
 #include "timeline/caption_line_layout.h"
 
 namespace tandrel {
+namespace {
+
+// A line of its own times shows at least this long.
+constexpr int64_t kCueMinLineMs = 100;
+
+// How far `next` moved from `before`, when that is all that differs. The
+// scratch line keeps its strings' room from line to line.
+std::optional<int64_t> lineMovedBy(const CaptionLine& before, const CaptionLine& next,
+                                   CaptionLine& scratch) {
+  const int64_t by = next.start - before.start;
+  if (next.end - before.end != by) return std::nullopt;
+  if (by == 0) return before == next ? std::optional<int64_t>(0) : std::nullopt;
+  scratch = next;
+  scratch.start = before.start;
+  scratch.end = before.end;
+  if (!(scratch == before)) return std::nullopt;
+  return by;
+}
+
+// Whether the cues, each moved by its amount, keep the order a fresh build
+// gives them (by start, then end, then line; ties of lines moved alike keep
+// theirs).
+bool keepsOrder(const std::vector<CaptionCue>& cues, const std::vector<int64_t>& by) {
+  for (std::size_t i = 1; i < cues.size(); ++i) {
+    const int64_t start = *cues[i].start + by[i];
+    const int64_t end = *cues[i].end + by[i];
+    const int64_t prevStart = *cues[i - 1].start + by[i - 1];
+    const int64_t prevEnd = *cues[i - 1].end + by[i - 1];
+    if (start < prevStart || (start == prevStart && end < prevEnd)) return false;
+    if (start == prevStart && end == prevEnd && by[i] != by[i - 1]) return false;
+  }
+  return true;
+}
+
+bool hasLineTimes(const CaptionCue& cue) { return cue.lineId && cue.start && cue.end; }
+
+// The cue's line found walking the lines in their order from `from` (lines
+// sorted by start give their cues in that order): its id, start and shown
+// end match.
+std::optional<std::size_t> lineOfCue(const CaptionCue& cue, const SharedList<CaptionLine>& lines,
+                                     std::size_t from) {
+  for (std::size_t j = from; j < lines.size(); ++j) {
+    const CaptionLine& line = lines[j];
+    if (line.start == *cue.start && std::max(line.end, line.start + kCueMinLineMs) == *cue.end &&
+        line.id == *cue.lineId) {
+      return j;
+    }
+  }
+  return std::nullopt;
+}
+
+// How far each cue moves with its line (the lines before and the amounts
+// by index); none when a cue has no line or its new place breaks the order.
+std::optional<std::vector<int64_t>> cueMoves(const std::vector<CaptionCue>& cues,
+                                             const SharedList<CaptionLine>& lines,
+                                             const std::vector<int64_t>& lineBy) {
+  std::vector<int64_t> by(cues.size(), 0);
+  bool inOrder = true;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < cues.size() && inOrder; ++i) {
+    if (!hasLineTimes(cues[i])) return std::nullopt;
+    const auto line = lineOfCue(cues[i], lines, next);
+    inOrder = line.has_value();
+    if (!line) break;
+    by[i] = lineBy[*line];
+    next = *line + 1;
+  }
+  if (!inOrder) {
+    // Lines out of order: found by id, which must then tell them apart.
+    std::unordered_map<std::string_view, int64_t> byId;
+    byId.reserve(lines.size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      const auto [at, added] = byId.emplace(lines[j].id, lineBy[j]);
+      if (!added && at->second != lineBy[j]) return std::nullopt;
+    }
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      if (!hasLineTimes(cues[i])) return std::nullopt;
+      const auto found = byId.find(*cues[i].lineId);
+      if (found == byId.end()) return std::nullopt;
+      by[i] = found->second;
+    }
+  }
+  if (!keepsOrder(cues, by)) return std::nullopt;
+  return by;
+}
+
+void moveCues(std::vector<CaptionCue>& cues, const std::vector<int64_t>& by) {
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    if (by[i] == 0) continue;
+    CaptionCue& cue = cues[i];
+    *cue.start += by[i];
+    *cue.end += by[i];
+    for (TimedWord& word : cue.words) {
+      word.start += by[i];
+      word.end += by[i];
+    }
+  }
+}
+
+}  // namespace
 
 std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
     const TimelineLayout& layout, const CaptionTrack& track,
@@ -42,6 +146,33 @@ std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
                                     .trackKey = line.trackKey});
   }
   return cues;
+}
+
+bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next, CaptionCuePair& cues) {
+  if (!before.lines || !next.lines || before.synced || next.synced) return false;
+  const SharedList<CaptionLine>& oldLines = *before.lines;
+  const SharedList<CaptionLine>& newLines = *next.lines;
+  if (oldLines.size() != newLines.size()) return false;
+  // The rest of the track alike: only the lines differ.
+  CaptionTrack beforeRest = before;
+  CaptionTrack nextRest = next;
+  beforeRest.lines.reset();
+  nextRest.lines.reset();
+  if (!(beforeRest == nextRest)) return false;
+
+  std::vector<int64_t> lineBy(newLines.size(), 0);
+  CaptionLine scratch;
+  for (std::size_t i = 0; i < newLines.size(); ++i) {
+    const auto by = lineMovedBy(oldLines[i], newLines[i], scratch);
+    if (!by) return false;
+    lineBy[i] = *by;
+  }
+  const auto first = cueMoves(cues.first, oldLines, lineBy);
+  const auto second = first ? cueMoves(cues.second, oldLines, lineBy) : std::nullopt;
+  if (!second) return false;
+  moveCues(cues.first, *first);
+  moveCues(cues.second, *second);
+  return true;
 }
 
 bool captionCuesFollowPlacements(const CaptionTrack& track) {

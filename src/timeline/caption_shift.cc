@@ -9,8 +9,8 @@
 namespace tandrel {
 
 std::optional<CaptionTrack> shiftedCaptions(
-    const EditorSnapshot& before, const TimelineLayout& beforeLayout, const EditorSnapshot& next,
-    const std::function<const TimelineLayout&()>& nextLayout) {
+    const EditorSnapshot& before, const std::function<const TimelineLayout&()>& layoutOfBefore,
+    const EditorSnapshot& next, const std::function<const TimelineLayout&()>& nextLayout) {
   const CaptionTrack& captions = next.composition.captions;
   const auto& oldLines = before.composition.captions.lines;
   if (captions.synced || !captions.lines || captions.lines->empty()) return std::nullopt;
@@ -23,6 +23,7 @@ std::optional<CaptionTrack> shiftedCaptions(
     return std::nullopt;
   }
 
+  const TimelineLayout& beforeLayout = layoutOfBefore();
   const TimelineLayout& after = nextLayout();
   std::unordered_map<std::string_view, int64_t> newStarts;
   for (const auto& p : after.placements) newStarts.emplace(p.segment.id, p.startMs);

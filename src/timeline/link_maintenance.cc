@@ -106,9 +106,9 @@ void cutLinkedAudio(ReelComposition& composition, const ReelComposition& beforeC
 }  // namespace
 
 std::optional<ReelComposition> maintainLinks(
-    const EditorSnapshot& before, const TimelineLayout& beforeLayout, const EditorSnapshot& next,
-    const std::function<const TimelineLayout&()>& nextLayout, bool linkage,
-    const std::function<std::string()>& makeId) {
+    const EditorSnapshot& before, const std::function<const TimelineLayout&()>& beforeLayout,
+    const EditorSnapshot& next, const std::function<const TimelineLayout&()>& nextLayout,
+    bool linkage, const std::function<std::string()>& makeId) {
   if (!anyLinkedSettings(next.composition) && !anyLinkedSettings(before.composition)) {
     return std::nullopt;
   }
@@ -132,7 +132,7 @@ std::optional<ReelComposition> maintainLinks(
     std::optional<Span> anchorSpan;
     int anchors = 0;
     for (const PlacedSegment* p : group) {
-      if (auto span = oldSpan(before, beforeLayout, p->segment.id, linkId)) {
+      if (auto span = oldSpan(before, beforeLayout(), p->segment.id, linkId)) {
         ++anchors;
         anchor = p;
         anchorSpan = span;
@@ -171,8 +171,8 @@ std::optional<ReelComposition> maintainLinks(
 
   if (linkage) {
     for (const VideoClip& v : next.composition.videos) {
-      if (!v.linkId || !beforeLayout.placementOf(v.id)) continue;
-      auto span = oldSpan(before, beforeLayout, v.id, *v.linkId);
+      if (!v.linkId || !beforeLayout().placementOf(v.id)) continue;
+      auto span = oldSpan(before, beforeLayout(), v.id, *v.linkId);
       if (!span) continue;
       const auto audioBefore = result.audioClips;
       cutLinkedAudio(result, before.composition, *v.linkId, *span,

@@ -14,10 +14,11 @@ struct TimelineLayout;
 // `next`: the link ids of segment pieces that continue a linked segment are
 // renamed "<id>@<start>", and (with linkage on) linked audio clips the edit
 // did not touch follow their segment or overlay video. Nothing when no change
-// is needed. `nextLayout` gives the layout of next on demand.
+// is needed. `beforeLayout` and `nextLayout` give the layouts of before and
+// next on demand.
 std::optional<ReelComposition> maintainLinks(
-    const EditorSnapshot& before, const TimelineLayout& beforeLayout, const EditorSnapshot& next,
-    const std::function<const TimelineLayout&()>& nextLayout, bool linkage,
-    const std::function<std::string()>& makeId);
+    const EditorSnapshot& before, const std::function<const TimelineLayout&()>& beforeLayout,
+    const EditorSnapshot& next, const std::function<const TimelineLayout&()>& nextLayout,
+    bool linkage, const std::function<std::string()>& makeId);
 
 }  // namespace tandrel

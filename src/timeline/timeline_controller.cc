@@ -157,7 +157,10 @@ void TimelineController::commitSnapshot(EditorSnapshot nextValue, Key key) {
     }
     return *nextLayout;
   };
-  const TimelineLayout& before = layout();
+  // Made only when asked: an overlay's commit needs no layout of either.
+  const std::function<const TimelineLayout&()> before = [this]() -> const TimelineLayout& {
+    return layout();
+  };
   if (auto linked = maintainLinks(*current_, before, *next, layoutOfNext, linkage_, newId)) {
     next = std::make_shared<const EditorSnapshot>(EditorSnapshot{next->reel, std::move(*linked)});
     nextLayout.reset();

@@ -193,6 +193,13 @@ class InspectorTest : public ::testing::Test {
 
 bool shown(Gtk::Widget& widget) { return widget.get_visible() && widget.get_mapped(); }
 
+// The widgets of the type below root that show on the screen.
+template <class T>
+int shownCount(Gtk::Widget& root) {
+  const auto found = testing::findWidgets<T>(root);
+  return int(std::count_if(found.begin(), found.end(), [](T* w) { return shown(*w); }));
+}
+
 // ---- the panel's table
 
 TEST_F(InspectorTest, ThePanelShowsOneInspectorChosenByThePrimarySelection) {
@@ -214,15 +221,15 @@ TEST_F(InspectorTest, ThePanelShowsOneInspectorChosenByThePrimarySelection) {
                             {SelectedItem{SelectionKind::audio, "m1"}});
   testing::settle();
   EXPECT_EQ(panel.shownChoice(), InspectorChoice::segment);
-  EXPECT_EQ(testing::findWidgets<ClipInspector>(panel).size(), 1u);
-  EXPECT_EQ(testing::findWidgets<ReelInspectorPanel>(panel).size(), 0u);
+  EXPECT_EQ(shownCount<ClipInspector>(panel), 1);
+  EXPECT_EQ(shownCount<ReelInspectorPanel>(panel), 0);
 
   // An audio clip: nothing of the clip inspector stays; the audio clip
   // inspector is not part of this build, so its hint stands in.
   select(SelectionKind::audio, "m1");
   EXPECT_EQ(panel.shownChoice(), InspectorChoice::audio);
   EXPECT_EQ(panel.clipInspector(), nullptr);
-  EXPECT_TRUE(testing::findWidgets<ClipInspector>(panel).empty());
+  EXPECT_EQ(shownCount<ClipInspector>(panel), 0);
   auto* hint = dynamic_cast<InspectorHint*>(panel.shownInspector());
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->get_text(), currentTexts().featureNotAvailableYet());

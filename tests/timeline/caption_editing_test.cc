@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "captions/caption_track.h"
 #include "timeline/caption_cues.h"
 #include "timeline/caption_line_layout.h"
@@ -151,6 +154,93 @@ TEST(CaptionCues, TranslationModesAndDerivedLines) {
   ASSERT_EQ(main.size(), 2u);
   EXPECT_FALSE(main[0].lineId);
   EXPECT_EQ(cueDisplayEnd(main[0], &main[1]), 550);
+}
+
+TEST(CaptionCues, LinesMovedAsWholesMoveTheirCuesAsAFreshBuildPlacesThem) {
+  // Lines of their own times (the track not synced), one with a bilingual
+  // second line.
+  const auto line = [](std::string id, int64_t start, int64_t end) {
+    CaptionLine l;
+    l.id = std::move(id);
+    l.start = start;
+    l.end = end;
+    l.words = {CaptionWord{"w" + l.id, 0, end - start}};
+    return l;
+  };
+  std::vector<CaptionLine> lines = {line("a", 0, 500), line("b", 1000, 1400), line("c", 2000, 2400),
+                                    line("d", 3000, 3050)};
+  lines[2].translatedWords = {CaptionWord{"hola", 0, 300}};
+  CaptionTrack before = withLines(lines, false).captions;
+  before.translation = CaptionTranslation{};
+  before.translation->mode = CaptionTranslationMode::bilingual;
+  const auto layout = TimelineLayout::compute(testing::reelOf({seg("s", 0, 5000)}), {});
+
+  const auto moved = [&](std::vector<int64_t> by) {
+    std::vector<CaptionLine> next = lines;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      next[i].start += by[i];
+      next[i].end += by[i];
+    }
+    return next;
+  };
+  using Lines = std::vector<CaptionLine>;
+  struct Case {
+    const char* name;
+    std::function<void(Lines&, CaptionTrack&)> edit;  // the lines in time order
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"the lines after a split 1 ms later",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1, 1});
+       },
+       true},
+      {"every line earlier",
+       [&](Lines& l, auto&) {
+         l = moved({0, -20, -20, -20});
+       },
+       true},
+      {"equal lines in another list", [](Lines&, auto&) {}, true},
+      {"a line onto its neighbour's place",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1000, 0});
+       },
+       false},
+      {"a line level with one that stays",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, -1000, 0});
+       },
+       false},
+      {"a line's end alone", [](Lines& l, auto&) { l[1].end += 10; }, false},
+      {"a word retyped while moving",
+       [&](Lines& l, auto&) {
+         l = moved({0, 0, 1, 1});
+         l[3].words = {CaptionWord{"other", 0, 50}};
+       },
+       false},
+      {"the track's place", [](Lines&, CaptionTrack& t) { t.y = 0.3; }, false},
+      {"synced", [](Lines&, CaptionTrack& t) { t.synced = true; }, false},
+  };
+  // Lines stored in time order are matched to their cues in one walk; the
+  // same lines stored the other way round by their ids.
+  for (const bool reversed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", lines reversed" : ""));
+      Lines stored = lines;
+      if (reversed) std::reverse(stored.begin(), stored.end());
+      before.lines = SharedList<CaptionLine>(stored);
+      CaptionTrack next = before;
+      Lines edited = lines;
+      c.edit(edited, next);
+      if (reversed) std::reverse(edited.begin(), edited.end());
+      next.lines = SharedList<CaptionLine>(edited);
+      CaptionCuePair cues = buildCaptionCues(layout, before, {});
+      ASSERT_EQ(cues.second.size(), 1u);
+      EXPECT_EQ(moveCaptionCues(before, next, cues), c.moves);
+      // Moved: what a fresh build makes; else untouched.
+      EXPECT_EQ(cues, buildCaptionCues(layout, c.moves ? next : before, {}));
+    }
+  }
 }
 
 TEST(CaptionEditing, RegenerateKeepsExtraLanesAndMarksThemEdited) {

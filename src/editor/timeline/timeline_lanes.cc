@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -231,6 +233,9 @@ TimelineTile captionTile(const CaptionCue& cue) {
   tile.kind = SelectionKind::captions;
   tile.startMs = cueStart(cue);
   tile.endMs = cueEnd(cue);
+  std::size_t length = 0;
+  for (const TimedWord& word : cue.words) length += word.text.size() + 1;
+  tile.label.reserve(length);
   for (const TimedWord& word : cue.words) {
     if (!tile.label.empty()) tile.label += ' ';
     tile.label += word.text;
@@ -246,6 +251,10 @@ void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition&
   if (!composition.captions.enabled || !cues || cues->empty()) return;
   if (cache.cues != cues) {
     std::map<std::string, std::vector<TimelineTile>> byKey;
+    // Tiles are large to move: each lane's list is made at its size.
+    std::map<std::string_view, std::size_t> counts;
+    for (const CaptionCue& cue : *cues) ++counts[cue.trackKey];
+    for (const auto& [key, count] : counts) byKey[std::string(key)].reserve(count);
     for (const CaptionCue& cue : *cues) byKey[cue.trackKey].push_back(captionTile(cue));
     cache.byKey.clear();
     for (auto& [key, tiles] : byKey) cache.byKey[key] = finishTiles(std::move(tiles));

@@ -70,6 +70,10 @@ InspectorPanel::InspectorPanel(tandrel::Container& container, TimelineController
   column_.set_margin_end(12);
   column_.set_margin_top(12);
   column_.set_margin_bottom(12);
+  stack_.set_hhomogeneous(false);
+  stack_.set_vhomogeneous(false);
+  stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  column_.pack_start(stack_, Gtk::PACK_SHRINK);
   add(column_);
   listener_ = controller_.addListener([this] { update(); });
   update();
@@ -112,13 +116,8 @@ void InspectorPanel::update() {
   }
   // Another kind: the old inspector goes. Its own controller listeners may
   // still be called in this round of notifications, so it is hidden now
-  // and deleted on the next idle. The clip inspector, the dearest to build,
-  // is kept out of the panel for the next segment instead.
-  if (clip_ != nullptr) {
-    moveChild(*clip_, column_, aside_);
-  } else {
-    retireWidget(inspector_);
-  }
+  // and deleted on the next idle; the kept clip and reel inspectors are
+  // only hidden.
   built_ = true;
   choice_ = choice;
   shownId_ = id;
@@ -127,35 +126,39 @@ void InspectorPanel::update() {
   captions_ = nullptr;
   text_ = nullptr;
   image_ = nullptr;
-  if (auto* kept = choice == InspectorChoice::segment ? keptClip() : nullptr) {
-    moveChild(*kept, aside_, column_);
-    clip_ = kept;
-    inspector_ = kept;
-    kept->setPlayhead(playheadMs_);
+  if (choice == InspectorChoice::segment && keptClip_) {
+    clip_ = keptClip_;
+    clip_->setPlayhead(playheadMs_);
     // A segment edited or the same one again: refreshed either way.
-    if (kept->segmentId() == id.value_or("")) {
-      kept->refresh();
+    if (clip_->segmentId() == id.value_or("")) {
+      clip_->refresh();
     } else {
-      kept->setSegment(id.value_or(""));
+      clip_->setSegment(id.value_or(""));
     }
+    showPage(*clip_);
     return;
   }
-  inspector_ = build(choice, id.value_or(""));
-  inspector_->show_all();
-  column_.pack_start(*inspector_, Gtk::PACK_SHRINK);
+  if (choice == InspectorChoice::reel && keptReel_) {
+    reel_ = keptReel_;
+    reel_->refresh();
+    showPage(*reel_);
+    return;
+  }
+  Gtk::Widget* page = build(choice, id.value_or(""));
+  page->show_all();
+  stack_.add(*page);
+  if (clip_) keptClip_ = clip_;
+  if (reel_) keptReel_ = reel_;
+  showPage(*page);
 }
 
-ClipInspector* InspectorPanel::keptClip() {
-  const auto children = aside_.get_children();
-  return children.empty() ? nullptr : dynamic_cast<ClipInspector*>(children.front());
-}
-
-void InspectorPanel::moveChild(Gtk::Widget& child, Gtk::Box& from, Gtk::Box& to) {
-  // Held while between boxes: a managed child dies when its box lets go.
-  child.reference();
-  from.remove(child);
-  to.pack_start(child, Gtk::PACK_SHRINK);
-  child.unreference();
+void InspectorPanel::showPage(Gtk::Widget& page) {
+  Gtk::Widget* old = inspector_;
+  inspector_ = &page;
+  // Shown before the old page goes: a stack whose shown page hides shows
+  // another one meanwhile.
+  stack_.set_visible_child(page);
+  if (old && old != &page && old != keptClip_ && old != keptReel_) retireWidget(old);
 }
 
 Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id) {

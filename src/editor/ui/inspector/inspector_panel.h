@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
 
 #include <cstdint>
 #include <functional>
@@ -35,8 +36,10 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // moves the clip inspector's rows to it, another text or image those of our
 // own text or image inspector; another kind replaces the
 // inspector (the old one goes on the next idle, since the controller may
-// still be telling its listeners; the clip inspector is kept out of the
-// panel for the next segment instead). Main thread only.
+// still be telling its listeners). The clip and reel inspectors, the
+// dearest to build and the most often shown, are kept as hidden pages of
+// the panel's stack instead: they stay realized and styled, so showing one
+// again only maps it. Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -56,9 +59,9 @@ class InspectorPanel : public Gtk::ScrolledWindow {
  private:
   void update();
   Gtk::Widget* build(InspectorChoice choice, const std::string& id);
-  // The clip inspector kept out of the panel while another kind shows.
-  ClipInspector* keptClip();
-  static void moveChild(Gtk::Widget& child, Gtk::Box& from, Gtk::Box& to);
+  // Makes the page the one shown and lets the old inspector go unless the
+  // stack keeps it.
+  void showPage(Gtk::Widget& page);
 
   tandrel::Container& container_;
   TimelineController& controller_;
@@ -68,8 +71,11 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   std::optional<MulticamSound> sound_;
   std::uint64_t listener_ = 0;
   Gtk::Box column_;
-  // Holds the clip inspector between segment selections; in no window.
-  Gtk::Box aside_;
+  // One page per inspector; only the shown one is mapped.
+  Gtk::Stack stack_;
+  // Built once each, then hidden while another kind shows.
+  ClipInspector* keptClip_ = nullptr;
+  ReelInspectorPanel* keptReel_ = nullptr;
   InspectorChoice choice_ = InspectorChoice::none;
   std::optional<std::string> shownId_;
   bool built_ = false;
