@@ -296,9 +296,8 @@ class OpenEditor {
     window_.add(*page);
     window_.show_all();
     const auto limit = started_ + std::chrono::seconds(60);
-    while (screen_->state().page() != EditorPage::editor && Clock::now() < limit) {
-      Gtk::Main::iteration(true);
-    }
+    // The loaded page is built (its keyboard scope made) after the reel loads.
+    while (!screen_->shortcutsScope() && Clock::now() < limit) Gtk::Main::iteration(true);
     const int drawsBefore = draws_;
     while (draws_ == drawsBefore && Clock::now() < limit) Gtk::Main::iteration(true);
     firstFrame_ = Clock::now();

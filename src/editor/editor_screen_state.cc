@@ -77,6 +77,30 @@ Task<ReelComposition> awaitComposition(ReelStore& store, std::string reelId) {
   co_return co_await done;
 }
 
+// The reel's layout and caption cues as the opening shows them, worked out
+// on the worker pool before the controller reaches the main loop (the
+// controller is not shared yet: its caches fill on the worker).
+Task<EditorScreenState::OpeningCues> openingCuesOnWorker(
+    std::shared_ptr<TimelineController> controller, EditorScreenState::Transcripts transcripts) {
+  Completion<EditorScreenState::OpeningCues> done;
+  runInBackground(
+      [controller = std::move(controller), transcripts = std::move(transcripts)] {
+        EditorScreenState::OpeningCues cues;
+        cues.layout = controller->effectiveLayoutShared();
+        cues.track = controller->effectiveComposition().captions;
+        cues.cues = buildCaptionCues(*cues.layout, cues.track, transcripts);
+        return cues;
+      },
+      [done](Result<EditorScreenState::OpeningCues> result) mutable {
+        if (result.ok()) {
+          done.complete(std::move(result).value());
+        } else {
+          done.fail(result.error());
+        }
+      });
+  co_return co_await done;
+}
+
 EditorScreenState::Transcripts sharedTranscripts(std::map<std::string, Transcript> loaded) {
   EditorScreenState::Transcripts out;
   for (auto& [id, transcript] : loaded) {
@@ -215,11 +239,15 @@ Task<void> EditorScreenState::loadReel() {
     if (alive.expired()) co_return;
 
     composition = ensureCaptionLines(*reel, composition, transcripts);
-    auto controller = std::make_unique<TimelineController>(
-        store_, EditorSnapshot{std::move(*reel), std::move(composition)});
+    auto controller = std::make_shared<TimelineController>(
+        store_, EditorSnapshot{std::move(*reel), std::move(composition)}, mainLoopTimerClock());
+    auto cuesTask = openingCuesOnWorker(controller, transcripts);
+    OpeningCues cues = co_await cuesTask;
+    if (alive.expired()) co_return;
     MediaAssets byId;
     for (auto& asset : assets) byId.emplace(asset.id, std::move(asset));
-    controllerLoaded(std::move(controller), std::move(byId), std::move(transcripts));
+    controllerLoaded(std::move(controller), std::move(byId), std::move(transcripts),
+                     std::move(cues));
   } catch (...) {
     const auto error = std::current_exception();
     if (!alive.expired()) {
@@ -252,10 +280,15 @@ void EditorScreenState::fail(const std::string& message) {
   page_.notify();
 }
 
-void EditorScreenState::controllerLoaded(std::unique_ptr<TimelineController> controller,
-                                         MediaAssets assets, Transcripts transcripts) {
+void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> controller,
+                                         MediaAssets assets, Transcripts transcripts,
+                                         OpeningCues cues) {
   controller_ = std::move(controller);
   controller_->setTranscripts(transcripts);
+  captionCuesLayout_ = std::move(cues.layout);
+  captionCuesTrack_ = std::move(cues.track);
+  captionCues_ = std::move(cues.cues);
+  ++captionCuesVersion_;
   const auto alive = token();
   controller_->setSaveFailureListener([this, alive](const std::string& message) {
     if (!alive.expired() && !closed_ && ui_.showMessage) ui_.showMessage(message, true);

@@ -123,6 +123,13 @@ struct EditorPlayerOptions {
 class EditorScreenState final : public EditorImportHost {
  public:
   using Transcripts = std::map<std::string, std::shared_ptr<const Transcript>>;
+  // The caption cues of the opened reel's layout, worked out off the main
+  // loop while it opens.
+  struct OpeningCues {
+    std::shared_ptr<const TimelineLayout> layout;
+    CaptionTrack track;
+    std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> cues;
+  };
 
   EditorScreenState(Container& container, std::string projectId, std::string reelId,
                     EditorRoutes routes, EditorUi ui, EditorPlayerOptions players = {});
@@ -428,8 +435,8 @@ class EditorScreenState final : public EditorImportHost {
   void stepFramesTo(int frames, std::optional<bool> autoplay);
   void frameStepOrShuttle(int frames, int rate);
   void startVoiceCache();
-  void controllerLoaded(std::unique_ptr<TimelineController> controller, MediaAssets assets,
-                        Transcripts transcripts);
+  void controllerLoaded(std::shared_ptr<TimelineController> controller, MediaAssets assets,
+                        Transcripts transcripts, OpeningCues cues);
   void onControllerChanged();
   void applySettings();
   // Adds or replaces assets in the map; the others stay.

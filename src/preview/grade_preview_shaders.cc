@@ -5,6 +5,8 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "color/grade_pass.h"
 #include "color/lut_bake.h"
@@ -19,22 +21,44 @@ const std::array<const char*, 5> kGradePreviewShaderAssets{
     "shaders/grade_matte.frag", "shaders/grade_threshold.frag", "shaders/grade_grain.frag",
     "shaders/grade_denoise.frag", "shaders/sharpen.frag"};
 
-void loadGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
-                             ShaderProgramLoader* loader, std::function<void()> rebuild,
-                             const std::function<void()>& loadLutImages) {
-  if (loader) {
-    const std::weak_ptr<GradePreviewState> weak = state;
-    for (const char* asset : kGradePreviewShaderAssets) {
-      loader->loadShaderProgram(ShaderPool::gradePreviews, asset,
-                                [weak, rebuild, name = std::string(asset)](bool loaded) {
-                                  const auto alive = weak.lock();
-                                  if (!alive || !loaded) return;
-                                  alive->programs.insert(name);
-                                  if (rebuild) rebuild();
-                                });
+std::vector<std::string> gradePreviewShadersFor(const GradeGraph& graph) {
+  std::set<std::string> needed;
+  for (const GradeNode& node : graph.nodes.items()) {
+    if (isPerPixel(node.op)) continue;
+    if (std::holds_alternative<DenoiseEffect>(node.op)) {
+      needed.insert("shaders/grade_denoise.frag");
+    } else if (std::holds_alternative<SharpenEffect>(node.op)) {
+      needed.insert("shaders/sharpen.frag");
+    } else if (std::holds_alternative<GrainEffect>(node.op)) {
+      needed.insert("shaders/grade_grain.frag");
+    } else if (std::holds_alternative<HalationEffect>(node.op) ||
+               std::holds_alternative<GlowEffect>(node.op)) {
+      needed.insert("shaders/grade_threshold.frag");
     }
+    if (node.mask || !(node.opacity >= 1)) needed.insert("shaders/grade_matte.frag");
   }
-  if (loadLutImages) loadLutImages();
+  std::vector<std::string> ordered;
+  for (const char* asset : kGradePreviewShaderAssets) {
+    if (needed.contains(asset)) ordered.emplace_back(asset);
+  }
+  return ordered;
+}
+
+void requestGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
+                                ShaderProgramLoader* loader, const std::function<void()>& rebuild,
+                                const GradeGraph& graph) {
+  if (!loader) return;
+  const std::weak_ptr<GradePreviewState> weak = state;
+  for (const std::string& asset : gradePreviewShadersFor(graph)) {
+    if (!state->requested.insert(asset).second) continue;
+    loader->loadShaderProgram(ShaderPool::gradePreviews, asset,
+                              [weak, rebuild, asset](bool loaded) {
+                                const auto alive = weak.lock();
+                                if (!alive || !loaded) return;
+                                alive->programs.insert(asset);
+                                if (rebuild) rebuild();
+                              });
+  }
 }
 
 namespace {

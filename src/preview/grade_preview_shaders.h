@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "color/grade_graph.h"
 #include "preview/preview_scene.h"
@@ -31,6 +32,8 @@ using GradeLutImages = std::map<std::string, GradeLutImage>;
 struct GradePreviewState {
   // Assets of the grade previews' pool whose programs are ready.
   std::set<std::string> programs;
+  // Assets asked for, loaded or not: each is asked for once.
+  std::set<std::string> requested;
   // The JSON text of the graph whose LUT images were last asked for.
   std::string signature;
   GradeLutImages lutImages;
@@ -54,14 +57,20 @@ struct GradeLutLoadRunner {
 // The filter programs a grade node preview runs itself.
 extern const std::array<const char*, 5> kGradePreviewShaderAssets;
 
-// The start of a grade node preview: with a loader (none: no shader
-// support) each filter program is asked for in the grade previews' pool,
-// and each that loads is recorded in the state and followed by rebuild,
-// while the state lives; failures are left out. loadLutImages runs at once
-// in every case.
-void loadGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
-                             ShaderProgramLoader* loader, std::function<void()> rebuild,
-                             const std::function<void()>& loadLutImages);
+// The filter programs the effect nodes of a graph run (a windowed or faded
+// effect also needs the matte), in kGradePreviewShaderAssets' order: a graph
+// of colour nodes alone needs none.
+std::vector<std::string> gradePreviewShadersFor(const GradeGraph& graph);
+
+// Asks for the filter programs a grade node preview of graph runs: with a
+// loader (none: no shader support) each program of
+// gradePreviewShadersFor(graph) the state has not asked for yet is asked
+// for in the grade previews' pool, and each that loads is recorded in the
+// state and followed by rebuild, while the state lives; failures are left
+// out. Called again for a changed graph, it asks only for what is new.
+void requestGradePreviewShaders(const std::shared_ptr<GradePreviewState>& state,
+                                ShaderProgramLoader* loader, const std::function<void()>& rebuild,
+                                const GradeGraph& graph);
 
 // Bakes the LUT images of the graph's colour passes for the preview: the
 // state's signature becomes the graph's at once; the LUT files are read and

@@ -55,11 +55,35 @@ mpv_handle* startCore(const MpvCore::Options& all) {
   return handle;
 }
 
+// A core made ahead, with the render context into memory that a core with
+// video keeps while no view shows it (none for a sound-only core).
+struct PreparedCore {
+  mpv_handle* handle = nullptr;
+  mpv_render_context* render = nullptr;
+};
+
+// Ends a prepared core nobody took; any thread.
+void endPreparedCore(const PreparedCore& core) {
+  if (core.render) mpvLibrary().render_context_free(core.render);
+  mpvLibrary().terminate_destroy(core.handle);
+}
+
+// A render context into memory on a core nobody uses yet; null when mpv
+// refuses it (the core's video output then makes its own).
+mpv_render_context* softwareRenderOn(mpv_handle* handle) {
+  char api[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  mpv_render_context* render = nullptr;
+  if (mpvLibrary().render_context_create(&render, handle, params) < 0) return nullptr;
+  return render;
+}
+
 // The cores made ahead, by their options. A drop ends the ready ones and,
 // through the generation, those under way.
 struct PreparedCores {
   std::mutex mutex;
-  std::map<MpvCore::Options, std::vector<mpv_handle*>> ready;
+  std::map<MpvCore::Options, std::vector<PreparedCore>> ready;
   std::map<MpvCore::Options, size_t> underWay;
   uint64_t generation = 0;
 };
@@ -69,19 +93,19 @@ PreparedCores& preparedCores() {
   return *cores;
 }
 
-mpv_handle* takePreparedCore(const MpvCore::Options& all) {
+PreparedCore takePreparedCore(const MpvCore::Options& all) {
   auto& cores = preparedCores();
   const std::lock_guard lock(cores.mutex);
   auto found = cores.ready.find(all);
-  if (found == cores.ready.end() || found->second.empty()) return nullptr;
-  mpv_handle* handle = found->second.back();
+  if (found == cores.ready.end() || found->second.empty()) return {};
+  const PreparedCore core = found->second.back();
   found->second.pop_back();
-  return handle;
+  return core;
 }
 
 }  // namespace
 
-void MpvCore::prepare(const Options& options, size_t count) {
+void MpvCore::prepare(const Options& options, size_t count, bool withSoftwareRender) {
   // Loaded here, so that a missing library shows on the caller's thread.
   (void)mpvLibrary();
   const Options all = allOptions(options);
@@ -96,10 +120,11 @@ void MpvCore::prepare(const Options& options, size_t count) {
     generation = cores.generation;
   }
   for (size_t i = 0; i < missing; ++i) {
-    runOnWorker([all, generation] {
-      mpv_handle* handle = nullptr;
+    runOnWorker([all, generation, withSoftwareRender] {
+      PreparedCore core;
       try {
-        handle = startCore(all);
+        core.handle = startCore(all);
+        if (withSoftwareRender) core.render = softwareRenderOn(core.handle);
       } catch (const std::exception& error) {
         // The core made on the main thread will report it.
         logger("mpv").fine(std::string("no core made ahead: ") + error.what());
@@ -109,35 +134,35 @@ void MpvCore::prepare(const Options& options, size_t count) {
         const std::lock_guard lock(cores.mutex);
         if (generation == cores.generation) {
           --cores.underWay[all];
-          if (handle) cores.ready[all].push_back(std::exchange(handle, nullptr));
+          if (core.handle) cores.ready[all].push_back(std::exchange(core, {}));
         }
       }
-      if (handle) mpvLibrary().terminate_destroy(handle);
+      if (core.handle) endPreparedCore(core);
     });
   }
 }
 
 void MpvCore::dropPrepared() {
-  std::vector<mpv_handle*> unused;
+  std::vector<PreparedCore> unused;
   {
     auto& cores = preparedCores();
     const std::lock_guard lock(cores.mutex);
     ++cores.generation;
-    for (auto& [options, handles] : cores.ready) {
-      unused.insert(unused.end(), handles.begin(), handles.end());
-    }
+    for (auto& [options, made] : cores.ready) unused.insert(unused.end(), made.begin(), made.end());
     cores.ready.clear();
     cores.underWay.clear();
   }
   if (unused.empty()) return;
   runOnWorker([unused] {
-    for (mpv_handle* handle : unused) mpvLibrary().terminate_destroy(handle);
+    for (const PreparedCore& core : unused) endPreparedCore(core);
   });
 }
 
 MpvCore::MpvCore(const Options& options) {
   const Options all = allOptions(options);
-  handle_ = takePreparedCore(all);
+  const PreparedCore core = takePreparedCore(all);
+  handle_ = core.handle;
+  preparedRender_ = core.render;
   const bool prepared = handle_ != nullptr;
   if (!prepared) handle_ = startCore(all);
   waker_ = MainLoopWaker::create([this] { drainEvents(); });
@@ -153,6 +178,7 @@ MpvCore::~MpvCore() {
   // After this returns mpv calls the old callback no more.
   mpvLibrary().set_wakeup_callback(handle_, nullptr, nullptr);
   waker_->disarm();
+  if (preparedRender_) mpvLibrary().render_context_free(preparedRender_);
   mpvLibrary().terminate_destroy(handle_);
 }
 

@@ -13,6 +13,7 @@
 #include "preview/task.h"
 
 struct mpv_handle;
+struct mpv_render_context;
 struct mpv_event;
 
 namespace tandrel {
@@ -51,12 +52,16 @@ class MpvCore {
   // Makes cores with these options on the worker pool until count of them
   // are ready or under way; a core made later with the same options takes
   // one of them instead of starting an engine on the calling thread.
-  // Main thread only.
-  static void prepare(const Options& options, size_t count);
+  // withSoftwareRender: each also gets a render context into memory there,
+  // for takePreparedRender(). Main thread only.
+  static void prepare(const Options& options, size_t count, bool withSoftwareRender = false);
   // Ends the prepared cores nobody took (on the worker pool).
   static void dropPrepared();
 
   mpv_handle* handle() const { return handle_; }
+  // The render context into memory made with the core ahead of time, once;
+  // null when there is none. The caller frees it before the core goes.
+  mpv_render_context* takePreparedRender() { return std::exchange(preparedRender_, nullptr); }
   void setEventHandler(std::function<void(const mpv_event&)> handler);
 
   // A command ("loadfile", "seek", ...), done when mpv has run it; yields the
@@ -84,6 +89,7 @@ class MpvCore {
   bool deliverReply(const mpv_event& event);
 
   mpv_handle* handle_ = nullptr;
+  mpv_render_context* preparedRender_ = nullptr;
   std::shared_ptr<MainLoopWaker> waker_;
   std::function<void(const mpv_event&)> onEvent_;
   std::vector<std::string> errors_;

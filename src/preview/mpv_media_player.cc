@@ -222,7 +222,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
 }
 
 void prepareMpvMediaPlayers(const MpvMediaPlayerConfig& config, size_t count) {
-  MpvCore::prepare(coreOptions(config), count);
+  MpvCore::prepare(coreOptions(config), count, config.video);
 }
 
 void dropPreparedMpvMediaPlayers() { MpvCore::dropPrepared(); }

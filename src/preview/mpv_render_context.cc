@@ -25,7 +25,15 @@ MpvRenderContext::~MpvRenderContext() {
   mpvLibrary().render_context_free(context_);
 }
 
+MpvRenderContext::MpvRenderContext(mpv_render_context* made) : context_(made) {
+  waker_ = MainLoopWaker::create(nullptr);
+  mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+}
+
 std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
+  if (mpv_render_context* made = core.takePreparedRender()) {
+    return std::unique_ptr<MpvRenderContext>(new MpvRenderContext(made));
+  }
   char api[] = MPV_RENDER_API_TYPE_SW;
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};

@@ -27,7 +27,8 @@ class MpvRenderContext {
   MpvRenderContext(const MpvRenderContext&) = delete;
   MpvRenderContext& operator=(const MpvRenderContext&) = delete;
 
-  // A context that renders into memory (no GPU), for tests and snapshots.
+  // A context that renders into memory (no GPU), for tests and snapshots;
+  // the one made with the core ahead of time when it has one.
   static std::unique_ptr<MpvRenderContext> software(MpvCore& core);
 
   // Called on the main loop when mpv has a new frame or needs a redraw.
@@ -41,6 +42,9 @@ class MpvRenderContext {
   std::vector<std::uint8_t> renderPixels(int width, int height);
 
  private:
+  // Takes a context made earlier.
+  explicit MpvRenderContext(mpv_render_context* made);
+
   mpv_render_context* context_ = nullptr;
   std::shared_ptr<MainLoopWaker> waker_;
 };

@@ -179,9 +179,10 @@ const GradePreviewState& GradePreviews::stateFor(const std::string& key, const G
   if (!slot) {
     slot = std::make_shared<GradePreviewState>();
     const auto state = slot;
-    loadGradePreviewShaders(state, loader_, redraw_,
-                            [&] { loadGradeLutImages(state, graph, redraw_, runner_); });
+    requestGradePreviewShaders(state, loader_, redraw_, graph);
+    loadGradeLutImages(state, graph, redraw_, runner_);
   } else if (gradeGraphJsonText(graph) != slot->signature) {
+    requestGradePreviewShaders(slot, loader_, redraw_, graph);
     loadGradeLutImages(slot, graph, redraw_, runner_);
   }
   return *slot;

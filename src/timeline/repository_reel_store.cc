@@ -10,17 +10,12 @@ namespace tandrel {
 
 void RepositoryReelStore::loadComposition(const std::string& reelId,
                                           std::function<void(Result<ReelComposition>)> done) {
-  repository_->loadComposition(reelId).then(
-      [done = std::move(done)](Result<StoredComposition> stored) {
-        if (!stored.ok()) return done(Result<ReelComposition>::failure(stored.error()));
-        try {
-          const std::string& text = stored.value();
-          done(Result<ReelComposition>::success(
-              decodeReelComposition(text.empty() ? std::nullopt : std::optional(text))));
-        } catch (...) {
-          done(Result<ReelComposition>::failure(std::current_exception()));
-        }
-      });
+  // Decoded on the database's thread, in the same job as the read.
+  repository_->loadComposition(reelId)
+      .map([](const StoredComposition& text) {
+        return decodeReelComposition(text.empty() ? std::nullopt : std::optional(text));
+      })
+      .then(std::move(done));
 }
 
 void RepositoryReelStore::saveReel(const Reel& reel, const ReelComposition& composition,

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "color/node_mask.h"
 #include "preview/shader_program_loader.h"
 
 namespace tandrel {
@@ -30,20 +31,54 @@ class RecordingLoader : public ShaderProgramLoader {
   std::vector<Request> requests;
 };
 
-TEST(GradePreviewShaders, RecordsTheProgramsThatLoadWhileThePreviewLives) {
+GradeGraph graphOf(std::vector<GradeNode> nodes) { return GradeGraph{std::move(nodes)}; }
+
+TEST(GradePreviewShaders, AsksOnceForTheProgramsOfTheGraphsEffects) {
+  GradeNode faded{.id = "g", .op = GrainEffect{}};
+  faded.opacity = 0.5;
+  GradeNode windowed{.id = "s", .op = SharpenEffect{0.7}};
+  windowed.mask = NodeMask{.window = PowerWindow{}};
+  const struct {
+    const char* name;
+    GradeGraph graph;
+    std::vector<std::string> programs;
+  } cases[] = {
+      {"colour nodes alone", graphOf({GradeNode{.id = "c", .op = PrimaryGrade{}}}), {}},
+      {"blur", graphOf({GradeNode{.id = "b", .op = BlurEffect{0.004}}}), {}},
+      {"denoise",
+       graphOf({GradeNode{.id = "d", .op = DenoiseEffect{}}}),
+       {"shaders/grade_denoise.frag"}},
+      {"glow and halation",
+       graphOf({GradeNode{.id = "w", .op = GlowEffect{}},
+                GradeNode{.id = "h", .op = HalationEffect{}}}),
+       {"shaders/grade_threshold.frag"}},
+      {"faded grain", graphOf({faded}), {"shaders/grade_matte.frag", "shaders/grade_grain.frag"}},
+      {"windowed sharpen",
+       graphOf({windowed}),
+       {"shaders/grade_matte.frag", "shaders/sharpen.frag"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gradePreviewShadersFor(c.graph), c.programs) << c.name;
+  }
+
   RecordingLoader loader;
   auto state = std::make_shared<GradePreviewState>();
   int rebuilds = 0;
-  int lutLoads = 0;
-  loadGradePreviewShaders(
-      state, &loader, [&] { ++rebuilds; }, [&] { ++lutLoads; });
-  // The LUT images start loading at once, beside the five programs.
-  EXPECT_EQ(lutLoads, 1);
-  ASSERT_EQ(loader.requests.size(), kGradePreviewShaderAssets.size());
-  for (size_t i = 0; i < kGradePreviewShaderAssets.size(); ++i) {
-    EXPECT_EQ(loader.requests[i].asset, kGradePreviewShaderAssets[i]);
-    EXPECT_EQ(loader.requests[i].pool, ShaderPool::gradePreviews);
+  requestGradePreviewShaders(
+      state, &loader, [&] { ++rebuilds; }, cases[0].graph);
+  EXPECT_TRUE(loader.requests.empty());
+  requestGradePreviewShaders(
+      state, &loader, [&] { ++rebuilds; }, cases[4].graph);
+  // The graph changed: only what it adds is asked for.
+  requestGradePreviewShaders(
+      state, &loader, [&] { ++rebuilds; }, cases[5].graph);
+  std::vector<std::string> asked;
+  for (const auto& request : loader.requests) {
+    asked.push_back(request.asset);
+    EXPECT_EQ(request.pool, ShaderPool::gradePreviews);
   }
+  EXPECT_EQ(asked, (std::vector<std::string>{"shaders/grade_matte.frag", "shaders/grade_grain.frag",
+                                             "shaders/sharpen.frag"}));
   loader.answer("shaders/sharpen.frag", true);
   loader.answer("shaders/grade_matte.frag", false);
   EXPECT_EQ(state->programs, std::set<std::string>{"shaders/sharpen.frag"});
@@ -53,15 +88,12 @@ TEST(GradePreviewShaders, RecordsTheProgramsThatLoadWhileThePreviewLives) {
   loader.answer("shaders/grade_grain.frag", true);
   EXPECT_EQ(rebuilds, 1);
 
-  // Without shader support nothing is asked for; the LUT images still load.
+  // Without shader support nothing is asked for.
   auto plain = std::make_shared<GradePreviewState>();
-  loadGradePreviewShaders(
-      plain, nullptr, [&] { ++rebuilds; }, [&] { ++lutLoads; });
-  EXPECT_EQ(lutLoads, 2);
+  requestGradePreviewShaders(
+      plain, nullptr, [&] { ++rebuilds; }, cases[4].graph);
   EXPECT_TRUE(plain->programs.empty());
 }
-
-GradeGraph graphOf(std::vector<GradeNode> nodes) { return GradeGraph{std::move(nodes)}; }
 
 TEST(GradePreviewShaders, InstallsLutImagesOnlyForTheGraphLastAskedFor) {
   const GradeGraph blur = graphOf({GradeNode{.id = "n1", .op = BlurEffect{0.004}}});

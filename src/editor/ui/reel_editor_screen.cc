@@ -155,6 +155,9 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
 }
 
 ReelEditorScreen::~ReelEditorScreen() {
+  pageBuild_.disconnect();
+  firstFrame_.disconnect();
+  laterPanesBuild_.disconnect();
   subscriptions_.clear();
   // The panels read the state and the controller: they go first.
   if (hostAlive_ && hostAlive_->get()) delete host_;
@@ -186,14 +189,27 @@ void ReelEditorScreen::showPage() {
       return;
     }
     case EditorPage::editor:
-      if (scope_) return;
-      auto* page = buildEditorPage();
-      pages_->add(*page, "editor");
-      page->show_all();
-      showModes();
-      pages_->set_visible_child("editor");
+      if (scope_ || pageBuild_.connected()) return;
+      // In a turn of its own, ahead of any frame: the turn that loaded the
+      // reel has started the players' seek.
+      pageBuild_ = Glib::signal_idle().connect(
+          [this] {
+            showEditorPage();
+            return false;
+          },
+          Glib::PRIORITY_HIGH_IDLE);
       return;
   }
+}
+
+void ReelEditorScreen::showEditorPage() {
+  if (scope_ || state_->closed()) return;
+  auto* page = buildEditorPage();
+  pages_->add(*page, "editor");
+  page->show_all();
+  showModes();
+  pages_->set_visible_child("editor");
+  buildPanesAfterFirstFrame();
 }
 
 Gtk::Widget* ReelEditorScreen::buildEditorPage() {
@@ -322,6 +338,50 @@ ResizablePane* ReelEditorScreen::makePane(const PaneDefinition& definition, Gtk:
   return pane;
 }
 
+ResizablePane* ReelEditorScreen::makeLaterPane(const PaneDefinition& definition,
+                                               Gtk::Widget* (*build)(EditorScreenState&)) {
+  // The pane keeps its stored size while empty: filling it moves nothing.
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  laterPanes_.push_back({holder, build});
+  return makePane(definition, holder);
+}
+
+void ReelEditorScreen::buildPanesAfterFirstFrame() {
+  // The page shows first with its panes empty; their contents follow one a
+  // main-loop turn, the timeline first.
+  const auto start = [this] {
+    laterPanesBuild_ = Glib::signal_idle().connect(
+        [this] {
+          fillNextPane();
+          return !laterPanes_.empty();
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+  };
+  if (!scope_->get_mapped()) {
+    start();
+    return;
+  }
+  firstFrame_ = scope_->signal_draw().connect(
+      [this, start](const Cairo::RefPtr<Cairo::Context>&) {
+        firstFrame_.disconnect();
+        start();
+        return false;
+      },
+      true);
+}
+
+void ReelEditorScreen::fillNextPane() {
+  if (laterPanes_.empty()) return;
+  const auto next = std::prev(laterPanes_.end());
+  const LaterPane pane = *next;
+  laterPanes_.erase(next);
+  Gtk::Widget* content = pane.build(*state_);
+  content->set_hexpand(true);
+  content->set_vexpand(true);
+  pane.holder->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+  content->show_all();
+}
+
 ResizablePane* ReelEditorScreen::pane(const std::string& id) const {
   for (const auto& [paneId, pane] : panes_) {
     if (paneId == id) return pane;
@@ -334,9 +394,8 @@ Gtk::Widget* ReelEditorScreen::buildBody() {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   leftSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   rightSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  leftSlot_->pack_start(*makePane(panes::editorLibrary, buildLibraryPane(*state_)),
-                        Gtk::PACK_SHRINK);
-  rightSlot_->pack_start(*makePane(panes::editorProperties, buildInspectorPane(*state_)),
+  leftSlot_->pack_start(*makeLaterPane(panes::editorLibrary, &buildLibraryPane), Gtk::PACK_SHRINK);
+  rightSlot_->pack_start(*makeLaterPane(panes::editorProperties, &buildInspectorPane),
                          Gtk::PACK_SHRINK);
   Gtk::Widget* jobs = chrome_.renderJobs ? chrome_.renderJobs(state_->reelId()) : nullptr;
   column_ = Gtk::make_managed<EditorPreviewColumn>(*state_, jobs);
@@ -344,7 +403,7 @@ Gtk::Widget* ReelEditorScreen::buildBody() {
   row->pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
   row->pack_start(*rightSlot_, Gtk::PACK_SHRINK);
   body->pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
-  auto* timeline = makePane(panes::editorTimeline, buildTimelinePane(*state_));
+  auto* timeline = makeLaterPane(panes::editorTimeline, &buildTimelinePane);
   // The timeline reads left to right in every language.
   timeline->set_direction(Gtk::TEXT_DIR_LTR);
   body->pack_start(*timeline, Gtk::PACK_SHRINK);

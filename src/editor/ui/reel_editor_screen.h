@@ -69,6 +69,7 @@ class ReelEditorScreen : public Gtk::Box {
 
  private:
   void showPage();
+  void showEditorPage();
   Gtk::Widget* buildEditorPage();
   Gtk::Widget* buildTopBar();
   Gtk::Widget* buildBody();
@@ -76,6 +77,16 @@ class ReelEditorScreen : public Gtk::Box {
   void showEnabled();
   void showSaveState();
   ResizablePane* makePane(const PaneDefinition& definition, Gtk::Widget* child);
+  // A pane whose content build() makes after the page's first frame.
+  ResizablePane* makeLaterPane(const PaneDefinition& definition,
+                               Gtk::Widget* (*build)(EditorScreenState&));
+  void buildPanesAfterFirstFrame();
+  void fillNextPane();
+
+  struct LaterPane {
+    Gtk::Box* holder;
+    Gtk::Widget* (*build)(EditorScreenState&);
+  };
 
   tandrel::Container& container_;
   EditorChrome chrome_;
@@ -94,6 +105,11 @@ class ReelEditorScreen : public Gtk::Box {
   Gtk::Box* leftSlot_ = nullptr;
   Gtk::Box* rightSlot_ = nullptr;
   std::vector<std::pair<std::string, ResizablePane*>> panes_;
+  // Filled from the back: the timeline, the inspector, then the library.
+  std::vector<LaterPane> laterPanes_;
+  sigc::connection pageBuild_;
+  sigc::connection firstFrame_;
+  sigc::connection laterPanesBuild_;
   std::vector<Subscription> subscriptions_;
 };
 
