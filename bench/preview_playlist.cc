@@ -122,6 +122,17 @@ void BM_SyncPreviewLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncPreviewLayers)->Unit(benchmark::kMicrosecond);
 
+// The first sync after an edit or an asset change, which makes the layer
+// lists again (the sync above shares them between times).
+void BM_SyncPreviewLayersAfterAnEdit(benchmark::State& state) {
+  const auto reel = editorReel();
+  for (auto _ : state) {
+    reel->state.layerLists.reset();
+    syncPreviewLayers(reel->state);
+  }
+}
+BENCHMARK(BM_SyncPreviewLayersAfterAnEdit)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tandrel
 

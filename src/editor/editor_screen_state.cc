@@ -569,30 +569,47 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
 const std::map<std::string, std::shared_ptr<const WaveformData>>&
 EditorScreenState::waveformsInUse() {
   if (!controller_ || closed_) return playback_.waveforms;
-  std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
-  for (const ReelSegment& segment : controller_->reel().segments) {
-    const auto asset = playback_.assets->find(segment.assetId);
-    if (asset != playback_.assets->end()) {
-      paths[asset->second.localPath] = asset->second.waveformPath;
+  // The media in use change only with the reel or the assets; meanwhile
+  // only the waveforms still being computed are asked for again.
+  const auto& snapshot = controller_->currentSnapshot();
+  if (snapshot != waveformsSnapshot_ || playback_.assets != waveformsAssets_) {
+    waveformsSnapshot_ = snapshot;
+    waveformsAssets_ = playback_.assets;
+    std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
+    for (const ReelSegment& segment : controller_->reel().segments) {
+      const auto asset = playback_.assets->find(segment.assetId);
+      if (asset != playback_.assets->end()) {
+        paths[asset->second.localPath] = asset->second.waveformPath;
+      }
     }
+    const ReelComposition& composition = controller_->composition();
+    for (const VideoClip& video : composition.videos) {
+      if (video.keepAudio) paths.try_emplace(video.path);
+    }
+    for (const AudioClip& clip : composition.audioClips) paths.try_emplace(clip.path);
+    std::map<std::string, std::shared_ptr<const WaveformData>> kept;
+    waveformsAwaited_.clear();
+    for (auto& [path, waveFile] : paths) {
+      if (const auto found = playback_.waveforms.find(path); found != playback_.waveforms.end()) {
+        kept.emplace(path, found->second);
+      } else {
+        waveformsAwaited_.emplace(path, std::move(waveFile));
+      }
+    }
+    playback_.waveforms = std::move(kept);
   }
-  const ReelComposition& composition = controller_->composition();
-  for (const VideoClip& video : composition.videos) {
-    if (video.keepAudio) paths.try_emplace(video.path);
-  }
-  for (const AudioClip& clip : composition.audioClips) paths.try_emplace(clip.path);
-  std::map<std::string, std::shared_ptr<const WaveformData>> next;
-  for (const auto& [path, waveFile] : paths) {
-    if (const auto kept = playback_.waveforms.find(path); kept != playback_.waveforms.end()) {
-      next.emplace(path, kept->second);
+  for (auto it = waveformsAwaited_.begin(); it != waveformsAwaited_.end();) {
+    const auto value =
+        container_.read(mediaWaveformProvider(MediaWaveformKey{it->second, it->first}));
+    if (value.isLoading()) {
+      ++it;
       continue;
     }
-    const auto value = container_.read(mediaWaveformProvider(MediaWaveformKey{waveFile, path}));
     if (const auto* waveform = value.valueOrNull(); waveform && *waveform) {
-      next.emplace(path, std::make_shared<const WaveformData>(**waveform));
+      playback_.waveforms.emplace(it->first, std::make_shared<const WaveformData>(**waveform));
     }
+    it = waveformsAwaited_.erase(it);
   }
-  playback_.waveforms = std::move(next);
   return playback_.waveforms;
 }
 

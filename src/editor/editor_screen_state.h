@@ -486,6 +486,11 @@ class EditorScreenState final : public EditorImportHost {
   std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> captionCues_;
   std::optional<CaptionTrack> captionCuesTrack_;
   std::uint64_t captionCuesVersion_ = 0;
+  // What waveformsInUse last read the media in use from, and the media
+  // (path -> waveform file) whose waveform is still being computed.
+  std::shared_ptr<const EditorSnapshot> waveformsSnapshot_;
+  std::shared_ptr<const MediaAssets> waveformsAssets_;
+  std::map<std::string, std::optional<std::string>> waveformsAwaited_;
   TimelineHandle timelineHandle_;
   std::shared_ptr<const EditorSnapshot> clipboardSnapshot_;
   std::vector<ItemRef> clipboardItems_;

@@ -30,14 +30,15 @@ Task<void> syncClip(State& state, const AudioClip& item, const Request& request)
   const auto slot = co_await state.entryPlaying(item.id, file, target, created);
   if (state.disposed) co_return;
   auto& player = *slot->player;
-  const double gain = request.silencedIds.contains(item.id)
+  const AudioLayerItems& clips = *request.clips;
+  const double gain = clips.silencedIds.contains(item.id)
                           ? 0
                           : gainAt(item, request.timeMs, request.mix, request.ducking);
   co_await setVolumeIfChanged(player, playerVolumeOf(gain));
-  const auto pan = request.pans.find(item.id);
+  const auto pan = clips.pans.find(item.id);
   // A processed file already carries the effect.
   co_await setPlayerAudioFilter(player, processed ? VoiceEffect{} : item.voiceEffect,
-                                pan == request.pans.end() ? 0 : pan->second);
+                                pan == clips.pans.end() ? 0 : pan->second);
   const LayerStep step{.timeMs = request.timeMs,
                        .startMs = item.start,
                        .durationMs = item.duration,
@@ -51,7 +52,7 @@ Task<void> runSync(std::shared_ptr<State> state, std::shared_ptr<const Request> 
   if (state->disposed) co_return;
   bool changed = false;
   co_await state->syncNearest(
-      request->items, request->timeMs, AudioClipPlayers::kMaxPlayers, changed,
+      request->clips->items, request->timeMs, AudioClipPlayers::kMaxPlayers, changed,
       [&](const AudioClip& item) { return syncClip(*state, item, *request); });
 }
 
@@ -79,10 +80,14 @@ Task<void> AudioClipPlayers::sync(std::vector<AudioClip> items, int64_t timeMs,
                                   AudioMixSettings mix, std::set<std::string> silencedIds,
                                   std::map<std::string, double> pans, bool playing, bool ducking,
                                   SourceResolver resolveSource) {
+  return sync(Request{std::make_shared<const AudioLayerItems>(AudioLayerItems{
+                          std::move(items), std::move(silencedIds), std::move(pans)}),
+                      timeMs, mix, playing, ducking, std::move(resolveSource)});
+}
+
+Task<void> AudioClipPlayers::sync(AudioLayerRequest r) {
   if (state_->disposed) return nothingToDo();
-  auto request = std::make_shared<const Request>(
-      Request{std::move(items), timeMs, mix, std::move(silencedIds), std::move(pans), playing,
-              ducking, std::move(resolveSource)});
+  auto request = std::make_shared<const Request>(std::move(r));
   CoalescingTaskRunner::TaskFn task = [state = state_, request] { return runSync(state, request); };
   return state_->runner.run(std::move(task));
 }

@@ -17,6 +17,7 @@ namespace tandrel {
 
 class MediaPlayer;
 struct AudioClip;
+struct AudioLayerRequest;
 
 using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
@@ -62,6 +63,8 @@ class AudioClipPlayers {
   Task<void> sync(std::vector<AudioClip> items, int64_t timeMs, AudioMixSettings mix,
                   std::set<std::string> silencedIds, std::map<std::string, double> pans,
                   bool playing, bool ducking, SourceResolver resolveSource);
+  // The same with the clips shared (preview_layer_requests.h).
+  Task<void> sync(AudioLayerRequest request);
   void dispose();
   bool disposed() const;
   // The slot of a clip, or null.

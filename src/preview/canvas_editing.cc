@@ -54,7 +54,12 @@ CanvasGeometry CanvasEditing::geometry() const {
   return CanvasGeometry{*inputs_.controller,
                         inputs_.timeMs,
                         {inputs_.canvasRect.width, inputs_.canvasRect.height},
-                        inputs_.assets};
+                        assets()};
+}
+
+const MediaAssetMap& CanvasEditing::assets() const {
+  static const MediaAssetMap kNoAssets;
+  return inputs_.assets ? *inputs_.assets : kNoAssets;
 }
 
 CanvasPoint CanvasEditing::toCanvas(CanvasPoint layerPoint) const {
@@ -166,7 +171,7 @@ bool CanvasEditing::beginCrop(CanvasPoint p) {
     if (t < clip->start || t >= clip->start + clip->duration) return false;
     const CanvasItemFrame frame = videoClipFrame(g, *clip);
     if (!frame.contains(p)) return false;
-    visible = std::min(1.0, *clip->reframe->aspect / mediaAspect(inputs_.assets, clip->assetId));
+    visible = std::min(1.0, *clip->reframe->aspect / mediaAspect(assets(), clip->assetId));
     if (visible >= 1) return false;
     reframe = clip->reframe;
     frameWidth = frame.size.width;
@@ -181,7 +186,7 @@ bool CanvasEditing::beginCrop(CanvasPoint p) {
     const CanvasItemFrame frame = segmentFrame(g, placement);
     if (!frame.contains(p)) return false;
     const double canvasAspect = inputs_.canvasRect.width / inputs_.canvasRect.height;
-    visible = std::min(1.0, canvasAspect / mediaAspect(inputs_.assets, placement.segment.assetId));
+    visible = std::min(1.0, canvasAspect / mediaAspect(assets(), placement.segment.assetId));
     if (visible >= 1) return false;
     reframe = placement.settings.reframe;
     frameWidth = frame.size.width;

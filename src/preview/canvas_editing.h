@@ -38,7 +38,9 @@ class CanvasEditing {
     TimelineController* controller = nullptr;
     int64_t timeMs = 0;
     CanvasRect canvasRect;  // the reel canvas inside the layer
-    MediaAssetMap assets;
+    // Not owned: the compositor's, which outlives the inputs' use; none
+    // reads as no assets.
+    const MediaAssetMap* assets = nullptr;
     // Opens the selection's context menu at a global pointer position.
     std::function<void(CanvasPoint global)> onCanvasMenu;
   };
@@ -78,6 +80,7 @@ class CanvasEditing {
 
  private:
   CanvasGeometry geometry() const;
+  const MediaAssetMap& assets() const;
   CanvasPoint toCanvas(CanvasPoint layerPoint) const;
   bool beginCrop(CanvasPoint p);
   void updateCrop(CanvasPoint p);

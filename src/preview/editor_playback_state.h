@@ -17,6 +17,7 @@
 namespace tandrel {
 
 class PreviewPlayer;
+struct PreviewLayerLists;
 class TimelineController;
 struct PreviewOverride;
 struct TimelineLayout;
@@ -85,6 +86,10 @@ struct EditorPlaybackState {
   PreviewPlayer* preview = nullptr;
   // The overlay video and audio clip player sets (layerSyncsOn).
   PreviewLayerSyncs layerSyncs;
+  // The layer lists of the composition and assets last planned: kept by
+  // planPreviewLayers (preview_layers.h), which makes them again once the
+  // reel, its tried-out composition or the assets changed.
+  mutable std::shared_ptr<const PreviewLayerLists> layerLists;
 
   // Waveforms by media file path, for the speech test of music ducking.
   std::map<std::string, std::shared_ptr<const WaveformData>> waveforms;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,23 +15,39 @@
 
 namespace tandrel {
 
+// The overlay video layers of a composition with how each is heard: the
+// same at every time, so the requests of successive times share them.
+struct VideoLayerItems {
+  std::vector<VideoClip> items;
+  // Layers heard at volume 0.
+  std::set<std::string> silentIds;
+  // -1..1 by layer id (0 when absent).
+  std::map<std::string, double> pans;
+};
+
 // The arguments of one VideoLayerPlayers::sync.
 struct VideoLayerRequest {
-  std::vector<VideoClip> items;
+  std::shared_ptr<const VideoLayerItems> layers = std::make_shared<const VideoLayerItems>();
   int64_t timeMs = 0;
-  std::set<std::string> silentIds;
-  std::map<std::string, double> pans;
   VideoLayerPlayers::PathResolver resolvePath;
   bool playing = false;
 };
 
+// The audio clips of a composition with how each is heard, shared like
+// VideoLayerItems.
+struct AudioLayerItems {
+  std::vector<AudioClip> items;
+  // Clips heard at volume 0.
+  std::set<std::string> silencedIds;
+  // -1..1 by clip id.
+  std::map<std::string, double> pans;
+};
+
 // The arguments of one AudioClipPlayers::sync.
 struct AudioLayerRequest {
-  std::vector<AudioClip> items;
+  std::shared_ptr<const AudioLayerItems> clips = std::make_shared<const AudioLayerItems>();
   int64_t timeMs = 0;
   AudioMixSettings mix;
-  std::set<std::string> silencedIds;
-  std::map<std::string, double> pans;
   bool playing = false;
   bool ducking = false;
   AudioClipPlayers::SourceResolver resolveSource;

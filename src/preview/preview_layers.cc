@@ -1,13 +1,17 @@
 #include "preview/preview_layers.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "preview/media_player.h"
 #include "preview/player_audio_filter.h"
 #include "preview/preview_player.h"
 #include "preview/preview_sources.h"
 #include "timeline/audio_levels.h"
+#include "timeline/editor_snapshot.h"
 #include "timeline/multicam.h"
 #include "timeline/reel_composition.h"
 #include "timeline/segment_voice_clip.h"
@@ -72,16 +76,44 @@ VideoClip matteLayerOf(const VideoClip& clip, const BackgroundMatte& matte) {
 
 }  // namespace
 
-std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state) {
-  if (!state.timeline) return std::nullopt;
-  const ReelComposition comp = state.timeline->effectiveComposition().withoutDisabledItems();
+// What the plan takes from the composition and the assets alone, made once
+// for each of them and shared by the requests of every time.
+struct PreviewLayerLists {
+  // What the lists were made from, kept so that their addresses name them.
+  const TimelineController* timeline = nullptr;
+  std::shared_ptr<const EditorSnapshot> snapshot;
+  std::shared_ptr<const PreviewOverride> override;
+  std::shared_ptr<const MediaAssets> assets;
+
+  // The effective composition without its disabled items.
+  ReelComposition heard;
+  std::shared_ptr<const AudioLayerItems> audio;
+  std::shared_ptr<const VideoLayerItems> video;
+  bool hasMusic = false;
+  // By placement: whether the segment's sound plays through a voice clip.
+  std::vector<bool> voicedPlacements;
+
+  bool madeFrom(const EditorPlaybackState& state) const {
+    return timeline == state.timeline && snapshot == state.timeline->currentSnapshot() &&
+           override == state.timeline->previewOverride() && assets == state.assets;
+  }
+};
+
+namespace {
+
+std::shared_ptr<const PreviewLayerLists> makeLayerLists(const EditorPlaybackState& state) {
+  auto lists = std::make_shared<PreviewLayerLists>();
+  lists->timeline = state.timeline;
+  lists->snapshot = state.timeline->currentSnapshot();
+  lists->override = state.timeline->previewOverride();
+  lists->assets = state.assets;
+  lists->heard = state.timeline->effectiveComposition().withoutDisabledItems();
+  const ReelComposition& comp = lists->heard;
   const AudioMixSettings& mix = comp.audioMix;
   const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
   const Track& main = comp.mainTrack;
   const TimelineLayout& layout = state.timeline->effectiveLayout();
-  const int64_t t = state.layerTimeMs();
   const MediaAssets& assets = *state.assets;
-  const bool playing = state.preview && state.preview->isPlaying().state();
 
   std::vector<AudioClip> multicamClips;
   if (mc && !mix.muteMain) {
@@ -90,30 +122,17 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     }
   }
 
-  const PlacedSegment* current =
-      layout.placements.empty() ? nullptr : &layout.placements[soundingPlacementIndex(layout, t)];
-  const bool otherAngle = mc && current && multicamContains(*mc, current->segment.assetId) &&
-                          current->segment.assetId != mc->masterId;
-
   std::vector<AudioClip> segmentVoices;
-  bool ownVoice = false;
+  lists->voicedPlacements.assign(layout.placements.size(), false);
   if (!mix.muteMain && !main.muted) {
     const MediaLookup facts = mediaFactsOf(assets);
-    for (const PlacedSegment& p : layout.placements) {
+    for (size_t i = 0; i < layout.placements.size(); ++i) {
+      const PlacedSegment& p = layout.placements[i];
       if (!segmentNeedsVoiceClip(facts, p, mc)) continue;
       segmentVoices.push_back(buildSegmentVoiceClip(facts, p, mix));
-      if (&p == current) ownVoice = true;
+      lists->voicedPlacements[i] = true;
     }
   }
-
-  PreviewLayerPlan plan;
-  const bool mainSilent = mix.muteMain || main.muted || otherAngle || ownVoice;
-  plan.main.volume =
-      mainSilent ? 0.0
-                 : std::clamp(mix.mainVolume * (current ? current->settings.volume : 1.0) * 100.0,
-                              0.0, 100.0);
-  if (current && !ownVoice) plan.main.effect = current->settings.voiceEffect;
-  plan.main.pan = main.pan;
 
   // Overlay videos whose sound plays through a voice clip.
   std::vector<AudioClip> videoVoices;
@@ -135,15 +154,14 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     voicedVideos.insert(v.id);
   }
 
-  AudioLayerRequest& audio = plan.audio;
+  AudioLayerItems audio;
   audio.items.reserve(comp.audioClips.size() + multicamClips.size() + segmentVoices.size() +
                       videoVoices.size());
-  bool hasMusic = false;
   for (const AudioClip& clip : comp.audioClips) {
     const auto track = comp.trackById(clip.trackId);
     if (track && (track->muted || track->hidden)) audio.silencedIds.insert(clip.id);
     audio.pans[clip.id] = track ? track->pan : 0.0;
-    hasMusic = hasMusic || isMusicClip(clip);
+    lists->hasMusic = lists->hasMusic || isMusicClip(clip);
     audio.items.push_back(clip);
   }
   for (auto* list : {&multicamClips, &segmentVoices}) {
@@ -156,19 +174,7 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     if (voicedVideos.contains(v.id)) audio.pans["voice:" + v.id] = trackPanOf(comp, v.trackId);
   }
   for (AudioClip& clip : videoVoices) audio.items.push_back(std::move(clip));
-  audio.timeMs = t;
-  audio.mix = mix;
-  audio.playing = playing;
-  if (mix.ducking && hasMusic) {
-    const AssetPathLookup pathOf = [&assets](const std::string& id) {
-      return lookupAssetPath(assets, id);
-    };
-    const WaveformLookup waveformOf = [&state](const std::string& path) {
-      return waveformFor(state, path);
-    };
-    audio.ducking = isVoiceActiveAt(comp, pathOf, t, layout, waveformOf);
-  }
-  audio.resolveSource = state.voiceCache;
+  lists->audio = std::make_shared<const AudioLayerItems>(std::move(audio));
 
   std::vector<VideoClip> layers = layout.transitionLayers(
       [&assets](const std::string& id) { return transitionLayerPath(assets, id); });
@@ -178,7 +184,7 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     }
   }
 
-  VideoLayerRequest& video = plan.video;
+  VideoLayerItems video;
   video.items.reserve(comp.videos.size() + layers.size());
   for (const VideoClip& v : comp.videos) {
     const auto track = comp.trackById(v.trackId);
@@ -191,6 +197,61 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
     video.items.push_back(std::move(layer));
   }
   video.silentIds.insert(voicedVideos.begin(), voicedVideos.end());
+  lists->video = std::make_shared<const VideoLayerItems>(std::move(video));
+  return lists;
+}
+
+}  // namespace
+
+std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state) {
+  if (!state.timeline) return std::nullopt;
+  if (!state.layerLists || !state.layerLists->madeFrom(state)) {
+    state.layerLists = makeLayerLists(state);
+  }
+  const PreviewLayerLists& lists = *state.layerLists;
+  const ReelComposition& comp = lists.heard;
+  const AudioMixSettings& mix = comp.audioMix;
+  const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
+  const Track& main = comp.mainTrack;
+  const TimelineLayout& layout = state.timeline->effectiveLayout();
+  const int64_t t = state.layerTimeMs();
+  const bool playing = state.preview && state.preview->isPlaying().state();
+
+  const size_t currentIndex = layout.placements.empty() ? 0 : soundingPlacementIndex(layout, t);
+  const PlacedSegment* current =
+      layout.placements.empty() ? nullptr : &layout.placements[currentIndex];
+  const bool otherAngle = mc && current && multicamContains(*mc, current->segment.assetId) &&
+                          current->segment.assetId != mc->masterId;
+  const bool ownVoice = current && lists.voicedPlacements[currentIndex];
+
+  PreviewLayerPlan plan;
+  const bool mainSilent = mix.muteMain || main.muted || otherAngle || ownVoice;
+  plan.main.volume =
+      mainSilent ? 0.0
+                 : std::clamp(mix.mainVolume * (current ? current->settings.volume : 1.0) * 100.0,
+                              0.0, 100.0);
+  if (current && !ownVoice) plan.main.effect = current->settings.voiceEffect;
+  plan.main.pan = main.pan;
+
+  AudioLayerRequest& audio = plan.audio;
+  audio.clips = lists.audio;
+  audio.timeMs = t;
+  audio.mix = mix;
+  audio.playing = playing;
+  if (mix.ducking && lists.hasMusic) {
+    const MediaAssets& assets = *state.assets;
+    const AssetPathLookup pathOf = [&assets](const std::string& id) {
+      return lookupAssetPath(assets, id);
+    };
+    const WaveformLookup waveformOf = [&state](const std::string& path) {
+      return waveformFor(state, path);
+    };
+    audio.ducking = isVoiceActiveAt(comp, pathOf, t, layout, waveformOf);
+  }
+  audio.resolveSource = state.voiceCache;
+
+  VideoLayerRequest& video = plan.video;
+  video.layers = lists.video;
   video.timeMs = t;
   video.playing = playing;
   video.resolvePath = [assets = state.assets](const VideoClip& item) {
@@ -213,14 +274,8 @@ void syncPreviewLayers(EditorPlaybackState& state) {
 
 PreviewLayerSyncs layerSyncsOn(VideoLayerPlayers& videos, AudioClipPlayers& audio) {
   PreviewLayerSyncs syncs;
-  syncs.video = [&videos](VideoLayerRequest r) {
-    detach(videos.sync(std::move(r.items), r.timeMs, std::move(r.silentIds), std::move(r.pans),
-                       std::move(r.resolvePath), r.playing));
-  };
-  syncs.audio = [&audio](AudioLayerRequest r) {
-    detach(audio.sync(std::move(r.items), r.timeMs, r.mix, std::move(r.silencedIds),
-                      std::move(r.pans), r.playing, r.ducking, std::move(r.resolveSource)));
-  };
+  syncs.video = [&videos](VideoLayerRequest r) { detach(videos.sync(std::move(r))); };
+  syncs.audio = [&audio](AudioLayerRequest r) { detach(audio.sync(std::move(r))); };
   return syncs;
 }
 

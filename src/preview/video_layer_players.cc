@@ -32,11 +32,12 @@ Task<void> syncLayer(State& state, const VideoClip& item, const Request& request
   const auto entry = co_await state.entryPlaying(item.id, path, target, changed);
   if (state.disposed) co_return;
   auto& player = *entry->player;
-  co_await setVolumeIfChanged(
-      player, request.silentIds.contains(item.id) ? 0 : playerVolumeOf(item.volume));
-  const auto pan = request.pans.find(item.id);
+  const VideoLayerItems& layers = *request.layers;
+  co_await setVolumeIfChanged(player,
+                              layers.silentIds.contains(item.id) ? 0 : playerVolumeOf(item.volume));
+  const auto pan = layers.pans.find(item.id);
   co_await setPlayerAudioFilter(player, item.voiceEffect,
-                                pan == request.pans.end() ? 0 : pan->second);
+                                pan == layers.pans.end() ? 0 : pan->second);
   const LayerStep step{.timeMs = request.timeMs,
                        .startMs = item.start,
                        .durationMs = item.duration,
@@ -52,7 +53,7 @@ Task<void> runSync(std::shared_ptr<State> state, std::shared_ptr<const Request> 
   std::exception_ptr failure;
   try {
     co_await state->syncNearest(
-        request->items, request->timeMs, VideoLayerPlayers::kMaxPlayers, changed,
+        request->layers->items, request->timeMs, VideoLayerPlayers::kMaxPlayers, changed,
         [&](const VideoClip& item) { return syncLayer(*state, item, *request, changed); });
   } catch (...) {
     failure = std::current_exception();
@@ -88,10 +89,14 @@ Task<void> VideoLayerPlayers::sync(std::vector<VideoClip> items, int64_t timeMs,
                                    std::set<std::string> silentIds,
                                    std::map<std::string, double> pans, PathResolver resolvePath,
                                    bool playing) {
+  return sync(Request{std::make_shared<const VideoLayerItems>(
+                          VideoLayerItems{std::move(items), std::move(silentIds), std::move(pans)}),
+                      timeMs, std::move(resolvePath), playing});
+}
+
+Task<void> VideoLayerPlayers::sync(VideoLayerRequest r) {
   if (state_->disposed) return nothingToDo();
-  auto request =
-      std::make_shared<const Request>(Request{std::move(items), timeMs, std::move(silentIds),
-                                              std::move(pans), std::move(resolvePath), playing});
+  auto request = std::make_shared<const Request>(std::move(r));
   // The run holds the state, and with it the runner, until it ends.
   CoalescingTaskRunner::TaskFn task = [state = state_, request] { return runSync(state, request); };
   return state_->runner.run(std::move(task));

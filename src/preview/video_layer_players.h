@@ -17,6 +17,7 @@ namespace tandrel {
 class MediaPlayer;
 class VideoOutput;
 struct VideoClip;
+struct VideoLayerRequest;
 
 using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
 
@@ -58,6 +59,9 @@ class VideoLayerPlayers {
   // once when it was folded into a later one).
   Task<void> sync(std::vector<VideoClip> items, int64_t timeMs, std::set<std::string> silentIds,
                   std::map<std::string, double> pans, PathResolver resolvePath, bool playing);
+  // The same with the layers shared (preview_layer_requests.h): a request
+  // of the next time holds the same layers without copying them.
+  Task<void> sync(VideoLayerRequest request);
   // The layer's picture once its player is open and positioned.
   VideoOutput* videoOutputFor(const std::string& layerId) const;
   // The entry of a layer, ready or not, or null.

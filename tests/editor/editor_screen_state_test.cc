@@ -526,6 +526,38 @@ TEST_F(EditorState, CaptionCuesFollowThePlacementsAndTheCaptions) {
   }
 }
 
+// Asked for on every playhead step, the waveforms in use take in those
+// computed meanwhile and follow the reel's edits and undo.
+TEST_F(EditorState, TheWaveformsInUseArriveWhenComputedAndFollowTheEdits) {
+  addTestClip("t1", 440);
+  addTestClip("t2", 880);
+  addReel("r1", "reel", {{"t1", 0, 2000}});
+  auto state = open("r1");
+  ASSERT_EQ(state->page(), EditorPage::editor);
+  TimelineController& controller = *state->controller();
+  const std::string first = (dir_ / "t1.mp4").string();
+  const std::string second = (dir_ / "t2.mp4").string();
+  const auto inUse = [&] {
+    std::vector<std::string> paths;
+    for (const auto& [path, waveform] : state->waveformsInUse()) {
+      if (waveform) paths.push_back(path);
+    }
+    return paths;
+  };
+  ASSERT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first}; }, 20000));
+
+  ReelComposition withClip = controller.composition();
+  AudioClip clip;
+  clip.id = "c1";
+  clip.path = second;
+  clip.duration = 2000;
+  withClip.audioClips = SharedList<AudioClip>({clip});
+  controller.commit(std::move(withClip));
+  EXPECT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first, second}; }, 20000));
+  controller.undo();
+  EXPECT_EQ(inUse(), std::vector<std::string>{first});
+}
+
 TEST_F(EditorState, TheToolIsKeptAndToldOnlyWhenItChanges) {
   addReel("r1", "reel", {{"a1", 0, 2000}});
   auto state = open("r1");

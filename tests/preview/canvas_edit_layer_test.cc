@@ -60,7 +60,7 @@ TEST(CanvasEditLayer, ADragThroughPointerEventsIsOneUndoStep) {
     ++pressesBeneath;
     return false;
   });
-  CanvasEditLayer layer({reel.controller.get(), 1000, canvasRect, reel.assets, {}});
+  CanvasEditLayer layer({reel.controller.get(), 1000, canvasRect, &reel.assets, {}});
   layer.set_size_request(int(W + 40), int(H + 20));
   beneath.add(layer);
   window.add(beneath);
@@ -94,7 +94,7 @@ TEST(CanvasEditLayer, ATapSelectsOnRelease) {
   composition.images = std::vector<ImageOverlay>{imageAt("img", "v1", 0.5, 0.5, 0.3)};
   CanvasReel reel(composition);
   Gtk::Window window;
-  CanvasEditLayer layer({reel.controller.get(), 1000, {0, 0, W, H}, reel.assets, {}});
+  CanvasEditLayer layer({reel.controller.get(), 1000, {0, 0, W, H}, &reel.assets, {}});
   layer.set_size_request(int(W), int(H));
   window.add(layer);
   window.show_all();
@@ -113,7 +113,7 @@ TEST(CanvasEditLayer, ATapOnAZoomedPreviewSelectsWhatIsShownThere) {
   composition.images = std::vector<ImageOverlay>{imageAt("img", "v1", 0.3, 0.3, 0.1)};
   CanvasReel reel(composition);
   Gtk::Window window;
-  CanvasEditLayer layer({reel.controller.get(), 1000, {0, 0, W, H}, reel.assets, {}});
+  CanvasEditLayer layer({reel.controller.get(), 1000, {0, 0, W, H}, &reel.assets, {}});
   layer.set_size_request(int(W), int(H));
   window.add(layer);
   window.show_all();

@@ -44,7 +44,7 @@ struct EditingBench {
     editing->setLayerSize({kEditW + 40, kEditH + 20});
   }
   CanvasEditing::Inputs inputs() {
-    return {reel.controller.get(), 1000, kCanvasRect, reel.assets, {}};
+    return {reel.controller.get(), 1000, kCanvasRect, &reel.assets, {}};
   }
   TimelineController& controller() { return *reel.controller; }
   const ReelComposition& composition() { return reel.controller->composition(); }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@ using testing::withSettings;
 const VoiceEffect kRobot{VoicePreset::robot, 0.5};
 
 const AudioClip* clipWithId(const AudioLayerRequest& audio, const std::string& id) {
-  const auto found = std::find_if(audio.items.begin(), audio.items.end(),
-                                  [&](const AudioClip& c) { return c.id == id; });
-  return found == audio.items.end() ? nullptr : &*found;
+  const auto& items = audio.clips->items;
+  const auto found =
+      std::find_if(items.begin(), items.end(), [&](const AudioClip& c) { return c.id == id; });
+  return found == items.end() ? nullptr : &*found;
 }
 
 AudioClip musicClip(std::string id, std::string trackId = {}) {
@@ -90,7 +92,7 @@ TEST(PreviewLayers, AVoiceEffectPlaysLiveUnlessAVoiceClipPlaysTheSegment) {
       EXPECT_EQ(voice->path, "/m/a.mp4");
       EXPECT_EQ(voice->sourceOffset, 500);
       EXPECT_EQ(voice->voiceEffect, kRobot);
-      EXPECT_EQ(plan.audio.pans.at("voice:s1"), -0.5);
+      EXPECT_EQ(plan.audio.clips->pans.at("voice:s1"), -0.5);
     } else {
       EXPECT_EQ(plan.main, (MainPlayerSound{.volume = 100, .effect = kRobot, .pan = -0.5}));
     }
@@ -107,8 +109,8 @@ TEST(PreviewLayers, AMutedMainTrackSilencesTheMainSoundButNotTheOverlays) {
   EditorPlaybackFixture f({seg("s1", 0, 2000, SegmentType::clip, "a")}, comp);
   const auto plan = f.planAt(100);
   EXPECT_EQ(plan.main.volume, 0);
-  EXPECT_EQ(idsOf(plan.audio.items), std::vector<std::string>{"m1"});
-  EXPECT_TRUE(plan.audio.silencedIds.empty());
+  EXPECT_EQ(idsOf(plan.audio.clips->items), std::vector<std::string>{"m1"});
+  EXPECT_TRUE(plan.audio.clips->silencedIds.empty());
 }
 
 TEST(PreviewLayers, ASegmentFromAnotherAngleSoundsThroughTheMainAngle) {
@@ -123,7 +125,8 @@ TEST(PreviewLayers, ASegmentFromAnotherAngleSoundsThroughTheMainAngle) {
       comp);
   const auto plan = f.planAt(100);
   EXPECT_EQ(plan.main.volume, 0) << "the other angle is silent";
-  EXPECT_EQ(idsOf(plan.audio.items), (std::vector<std::string>{"multicam:s1", "multicam:s3"}));
+  EXPECT_EQ(idsOf(plan.audio.clips->items),
+            (std::vector<std::string>{"multicam:s1", "multicam:s3"}));
   const AudioClip& first = *clipWithId(plan.audio, "multicam:s1");
   EXPECT_EQ(first.path, "/m/a.mp4");
   EXPECT_EQ(first.sourceOffset, 0) << "never before the main angle's start";
@@ -140,7 +143,7 @@ TEST(PreviewLayers, ASegmentFromAnotherAngleSoundsThroughTheMainAngle) {
   auto assets = *f.state.assets;
   assets.erase("a");
   f.state.assets = std::make_shared<const MediaAssets>(assets);
-  EXPECT_TRUE(f.planAt(100).audio.items.empty());
+  EXPECT_TRUE(f.planAt(100).audio.clips->items.empty());
 }
 
 TEST(PreviewLayers, TheMainVolumeIsTheMixTimesTheSegmentLimitedTo100) {
@@ -182,18 +185,18 @@ TEST(PreviewLayers, AMatteIsUsedWhenItCoversTheClipsSourceRange) {
     EditorPlaybackFixture f({seg("s", 0, 4000, SegmentType::clip, "a")}, comp);
     const auto plan = f.planAt(400);
     if (!c.used) {
-      EXPECT_EQ(idsOf(plan.video.items), std::vector<std::string>{"v1"});
+      EXPECT_EQ(idsOf(plan.video.layers->items), std::vector<std::string>{"v1"});
       continue;
     }
-    ASSERT_EQ(idsOf(plan.video.items), (std::vector<std::string>{"v1", "mask:v1"}));
-    const VideoClip& matte = plan.video.items[1];
+    ASSERT_EQ(idsOf(plan.video.layers->items), (std::vector<std::string>{"v1", "mask:v1"}));
+    const VideoClip& matte = plan.video.layers->items[1];
     EXPECT_EQ(matte.path, "/m/matte.mp4");
     EXPECT_EQ(matte.start, 300);
     EXPECT_EQ(matte.duration, 2000);
     EXPECT_EQ(matte.sourceIn, 500);
     EXPECT_EQ(matte.volume, 0);
     EXPECT_FALSE(matte.keepAudio);
-    EXPECT_EQ(plan.video.silentIds, std::set<std::string>{"mask:v1"});
+    EXPECT_EQ(plan.video.layers->silentIds, std::set<std::string>{"mask:v1"});
   }
 }
 
@@ -222,23 +225,24 @@ TEST(PreviewLayers, VideoLayersTheirSilentIdsPansAndVoiceClips) {
       {seg("s1", 0, 3000, SegmentType::clip, "a"), seg("s2", 0, 3000, SegmentType::clip, "b")},
       comp);
   const auto plan = f.planAt(100);
-  EXPECT_EQ(idsOf(plan.video.items),
+  EXPECT_EQ(idsOf(plan.video.layers->items),
             (std::vector<std::string>{"quiet", "voiced", "fast", "transition:s2"}));
-  EXPECT_EQ(plan.video.silentIds, (std::set<std::string>{"quiet", "transition:s2", "voiced"}));
-  EXPECT_EQ(plan.video.pans,
+  EXPECT_EQ(plan.video.layers->silentIds,
+            (std::set<std::string>{"quiet", "transition:s2", "voiced"}));
+  EXPECT_EQ(plan.video.layers->pans,
             (std::map<std::string, double>{
                 {"quiet", 0.25}, {"unseen", 0}, {"voiced", 0.75}, {"fast", 0.75}}));
-  const VideoClip& transition = plan.video.items[3];
+  const VideoClip& transition = plan.video.layers->items[3];
   EXPECT_EQ(transition.path, "/m/b.mp4");
   EXPECT_EQ(transition.start, 2600);
   EXPECT_EQ(transition.duration, 400);
 
-  EXPECT_EQ(idsOf(plan.audio.items), std::vector<std::string>{"voice:voiced"});
-  const AudioClip& voice = plan.audio.items[0];
+  EXPECT_EQ(idsOf(plan.audio.clips->items), std::vector<std::string>{"voice:voiced"});
+  const AudioClip& voice = plan.audio.clips->items[0];
   EXPECT_EQ(voice.path, "/m/voiced.mp4");
   EXPECT_EQ(voice.sourceOffset, 700);
   EXPECT_EQ(voice.voiceEffect, kRobot);
-  EXPECT_EQ(plan.audio.pans.at("voice:voiced"), 0.75);
+  EXPECT_EQ(plan.audio.clips->pans.at("voice:voiced"), 0.75);
 }
 
 TEST(PreviewLayers, AudioClipsOnSilentTracksAreSilencedAndKeepTheirPans) {
@@ -253,9 +257,70 @@ TEST(PreviewLayers, AudioClipsOnSilentTracksAreSilencedAndKeepTheirPans) {
       musicClip("m1", "t-muted"), musicClip("m2", "t-hidden"), musicClip("m3")});
   EditorPlaybackFixture f({seg("s", 0, 2000, SegmentType::clip, "a")}, comp);
   const auto plan = f.planAt(100);
-  EXPECT_EQ(idsOf(plan.audio.items), (std::vector<std::string>{"m1", "m2", "m3"}));
-  EXPECT_EQ(plan.audio.silencedIds, (std::set<std::string>{"m1", "m2"}));
-  EXPECT_EQ(plan.audio.pans, (std::map<std::string, double>{{"m1", -1}, {"m2", 0}, {"m3", 0}}));
+  EXPECT_EQ(idsOf(plan.audio.clips->items), (std::vector<std::string>{"m1", "m2", "m3"}));
+  EXPECT_EQ(plan.audio.clips->silencedIds, (std::set<std::string>{"m1", "m2"}));
+  EXPECT_EQ(plan.audio.clips->pans,
+            (std::map<std::string, double>{{"m1", -1}, {"m2", 0}, {"m3", 0}}));
+}
+
+// The lists of layers are made once for a composition and its assets and
+// shared by the plans of every time; each change below makes them again.
+TEST(PreviewLayers, TheLayerListsAreSharedUntilTheCompositionOrTheAssetsChange) {
+  const auto withVideos = [](std::vector<VideoClip> videos) {
+    ReelComposition comp =
+        withSettings({}, "s1", [](SegmentSettings& s) { s.voiceEffect = kRobot; });
+    comp.videos = SharedList<VideoClip>(std::move(videos));
+    return comp;
+  };
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 2000, SegmentType::clip, "a"), seg("s2", 0, 2000, SegmentType::clip, "b")},
+      withVideos({videoClip("v1")}));
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::vector<std::string> videoIds;
+    std::vector<std::string> audioIds;
+  };
+  std::shared_ptr<const PreviewOverride> tried;
+  const std::vector<Step> steps{
+      {"loaded", [] {}, {"v1"}, {"voice:s1"}},
+      {"commit",
+       [&] {
+         f.controller->commit(withVideos({videoClip("v1"), videoClip("v2")}));
+       },
+       {"v1", "v2"},
+       {"voice:s1"}},
+      {"tried out",
+       [&] {
+         tried = std::make_shared<const PreviewOverride>(
+             PreviewOverride{withVideos({videoClip("v3")}), 0, 1000});
+         f.controller->setPreviewOverride(tried);
+       },
+       {"v3"},
+       {"voice:s1"}},
+      {"override ended",
+       [&] { f.controller->setPreviewOverride(nullptr); },
+       {"v1", "v2"},
+       {"voice:s1"}},
+      {"asset without sound",
+       [&] { f.setAsset(testing::assetOf("a", "/m/a.mp4", false)); },
+       {"v1", "v2"},
+       {}},
+      {"undo", [&] { f.controller->undo(); }, {"v1"}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const auto first = f.planAt(100);
+    EXPECT_EQ(idsOf(first.video.layers->items), step.videoIds);
+    EXPECT_EQ(idsOf(first.audio.clips->items), step.audioIds);
+    // Another time, in the other segment: the same lists, the main sound
+    // of that segment.
+    const auto later = f.planAt(f.controller->effectiveLayout().placements[1].startMs + 10);
+    EXPECT_EQ(later.video.layers, first.video.layers);
+    EXPECT_EQ(later.audio.clips, first.audio.clips);
+    EXPECT_EQ(later.main.effect, VoiceEffect{});
+  }
 }
 
 TEST(PreviewLayers, MusicDucksOnlyWhileVoiceIsHeard) {

@@ -250,7 +250,11 @@ void EditorPreviewColumn::watchFaceTracks() {
 
 void EditorPreviewColumn::showTimes() {
   const int64_t length = state_.timelineLength();
-  transport_->setTimes(formatFrameTimecode(state_.playheadMs()), formatFrameTimecode(length));
+  if (length != shownLengthMs_) {
+    shownLengthMs_ = length;
+    lengthText_ = formatFrameTimecode(length);
+  }
+  transport_->setTimes(formatFrameTimecode(state_.playheadMs()), lengthText_);
 }
 
 void EditorPreviewColumn::showTransport() {

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,9 @@ class EditorPreviewColumn : public Gtk::Box {
   // The layout the two watches above last looked at: a new reel or
   // composition comes with a new layout, so a playhead step reads neither.
   std::shared_ptr<const TimelineLayout> watchedLayout_;
+  // The reel's length as last shown, and its text.
+  int64_t shownLengthMs_ = -1;
+  std::string lengthText_;
 };
 
 }  // namespace tandrel

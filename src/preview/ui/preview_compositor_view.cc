@@ -21,8 +21,8 @@ namespace tandrel {
 namespace {
 
 CanvasEditing::Inputs editInputsOf(const PreviewCompositor& compositor, const CanvasRect& canvas) {
-  return {compositor.controller, compositor.timeMs, canvas,
-          compositor.assets ? *compositor.assets : MediaAssetMap{}, compositor.onCanvasMenu};
+  return {compositor.controller, compositor.timeMs, canvas, compositor.assets,
+          compositor.onCanvasMenu};
 }
 
 // The picture of the studio's selected still, while it has one.
