@@ -132,22 +132,8 @@ TEST(GradeFilters, PassesKeepBt709Colours) {
   const std::vector<WindowKeyframe> keys = {{0, 0.4, 0.5, 0.8, 0.8}, {1000, 0.6, 0.5, 0.8, 0.8}};
   CurvesGrade curves;
   curves.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0, 0}, {0.5, 0.502}, {1, 1}}}});
-  GlowEffect glow;
-  glow.strength = 0.001;
-  HalationEffect halation;
-  halation.strength = 0.001;
-  GrainEffect grain;
-  grain.strength = 0.001;
-  BlurEffect blur;
-  blur.radius = 0.0001;
-  SharpenEffect sharpen;
-  sharpen.strength = 0.001;
-  DenoiseEffect denoise;
-  denoise.strength = 0.001;
-  DenoiseEffect stillDenoise = denoise;
-  stillDenoise.temporal = false;
-  ColorQualifier qualifier;
-  qualifier.blur = 0.01;
+  const SharpenEffect sharpen{.strength = 0.001};
+  const ColorQualifier qualifier{.blur = 0.01};
   const struct {
     const char* name;
     GradeNode node;
@@ -155,13 +141,13 @@ TEST(GradeFilters, PassesKeepBt709Colours) {
       {"primary", node("n", exposure(0.002))},
       {"curves", node("n", curves)},
       {"half opacity", node("n", exposure(0.002), 0.5)},
-      {"glow", node("n", glow)},
-      {"halation", node("n", halation)},
-      {"grain", node("n", grain)},
-      {"blur", node("n", blur)},
+      {"glow", node("n", GlowEffect{.strength = 0.001})},
+      {"halation", node("n", HalationEffect{.strength = 0.001})},
+      {"grain", node("n", GrainEffect{.strength = 0.001})},
+      {"blur", node("n", BlurEffect{.radius = 0.0001})},
       {"sharpen", node("n", sharpen)},
-      {"denoise", node("n", denoise)},
-      {"still denoise", node("n", stillDenoise)},
+      {"denoise", node("n", DenoiseEffect{.strength = 0.001})},
+      {"still denoise", node("n", DenoiseEffect{.strength = 0.001, .temporal = false})},
       {"still window", node("n", exposure(0.002), 1, windowMask(window))},
       {"moving window", node("n", exposure(0.002), 1, windowMask(window, keys))},
       {"qualifier", node("n", exposure(0.002), 0.5, NodeMask{std::nullopt, qualifier, {}})},

@@ -28,14 +28,10 @@ enum class BarsLook { none, levels, temperature, shadows, grade, timelineGrade }
 GradeGraph nearNeutralGrade() {
   PrimaryGrade exposure;
   exposure.exposure = 0.002;
-  SharpenEffect sharpen;
-  sharpen.strength = 0.001;
-  GlowEffect glow;
-  glow.strength = 0.001;
   const PowerWindow window{MaskShape::ellipse, 0.5, 0.5, 0.8, 0.8, 10, 0.05, false};
   return GradeGraph{{GradeNode{"p", exposure, "", true, 1, std::nullopt},
-                     GradeNode{"s", sharpen, "", true, 1, std::nullopt},
-                     GradeNode{"g", glow, "", true, 0.5, std::nullopt},
+                     GradeNode{"s", SharpenEffect{0.001}, "", true, 1, std::nullopt},
+                     GradeNode{"g", GlowEffect{.strength = 0.001}, "", true, 0.5, std::nullopt},
                      GradeNode{"w", exposure, "", true, 1, NodeMask{window, std::nullopt, {}}}}};
 }
 
