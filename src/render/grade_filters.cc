@@ -11,6 +11,7 @@
 #include "render/keyframe_expression.h"
 #include "render/overlay_filters.h"
 #include "render/reel_graph.h"
+#include "render/source_colour.h"
 #include "timeline/segment_settings.h"
 
 namespace tandrel {
@@ -157,9 +158,12 @@ std::string gradeNodeFilter(const GradeNode& node, const GradeChainContext& c,
   }
   if (const auto* blur = std::get_if<BlurEffect>(&node.op))
     return bracket(in) + "gblur=sigma=" + sigma(blur->radius, H, 500) + bracket(result);
+  // unsharp works on YUV only: left to itself FFmpeg would pick the YUV
+  // format by the next filter and code it by the frame's tags.
   if (const auto* sharpen = std::get_if<SharpenEffect>(&node.op))
-    return bracket(in) + "unsharp=5:5:" + fixed6(std::clamp(sharpen->strength, 0.0, 2.0)) +
-           ":5:5:0" + bracket(result);
+    return bracket(in) + kRgbToBt709 +
+           ",format=yuv444p,unsharp=5:5:" + fixed6(std::clamp(sharpen->strength, 0.0, 2.0)) +
+           ":5:5:0," + kBt709ToRgb + ",format=gbrp" + bracket(result);
   if (const auto* dn = std::get_if<DenoiseEffect>(&node.op))
     return bracket(in) + (dn->temporal ? "atadenoise," : "") +
            "nlmeans=s=" + fixed6(std::clamp(dn->strength, 0.0, 1.0) * 9 + 1) + bracket(result);
@@ -220,7 +224,7 @@ std::optional<std::string> gradeChainFilter(const GradeGraph& graph, const Grade
   const std::vector<GradePass> passes = graph.planPasses();
   if (passes.empty()) return std::nullopt;
   const auto link = [&](size_t n) { return prefix + "g" + std::to_string(n); };
-  std::string text = bracket(in) + "format=gbrp" + bracket(link(0));
+  std::string text = bracket(in) + kBt709ToRgb + ",format=gbrp" + bracket(link(0));
   for (size_t j = 0; j < passes.size(); ++j) {
     text += ";";
     if (std::holds_alternative<LutPass>(passes[j])) {
@@ -245,7 +249,7 @@ std::optional<std::string> gradeChainFilter(const GradeGraph& graph, const Grade
               fixed6(1 - x) + "'" + bracket(link(j + 1));
     }
   }
-  return text + ";" + bracket(link(passes.size())) + "format=yuv420p" + bracket(out);
+  return text + ";" + bracket(link(passes.size())) + kRgbToBt709 + ",format=yuv420p" + bracket(out);
 }
 
 }  // namespace tandrel

@@ -234,10 +234,13 @@ TEST_F(NodeGradeParity, LutPassesMatchTheRendersLut3d) {
 // way); at the saturated edges of this grade that differs from the
 // preview's luma sharpening by up to about 20 levels, as the plain unsharp
 // row of the renderer's table allows 30.
+// The sharpen overshoots past the colours' range where the saturated
+// contrast left them at its ends: both cut the luma where the render's
+// 8-bit limited luma ends.
 TEST_F(NodeGradeParity, TwoLutPassesWithSharpenBetween) {
   expectParity(GradeGraph{{gradeNode("n1", saturatedContrast()),
                            gradeNode("n2", SharpenEffect{0.7}), gradeNode("n3", hardSCurve())}},
-               1, 24);
+               1, 12);
 }
 
 TEST_F(NodeGradeParity, MaskedNodesMatchTheRendersMerge) {

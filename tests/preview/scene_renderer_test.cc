@@ -479,8 +479,12 @@ std::vector<ParityCase> parityCases() {
       {"rgbashift",
        [unit](SceneNodePtr x) { return pixelFxShaderView(-3, 2, 3, 0, true, 0, unit, x, x); },
        "rgbashift=rh=-3:gv=2:bh=3", 0.05, 1},
+      // The render sharpens the reel's BT.709 limited luma.
       {"unsharp", [unit](SceneNodePtr x) { return sharpenShaderView(0.8, unit, x); },
-       "unsharp=lx=5:ly=5:la=0.8:cx=5:cy=5:ca=0", 0.6, 30},
+       "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+       "unsharp=lx=5:ly=5:la=0.8:cx=5:cy=5:ca=0,"
+       "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int",
+       0.6, 30},
   };
 }
 

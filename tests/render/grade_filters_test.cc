@@ -33,18 +33,6 @@ NodeMask windowMask(PowerWindow window, std::vector<WindowKeyframe> keys = {}) {
   return {window, std::nullopt, keys};
 }
 
-// Bakes every colour transform of the graph into .cube files in the folder.
-LutFiles bakeLuts(const GradeGraph& graph, const std::string& prefix,
-                  const std::filesystem::path& folder) {
-  LutFiles files;
-  for (const auto& [key, transform] : gradeTransformMap(graph, prefix)) {
-    const auto path = folder / (key + ".cube");
-    std::ofstream(path) << bakeLut33(transform).toCube();
-    files[key] = path.string();
-  }
-  return files;
-}
-
 TEST(GradeFilters, SettingsFilterTexts) {
   SegmentSettings s;
   s.levels = {0.1, 0.9, 0, 1, 0, 1};
@@ -134,6 +122,74 @@ TEST(GradeFilters, ManyWindowKeysParse) {
   EXPECT_EQ(frames.size(), 6u * 32 * 32 * 3);
 }
 
+// Every kind of pass, at a strength that changes no flat colour, gives BT.709
+// limited bars back as they came (within 2 levels), whether the frames say
+// they are BT.709 or say nothing (HD sources are BT.709 untagged): the
+// chain's trip through RGB and back keeps the matrix and the range.
+TEST(GradeFilters, PassesKeepBt709Colours) {
+  testing::TempDir dir;
+  const PowerWindow window{MaskShape::ellipse, 0.5, 0.5, 0.8, 0.8, 10, 0.05, false};
+  const std::vector<WindowKeyframe> keys = {{0, 0.4, 0.5, 0.8, 0.8}, {1000, 0.6, 0.5, 0.8, 0.8}};
+  CurvesGrade curves;
+  curves.curves = ToneCurves({{CurveChannel::master, CurvePoints{{0, 0}, {0.5, 0.502}, {1, 1}}}});
+  const SharpenEffect sharpen{.strength = 0.001};
+  const ColorQualifier qualifier{.blur = 0.01};
+  const struct {
+    const char* name;
+    GradeNode node;
+  } rows[] = {
+      {"primary", node("n", exposure(0.002))},
+      {"curves", node("n", curves)},
+      {"half opacity", node("n", exposure(0.002), 0.5)},
+      {"glow", node("n", GlowEffect{.strength = 0.001})},
+      {"halation", node("n", HalationEffect{.strength = 0.001})},
+      {"grain", node("n", GrainEffect{.strength = 0.001})},
+      {"blur", node("n", BlurEffect{.radius = 0.0001})},
+      {"sharpen", node("n", sharpen)},
+      {"denoise", node("n", DenoiseEffect{.strength = 0.001})},
+      {"still denoise", node("n", DenoiseEffect{.strength = 0.001, .temporal = false})},
+      {"still window", node("n", exposure(0.002), 1, windowMask(window))},
+      {"moving window", node("n", exposure(0.002), 1, windowMask(window, keys))},
+      {"qualifier", node("n", exposure(0.002), 0.5, NodeMask{std::nullopt, qualifier, {}})},
+      {"windowed sharpen", node("n", sharpen, 1, NodeMask{window, qualifier, {}})},
+  };
+  const struct {
+    const char* name;
+    const char* tags;
+  } sources[] = {
+      {"BT.709 limited", "colorspace=bt709:range=tv"},
+      {"untagged", "colorspace=unknown:range=unknown"},
+  };
+  constexpr int W = testing::kPatternWidth;
+  constexpr int H = testing::kPatternHeight;
+  for (const auto& source : sources) {
+    const std::string bars = testing::colourBarsSource(W, H) +
+                             ",scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+"
+                             "full_chroma_int,format=yuv420p,setparams=" +
+                             source.tags + "[in];";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(source.name) + ", " + row.name);
+      const GradeGraph graph{{row.node}};
+      const LutFiles files = testing::bakeGradeLuts(graph, "c0", dir.path());
+      const auto frames = testing::filterFrames(
+          bars + gradeChainFilter(graph, {&files, W, H, 30}, "in", "out", "c0").value(), dir.path(),
+          "yuv420p");
+      std::string where;
+      EXPECT_LE(testing::worstBt709BarDifference(frames, W, H, &where), 2.0) << where;
+    }
+  }
+}
+
+// The test pattern coded BT.709 limited, as every picture is by the time it
+// reaches a grade chain, and the same through RGB and back with nothing
+// between: what a neutral chain gives.
+const std::string kBt709Pattern =
+    "testsrc2=s=108x192:r=30:d=1,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+const std::string kBt709PatternTrip =
+    kBt709Pattern +
+    ",scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,format=gbrp,"
+    "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[out]";
+
 double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
@@ -160,13 +216,11 @@ TEST(GradeFilters, GraphsRunInFfmpeg) {
   const GradeGraph graph{{node("p", exposure(0.002)), node("c", curves), node("g", glow),
                           node("h", hsl, 1, windowMask(window)), node("l", lut), node("s", sharpen),
                           node("q", exposure(0.002), 1, NodeMask{window, ColorQualifier{}, {}})}};
-  const LutFiles luts = bakeLuts(graph, "c0", dir.path());
+  const LutFiles luts = testing::bakeGradeLuts(graph, "c0", dir.path());
   const GradeChainContext context{&luts, testing::kPatternWidth, testing::kPatternHeight, 30};
-  const auto reference = testing::filterFrames(
-      testing::kPatternSource + ",format=gbrp,format=yuv420p[out]", dir.path());
+  const auto reference = testing::filterFrames(kBt709PatternTrip, dir.path());
   const auto graded = testing::filterFrames(
-      testing::kPatternSource + "[in];" + *gradeChainFilter(graph, context, "in", "out", "c0"),
-      dir.path());
+      kBt709Pattern + "[in];" + *gradeChainFilter(graph, context, "in", "out", "c0"), dir.path());
   ASSERT_EQ(graded.size(), reference.size());
   EXPECT_GE(psnr(graded, reference), 45);
 
@@ -177,9 +231,9 @@ TEST(GradeFilters, GraphsRunInFfmpeg) {
         std::vector<WindowKeyframe>{{0, 0.5, 0.5, 0.5, 1.2}, {1000, 0.5, 0.5, 0.5, 1.2}}}) {
     SCOPED_TRACE(keys.size());
     const GradeGraph windowed{{node("p", exposure(1), 1, windowMask(middle, keys))}};
-    const LutFiles files = bakeLuts(windowed, "tl", dir.path());
+    const LutFiles files = testing::bakeGradeLuts(windowed, "tl", dir.path());
     const auto out = testing::filterFrames(
-        testing::kPatternSource + "[in];" +
+        kBt709Pattern + "[in];" +
             *gradeChainFilter(windowed,
                               {&files, testing::kPatternWidth, testing::kPatternHeight, 30}, "in",
                               "out", "tl"),
@@ -206,11 +260,10 @@ TEST(GradeFilters, MovingWindowFollowsItsKeys) {
   const GradeGraph graph{
       {node("p", exposure(1), 1,
             windowMask(band, {{0, 0.3, 0.5, 0.3, 1.2}, {1000, 0.7, 0.5, 0.3, 1.2}}))}};
-  const LutFiles files = bakeLuts(graph, "c1", dir.path());
-  const auto reference = testing::filterFrames(
-      testing::kPatternSource + ",format=gbrp,format=yuv420p[out]", dir.path());
+  const LutFiles files = testing::bakeGradeLuts(graph, "c1", dir.path());
+  const auto reference = testing::filterFrames(kBt709PatternTrip, dir.path());
   const auto out = testing::filterFrames(
-      testing::kPatternSource + "[in];" +
+      kBt709Pattern + "[in];" +
           *gradeChainFilter(graph, {&files, W, testing::kPatternHeight, 30}, "in", "out", "c1"),
       dir.path());
   ASSERT_EQ(out.size(), reference.size());

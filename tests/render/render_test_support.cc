@@ -1,11 +1,16 @@
 #include "render_test_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "../core/db_test_support.h"
+#include "color/grade_graph.h"
+#include "color/grade_pass.h"
+#include "color/lut_bake.h"
 #include "core/db/db_session.h"
 #include "core/encoder_args.h"
 #include "core/ffmpeg_service.h"
@@ -266,12 +271,69 @@ std::vector<int> pixelAt(const std::filesystem::path& file, double seconds, int 
 }
 
 std::vector<unsigned char> filterFrames(const std::string& graph,
-                                        const std::filesystem::path& folder) {
-  const auto raw = folder / "frames.rgb";
-  runTestFfmpeg({"-filter_complex", graph, "-map", "[out]", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                 raw.string()});
+                                        const std::filesystem::path& folder,
+                                        const std::string& pixelFormat) {
+  const auto raw = folder / "frames.raw";
+  runTestFfmpeg({"-filter_complex", graph, "-map", "[out]", "-f", "rawvideo", "-pix_fmt",
+                 pixelFormat, raw.string()});
   std::ifstream in(raw, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> bakeGradeLuts(const GradeGraph& graph, const std::string& prefix,
+                                                 const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& [key, transform] : gradeTransformMap(graph, prefix)) {
+    const auto path = folder / (key + ".cube");
+    std::ofstream(path) << bakeLut33(transform).toCube();
+    files[key] = path.string();
+  }
+  return files;
+}
+
+std::string colourBarsSource(int width, int height) {
+  std::string graph;
+  std::string stripes;
+  for (int i = 0; i < 8; ++i) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0x%06x", kColourBars[i]);
+    graph += "color=c=" + std::string(colour) + ":s=" + std::to_string(width) + "x" +
+             std::to_string(height / 8) + ":r=30:d=0.3,format=rgb24[c" + std::to_string(i) + "];";
+    stripes += "[c" + std::to_string(i) + "]";
+  }
+  return graph + stripes + "vstack=inputs=8";
+}
+
+std::array<double, 3> bt709Limited(unsigned rgb) {
+  const double r = (rgb >> 16 & 0xff) / 255.0;
+  const double g = (rgb >> 8 & 0xff) / 255.0;
+  const double b = (rgb & 0xff) / 255.0;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return {16 + 219 * y, 128 + 224 * (b - y) / 1.8556, 128 + 224 * (r - y) / 1.5748};
+}
+
+double worstBt709BarDifference(const std::vector<unsigned char>& frame, int width, int height,
+                               std::string* where) {
+  const size_t w = static_cast<size_t>(width);
+  const size_t luma = w * static_cast<size_t>(height);
+  const size_t chroma = luma / 4;
+  if (frame.size() < luma + 2 * chroma) return 256;
+  double worst = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const size_t row = static_cast<size_t>(height) / 16 + static_cast<size_t>(height) / 8 * i;
+    const auto want = bt709Limited(kColourBars[i]);
+    const int got[3] = {frame[row * w + w / 2], frame[luma + row / 2 * (w / 2) + w / 4],
+                        frame[luma + chroma + row / 2 * (w / 2) + w / 4]};
+    for (int k = 0; k < 3; ++k) {
+      const double d = std::abs(got[k] - want[k]);
+      if (d <= worst) continue;
+      worst = d;
+      if (where)
+        *where = "bar " + std::to_string(i) + " component " + std::to_string(k) + ": " +
+                 std::to_string(got[k]) + " for " + std::to_string(want[k]);
+    }
+  }
+  return worst;
 }
 
 int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,7 +13,8 @@
 
 namespace tandrel {
 class DbSession;
-}
+struct GradeGraph;
+}  // namespace tandrel
 
 namespace tandrel::testing {
 
@@ -95,10 +97,32 @@ inline constexpr int kPatternWidth = 108;
 inline constexpr int kPatternHeight = 192;
 inline const std::string kPatternSource = "testsrc2=s=108x192:r=30:d=1,format=yuv420p";
 
-// The rgb24 frames of the "[out]" picture of a filter graph made of lavfi
-// sources, all frames one after another.
+// The frames of the "[out]" picture of a filter graph made of lavfi
+// sources in the pixel format (rgb24 unless told), all frames one after
+// another.
 std::vector<unsigned char> filterFrames(const std::string& graph,
-                                        const std::filesystem::path& folder);
+                                        const std::filesystem::path& folder,
+                                        const std::string& pixelFormat = "rgb24");
+
+// Every colour transform of the graph baked into "<key>.cube" in the folder,
+// by key (the render's LUT files).
+std::map<std::string, std::string> bakeGradeLuts(const GradeGraph& graph, const std::string& prefix,
+                                                 const std::filesystem::path& folder);
+
+// Eight colour bars (RGB) as horizontal stripes of equal height, top to
+// bottom, so that a 9:16 crop keeps them all.
+inline constexpr unsigned kColourBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
+                                            0x20d0d0, 0xd020d0, 0x808080, 0xffffff};
+// The bars as an RGB picture of the size (height a multiple of 8), 0.3 s at
+// 30 fps, as lavfi statements ending in a "vstack" with no output link.
+std::string colourBarsSource(int width, int height);
+// The exact BT.709 limited-range code (Y, Cb, Cr) of an 8-bit RGB colour.
+std::array<double, 3> bt709Limited(unsigned rgb);
+// The largest difference, over the bars' centres of a yuv420p frame of the
+// size, between the frame's codes and the bars' exact BT.709 limited codes;
+// `where` receives the bar and component of it.
+double worstBt709BarDifference(const std::vector<unsigned char>& frame, int width, int height,
+                               std::string* where = nullptr);
 // The largest difference of any byte between two frame buffers of one size
 // (256 when the sizes differ).
 int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,

@@ -27,11 +27,7 @@ GradeGraph strongGrade() {
 
 void bakeInto(ReelRenderRequest& r, const GradeGraph& graph, const std::string& prefix,
               const std::filesystem::path& folder) {
-  for (const auto& [key, transform] : gradeTransformMap(graph, prefix)) {
-    const auto path = folder / (r.reel.id + "_" + key + ".cube");
-    std::ofstream(path) << bakeLut33(transform).toCube();
-    r.lutFiles[key] = path.string();
-  }
+  r.lutFiles.merge(testing::bakeGradeLuts(graph, prefix, folder));
 }
 
 // A segment's cleaning, looks, grade, effects and beautify, and the
@@ -70,11 +66,12 @@ TEST(SegmentLooks, RenderInOrder) {
               HasSubstr(std::string(kBt709ToRgb) +
                         ",colorlevels=rimin=0.05:rimax=0.95:gimin=0:gimax=1:bimin=0:bimax=1," +
                         kRgbToBt709 + ",format=yuv420p,lutyuv="));
-  EXPECT_THAT(graph, HasSubstr("unsharp=lx=5:ly=5:la=0.5:cx=5:cy=5:ca=0[cg0];[cg0]format=gbrp"));
+  EXPECT_THAT(graph, HasSubstr("unsharp=lx=5:ly=5:la=0.5:cx=5:cy=5:ca=0[cg0];[cg0]" +
+                               std::string(kBt709ToRgb) + ",format=gbrp"));
   EXPECT_THAT(graph, HasSubstr("format=yuv420p[vb0];[vb0]vignette=angle=0.8[ve0_0];[ve0_0]split"));
   EXPECT_THAT(graph, HasSubstr("[vb1]crop=w='trunc(iw*0.9/2)*2'"));
   EXPECT_THAT(graph, HasSubstr(",scale=108:192,setsar=1[vx1]"));
-  EXPECT_THAT(graph, HasSubstr("[vj]format=gbrp[tlg0]"));
+  EXPECT_THAT(graph, HasSubstr("[vj]" + std::string(kBt709ToRgb) + ",format=gbrp[tlg0]"));
   const auto probed = testing::probeRendered(file);
   EXPECT_EQ(probed.width, 108);
   EXPECT_NEAR(probed.durationSeconds, 2.0, 0.1);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "color/grade_graph.h"
 #include "core/ffmpeg_service.h"
 #include "core/media_probe.h"
 #include "render/reel_render_command.h"
@@ -18,14 +19,21 @@ namespace {
 // The output is encoded without loss, so only the render's conversion counts.
 const std::vector<std::string> kLossless = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
 
-// Eight colour bars as horizontal stripes, so that the reel's 9:16 crop
-// keeps them all.
-constexpr unsigned kBars[8] = {0xc03020, 0x20c040, 0x3040c0, 0xe0e020,
-                               0x20d0d0, 0xd020d0, 0x808080, 0xffffff};
-
 // A near-neutral look on the segment, through one of the filters that work
-// on RGB only.
-enum class BarsLook { none, levels, temperature, shadows };
+// on RGB only, or a near-neutral grade on the segment or the whole reel.
+enum class BarsLook { none, levels, temperature, shadows, grade, timelineGrade };
+
+// A LUT pass, a sharpen (which works on YUV), a glow at part opacity and a
+// windowed node, none changing a flat colour by more than a level.
+GradeGraph nearNeutralGrade() {
+  PrimaryGrade exposure;
+  exposure.exposure = 0.002;
+  const PowerWindow window{MaskShape::ellipse, 0.5, 0.5, 0.8, 0.8, 10, 0.05, false};
+  return GradeGraph{{GradeNode{"p", exposure, "", true, 1, std::nullopt},
+                     GradeNode{"s", SharpenEffect{0.001}, "", true, 1, std::nullopt},
+                     GradeNode{"g", GlowEffect{.strength = 0.001}, "", true, 0.5, std::nullopt},
+                     GradeNode{"w", exposure, "", true, 1, NodeMask{window, std::nullopt, {}}}}};
+}
 
 struct BarsCase {
   const char* name;
@@ -38,26 +46,25 @@ struct BarsCase {
   BarsLook look = BarsLook::none;
 };
 
-void setBarsLook(ReelRenderRequest& request, BarsLook look) {
+void setBarsLook(ReelRenderRequest& request, BarsLook look, const std::filesystem::path& folder) {
   testing::setSettings(request, 0, [&](SegmentSettings& s) {
     if (look == BarsLook::levels) s.levels = {0, 1, 0, 1, 0, 1};
     if (look == BarsLook::temperature) s.temperature = 0.001;
     if (look == BarsLook::shadows) s.shadows = 0.001;
+    if (look == BarsLook::grade) s.gradeGraph = nearNeutralGrade();
   });
+  if (look == BarsLook::grade)
+    request.lutFiles.merge(testing::bakeGradeLuts(nearNeutralGrade(), "c0", folder));
+  if (look == BarsLook::timelineGrade) {
+    request.composition.gradeGraph = nearNeutralGrade();
+    request.lutFiles.merge(testing::bakeGradeLuts(nearNeutralGrade(), "tl", folder));
+  }
 }
 
 std::string makeBars(const BarsCase& c, const std::filesystem::path& folder) {
-  std::string graph;
-  std::string stripes;
-  for (int i = 0; i < 8; ++i) {
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "0x%06x", kBars[i]);
-    graph += "color=c=" + std::string(colour) + ":s=" + std::to_string(c.width) + "x" +
-             std::to_string(c.height / 8) + ":r=30:d=0.3,format=rgb24[c" + std::to_string(i) + "];";
-    stripes += "[c" + std::to_string(i) + "]";
-  }
-  graph += stripes + "vstack=inputs=8,scale=out_color_matrix=" + c.matrix +
-           ":out_range=" + c.range + ":flags=accurate_rnd+full_chroma_int,format=yuv420p[out]";
+  const std::string graph = testing::colourBarsSource(c.width, c.height) +
+                            ",scale=out_color_matrix=" + c.matrix + ":out_range=" + c.range +
+                            ":flags=accurate_rnd+full_chroma_int,format=yuv420p[out]";
   std::vector<std::string> args = {"-filter_complex", graph, "-map", "[out]", "-c:v",
                                    "libx264",         "-qp", "0"};
   const std::string tag = std::string(c.matrix) == "bt709" ? "bt709" : "smpte170m";
@@ -66,15 +73,6 @@ std::string makeBars(const BarsCase& c, const std::filesystem::path& folder) {
   const auto file = folder / (std::string(c.name) + ".mp4");
   testing::makeMedia(args, file);
   return file.string();
-}
-
-// The exact BT.709 limited-range code of an 8-bit RGB colour.
-std::array<double, 3> bt709Limited(unsigned rgb) {
-  const double r = (rgb >> 16 & 0xff) / 255.0;
-  const double g = (rgb >> 8 & 0xff) / 255.0;
-  const double b = (rgb & 0xff) / 255.0;
-  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  return {16 + 219 * y, 128 + 224 * (b - y) / 1.8556, 128 + 224 * (r - y) / 1.5748};
 }
 
 class ColourBars : public ::testing::TestWithParam<BarsCase> {};
@@ -91,7 +89,7 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   ReelRenderRequest request = testing::requestFor({{"bars", 0, 300}});
   request.assets["bars"] = asset;
   request.videoEncoderArgs = kLossless;
-  setBarsLook(request, c.look);
+  setBarsLook(request, c.look, dir.path());
   ReelRenderCommand command;
   const auto file = testing::render(request, dir.path(), &command);
   const std::string graph = testing::graphOf(command);
@@ -106,16 +104,8 @@ TEST_P(ColourBars, ComeOutAsBt709Limited) {
   const std::vector<unsigned char> frame((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
   ASSERT_EQ(frame.size(), 108u * 192 * 3 / 2);
-  const size_t luma = size_t{108} * 192;
-  const size_t chroma = size_t{54} * 96;
-  for (size_t i = 0; i < 8; ++i) {
-    const size_t row = 12 + 24 * i;
-    const auto want = bt709Limited(kBars[i]);
-    const int got[3] = {frame[row * 108 + 54], frame[luma + row / 2 * 54 + 27],
-                        frame[luma + chroma + row / 2 * 54 + 27]};
-    for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(got[k], want[k], 2.0) << "bar " << i << ", component " << k;
-  }
+  std::string where;
+  EXPECT_LE(testing::worstBt709BarDifference(frame, 108, 192, &where), 2.0) << where;
 }
 
 std::vector<BarsCase> barsCases() {
@@ -133,6 +123,13 @@ std::vector<BarsCase> barsCases() {
       {"Bt709TaggedLevels", "bt709", "tv", true, 320, 240, false, BarsLook::levels},
       {"Bt601TaggedTemperature", "bt601", "tv", true, 1280, 720, true, BarsLook::temperature},
       {"Bt709UntaggedShadows", "bt709", "tv", false, 1280, 720, false, BarsLook::shadows},
+      // Grades go through RGB and back as well.
+      {"Bt709TaggedGrade", "bt709", "tv", true, 1280, 720, false, BarsLook::grade},
+      {"Bt709UntaggedGrade", "bt709", "tv", false, 1280, 720, false, BarsLook::grade},
+      {"Bt601UntaggedGrade", "bt601", "tv", false, 320, 240, true, BarsLook::grade},
+      {"Bt709TaggedTimelineGrade", "bt709", "tv", true, 1280, 720, false, BarsLook::timelineGrade},
+      {"Bt601TaggedFullTimelineGrade", "bt601", "pc", true, 320, 240, true,
+       BarsLook::timelineGrade},
   };
 }
 
