@@ -428,31 +428,45 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
       join[i + 1].picture = "xi" + n;
       join[i].picture = "xo" + n;
     }
-    // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
-    // first entry of its right part: every frame passes a handful of joins
-    // rather than one per later segment.
-    const auto joinRange = [&](const auto& self, size_t lo,
-                               size_t hi) -> std::pair<std::string, std::string> {
-      if (lo == hi) return {join[lo].picture, join[lo].sound};
+    // The pictures are joined as a balanced tree, each node "xv<i>" named
+    // by the first entry of its right part: every frame passes a handful of
+    // joins rather than one per later segment.
+    const auto joinRange = [&](const auto& self, size_t lo, size_t hi) -> std::string {
+      if (lo == hi) return join[lo].picture;
       const size_t mid = (lo + hi) / 2;
-      const auto [lv, la] = self(self, lo, mid);
-      const auto [rv, ra] = self(self, mid + 1, hi);
+      const std::string lv = self(self, lo, mid);
+      const std::string rv = self(self, mid + 1, hi);
       const JoinEntry& e = join[mid + 1];
       const std::string n = std::to_string(mid + 1);
       if (e.placement == nullptr || e.placement->overlapMs < 1) {
         g.emit(bracket(lv) + bracket(rv) + "concat=n=2:v=1:a=0," + settb + "[xv" + n + "]");
-        g.emit(bracket(la) + bracket(ra) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
-        const std::string overlap = sec(e.placement->overlapMs);
-        g.emit(bracket(lv) + bracket(rv) + "xfade=transition=" +
-               std::string(xfadeName(e.placement->settings.transition)) + ":duration=" + overlap +
+        g.emit(bracket(lv) + bracket(rv) +
+               "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +
+               ":duration=" + sec(e.placement->overlapMs) +
                ":offset=" + sec(e.startMs - join[lo].startMs) + "[xv" + n + "]");
-        g.emit(bracket(la) + bracket(ra) + "acrossfade=d=" + overlap + ":c1=tri:c2=tri[xa" + n +
-               "]");
       }
-      return {"xv" + n, "xa" + n};
+      return "xv" + n;
     };
-    std::tie(v, a) = joinRange(joinRange, 0, join.size() - 1);
+    v = joinRange(joinRange, 0, join.size() - 1);
+    // The sounds are joined from the end, each entry to all that follow it
+    // ("xa<i>" named by the entry after the join). acrossfade passes nothing
+    // until its first input has more than the fade queued, so in a tree the
+    // holds along its left edge add up: with 50 fades of 200 ms the first
+    // sound, and with it the file's first packet, came after more than a
+    // second of the reel had been decoded. Sound frames are small; passing
+    // many joins costs little.
+    a = join.back().sound;
+    for (size_t i = join.size() - 1; i-- > 0;) {
+      const PlacedSegment* next = join[i + 1].placement;
+      const std::string n = "[xa" + std::to_string(i + 1) + "]";
+      if (next == nullptr || next->overlapMs < 1)
+        g.emit(bracket(join[i].sound) + bracket(a) + "concat=n=2:v=0:a=1" + n);
+      else
+        g.emit(bracket(join[i].sound) + bracket(a) + "acrossfade=d=" + sec(next->overlapMs) +
+               ":c1=tri:c2=tri" + n);
+      a = n.substr(1, n.size() - 2);
+    }
   } else {
     std::string pairs;
     for (const JoinEntry& e : join) pairs += bracket(e.picture) + bracket(e.sound);
