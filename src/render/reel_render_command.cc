@@ -121,8 +121,11 @@ std::optional<std::string> staticFraming(const ReelGraph& g, const PlacedSegment
          (conversion.empty() ? "" : "," + std::string(kBt709Tags));
 }
 
+// `joinFormat` is the pixel format the joins take: xfade's yuv444p when the
+// reel has cross-fades.
 void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const RenderAsset& asset,
-                      const std::optional<std::string>& reversedFile, const StreamRead& source) {
+                      const std::optional<std::string>& reversedFile, const StreamRead& source,
+                      const std::string& joinFormat) {
   const ReelRenderRequest& r = g.request;
   const SegmentSettings& s = p.settings;
   const ReelSegment& seg = p.segment;
@@ -181,9 +184,22 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     g.emit(framingFilter(g, p, framing, x, "r" + idx, image, conversion));
   }
 
-  // A picture framed once keeps the format its run was framed to.
+  // A picture framed once keeps the format its run was framed to. One that
+  // goes to the joins as it is framed is scaled straight to their format:
+  // scaled to yuv420p, every frame of a reel with fades was converted to
+  // xfade's yuv444p on its way (a fifth of the graph's work in the bench
+  // reel). Zooms, transforms, looks, grades and effects work in yuv420p,
+  // and reversal holds its frames.
+  std::vector<std::string> colour = levelsFilter(s);
+  if (s.hasColorAdjust()) {
+    const auto adjust = colorAdjustFilters(s.colorAdjustValues());
+    colour.insert(colour.end(), adjust.begin(), adjust.end());
+  }
+  if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
+  const bool straight = !hasZoom(s) && !hasTransform(s) && !s.hasActiveGrade() &&
+                        s.effects.empty() && !(s.reversed && !reversedFile) && colour.empty();
   std::vector<std::string> post = {"setsar=1"};
-  if (!framedOnce) post.insert(post.begin(), "format=yuv420p");
+  if (!framedOnce) post.insert(post.begin(), "format=" + (straight ? joinFormat : "yuv420p"));
   if (!conversion.empty() && !framedOnce) post.insert(post.begin(), kBt709Tags);
   if (s.reversed && !reversedFile) {
     // Reversal holds every frame of the segment; longer ones play from a
@@ -202,12 +218,6 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   post.push_back("fps=" + std::to_string(r.fps));
   std::string chain;
   for (const auto& f : post) chain += (chain.empty() ? "" : ",") + f;
-  std::vector<std::string> colour = levelsFilter(s);
-  if (s.hasColorAdjust()) {
-    const auto adjust = colorAdjustFilters(s.colorAdjustValues());
-    colour.insert(colour.end(), adjust.begin(), adjust.end());
-  }
-  if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
   std::string colourChain = throughBt709Rgb(colour);
   if (!colourChain.empty()) colourChain.insert(0, ",");
 
@@ -363,7 +373,7 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   for (const auto& [first, last] : groups) {
     const PlacedSegment& p = g.layout.placements[first];
     emitSegmentVideo(g, first, p, r.assets.at(p.segment.assetId), p.reversedSourcePath(),
-                     g.sources.picture(g, first, last));
+                     g.sources.picture(g, first, last), transitionsAhead ? "yuv444p" : "yuv420p");
     std::string pairs;
     for (size_t j = first; j <= last; ++j) {
       emitSegmentSound(g, j);
