@@ -187,9 +187,9 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   // A picture framed once keeps the format its run was framed to. One that
   // goes to the joins as it is framed is scaled straight to their format:
   // scaled to yuv420p, every frame of a reel with fades was converted to
-  // xfade's yuv444p on its way (a fifth of the graph's work in the bench
-  // reel). Zooms, transforms, looks, grades and effects work in yuv420p,
-  // and reversal holds its frames.
+  // xfade's yuv444p on its way (about a tenth of the graph's CPU time in
+  // the bench reel). Zooms, transforms, looks, grades and effects work in
+  // yuv420p, and reversal holds its frames.
   std::vector<std::string> colour = levelsFilter(s);
   if (s.hasColorAdjust()) {
     const auto adjust = colorAdjustFilters(s.colorAdjustValues());
