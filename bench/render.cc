@@ -311,7 +311,7 @@ void report(benchmark::State& state, const std::string& prefix, const RunReport&
 std::vector<std::string> asRun(const ReelRenderCommand& command, const std::string& name) {
   std::vector<std::string> args = command.arguments;
   const auto graph = std::find(args.begin(), args.end(), "-filter_complex");
-  if (graph != args.end() && graph + 1 != args.end() && (graph + 1)->size() > 64 * 1024) {
+  if (graph != args.end() && graph + 1 != args.end() && (graph + 1)->size() > size_t{64} * 1024) {
     std::ofstream(workFolder() / (name + ".filtergraph")) << *(graph + 1);
     *graph = "-filter_complex_script";
     *(graph + 1) = name + ".filtergraph";
