@@ -4,13 +4,21 @@
 // source, with the loudness levelling off and on, each against a
 // hand-written FFmpeg command of the same reel; and a 200-segment reel (cuts,
 // then also a fade into every fourth) against the concat demuxer over the
-// same cuts. Each run reports its time, when FFmpeg's first packet came out
-// and FFmpeg's peak memory and threads, read from /proc while it runs.
+// same cuts. The compared commands run alternately, a few rounds, at nice 10;
+// each reports the medians of its wall and CPU time and of when FFmpeg's
+// first packet came out, and FFmpeg's peak memory and threads, read from
+// /proc while it runs (a run above 3 GB is killed). The commands are kept as
+// <name>.sh in the work folder.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -40,10 +48,14 @@ ToolLocator systemTools() {
 }
 
 // The peak resident memory (VmHWM) and the most threads of this process's
-// children, polled from /proc every 20 ms while it lives.
+// children, polled from /proc every 100 ms while it lives. A child whose
+// resident memory passes killAboveMb is killed (the machine is shared; a
+// graph that holds every frame would take it all).
 class ChildWatch {
  public:
-  ChildWatch() : thread_([this](const std::stop_token& stop) { poll(stop); }) {}
+  explicit ChildWatch(int64_t killAboveMb)
+      : killAboveKb_(killAboveMb * 1024),
+        thread_([this](const std::stop_token& stop) { poll(stop); }) {}
   int64_t peakKb() {
     const std::lock_guard lock(mutex_);
     return peakKb_;
@@ -51,6 +63,10 @@ class ChildWatch {
   int threads() {
     const std::lock_guard lock(mutex_);
     return threads_;
+  }
+  bool killed() {
+    const std::lock_guard lock(mutex_);
+    return killed_;
   }
 
  private:
@@ -63,55 +79,87 @@ class ChildWatch {
         std::ifstream status(entry.path() / "status");
         std::string line;
         int64_t hwm = 0;
+        int64_t rss = 0;
         int threads = 0;
         bool child = false;
         while (std::getline(status, line)) {
           if (line.rfind("PPid:", 0) == 0)
             child = line.substr(line.find_last_of(" \t") + 1) == parent;
           if (line.rfind("VmHWM:", 0) == 0) hwm = std::stoll(line.substr(6));
+          if (line.rfind("VmRSS:", 0) == 0) rss = std::stoll(line.substr(6));
           if (line.rfind("Threads:", 0) == 0) threads = std::stoi(line.substr(8));
         }
         if (!child) continue;
         const std::lock_guard lock(mutex_);
         peakKb_ = std::max(peakKb_, hwm);
         threads_ = std::max(threads_, threads);
+        if (rss > killAboveKb_) {
+          ::kill(std::stoi(pid), SIGKILL);
+          killed_ = true;
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
-  std::mutex mutex_;  // guards peakKb_ and threads_
+  std::mutex mutex_;  // guards peakKb_, threads_ and killed_
+  int64_t killAboveKb_;
   int64_t peakKb_ = 0;
   int threads_ = 0;
+  bool killed_ = false;
   std::jthread thread_;
 };
 
+constexpr int64_t kKillAboveMb = 3072;
+
 struct RunReport {
   double seconds = 0;
+  double cpuSeconds = 0;
   double firstPacketSeconds = 0;
   double peakMb = 0;
   int threads = 0;
 };
 
+double childCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs ffmpeg at nice 10 (the machine is shared): the wall time, the CPU time of the child, when
+// the first packet came out, and its peak memory and threads. Throws when ffmpeg fails or was
+// killed for its memory.
 RunReport runFfmpeg(std::vector<std::string> args, int64_t totalMs) {
   args.insert(args.begin(), {"-stats_period", "0.1"});
   FfmpegRunOptions options;
   options.workingDirectory = workFolder().string();
+  options.priority = ProcessPriority::low;  // nice -n 10
   RunReport report;
-  ChildWatch watch;
+  ChildWatch watch(kKillAboveMb);
+  const double cpuBefore = childCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const auto since = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::optional<double> first;
-  FfmpegService(systemTools())
-      .run(
-          args, std::nullopt, totalMs,
-          [&](double fraction) {
-            if (!first && fraction > 0) first = since();
-          },
-          options);
+  try {
+    FfmpegService(systemTools())
+        .run(
+            args, std::nullopt, totalMs,
+            [&](double fraction) {
+              if (!first && fraction > 0) first = since();
+            },
+            options);
+  } catch (...) {
+    if (watch.killed())
+      throw std::runtime_error("ffmpeg killed above " + std::to_string(kKillAboveMb) + " MB");
+    throw;
+  }
   report.seconds = since();
+  report.cpuSeconds = childCpuSeconds() - cpuBefore;
   report.firstPacketSeconds = first.value_or(report.seconds);
   report.peakMb = static_cast<double>(watch.peakKb()) / 1024;
   report.threads = watch.threads();
@@ -209,11 +257,105 @@ void writeCaptions(const std::filesystem::path& file) {
   }
 }
 
+// How many times the compared commands run, alternately
+// (TANDREL_BENCH_RENDER_ROUNDS, 3 unless set): the machine's load changes
+// while they run, so each figure is the median of its rounds.
+int rounds() {
+  const char* text = std::getenv("TANDREL_BENCH_RENDER_ROUNDS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 3;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The first figure of /proc/loadavg.
+double loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
+// Medians of the rounds' times, the largest memory and thread counts.
+RunReport medianOf(const std::vector<RunReport>& runs) {
+  const auto pick = [&](double RunReport::*field) {
+    std::vector<double> values;
+    for (const RunReport& run : runs) values.push_back(run.*field);
+    return median(values);
+  };
+  RunReport out;
+  out.seconds = pick(&RunReport::seconds);
+  out.cpuSeconds = pick(&RunReport::cpuSeconds);
+  out.firstPacketSeconds = pick(&RunReport::firstPacketSeconds);
+  for (const RunReport& run : runs) {
+    out.peakMb = std::max(out.peakMb, run.peakMb);
+    out.threads = std::max(out.threads, run.threads);
+  }
+  return out;
+}
+
 void report(benchmark::State& state, const std::string& prefix, const RunReport& run) {
   state.counters[prefix + "s"] = run.seconds;
+  state.counters[prefix + "cpu_s"] = run.cpuSeconds;
   state.counters[prefix + "first_packet_s"] = run.firstPacketSeconds;
   state.counters[prefix + "peak_mb"] = run.peakMb;
   state.counters[prefix + "threads"] = run.threads;
+}
+
+// The command as the render service runs it: a graph too long for one
+// argument goes to a script file.
+std::vector<std::string> asRun(const ReelRenderCommand& command, const std::string& name) {
+  std::vector<std::string> args = command.arguments;
+  const auto graph = std::find(args.begin(), args.end(), "-filter_complex");
+  if (graph != args.end() && graph + 1 != args.end() && (graph + 1)->size() > size_t{64} * 1024) {
+    std::ofstream(workFolder() / (name + ".filtergraph")) << *(graph + 1);
+    *graph = "-filter_complex_script";
+    *(graph + 1) = name + ".filtergraph";
+  }
+  return args;
+}
+
+// Writes a command as one shell line to <name>.sh in the work folder, to
+// repeat or profile it by hand.
+void keepCommand(const std::string& name, const std::vector<std::string>& args) {
+  std::ofstream out(workFolder() / (name + ".sh"));
+  out << "ffmpeg -hide_banner -nostdin -y";
+  for (const std::string& arg : args) {
+    out << " '";
+    for (const char c : arg) out << (c == '\'' ? std::string("'\\''") : std::string(1, c));
+    out << "'";
+  }
+  out << "\n";
+}
+
+// Runs our command and the other one alternately, rounds() times, the
+// order swapped each round; reports the medians, theirs under `prefix`, and
+// the ratios of wall and CPU time, and the load average before and after.
+void compare(benchmark::State& state, const std::vector<std::string>& ours,
+             const std::vector<std::string>& theirs, int64_t totalMs, const std::string& prefix) {
+  std::vector<RunReport> ourRuns;
+  std::vector<RunReport> theirRuns;
+  state.counters["load_before"] = loadAverage();
+  for (int round = 0; round < rounds(); ++round) {
+    if (round % 2 == 0) {
+      ourRuns.push_back(runFfmpeg(ours, totalMs));
+      theirRuns.push_back(runFfmpeg(theirs, totalMs));
+    } else {
+      theirRuns.push_back(runFfmpeg(theirs, totalMs));
+      ourRuns.push_back(runFfmpeg(ours, totalMs));
+    }
+  }
+  state.counters["load_after"] = loadAverage();
+  const RunReport mine = medianOf(ourRuns);
+  const RunReport other = medianOf(theirRuns);
+  report(state, "", mine);
+  report(state, prefix, other);
+  state.counters["vs_" + prefix + "wall"] = mine.seconds / other.seconds;
+  state.counters["vs_" + prefix + "cpu"] = mine.cpuSeconds / other.cpuSeconds;
 }
 
 // Arguments: tagged source, loudness levelling.
@@ -250,13 +392,12 @@ void BM_Render23Seconds(benchmark::State& state) {
   hand.insert(hand.end(), kAudioEncoder.begin(), kAudioEncoder.end());
   hand.insert(hand.end(), {"-r", "30", "-t", "23", (workFolder() / "hand.mp4").string()});
 
-  for (auto _ : state) {
-    const RunReport ours = runFfmpeg(command.arguments, command.totalMs);
-    const RunReport theirs = runFfmpeg(hand, command.totalMs);
-    report(state, "", ours);
-    report(state, "hand_", theirs);
-    state.counters["vs_hand"] = ours.seconds / theirs.seconds;
-  }
+  const std::string name =
+      std::string("reel23") + (tagged ? "_tagged" : "") + (levelled ? "_levelled" : "");
+  const std::vector<std::string> ours = asRun(command, name);
+  keepCommand(name, ours);
+  keepCommand(name + "_hand", hand);
+  for (auto _ : state) compare(state, ours, hand, command.totalMs, "hand_");
 }
 BENCHMARK(BM_Render23Seconds)
     ->ArgsProduct({{0, 1}, {0, 1}})
@@ -266,8 +407,9 @@ BENCHMARK(BM_Render23Seconds)
     ->Iterations(1);
 
 // 200 cuts of 0.5 s, 50 ms apart in a 110 s source; with fades, one of
-// 200 ms into every fourth. Without fades it runs against the concat
-// demuxer over the same cuts.
+// 200 ms into every fourth. Both run against the concat demuxer over the
+// same cuts (which cannot fade: the faded reel is 10 s shorter and does the
+// fades' work).
 void BM_Render200Segments(benchmark::State& state) {
   const bool fades = state.range(0) != 0;
   const std::string file = source(110, false);
@@ -295,15 +437,11 @@ void BM_Render200Segments(benchmark::State& state) {
   concat.insert(concat.end(), kAudioEncoder.begin(), kAudioEncoder.end());
   concat.push_back((workFolder() / "concat.mp4").string());
 
-  for (auto _ : state) {
-    const RunReport ours = runFfmpeg(command.arguments, command.totalMs);
-    report(state, "", ours);
-    if (!fades) {
-      const RunReport theirs = runFfmpeg(concat, command.totalMs);
-      report(state, "concat_", theirs);
-      state.counters["vs_concat"] = ours.seconds / theirs.seconds;
-    }
-  }
+  const std::string name = fades ? "reel200_fades" : "reel200";
+  const std::vector<std::string> ours = asRun(command, name);
+  keepCommand(name, ours);
+  keepCommand("reel200_concat", concat);
+  for (auto _ : state) compare(state, ours, concat, command.totalMs, "concat_");
 }
 BENCHMARK(BM_Render200Segments)
     ->Arg(0)

@@ -121,8 +121,11 @@ std::optional<std::string> staticFraming(const ReelGraph& g, const PlacedSegment
          (conversion.empty() ? "" : "," + std::string(kBt709Tags));
 }
 
+// `joinFormat` is the pixel format the joins take: xfade's yuv444p when the
+// reel has cross-fades.
 void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const RenderAsset& asset,
-                      const std::optional<std::string>& reversedFile, const StreamRead& source) {
+                      const std::optional<std::string>& reversedFile, const StreamRead& source,
+                      const std::string& joinFormat) {
   const ReelRenderRequest& r = g.request;
   const SegmentSettings& s = p.settings;
   const ReelSegment& seg = p.segment;
@@ -181,9 +184,22 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
     g.emit(framingFilter(g, p, framing, x, "r" + idx, image, conversion));
   }
 
-  // A picture framed once keeps the format its run was framed to.
+  // A picture framed once keeps the format its run was framed to. One that
+  // goes to the joins as it is framed is scaled straight to their format:
+  // scaled to yuv420p, every frame of a reel with fades was converted to
+  // xfade's yuv444p on its way (about a tenth of the graph's CPU time in
+  // the bench reel). Zooms, transforms, looks, grades and effects work in
+  // yuv420p, and reversal holds its frames.
+  std::vector<std::string> colour = levelsFilter(s);
+  if (s.hasColorAdjust()) {
+    const auto adjust = colorAdjustFilters(s.colorAdjustValues());
+    colour.insert(colour.end(), adjust.begin(), adjust.end());
+  }
+  if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
+  const bool straight = !hasZoom(s) && !hasTransform(s) && !s.hasActiveGrade() &&
+                        s.effects.empty() && !(s.reversed && !reversedFile) && colour.empty();
   std::vector<std::string> post = {"setsar=1"};
-  if (!framedOnce) post.insert(post.begin(), "format=yuv420p");
+  if (!framedOnce) post.insert(post.begin(), "format=" + (straight ? joinFormat : "yuv420p"));
   if (!conversion.empty() && !framedOnce) post.insert(post.begin(), kBt709Tags);
   if (s.reversed && !reversedFile) {
     // Reversal holds every frame of the segment; longer ones play from a
@@ -202,12 +218,6 @@ void emitSegmentVideo(ReelGraph& g, size_t j, const PlacedSegment& p, const Rend
   post.push_back("fps=" + std::to_string(r.fps));
   std::string chain;
   for (const auto& f : post) chain += (chain.empty() ? "" : ",") + f;
-  std::vector<std::string> colour = levelsFilter(s);
-  if (s.hasColorAdjust()) {
-    const auto adjust = colorAdjustFilters(s.colorAdjustValues());
-    colour.insert(colour.end(), adjust.begin(), adjust.end());
-  }
-  if (s.sharpen > 0) colour.push_back(sharpenFilter(s.sharpen));
   std::string colourChain = throughBt709Rgb(colour);
   if (!colourChain.empty()) colourChain.insert(0, ",");
 
@@ -363,7 +373,7 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
   for (const auto& [first, last] : groups) {
     const PlacedSegment& p = g.layout.placements[first];
     emitSegmentVideo(g, first, p, r.assets.at(p.segment.assetId), p.reversedSourcePath(),
-                     g.sources.picture(g, first, last));
+                     g.sources.picture(g, first, last), transitionsAhead ? "yuv444p" : "yuv420p");
     std::string pairs;
     for (size_t j = first; j <= last; ++j) {
       emitSegmentSound(g, j);
@@ -428,31 +438,45 @@ ReelRenderCommand buildReelRenderCommand(const ReelRenderRequest& r) {
       join[i + 1].picture = "xi" + n;
       join[i].picture = "xo" + n;
     }
-    // Joined as a balanced tree, each node "xv<i>"/"xa<i>" named by the
-    // first entry of its right part: every frame passes a handful of joins
-    // rather than one per later segment.
-    const auto joinRange = [&](const auto& self, size_t lo,
-                               size_t hi) -> std::pair<std::string, std::string> {
-      if (lo == hi) return {join[lo].picture, join[lo].sound};
+    // The pictures are joined as a balanced tree, each node "xv<i>" named
+    // by the first entry of its right part: every frame passes a handful of
+    // joins rather than one per later segment.
+    const auto joinRange = [&](const auto& self, size_t lo, size_t hi) -> std::string {
+      if (lo == hi) return join[lo].picture;
       const size_t mid = (lo + hi) / 2;
-      const auto [lv, la] = self(self, lo, mid);
-      const auto [rv, ra] = self(self, mid + 1, hi);
+      const std::string lv = self(self, lo, mid);
+      const std::string rv = self(self, mid + 1, hi);
       const JoinEntry& e = join[mid + 1];
       const std::string n = std::to_string(mid + 1);
       if (e.placement == nullptr || e.placement->overlapMs < 1) {
         g.emit(bracket(lv) + bracket(rv) + "concat=n=2:v=1:a=0," + settb + "[xv" + n + "]");
-        g.emit(bracket(la) + bracket(ra) + "concat=n=2:v=0:a=1[xa" + n + "]");
       } else {
-        const std::string overlap = sec(e.placement->overlapMs);
-        g.emit(bracket(lv) + bracket(rv) + "xfade=transition=" +
-               std::string(xfadeName(e.placement->settings.transition)) + ":duration=" + overlap +
+        g.emit(bracket(lv) + bracket(rv) +
+               "xfade=transition=" + std::string(xfadeName(e.placement->settings.transition)) +
+               ":duration=" + sec(e.placement->overlapMs) +
                ":offset=" + sec(e.startMs - join[lo].startMs) + "[xv" + n + "]");
-        g.emit(bracket(la) + bracket(ra) + "acrossfade=d=" + overlap + ":c1=tri:c2=tri[xa" + n +
-               "]");
       }
-      return {"xv" + n, "xa" + n};
+      return "xv" + n;
     };
-    std::tie(v, a) = joinRange(joinRange, 0, join.size() - 1);
+    v = joinRange(joinRange, 0, join.size() - 1);
+    // The sounds are joined from the end, each entry to all that follow it
+    // ("xa<i>" named by the entry after the join). acrossfade passes nothing
+    // until its first input has more than the fade queued, so in a tree the
+    // holds along its left edge add up: with 50 fades of 200 ms the first
+    // sound, and with it the file's first packet, came after more than a
+    // second of the reel had been decoded. Sound frames are small; passing
+    // many joins costs little.
+    a = join.back().sound;
+    for (size_t i = join.size() - 1; i-- > 0;) {
+      const PlacedSegment* next = join[i + 1].placement;
+      const std::string n = "[xa" + std::to_string(i + 1) + "]";
+      if (next == nullptr || next->overlapMs < 1)
+        g.emit(bracket(join[i].sound) + bracket(a) + "concat=n=2:v=0:a=1" + n);
+      else
+        g.emit(bracket(join[i].sound) + bracket(a) + "acrossfade=d=" + sec(next->overlapMs) +
+               ":c1=tri:c2=tri" + n);
+      a = n.substr(1, n.size() - 2);
+    }
   } else {
     std::string pairs;
     for (const JoinEntry& e : join) pairs += bracket(e.picture) + bracket(e.sound);

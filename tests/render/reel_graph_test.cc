@@ -77,8 +77,8 @@ TEST(ReelGraph, Statements) {
        {"[v1]split=2[xi1][xs1];[xs1]trim=start_frame=12:end_frame=13,setpts=PTS-STARTPTS[xp1];"
         "[v0]fps=30[xf1];[xf1][xp1]concat=n=2:v=1:a=0,settb=1/30[xo1];"
         "[xo1][xi1]xfade=transition=fade:duration=0.400:offset=0.600[xv1]",
-        "[a0][a1]acrossfade=d=0.400:c1=tri:c2=tri[xa1]",
-        "[xv1][v2]concat=n=2:v=1:a=0,settb=1/30[xv2]", "[xa1][a2]concat=n=2:v=0:a=1[xa2]"},
+        "[a1][a2]concat=n=2:v=0:a=1[xa2]", "[a0][xa2]acrossfade=d=0.400:c1=tri:c2=tri[xa1]",
+        "[xv1][v2]concat=n=2:v=1:a=0,settb=1/30[xv2]"},
        {}},
       {"zoom without and with a ramp",
        {{"clip", 0, 2000}, {"clip", 0, 2000}},
