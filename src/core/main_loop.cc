@@ -34,12 +34,13 @@ class WorkerPool {
     }
     cv_.notify_one();
   }
-  // At exit: no work starts any more, and the work under way gets a short
-  // while to end before the process's libraries are torn down beneath it.
+  // At exit: no work starts any more, and the work under way gets a while to
+  // end before the process's libraries are torn down beneath it (starting a
+  // player engine ahead takes seconds on a loaded machine).
   void stopAtExit() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
-    idle_.wait_for(lock, std::chrono::seconds(2), [this] { return running_ == 0; });
+    idle_.wait_for(lock, std::chrono::seconds(10), [this] { return running_ == 0; });
   }
 
  private:

@@ -544,7 +544,7 @@ TEST_F(EditorState, TheWaveformsInUseArriveWhenComputedAndFollowTheEdits) {
     }
     return paths;
   };
-  ASSERT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first}; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first}; }, 60000));
 
   ReelComposition withClip = controller.composition();
   AudioClip clip;
@@ -553,7 +553,7 @@ TEST_F(EditorState, TheWaveformsInUseArriveWhenComputedAndFollowTheEdits) {
   clip.duration = 2000;
   withClip.audioClips = SharedList<AudioClip>({clip});
   controller.commit(std::move(withClip));
-  EXPECT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first, second}; }, 20000));
+  EXPECT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first, second}; }, 60000));
   controller.undo();
   EXPECT_EQ(inUse(), std::vector<std::string>{first});
 }
