@@ -110,7 +110,8 @@ TEST(GradeFilters, ChainTexts) {
 // Many window keys still parse: the conditionals nest as a tree.
 TEST(GradeFilters, ManyWindowKeysParse) {
   std::vector<WindowKeyframe> keys;
-  for (int i = 0; i < 300; ++i) keys.push_back({i * 3, 0.3 + (i % 7) * 0.05, 0.5, 0.4, 0.3});
+  for (int i = 0; i < 300; ++i)
+    keys.push_back({int64_t{i} * 3, 0.3 + (i % 7) * 0.05, 0.5, 0.4, 0.3});
   const std::string x = windowKeyExpr(keys, 'x');
   EXPECT_EQ(windowKeyExpr({{0, 0.5, 0.5, 0.6, 0.6}, {1000, 0.7, 0.5, 0.6, 0.6}}, 'x'),
             "if(lt(T,0.0000),0.500000,if(lt(T,1.0000),(0.500000+(0.200000)*(T-0.0000)/1.00000000),"
@@ -193,7 +194,7 @@ const std::string kBt709PatternTrip =
 double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-  const double mse = sum / a.size();
+  const double mse = sum / static_cast<double>(a.size());
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
