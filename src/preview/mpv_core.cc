@@ -9,6 +9,7 @@
 #include "core/main_loop.h"
 #include "preview/main_loop_waker.h"
 #include "preview/mpv_library.h"
+#include "preview/mpv_render_context.h"
 
 namespace tandrel {
 namespace {
@@ -68,17 +69,6 @@ void endPreparedCore(const PreparedCore& core) {
   mpvLibrary().terminate_destroy(core.handle);
 }
 
-// A render context into memory on a core nobody uses yet; null when mpv
-// refuses it (the core's video output then makes its own).
-mpv_render_context* softwareRenderOn(mpv_handle* handle) {
-  char api[] = MPV_RENDER_API_TYPE_SW;
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
-                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-  mpv_render_context* render = nullptr;
-  if (mpvLibrary().render_context_create(&render, handle, params) < 0) return nullptr;
-  return render;
-}
-
 // The cores made ahead, by their options. A drop ends the ready ones and,
 // through the generation, those under way.
 struct PreparedCores {
@@ -124,7 +114,10 @@ void MpvCore::prepare(const Options& options, size_t count, bool withSoftwareRen
       PreparedCore core;
       try {
         core.handle = startCore(all);
-        if (withSoftwareRender) core.render = softwareRenderOn(core.handle);
+        // None when mpv refuses it: the core's video output then makes its own.
+        if (withSoftwareRender && createSoftwareRenderContext(core.handle, &core.render) < 0) {
+          core.render = nullptr;
+        }
       } catch (const std::exception& error) {
         // The core made on the main thread will report it.
         logger("mpv").fine(std::string("no core made ahead: ") + error.what());

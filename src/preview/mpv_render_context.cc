@@ -9,15 +9,34 @@
 
 namespace tandrel {
 
-MpvRenderContext::MpvRenderContext(MpvCore& core, mpv_render_param* params) {
-  if (int status = mpvLibrary().render_context_create(&context_, core.handle(), params);
-      status < 0) {
+namespace {
+
+// The context mpv made, or the reason it refused as an error.
+mpv_render_context* renderContextOrThrow(int status, mpv_render_context* context) {
+  if (status < 0) {
     throw std::runtime_error(std::string("mpv_render_context_create: ") +
                              mpvLibrary().error_string(status));
   }
-  waker_ = MainLoopWaker::create(nullptr);
-  mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+  return context;
 }
+
+mpv_render_context* createRenderContextOrThrow(mpv_handle* handle, mpv_render_param* params) {
+  mpv_render_context* context = nullptr;
+  const int status = mpvLibrary().render_context_create(&context, handle, params);
+  return renderContextOrThrow(status, context);
+}
+
+}  // namespace
+
+int createSoftwareRenderContext(mpv_handle* handle, mpv_render_context** context) {
+  char api[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  return mpvLibrary().render_context_create(context, handle, params);
+}
+
+MpvRenderContext::MpvRenderContext(MpvCore& core, mpv_render_param* params)
+    : MpvRenderContext(createRenderContextOrThrow(core.handle(), params)) {}
 
 MpvRenderContext::~MpvRenderContext() {
   mpvLibrary().render_context_set_update_callback(context_, nullptr, nullptr);
@@ -31,13 +50,12 @@ MpvRenderContext::MpvRenderContext(mpv_render_context* made) : context_(made) {
 }
 
 std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
-  if (mpv_render_context* made = core.takePreparedRender()) {
-    return std::unique_ptr<MpvRenderContext>(new MpvRenderContext(made));
+  mpv_render_context* made = core.takePreparedRender();
+  if (!made) {
+    const int status = createSoftwareRenderContext(core.handle(), &made);
+    made = renderContextOrThrow(status, made);
   }
-  char api[] = MPV_RENDER_API_TYPE_SW;
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
-                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-  return std::make_unique<MpvRenderContext>(core, params);
+  return std::unique_ptr<MpvRenderContext>(new MpvRenderContext(made));
 }
 
 void MpvRenderContext::setFrameHandler(std::function<void()> onFrame) {

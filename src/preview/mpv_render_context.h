@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+struct mpv_handle;
 struct mpv_render_context;
 struct mpv_render_param;
 
@@ -12,6 +13,10 @@ namespace tandrel {
 
 class MainLoopWaker;
 class MpvCore;
+
+// Makes a render context into memory on the core's handle; mpv's status
+// (negative when it refuses). Any thread, before anything renders on the core.
+int createSoftwareRenderContext(mpv_handle* handle, mpv_render_context** context);
 
 // A libmpv render context on a core: the core's video output. It must be
 // freed before its core, which it refers to (so owners keep the core alive

@@ -10,9 +10,6 @@
 namespace tandrel {
 namespace {
 
-// A line of its own times shows at least this long.
-constexpr int64_t kCueMinLineMs = 100;
-
 // How far `next` moved from `before`, when that is all that differs. The
 // scratch line keeps its strings' room from line to line.
 std::optional<int64_t> lineMovedBy(const CaptionLine& before, const CaptionLine& next,
@@ -51,7 +48,7 @@ std::optional<std::size_t> lineOfCue(const CaptionCue& cue, const SharedList<Cap
                                      std::size_t from) {
   for (std::size_t j = from; j < lines.size(); ++j) {
     const CaptionLine& line = lines[j];
-    if (line.start == *cue.start && std::max(line.end, line.start + kCueMinLineMs) == *cue.end &&
+    if (line.start == *cue.start && captionLineShownEnd(line) == *cue.end &&
         line.id == *cue.lineId) {
       return j;
     }

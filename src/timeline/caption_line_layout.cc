@@ -107,6 +107,10 @@ bool captionLineCanSync(const CaptionLine& line) {
                                      [](const CaptionWord& w) { return w.hasSourceTimes(); });
 }
 
+int64_t captionLineShownEnd(const CaptionLine& line) {
+  return std::max(line.end, line.start + kMinLineMs);
+}
+
 std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
                                                    const CaptionLine& line, bool synced) {
   CaptionLineLayout result{.line = line};
@@ -127,7 +131,7 @@ std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
     }
   } else {
     result.start = line.start;
-    result.end = std::max(line.end, line.start + kMinLineMs);
+    result.end = captionLineShownEnd(line);
     result.words.reserve(line.words.size());
     result.wordIndices.reserve(line.words.size());
     for (std::size_t i = 0; i < line.words.size(); ++i) {

@@ -38,6 +38,10 @@ struct CaptionLineLayout {
 // The line has an asset and a word with source times.
 bool captionLineCanSync(const CaptionLine& line);
 
+// Where a line of its own times ends on screen: its end, but shown at least
+// a minimum time.
+int64_t captionLineShownEnd(const CaptionLine& line);
+
 // None when the track is synced, the line can follow its speech, and none of
 // its speech is on the timeline.
 std::optional<CaptionLineLayout> layoutCaptionLine(const TimelineLayout& layout,
