@@ -563,7 +563,8 @@ TEST_F(AiStudioUi, ImageEditsSendTheInputAndAFifoFailsAtOnce) {
   testing::writeFile(dir_ / "in.png", "PNGDATA");
   page.promptField().setText("remove the background");
   page.setInputImage((dir_ / "in.png").string());
-  page.generateButton().clicked();
+  // The first run ends before the next starts: a busy page takes no run.
+  generateOnce(page);
   ASSERT_TRUE(waitUntil([&] { return page.images().size() == 1; }));
   ASSERT_EQ(server_.requests().size(), 1u);
   const Json body = Json::parse(server_.requests()[0].body);
