@@ -304,12 +304,14 @@ void TimelineView::rebuildLanes() {
         timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
                       config_.captionCues, captionTiles_, {config_.mainMagnet, config_.linkage});
     timelineEnd_ = tg::timelineEnd(controller->layout());
-    snaps_ = snapCandidates(controller->layout(), controller->composition(), scene_.lanes);
   } else {
     scene_.lanes.clear();
     timelineEnd_ = 1000;
-    snaps_ = {};
   }
+  // Gathered when a snap first asks for them; a gesture under way reads them
+  // through a pointer, so they follow its commits at once.
+  snapsStale_ = true;
+  if (gesture_.active()) snapCandidatesNow();
   scene_.laneTops.resize(scene_.lanes.size());
   double top = tg::kRulerHeight;
   for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
@@ -634,7 +636,7 @@ TileGestureInputs TimelineView::gestureInputs() {
   TileGestureInputs in;
   in.controller = config_.controller;
   in.lanes = &scene_.lanes;
-  in.snaps = &snaps_;
+  in.snaps = &snapCandidatesNow();
   in.snap = {config_.snapping, false, scene_.pixelsPerSecond, scene_.playheadMs, timelineEnd_};
   in.assets = config_.assetsById.get();
   in.tool = config_.tool;
@@ -648,7 +650,17 @@ int64_t TimelineView::snapTime(int64_t ms, const std::optional<std::string>& exc
                                bool modifierHeld) const {
   const SnapContext context{config_.snapping, modifierHeld, scene_.pixelsPerSecond,
                             scene_.playheadMs, timelineEnd_};
-  return tandrel::snapTime(snaps_, context, ms, excludedId);
+  return tandrel::snapTime(snapCandidatesNow(), context, ms, excludedId);
+}
+
+const SnapCandidates& TimelineView::snapCandidatesNow() const {
+  if (!snapsStale_) return snaps_;
+  snapsStale_ = false;
+  const TimelineController* controller = config_.controller;
+  snaps_ = controller
+               ? snapCandidates(controller->layout(), controller->composition(), scene_.lanes)
+               : SnapCandidates{};
+  return snaps_;
 }
 
 void TimelineView::onDragBegin(double x, double y) {
