@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "controls/ui/gesture_events.h"
 #include "controls/ui/left_to_right.h"
@@ -399,8 +401,20 @@ void TimelineView::updateSelection() {
     if (!selected.contains(item)) changed.insert(item);
   }
   scene_.selected = std::move(selected);
+  // Only the tiles of the changed ids are looked at: a lane of thousands of
+  // caption tiles is passed over by id.
+  std::unordered_set<std::string_view> changedIds;
+  bool changedWithoutId = false;
+  for (const SelectedItem& item : changed) {
+    if (item.id) {
+      changedIds.insert(*item.id);
+    } else {
+      changedWithoutId = true;
+    }
+  }
   for (std::size_t lane = 0; lane < scene_.lanes.size(); ++lane) {
     for (const TimelineTile& tile : scene_.lanes[lane].tiles) {
+      if (tile.id ? !changedIds.contains(*tile.id) : !changedWithoutId) continue;
       if (!changed.contains(tile.selectedItem())) continue;
       if (const auto damage = canvas_.tileDamage(lane, tile)) {
         canvas_.invalidateArea(*damage);
@@ -410,25 +424,30 @@ void TimelineView::updateSelection() {
 }
 
 void TimelineView::refreshFilmstrips(bool decoded) {
-  std::vector<std::string> ids;
+  // Views into the tiles, which outlive this call: copied only when they
+  // differ from the last lookup's.
+  std::vector<std::string_view> ids;
   for (const TimelineLane& lane : scene_.lanes) {
     if (lane.isCaption()) continue;
     for (const TimelineTile& tile : lane.tiles) {
-      if (tile.assetId) ids.push_back(*tile.assetId);
+      if (tile.assetId) ids.emplace_back(*tile.assetId);
     }
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // The same assets of the same map show the same strips until a decode
   // ends; a changed strip file comes with a new map.
-  if (!decoded && config_.assetsById.get() == stripAssets_ && ids == stripAssetIds_) return;
+  if (!decoded && config_.assetsById.get() == stripAssets_ &&
+      std::equal(ids.begin(), ids.end(), stripAssetIds_.begin(), stripAssetIds_.end())) {
+    return;
+  }
   stripAssets_ = config_.assetsById.get();
-  stripAssetIds_ = ids;
+  stripAssetIds_.assign(ids.begin(), ids.end());
 
   std::map<std::string, TimelineFilmstrip> strips;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> surfaces;
   const auto& assets = config_.assetsById ? *config_.assetsById : noAssets();
-  for (const std::string& id : ids) {
+  for (const std::string& id : stripAssetIds_) {
     const auto asset = assets.find(id);
     if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
       continue;
