@@ -629,6 +629,7 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   double callCpu = 0;
   double cpu = 0;
   double paintCpu = 0;
+  double firstCallCpu = -1;
   for (auto _ : state) {
     controller.select(std::nullopt);
     drainMainLoop();
@@ -638,6 +639,7 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
     screen.splitAtPlayhead();
     const auto called = Clock::now();
     callCpu += threadCpuMs() - cpuStart;
+    if (firstCallCpu < 0) firstCallCpu = threadCpuMs() - cpuStart;
     drainQueuedWork();
     cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
@@ -654,6 +656,9 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   // On the main thread's CPU clock (what load changes least): the call, and
   // the call with the work it left queued less the window's paint.
   state.counters["call_cpu_ms"] = callCpu / n;
+  // The splits after the first, which also builds the clip inspector that
+  // the split's selection shows for the first time.
+  if (n > 1) state.counters["later_call_cpu_ms"] = (callCpu - firstCallCpu) / (n - 1);
   state.counters["main_loop_cpu_ms"] = (cpu - paintCpu) / n;
   state.counters["paint_cpu_ms"] = paintCpu / n;
 }

@@ -514,6 +514,27 @@ TEST_F(OverlayInspectorsTest, AnotherOverlayOfTheSameKindReusesTheShownInspector
   ASSERT_EQ(panel->shownInspector(), image);
   EXPECT_EQ(image->rangeRow().startMs(), 6000);
   EXPECT_EQ(image->header().subtitleLabel().get_text(), "j.png");
+
+  // The text inspector waited as a hidden page: a text selected again, also
+  // after its shown item went away (an undone paste), gets it back.
+  controller_->select(SelectedItem{SelectionKind::text, "txt2"});
+  testing::settle();
+  ASSERT_EQ(panel->shownInspector(), shown);
+  EXPECT_EQ(shown->textField().text(), "Hey");
+  ReelComposition without = controller_->composition();
+  without.texts = SharedList<TextOverlay>({without.texts[0]});
+  controller_->commit(without);
+  testing::settle();
+  EXPECT_EQ(panel->shownChoice(), InspectorChoice::none);
+  EXPECT_FALSE(shown->get_mapped());
+  controller_->select(SelectedItem{SelectionKind::text, "txt"});
+  testing::settle();
+  ASSERT_EQ(panel->shownInspector(), shown);
+  EXPECT_TRUE(shown->get_mapped());
+  EXPECT_EQ(shown->textField().text(), "Hi");
+  EXPECT_EQ(shown->rangeRow().startMs(), 20);
+  shown->textField().setText("Hello");
+  EXPECT_EQ(controller_->composition().texts[0].text, "Hello");
 }
 
 }  // namespace

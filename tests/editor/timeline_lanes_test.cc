@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,104 @@ TEST_F(TimelineLanesTest, LockedLanesOfferNoHandlesAndLinkedItemsAreMarked) {
   EXPECT_TRUE(lanes[0].tiles[0].linked);
   controller->setLinkage(false);
   EXPECT_FALSE(lanesOf(*controller)[0].tiles[0].linked);
+}
+
+// Each edit of a table in turn: the lanes equal those of a build from
+// nothing, and only the tracks whose items are in a changed list are made
+// anew; the others keep their tile lists.
+TEST_F(TimelineLanesTest, TrackTilesAreMadeOnlyForTracksWhoseItemsChanged) {
+  ReelComposition c;
+  c.tracks = SharedList<Track>(
+      {namedLaneTrack("v", TrackKind::video), namedLaneTrack("t1", TrackKind::text),
+       namedLaneTrack("t2", TrackKind::text), namedLaneTrack("au", TrackKind::audio)});
+  VideoClip video;
+  video.id = "video";
+  video.trackId = "v";
+  video.duration = 1000;
+  c.videos = SharedList<VideoClip>({video});
+  TextOverlay text;
+  text.id = "text";
+  text.trackId = "t1";
+  text.text = "Hello";
+  text.end = 1000;
+  c.texts = SharedList<TextOverlay>({text});
+  AudioClip music;
+  music.id = "music";
+  music.trackId = "au";
+  music.duration = 1000;
+  c.audioClips = SharedList<AudioClip>({music});
+  const auto controller = makeController({seg("s", 0, 2000)}, c);
+
+  using Edit = std::function<void(ReelComposition&)>;
+  struct Case {
+    const char* what;
+    Edit edit;
+    std::set<std::string> made;  // track ids whose tiles are made anew
+  };
+  const auto withText = [](ReelComposition& next, auto change) {
+    std::vector<TextOverlay> texts = next.texts.toVector();
+    change(texts);
+    next.texts = SharedList<TextOverlay>(std::move(texts));
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](ReelComposition&) {}, {}},
+      {"a segment's settings",
+       [](ReelComposition& next) {
+         next = testing::withSettings(next, "s", [](SegmentSettings& s) { s.speed = 2; });
+       },
+       {}},
+      {"a text pasted",
+       [&](ReelComposition& next) {
+         withText(next, [](std::vector<TextOverlay>& texts) {
+           TextOverlay copy = texts.front();
+           copy.id = "copy";
+           copy.start = 1000;
+           copy.end = 1500;
+           texts.push_back(copy);
+         });
+       },
+       {"t1"}},
+      {"a text moved to another track",
+       [&](ReelComposition& next) {
+         withText(next, [](std::vector<TextOverlay>& texts) { texts.front().trackId = "t2"; });
+       },
+       {"t1", "t2"}},
+      {"another video",
+       [](ReelComposition& next) {
+         VideoClip more = next.videos.front();
+         more.id = "more";
+         more.start = 1000;
+         next.videos = SharedList<VideoClip>({next.videos.front(), more});
+       },
+       {"v"}},
+      {"a track renamed",
+       [](ReelComposition& next) {
+         std::vector<Track> tracks = next.tracks.toVector();
+         tracks.front().name = "Renamed";
+         next.tracks = SharedList<Track>(std::move(tracks));
+       },
+       {"v", "t1", "t2", "au"}},
+  };
+  auto lanes = lanesOf(*controller);
+  EXPECT_EQ(cache.trackLanesBuilt, 4U);
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.what);
+    ReelComposition next = controller->composition();
+    step.edit(next);
+    controller->commit(std::move(next));
+    const auto before = lanes;
+    lanes = lanesOf(*controller);
+    CaptionTileCache fresh;
+    EXPECT_EQ(lanes, timelineLanes(*controller, assets, nullptr, fresh,
+                                   {controller->mainMagnet(), controller->linkage()}));
+    EXPECT_EQ(cache.trackLanesBuilt, step.made.size());
+    ASSERT_EQ(lanes.size(), before.size());
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+      if (!lanes[i].track) continue;
+      EXPECT_EQ(lanes[i].tiles.sharesWith(before[i].tiles), !step.made.contains(lanes[i].track->id))
+          << lanes[i].track->id;
+    }
+  }
 }
 
 TEST(TimelineGeometry, SizesAndZoom) {

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "captions/caption_cue.h"
 #include "core/db/row_records.h"
 #include "l10n/current_texts.h"
+#include "timeline/editor_snapshot.h"
 #include "timeline/item_lookup.h"
 #include "timeline/model_helpers.h"
 #include "timeline/reel.h"
@@ -152,14 +154,21 @@ std::vector<TimelineTile> mainTiles(const TimelineController& controller,
   return tiles;
 }
 
-// The tiles of every track, by track id, in the item kinds' order.
+using TrackIdSet = std::unordered_set<std::string>;
+
+// The tiles of every track (or of the tracks in `only`), by track id, in
+// the item kinds' order.
 std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
-    const TimelineController& controller, bool linkage) {
+    const TimelineController& controller, bool linkage, const TrackIdSet* only) {
   const ReelComposition& composition = controller.composition();
   std::unordered_map<std::string, TrackKind> kinds;
   for (const Track& track : composition.tracks) kinds.emplace(track.id, track.kind);
   std::unordered_map<std::string, std::vector<TimelineTile>> byTrack;
+  const auto skipped = [only](const std::string& trackId) {
+    return only && !only->contains(trackId);
+  };
   for (const VideoClip& v : composition.videos) {
+    if (skipped(v.trackId)) continue;
     TimelineTile tile =
         itemTile(v.id, SelectionKind::video, v.start, v.end(), fileNameOf(v.path), kVideoColor);
     tile.assetId = v.assetId;
@@ -172,6 +181,7 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     byTrack[v.trackId].push_back(std::move(tile));
   }
   for (const ImageOverlay& image : composition.images) {
+    if (skipped(image.trackId)) continue;
     const auto kind = kinds.find(image.trackId);
     const bool sticker = kind != kinds.end() && kind->second == TrackKind::sticker;
     TimelineTile tile = itemTile(image.id, SelectionKind::image, image.start, image.end,
@@ -181,6 +191,7 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     byTrack[image.trackId].push_back(std::move(tile));
   }
   for (const TextOverlay& text : composition.texts) {
+    if (skipped(text.trackId)) continue;
     TimelineTile tile =
         itemTile(text.id, SelectionKind::text, text.start, text.end, text.text, kTextColor);
     tile.keyframeTimesMs = keyframeTimes(text.keyframes, text.start);
@@ -188,6 +199,7 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     byTrack[text.trackId].push_back(std::move(tile));
   }
   for (const AudioClip& a : composition.audioClips) {
+    if (skipped(a.trackId)) continue;
     TimelineTile tile = itemTile(a.id, SelectionKind::audio, a.start, a.end(),
                                  a.label.empty() ? fileNameOf(a.path) : a.label, colorOf(a.role));
     tile.sourceInMs = a.sourceOffset;
@@ -202,6 +214,7 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     byTrack[a.trackId].push_back(std::move(tile));
   }
   for (const EffectClip& e : composition.effects) {
+    if (skipped(e.trackId)) continue;
     TimelineTile tile = itemTile(e.id, SelectionKind::effect, e.start, e.end(),
                                  effectTypeLabel(e.type), kEffectColor);
     tile.linked = isLinked(controller, linkage, e.id, std::nullopt);
@@ -210,21 +223,73 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
   return byTrack;
 }
 
-TimelineLane trackLane(const Track& track,
-                       std::unordered_map<std::string, std::vector<TimelineTile>>& byTrack) {
+TimelineLane trackLane(const Track& track) {
   TimelineLane lane;
   lane.track = track;
   lane.label = track.name.empty() ? trackKindLabel(track.kind) : track.name;
   lane.icon = trackKindIcon(track.kind);
   lane.height = TimelineLane::kTrackHeight;
   lane.locked = track.locked;
-  const auto tiles = byTrack.find(track.id);
-  if (tiles != byTrack.end()) {
-    std::tie(lane.tiles, lane.reachMs) = finishTiles(std::move(tiles->second));
-    // A second track with the same id shows nothing again.
-    byTrack.erase(tiles);
-  }
   return lane;
+}
+
+// Adds to `dirty` the tracks of the items of a list that is no longer the
+// same shared list, before and after.
+template <class Item>
+void markChangedTracks(const SharedList<Item>& before, const SharedList<Item>& after,
+                       TrackIdSet& dirty) {
+  if (before.sharesWith(after)) return;
+  for (const Item& item : before) dirty.insert(item.trackId);
+  for (const Item& item : after) dirty.insert(item.trackId);
+}
+
+template <class Item>
+bool anyLinkId(const SharedList<Item>& items) {
+  return std::any_of(items.begin(), items.end(),
+                     [](const Item& item) { return item.linkId.has_value(); });
+}
+
+// The track lanes, by track id: from the cache for the tracks whose items
+// are all in lists shared with the cached snapshot, made anew for the
+// others.
+std::unordered_map<std::string, CaptionTileCache::Tiles> trackLaneTiles(
+    const TimelineController& controller, bool linkage, CaptionTileCache& cache) {
+  const ReelComposition& composition = controller.composition();
+  const ReelComposition* before = cache.tracksFrom ? &cache.tracksFrom->composition : nullptr;
+  // Every track anew: nothing kept, other tracks or groups, another linkage
+  // switch, or linked clips (whose badge follows the segments' settings).
+  const bool all =
+      !before || cache.tracksLinkage != linkage || !before->tracks.sharesWith(composition.tracks) ||
+      !before->groups.sharesWith(composition.groups) ||
+      (linkage && (anyLinkId(composition.videos) || anyLinkId(composition.audioClips)));
+  TrackIdSet dirty;
+  if (!all) {
+    markChangedTracks(before->videos, composition.videos, dirty);
+    markChangedTracks(before->images, composition.images, dirty);
+    markChangedTracks(before->texts, composition.texts, dirty);
+    markChangedTracks(before->audioClips, composition.audioClips, dirty);
+    markChangedTracks(before->effects, composition.effects, dirty);
+  }
+  auto made = trackTiles(controller, linkage, all ? nullptr : &dirty);
+  std::unordered_map<std::string, CaptionTileCache::Tiles> tiles;
+  cache.trackLanesBuilt = 0;
+  for (const Track& track : composition.tracks) {
+    // A second track with the same id shows nothing again.
+    if (tiles.contains(track.id)) continue;
+    if (all || dirty.contains(track.id)) {
+      const auto found = made.find(track.id);
+      tiles[track.id] =
+          finishTiles(found == made.end() ? std::vector<TimelineTile>{} : std::move(found->second));
+      ++cache.trackLanesBuilt;
+    } else {
+      const auto kept = cache.byTrack.find(track.id);
+      tiles[track.id] = kept == cache.byTrack.end() ? CaptionTileCache::Tiles{} : kept->second;
+    }
+  }
+  cache.byTrack = tiles;
+  cache.tracksFrom = controller.currentSnapshot();
+  cache.tracksLinkage = linkage;
+  return tiles;
 }
 
 TimelineTile captionTile(const CaptionCue& cue) {
@@ -312,12 +377,22 @@ std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
                                         const std::shared_ptr<const CaptionCueList>& captionCues,
                                         CaptionTileCache& captionCache, TimelineLaneFlags flags) {
   const ReelComposition& composition = controller.composition();
-  auto byTrack = trackTiles(controller, flags.linkage);
+  auto byTrack = trackLaneTiles(controller, flags.linkage, captionCache);
+  // The first track of an id shows its tiles; a second one shows nothing.
+  const auto laneOf = [&byTrack](const Track& track) {
+    TimelineLane lane = trackLane(track);
+    const auto tiles = byTrack.find(track.id);
+    if (tiles != byTrack.end()) {
+      std::tie(lane.tiles, lane.reachMs) = std::move(tiles->second);
+      byTrack.erase(tiles);
+    }
+    return lane;
+  };
   std::vector<TimelineLane> lanes;
   lanes.reserve(composition.tracks.size() + 4);
   const auto& tracks = composition.tracks.items();
   for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
-    if (track->kind != TrackKind::audio) lanes.push_back(trackLane(*track, byTrack));
+    if (track->kind != TrackKind::audio) lanes.push_back(laneOf(*track));
   }
   appendCaptionLanes(lanes, composition, captionCues, captionCache);
 
@@ -332,7 +407,7 @@ std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
   lanes.push_back(std::move(main));
 
   for (const Track& track : tracks) {
-    if (track.kind == TrackKind::audio) lanes.push_back(trackLane(track, byTrack));
+    if (track.kind == TrackKind::audio) lanes.push_back(laneOf(track));
   }
   return lanes;
 }

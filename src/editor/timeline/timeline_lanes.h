@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/shared_list.h"
@@ -16,6 +17,7 @@ namespace tandrel {
 
 class TimelineController;
 struct CaptionCue;
+struct EditorSnapshot;
 struct MediaAsset;
 struct PlacedSegment;
 struct ReelComposition;
@@ -78,12 +80,23 @@ using CaptionCueList = std::vector<CaptionCue>;
 // The ligature of the icon that stands for a track kind.
 std::string_view trackKindIcon(TrackKind kind);
 
-// The caption tiles of the last cue list, by lane key: a lane rebuild with
-// the same list object (the editor keeps it while the cues do not change)
-// builds no caption tile.
+// What the last lane build made, kept for the next one:
+// - the caption tiles of the last cue list, by lane key: a build with the
+//   same list object (the editor keeps it while the cues do not change)
+//   makes no caption tile;
+// - the track lanes' tiles, by track id, with the snapshot they came from:
+//   a build makes the tiles of only those tracks whose items are in a list
+//   that is no longer the same shared list (a split or a paste of texts
+//   leaves the others' tiles as they were).
 struct CaptionTileCache {
+  using Tiles = std::pair<SharedList<TimelineTile>, SharedList<int64_t>>;
   std::shared_ptr<const CaptionCueList> cues;
-  std::map<std::string, std::pair<SharedList<TimelineTile>, SharedList<int64_t>>> byKey;
+  std::map<std::string, Tiles> byKey;
+  std::shared_ptr<const EditorSnapshot> tracksFrom;
+  bool tracksLinkage = false;
+  std::unordered_map<std::string, Tiles> byTrack;
+  // Track lanes whose tiles the last build made (tests).
+  std::size_t trackLanesBuilt = 0;
 };
 
 // The editor's switches the tiles depend on.

@@ -118,6 +118,10 @@ void InspectorPanel::update() {
   // still be called in this round of notifications, so it is hidden now
   // and deleted on the next idle; the kept clip and reel inspectors are
   // only hidden.
+  // Our text inspector stays as a hidden page while another kind shows
+  // (or its item is gone, as after an undo of a paste): it lets go of its
+  // item meanwhile, so it shows and refreshes nothing.
+  if (keptText_ && inspector_ == keptText_) keptText_->setItem("");
   built_ = true;
   choice_ = choice;
   shownId_ = id;
@@ -138,6 +142,13 @@ void InspectorPanel::update() {
     showPage(*clip_);
     return;
   }
+  if (choice == InspectorChoice::text && keptText_ && !hostsTextOverlay()) {
+    text_ = keptText_;
+    text_->setPlayhead(playheadMs_);
+    text_->setItem(id.value_or(""));
+    showPage(*text_);
+    return;
+  }
   if (choice == InspectorChoice::reel && keptReel_) {
     reel_ = keptReel_;
     reel_->refresh();
@@ -149,6 +160,7 @@ void InspectorPanel::update() {
   stack_.add(*page);
   if (clip_) keptClip_ = clip_;
   if (reel_) keptReel_ = reel_;
+  if (text_) keptText_ = text_;
   showPage(*page);
 }
 
@@ -158,7 +170,13 @@ void InspectorPanel::showPage(Gtk::Widget& page) {
   // Shown before the old page goes: a stack whose shown page hides shows
   // another one meanwhile.
   stack_.set_visible_child(page);
-  if (old && old != &page && old != keptClip_ && old != keptReel_) retireWidget(old);
+  if (old && old != &page && old != keptClip_ && old != keptReel_ && old != keptText_) {
+    retireWidget(old);
+  }
+}
+
+bool InspectorPanel::hostsTextOverlay() const {
+  return bool(container_.read(inspectorHostsProvider).textOverlay);
 }
 
 Gtk::Widget* InspectorPanel::build(InspectorChoice choice, const std::string& id) {

@@ -37,9 +37,9 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // own text or image inspector; another kind replaces the
 // inspector (the old one goes on the next idle, since the controller may
 // still be telling its listeners). The clip and reel inspectors, the
-// dearest to build and the most often shown, are kept as hidden pages of
-// the panel's stack instead: they stay realized and styled, so showing one
-// again only maps it. Main thread only.
+// dearest to build and the most often shown, and our text inspector are
+// kept as hidden pages of the panel's stack instead: they stay realized and
+// styled, so showing one again only maps it. Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -62,6 +62,8 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   // Makes the page the one shown and lets the old inspector go unless the
   // stack keeps it.
   void showPage(Gtk::Widget& page);
+  // Another text inspector is put in place of ours.
+  bool hostsTextOverlay() const;
 
   tandrel::Container& container_;
   TimelineController& controller_;
@@ -76,6 +78,7 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   // Built once each, then hidden while another kind shows.
   ClipInspector* keptClip_ = nullptr;
   ReelInspectorPanel* keptReel_ = nullptr;
+  TextOverlayInspector* keptText_ = nullptr;
   InspectorChoice choice_ = InspectorChoice::none;
   std::optional<std::string> shownId_;
   bool built_ = false;

@@ -217,6 +217,26 @@ void TimelineToolbar::update() {
   sensitive(*undo_, controller && controller->canUndo());
   sensitive(*redo_, controller && controller->canRedo());
   sensitive(*delete_, controller && controller->primarySelection().has_value());
+  sensitive(*addTrack_, controller != nullptr);
+  showZoom();
+  // The rest follows the screen's switches and functions, which most
+  // commits leave as they were.
+  const Shown shown{bool(config.splitAtPlayhead),
+                    bool(config.setTool),
+                    bool(config.recordVoiceOver),
+                    bool(config.setMainMagnet),
+                    bool(config.setSnapping),
+                    bool(config.setLinkage),
+                    bool(config.setSkimming),
+                    bool(config.setLoop),
+                    config.tool,
+                    config.mainMagnet,
+                    config.snapping,
+                    config.linkage,
+                    config.skimming,
+                    config.loopOn};
+  if (shown_ == shown) return;
+  shown_ = shown;
   const bool canSplit = bool(config.splitAtPlayhead);
   setAvailable(*split_, canSplit, texts.splitAtPlayheadTooltip(kModifier));
   setAvailable(*deleteLeft_, canSplit, texts.deleteLeftOfPlayhead());
@@ -245,8 +265,6 @@ void TimelineToolbar::update() {
   setAvailable(*loop_, bool(config.setLoop),
                texts.loopInOutRangeWithShortcut(std::string(kModifier) + "+L"));
   setSelected(*loop_, config.loopOn);
-  sensitive(*addTrack_, controller != nullptr);
-  showZoom();
 }
 
 void TimelineToolbar::showZoom() {

@@ -7,6 +7,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "controls/ui/material_icon.h"
@@ -61,6 +62,15 @@ class TimelineToolbar : public Gtk::Box {
   // Enabled when the function is set, else disabled with the house tooltip.
   void setAvailable(Gtk::Button& button, bool available, const std::string& tooltip);
 
+  // What update() last showed beside the undo, redo, delete and add-track
+  // buttons.
+  struct Shown {
+    bool split, tools, record, magnet, snap, link, skim, loop;
+    TrimTool tool;
+    bool mainMagnet, snapping, linkage, skimming, loopOn;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
   TimelineView& view_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box row_;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "controls/ui/gesture_events.h"
 #include "controls/ui/left_to_right.h"
@@ -304,12 +306,14 @@ void TimelineView::rebuildLanes() {
         timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
                       config_.captionCues, captionTiles_, {config_.mainMagnet, config_.linkage});
     timelineEnd_ = tg::timelineEnd(controller->layout());
-    snaps_ = snapCandidates(controller->layout(), controller->composition(), scene_.lanes);
   } else {
     scene_.lanes.clear();
     timelineEnd_ = 1000;
-    snaps_ = {};
   }
+  // Gathered when a snap first asks for them; a gesture under way reads them
+  // through a pointer, so they follow its commits at once.
+  snapsStale_ = true;
+  if (gesture_.active()) snapCandidatesNow();
   scene_.laneTops.resize(scene_.lanes.size());
   double top = tg::kRulerHeight;
   for (std::size_t i = 0; i < scene_.lanes.size(); ++i) {
@@ -397,8 +401,20 @@ void TimelineView::updateSelection() {
     if (!selected.contains(item)) changed.insert(item);
   }
   scene_.selected = std::move(selected);
+  // Only the tiles of the changed ids are looked at: a lane of thousands of
+  // caption tiles is passed over by id.
+  std::unordered_set<std::string_view> changedIds;
+  bool changedWithoutId = false;
+  for (const SelectedItem& item : changed) {
+    if (item.id) {
+      changedIds.insert(*item.id);
+    } else {
+      changedWithoutId = true;
+    }
+  }
   for (std::size_t lane = 0; lane < scene_.lanes.size(); ++lane) {
     for (const TimelineTile& tile : scene_.lanes[lane].tiles) {
+      if (tile.id ? !changedIds.contains(*tile.id) : !changedWithoutId) continue;
       if (!changed.contains(tile.selectedItem())) continue;
       if (const auto damage = canvas_.tileDamage(lane, tile)) {
         canvas_.invalidateArea(*damage);
@@ -408,25 +424,30 @@ void TimelineView::updateSelection() {
 }
 
 void TimelineView::refreshFilmstrips(bool decoded) {
-  std::vector<std::string> ids;
+  // Views into the tiles, which outlive this call: copied only when they
+  // differ from the last lookup's.
+  std::vector<std::string_view> ids;
   for (const TimelineLane& lane : scene_.lanes) {
     if (lane.isCaption()) continue;
     for (const TimelineTile& tile : lane.tiles) {
-      if (tile.assetId) ids.push_back(*tile.assetId);
+      if (tile.assetId) ids.emplace_back(*tile.assetId);
     }
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // The same assets of the same map show the same strips until a decode
   // ends; a changed strip file comes with a new map.
-  if (!decoded && config_.assetsById.get() == stripAssets_ && ids == stripAssetIds_) return;
+  if (!decoded && config_.assetsById.get() == stripAssets_ &&
+      std::equal(ids.begin(), ids.end(), stripAssetIds_.begin(), stripAssetIds_.end())) {
+    return;
+  }
   stripAssets_ = config_.assetsById.get();
-  stripAssetIds_ = ids;
+  stripAssetIds_.assign(ids.begin(), ids.end());
 
   std::map<std::string, TimelineFilmstrip> strips;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> surfaces;
   const auto& assets = config_.assetsById ? *config_.assetsById : noAssets();
-  for (const std::string& id : ids) {
+  for (const std::string& id : stripAssetIds_) {
     const auto asset = assets.find(id);
     if (asset == assets.end() || !asset->second.stripPath || asset->second.durationMs <= 0) {
       continue;
@@ -634,7 +655,7 @@ TileGestureInputs TimelineView::gestureInputs() {
   TileGestureInputs in;
   in.controller = config_.controller;
   in.lanes = &scene_.lanes;
-  in.snaps = &snaps_;
+  in.snaps = &snapCandidatesNow();
   in.snap = {config_.snapping, false, scene_.pixelsPerSecond, scene_.playheadMs, timelineEnd_};
   in.assets = config_.assetsById.get();
   in.tool = config_.tool;
@@ -648,7 +669,17 @@ int64_t TimelineView::snapTime(int64_t ms, const std::optional<std::string>& exc
                                bool modifierHeld) const {
   const SnapContext context{config_.snapping, modifierHeld, scene_.pixelsPerSecond,
                             scene_.playheadMs, timelineEnd_};
-  return tandrel::snapTime(snaps_, context, ms, excludedId);
+  return tandrel::snapTime(snapCandidatesNow(), context, ms, excludedId);
+}
+
+const SnapCandidates& TimelineView::snapCandidatesNow() const {
+  if (!snapsStale_) return snaps_;
+  snapsStale_ = false;
+  const TimelineController* controller = config_.controller;
+  snaps_ = controller
+               ? snapCandidates(controller->layout(), controller->composition(), scene_.lanes)
+               : SnapCandidates{};
+  return snaps_;
 }
 
 void TimelineView::onDragBegin(double x, double y) {

@@ -206,7 +206,11 @@ class TimelineView : public Gtk::Box {
   double viewportWidth_ = 800;
   double pinchStartPixelsPerSecond_ = 60;
   bool backgroundDrag_ = false;
-  SnapCandidates snaps_;
+  // The snap times of the lanes shown, gathered on first use after a
+  // rebuild (most commits end without a snap).
+  const SnapCandidates& snapCandidatesNow() const;
+  mutable SnapCandidates snaps_;
+  mutable bool snapsStale_ = false;
   TileGesture gesture_;
   // The press of the primary button on a tile, until its release.
   std::optional<timeline_geometry::TileHit> pressHit_;

@@ -154,8 +154,16 @@ Gtk::Button* TrackHeader::addSwitch(Flag flag) {
 }
 
 void TrackHeader::update(const TimelineLane& lane, TimelineController* controller) {
+  const std::optional<Track>& track = lane.isMain ? lane.mainTrack : lane.track;
+  // Most commits leave a lane's row as it was: nothing to set or redraw.
+  if (shown_ && controller == controller_ && track == track_ && lane.locked == shownLocked_ &&
+      lane.label == label_.get_text() && lane.icon == icon_.name()) {
+    return;
+  }
+  shown_ = true;
+  shownLocked_ = lane.locked;
   controller_ = controller;
-  track_ = lane.isMain ? lane.mainTrack : lane.track;
+  track_ = track;
   set_size_request(kWidth, int(lane.height));
   if (icon_.name() != lane.icon) icon_.setName(std::string(lane.icon));
   if (label_.get_text() != lane.label) {

@@ -68,6 +68,9 @@ class TrackHeader : public Gtk::EventBox {
 
   TimelineController* controller_ = nullptr;
   std::optional<Track> track_;  // none on caption lanes
+  // What update() last showed, beside track_ and the label's text.
+  bool shown_ = false;
+  bool shownLocked_ = false;
   bool isMain_ = false;
   Gtk::Box row_;
   MaterialIcon icon_;
