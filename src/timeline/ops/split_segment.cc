@@ -29,7 +29,7 @@ SplitPoint splitPointNear(int64_t wanted, int64_t span, const SegmentSettings& s
   const auto addsUp = [&](int64_t offset) {
     return length(offset) + length(span - offset) == whole;
   };
-  if (addsUp(wanted)) return {wanted};
+  if (addsUp(wanted)) return {wanted, std::nullopt};
   const int64_t firstLength = length(wanted);
   const auto fits = [&](int64_t offset) {
     return offset >= kMinSegmentMs && span - offset >= kMinSegmentMs &&
@@ -38,8 +38,8 @@ SplitPoint splitPointNear(int64_t wanted, int64_t span, const SegmentSettings& s
   for (int64_t step = 1;; ++step) {
     const bool below = fits(wanted - step);
     const bool above = fits(wanted + step);
-    if (below && addsUp(wanted - step)) return {wanted - step};
-    if (above && addsUp(wanted + step)) return {wanted + step};
+    if (below && addsUp(wanted - step)) return {wanted - step, std::nullopt};
+    if (above && addsUp(wanted + step)) return {wanted + step, std::nullopt};
     if (!below && !above) break;
   }
   const int64_t secondSpan = span - wanted;
@@ -51,7 +51,7 @@ SplitPoint splitPointNear(int64_t wanted, int64_t span, const SegmentSettings& s
   // Beyond the speeds playback allows (a part at the limit), the cut stays.
   if (secondLength <= 0 || playbackSpeed(second.speed) != second.speed ||
       playingLengthMs(secondSpan, second) != secondLength) {
-    return {wanted};
+    return {wanted, std::nullopt};
   }
   return {wanted, second.speed};
 }
