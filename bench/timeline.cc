@@ -1,8 +1,12 @@
 // Layout of long main sequences and one committed edit on a large composition.
 #include <benchmark/benchmark.h>
 
+#include "long_reel.h"
 #include "null_reel_store.h"
 
+#include "timeline/item_lookup.h"
+#include "timeline/ops/library_items.h"
+#include "timeline/ops/split_segment.h"
 #include "timeline/reel_composition.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -115,6 +119,64 @@ void BM_OneFieldCommit(benchmark::State& state) {
   controller.dispose();
 }
 BENCHMARK(BM_OneFieldCommit)->Unit(benchmark::kMicrosecond);
+
+// The model's part of the editor's edits on its long reel (200 segments of
+// 900 ms with fades, 300 overlays, 2,000 caption lines), no listeners.
+EditorSnapshot longReelSnapshot() {
+  Reel reel;
+  reel.id = "r";
+  std::vector<ReelSegment> segments;
+  for (int i = 0; i < 200; ++i) {
+    const int64_t start = int64_t{1000} * (i % 19);
+    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
+                                   .assetId = "a" + std::to_string(i % 10),
+                                   .startMs = start,
+                                   .endMs = start + 900});
+  }
+  reel.segments = std::move(segments);
+  return EditorSnapshot{reel, longReel().withDefaultTracks()};
+}
+
+// A split in the middle of segment 100, undone between splits.
+void BM_SplitOnLongReel(benchmark::State& state) {
+  TimelineController controller(std::make_shared<NullReelStore>(), longReelSnapshot());
+  const PlacedSegment& middle = controller.layout().placements[100];
+  const int64_t at = middle.startMs + middle.playingMs() / 2;
+  for (auto _ : state) {
+    if (!splitSegmentAt(controller, at)) state.SkipWithError("not split");
+    benchmark::DoNotOptimize(controller.layout().mainEnd());
+    state.PauseTiming();
+    controller.undo();
+    benchmark::DoNotOptimize(controller.layout().mainEnd());
+    state.ResumeTiming();
+  }
+  controller.dispose();
+}
+BENCHMARK(BM_SplitOnLongReel)->Unit(benchmark::kMicrosecond);
+
+// Fifty texts pasted past the reel's overlays (fifty commits under one
+// hold), undone between pastes.
+void BM_PasteFiftyTextsOnLongReel(benchmark::State& state) {
+  TimelineController controller(std::make_shared<NullReelStore>(), longReelSnapshot());
+  const SnapshotPtr keep = controller.currentSnapshot();
+  const auto& texts = keep->composition.texts;
+  int ids = 0;
+  const MakeId makeId = [&] { return "copy-" + std::to_string(++ids); };
+  for (auto _ : state) {
+    {
+      const auto hold = controller.holdNotifications();
+      for (int i = 0; i < 50; ++i) {
+        placeItemCopy(controller, &texts[std::size_t(i)], 120'000 + int64_t{1000} * i, makeId);
+      }
+    }
+    benchmark::DoNotOptimize(controller.layout().mainEnd());
+    state.PauseTiming();
+    while (controller.canUndo()) controller.undo();
+    state.ResumeTiming();
+  }
+  controller.dispose();
+}
+BENCHMARK(BM_PasteFiftyTextsOnLongReel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tandrel

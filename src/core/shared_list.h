@@ -35,6 +35,15 @@ class SharedList {
 
   // A mutable copy of the items, for building the next list.
   std::vector<T> toVector() const { return items(); }
+  // The list with one more item at the end: the items are copied once,
+  // into room made for it.
+  SharedList withAppended(T item) const {
+    std::vector<T> next;
+    next.reserve(size() + 1);
+    next.insert(next.end(), begin(), end());
+    next.push_back(std::move(item));
+    return SharedList(std::move(next));
+  }
   bool sharesWith(const SharedList& other) const { return items_ == other.items_; }
 
   friend bool operator==(const SharedList& a, const SharedList& b) {

@@ -569,11 +569,19 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
 const std::map<std::string, std::shared_ptr<const WaveformData>>&
 EditorScreenState::waveformsInUse() {
   if (!controller_ || closed_) return playback_.waveforms;
-  // The media in use change only with the reel or the assets; meanwhile
-  // only the waveforms still being computed are asked for again.
+  // The media in use change only with the segments, the overlay videos,
+  // the sound clips or the assets; meanwhile only the waveforms still being
+  // computed are asked for again.
   const auto& snapshot = controller_->currentSnapshot();
-  if (snapshot != waveformsSnapshot_ || playback_.assets != waveformsAssets_) {
-    waveformsSnapshot_ = snapshot;
+  const auto sameMedia = [](const EditorSnapshot& a, const EditorSnapshot& b) {
+    return a.reel.segments.sharesWith(b.reel.segments) &&
+           a.composition.videos.sharesWith(b.composition.videos) &&
+           a.composition.audioClips.sharesWith(b.composition.audioClips);
+  };
+  const bool same = waveformsSnapshot_ && playback_.assets == waveformsAssets_ &&
+                    sameMedia(*snapshot, *waveformsSnapshot_);
+  waveformsSnapshot_ = snapshot;
+  if (!same) {
     waveformsAssets_ = playback_.assets;
     std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
     for (const ReelSegment& segment : controller_->reel().segments) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "captions/caption_track.h"
@@ -10,17 +11,21 @@
 namespace tandrel {
 namespace {
 
-// How far `next` moved from `before`, when that is all that differs. The
-// scratch line keeps its strings' room from line to line.
-std::optional<int64_t> lineMovedBy(const CaptionLine& before, const CaptionLine& next,
-                                   CaptionLine& scratch) {
+// Whether two lines are alike in everything but their start and end (every
+// other field of CaptionLine), compared in place: no line is copied.
+bool alikeApartFromTimes(const CaptionLine& a, const CaptionLine& b) {
+  const auto rest = [](const CaptionLine& l) {
+    return std::tie(l.id, l.trackKey, l.words, l.translatedWords, l.assetId, l.segmentId,
+                    l.startOffset, l.endOffset, l.shift, l.style, l.y, l.x, l.animation);
+  };
+  return rest(a) == rest(b);
+}
+
+// How far `next` moved from `before`, when that is all that differs.
+std::optional<int64_t> lineMovedBy(const CaptionLine& before, const CaptionLine& next) {
   const int64_t by = next.start - before.start;
   if (next.end - before.end != by) return std::nullopt;
-  if (by == 0) return before == next ? std::optional<int64_t>(0) : std::nullopt;
-  scratch = next;
-  scratch.start = before.start;
-  scratch.end = before.end;
-  if (!(scratch == before)) return std::nullopt;
+  if (!alikeApartFromTimes(before, next)) return std::nullopt;
   return by;
 }
 
@@ -158,9 +163,8 @@ bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next, Capti
   if (!(beforeRest == nextRest)) return false;
 
   std::vector<int64_t> lineBy(newLines.size(), 0);
-  CaptionLine scratch;
   for (std::size_t i = 0; i < newLines.size(); ++i) {
-    const auto by = lineMovedBy(oldLines[i], newLines[i], scratch);
+    const auto by = lineMovedBy(oldLines[i], newLines[i]);
     if (!by) return false;
     lineBy[i] = *by;
   }

@@ -109,6 +109,17 @@ std::optional<ReelComposition> maintainLinks(
     const EditorSnapshot& before, const std::function<const TimelineLayout&()>& beforeLayout,
     const EditorSnapshot& next, const std::function<const TimelineLayout&()>& nextLayout,
     bool linkage, const std::function<std::string()>& makeId) {
+  // Segments, their settings and gaps, the overlay videos and the sound
+  // clips all as they were (an overlay's commit): every linked thing is
+  // where its partner left it.
+  const ReelComposition& a = before.composition;
+  const ReelComposition& b = next.composition;
+  if (next.reel.segments.sharesWith(before.reel.segments) &&
+      b.settingsBySegment.sharesWith(a.settingsBySegment) && b.gaps.sharesWith(a.gaps) &&
+      b.videos.sharesWith(a.videos) && b.audioClips.sharesWith(a.audioClips) &&
+      b.multicam == a.multicam) {
+    return std::nullopt;
+  }
   if (!anyLinkedSettings(next.composition) && !anyLinkedSettings(before.composition)) {
     return std::nullopt;
   }

@@ -43,17 +43,21 @@ class TrackResolver {
     for (const Track& track : tracks_) kinds_[track.id] = track.kind;
   }
 
-  std::string resolve(const std::string& trackId, std::initializer_list<TrackKind> allowed,
-                      const DefaultTrack& fallback) {
+  // The item's own track id when it names a track of an allowed kind, else
+  // the id of the default track `fallback()` gives (appended when missing).
+  template <class Fallback>
+  std::string_view resolve(const std::string& trackId, std::initializer_list<TrackKind> allowed,
+                           const Fallback& fallback) {
     if (auto it = kinds_.find(trackId); it != kinds_.end()) {
       if (std::find(allowed.begin(), allowed.end(), it->second) != allowed.end()) return trackId;
     }
-    std::string id(fallback.id);
-    if (!kinds_.contains(id)) {
-      tracks_.push_back(Track{id, fallback.kind, fallback.name});
-      kinds_[id] = fallback.kind;
+    const DefaultTrack track = fallback();
+    auto it = kinds_.find(track.id);
+    if (it == kinds_.end()) {
+      tracks_.push_back(Track{std::string(track.id), track.kind, track.name});
+      it = kinds_.emplace(std::string(track.id), track.kind).first;
     }
-    return id;
+    return it->first;
   }
 
   // The track list, shared with the original when nothing was appended.
@@ -68,20 +72,18 @@ class TrackResolver {
 };
 
 // Each item of the list with its resolved track id; the list itself (shared)
-// when no item moves.
+// when no item moves, checked without copying any item.
 template <class Item, class Fallback>
 SharedList<Item> resolveAll(const SharedList<Item>& items, TrackResolver& resolver,
                             std::initializer_list<TrackKind> allowed, Fallback fallbackFor) {
-  std::vector<std::string> ids;
-  ids.reserve(items.size());
-  bool moved = false;
-  for (const Item& item : items) {
-    ids.push_back(resolver.resolve(item.trackId, allowed, fallbackFor(item)));
-    moved = moved || ids.back() != item.trackId;
-  }
+  const auto resolve = [&](const Item& item) {
+    return resolver.resolve(item.trackId, allowed, [&] { return fallbackFor(item); });
+  };
+  const bool moved = std::any_of(items.begin(), items.end(),
+                                 [&](const Item& item) { return resolve(item) != item.trackId; });
   if (!moved) return items;
   std::vector<Item> resolved = items.toVector();
-  for (std::size_t i = 0; i < resolved.size(); ++i) resolved[i].trackId = std::move(ids[i]);
+  for (Item& item : resolved) item.trackId = std::string(resolve(item));
   return resolved;
 }
 
@@ -116,20 +118,28 @@ SharedList<Item> replacedById(const SharedList<Item>& items, const Item& item) {
 
 }  // namespace
 
-ReelComposition ReelComposition::withDefaultTracks() const {
+ReelComposition ReelComposition::withDefaultTracks(const ReelComposition* resolved) const {
+  // With the same track list, a list the resolved composition holds is on
+  // its tracks already and appends none.
+  const bool sameTracks = resolved && resolved->tracks.sharesWith(tracks);
   const auto video = [](const auto&) {
     return DefaultTrack{"video-1", TrackKind::video, "Video 1"};
   };
   TrackResolver resolver(tracks);
   ReelComposition result = *this;
-  result.videos = resolveAll(videos, resolver, {TrackKind::video}, video);
-  result.images = resolveAll(images, resolver, {TrackKind::video, TrackKind::sticker}, video);
-  result.texts = resolveAll(texts, resolver, {TrackKind::text}, [](const TextOverlay&) {
+  const auto resolveList = [&](auto ReelComposition::*list,
+                               std::initializer_list<TrackKind> allowed, const auto& fallbackFor) {
+    if (sameTracks && (this->*list).sharesWith(resolved->*list)) return;
+    result.*list = resolveAll(this->*list, resolver, allowed, fallbackFor);
+  };
+  resolveList(&ReelComposition::videos, {TrackKind::video}, video);
+  resolveList(&ReelComposition::images, {TrackKind::video, TrackKind::sticker}, video);
+  resolveList(&ReelComposition::texts, {TrackKind::text}, [](const TextOverlay&) {
     return DefaultTrack{"text-1", TrackKind::text, "Teks 1"};
   });
-  result.audioClips = resolveAll(audioClips, resolver, {TrackKind::audio},
-                                 [](const AudioClip& clip) { return audioTrackFor(clip.role); });
-  result.effects = resolveAll(effects, resolver, {TrackKind::effect}, [](const EffectClip&) {
+  resolveList(&ReelComposition::audioClips, {TrackKind::audio},
+              [](const AudioClip& clip) { return audioTrackFor(clip.role); });
+  resolveList(&ReelComposition::effects, {TrackKind::effect}, [](const EffectClip&) {
     return DefaultTrack{"effect-1", TrackKind::effect, "Efek 1"};
   });
   result.tracks = std::move(resolver).tracks(tracks);

@@ -74,8 +74,11 @@ struct ReelComposition {
   // "__main__" gives the main track; else the first listed track with the id.
   std::optional<Track> trackById(std::string_view id) const;
   // Every item on a track of a kind that can hold it; missing default tracks
-  // are appended in the order first needed. Always a new composition.
-  ReelComposition withDefaultTracks() const;
+  // are appended in the order first needed. Always a new composition; lists
+  // that need no change stay shared. `resolved`, when given, is a result of
+  // this function (the state before an edit): lists shared with it are not
+  // checked again while the track list is shared too.
+  ReelComposition withDefaultTracks(const ReelComposition* resolved = nullptr) const;
   // Without disabled texts, images, videos and audio clips.
   ReelComposition withoutDisabledItems() const;
   // The main track, then the audio and video tracks in list order.

@@ -1,6 +1,7 @@
 #include "timeline/timeline_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "captions/caption_track.h"
 #include "core/app_failure.h"
@@ -17,9 +18,12 @@ namespace {
 
 const Logger& log() { return logger("TimelineController"); }
 
-SnapshotPtr withDefaultTracks(const EditorSnapshot& snapshot) {
+// `resolved`: a composition made by withDefaultTracks that the snapshot
+// may share lists with.
+SnapshotPtr withDefaultTracks(const EditorSnapshot& snapshot,
+                              const ReelComposition* resolved = nullptr) {
   return std::make_shared<const EditorSnapshot>(
-      EditorSnapshot{snapshot.reel, snapshot.composition.withDefaultTracks()});
+      EditorSnapshot{snapshot.reel, snapshot.composition.withDefaultTracks(resolved)});
 }
 
 }  // namespace
@@ -62,9 +66,19 @@ void TimelineController::notify() {
 }
 
 void TimelineController::releaseHold() {
-  if (--holds_ > 0 || !heldNotice_) return;
+  if (--holds_ > 0) return;
+  if (std::exchange(heldSaveState_, false)) saveStateChanged();
+  if (!heldNotice_) return;
   heldNotice_ = false;
   notify();
+}
+
+void TimelineController::saveStateChanged() {
+  if (holds_ > 0) {
+    heldSaveState_ = true;
+    return;
+  }
+  if (saveStateListener_) saveStateListener_();
 }
 
 // ---- layouts
@@ -171,7 +185,7 @@ void TimelineController::commitSnapshot(EditorSnapshot nextValue, Key key) {
     next = std::make_shared<const EditorSnapshot>(EditorSnapshot{next->reel, std::move(shifted)});
     nextLayout.reset();
   }
-  auto loaded = withDefaultTracks(*next);
+  auto loaded = withDefaultTracks(*next, currentResolved_ ? &current_->composition : nullptr);
   // Track placement changes no time, so the layout of next is the loaded one's.
   load(std::move(loaded));
   cachedLayout_ = std::move(nextLayout);
@@ -180,6 +194,7 @@ void TimelineController::commitSnapshot(EditorSnapshot nextValue, Key key) {
 
 void TimelineController::load(SnapshotPtr next) {
   current_ = std::move(next);
+  currentResolved_ = true;
   cachedLayout_.reset();
   preview_.reset();
   previewLayout_.reset();

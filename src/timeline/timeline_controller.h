@@ -56,8 +56,9 @@ class TimelineController {
   void removeListener(ListenerId id);
 
   // While one lives, listeners are not told: the changes made meanwhile are
-  // told once when the last hold ends (nothing when nothing changed). For an
-  // operation of many commits, whose steps no listener needs to see.
+  // told once when the last hold ends (nothing when nothing changed); so is
+  // the save state listener. For an operation of many commits, whose steps
+  // no listener needs to see.
   class NotifyHold {
    public:
     explicit NotifyHold(TimelineController& controller) : controller_(&controller) {
@@ -185,13 +186,15 @@ class TimelineController {
   void finishSave(uint64_t writtenLoad, const Result<void>& result);
   void restartSaveTimer(std::chrono::milliseconds delay);
   void cancelSaveTimer();
-  void saveStateChanged() const {
-    if (saveStateListener_) saveStateListener_();
-  }
+  // Tells the save state listener now, or when the last hold ends.
+  void saveStateChanged();
 
   std::shared_ptr<ReelStore> store_;
   std::shared_ptr<TimerClock> clock_;
   SnapshotPtr current_;
+  // Whether current_ went through withDefaultTracks (the opening snapshot
+  // is taken as given).
+  bool currentResolved_ = false;
   std::vector<SnapshotPtr> undoStack_;  // oldest first
   std::vector<SnapshotPtr> redoStack_;
   TimerClock::TimerId saveTimer_ = 0;
@@ -219,6 +222,7 @@ class TimelineController {
   ListenerId nextListenerId_ = 1;
   int holds_ = 0;
   bool heldNotice_ = false;
+  bool heldSaveState_ = false;
   std::shared_ptr<SaveFailureListener> saveFailed_;
   Listener saveStateListener_;
   // Saving: every load counts up; a save records the count it wrote.

@@ -30,7 +30,7 @@ std::vector<PlacedSegment> layoutMainSequence(const Reel& reel, const ReelCompos
     p.gapMs = std::max<int64_t>(0, gapOf(segment.id, runningEnd));
     p.segment = segment;
     p.settings = composition.segmentSettings(segment.id);
-    const double speed = clampTo(p.settings.speed, kMinSpeed, kMaxSpeed);
+    const double speed = playbackSpeed(p.settings.speed);
     p.settings.speed = speed;
     const double span = double(segment.endMs - segment.startMs);
     double outputMs = span / speed;
@@ -55,6 +55,18 @@ std::vector<PlacedSegment> layoutMainSequence(const Reel& reel, const ReelCompos
     if (s.isClip()) place(s);
   }
   return placements;
+}
+
+double playbackSpeed(double speed) { return clampTo(speed, kMinSpeed, kMaxSpeed); }
+
+double unroundedPlayingMs(double sourceSpanMs, double speed, SpeedCurve curve) {
+  if (curve == SpeedCurve::none) return sourceSpanMs / speed;
+  return speedCurveTimeTable(curve, sourceSpanMs, speed).back();
+}
+
+int64_t playingLengthMs(int64_t sourceSpanMs, const SegmentSettings& settings) {
+  return roundMs(
+      unroundedPlayingMs(double(sourceSpanMs), playbackSpeed(settings.speed), settings.speedCurve));
 }
 
 TimelineLayout TimelineLayout::compute(const Reel& reel, const ReelComposition& composition) {

@@ -51,6 +51,14 @@ struct TimelineLayout {
       const std::function<std::string(const std::string& assetId)>& pathOf) const;
 };
 
+// A segment's speed limited to what playback allows (0.25..4).
+double playbackSpeed(double speed);
+// How long a source span plays at a speed (already limited) under a curve.
+double unroundedPlayingMs(double sourceSpanMs, double speed, SpeedCurve curve);
+// The whole ms a placement of a source span plays under the settings' speed
+// and curve, its hold left out: the length every layout gives it.
+int64_t playingLengthMs(int64_t sourceSpanMs, const SegmentSettings& settings);
+
 // The placements of the reel's segments, hooks first, under the gap function.
 std::vector<PlacedSegment> layoutMainSequence(const Reel& reel, const ReelComposition& composition,
                                               const GapFunction& gapOf);

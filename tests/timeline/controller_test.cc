@@ -268,12 +268,17 @@ TEST_F(ControllerTest, HeldNoticesAreToldOnceWhenTheLastHoldEnds) {
     reset();
     int colourWhenTold = -1;
     controller->addListener([&] { colourWhenTold = int(colour()); });
+    // The save state (a save scheduled by the commits) is told once too.
+    int saveStatesTold = 0;
+    controller->setSaveStateListener([&] { ++saveStatesTold; });
     {
       const auto hold = controller->holdNotifications();
       c.edits();
       EXPECT_EQ(told, 0);
+      EXPECT_EQ(saveStatesTold, 0);
     }
     EXPECT_EQ(told, c.toldAfter);
+    EXPECT_EQ(saveStatesTold, c.toldAfter);
     if (c.toldAfter > 0) EXPECT_EQ(colourWhenTold, int(colour()));
   }
   // Each commit stays its own undo step.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "timeline/ops/markers.h"
 #include "timeline/ops/split_segment.h"
 #include "timeline/timeline_controller.h"
@@ -202,6 +204,68 @@ TEST(SplitSegment, SplitsWhatPlaysWithoutChangingIt) {
     EXPECT_EQ(playing(controller->layout()), before);
     EXPECT_EQ(controller->primarySelection(),
               (SelectedItem{SelectionKind::segment, segments[1].id}));
+  }
+}
+
+// The parts of a split play exactly as long as the whole did, whatever the
+// speed: what follows keeps its time and lines of their own times stay put.
+TEST(SplitSegment, LaterSegmentsAndLinesKeepTheirTimes) {
+  struct Case {
+    const char* name;
+    double speed;
+    bool reversed;
+    SpeedCurve curve;
+    int64_t at;
+  };
+  const std::vector<Case> cases = {
+      {"normal speed", 1, false, SpeedCurve::none, 1001},
+      {"half speed", 0.5, false, SpeedCurve::none, 2333},
+      {"one and a half", 1.5, false, SpeedCurve::none, 667},
+      {"one and a half at another cut", 1.5, false, SpeedCurve::none, 1001},
+      {"three times", 3, false, SpeedCurve::none, 333},
+      {"a quarter faster", 1.25, false, SpeedCurve::none, 802},
+      {"a hair slower than normal", 0.999, false, SpeedCurve::none, 1500},
+      {"a hair faster", 1.05, false, SpeedCurve::none, 989},
+      {"reversed one and a half", 1.5, true, SpeedCurve::none, 669},
+      {"reversed three times", 3, true, SpeedCurve::none, 401},
+      {"reversed a hair slower", 0.999, true, SpeedCurve::none, 1502},
+      {"a curve", 1, false, SpeedCurve::montage, 1100},
+      {"a curve, faster", 1.7, false, SpeedCurve::hero, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReelComposition composition = testing::withSettings({}, "s", [&](SegmentSettings& s) {
+      s.speed = c.speed;
+      s.reversed = c.reversed;
+      s.speedCurve = c.curve;
+      s.holdMs = 120;
+    });
+    CaptionLine line;
+    line.id = "l";
+    line.start = 6000;
+    line.end = 6500;
+    composition.captions.lines = SharedList<CaptionLine>({line});
+    // An odd source span, so that no speed divides it evenly.
+    auto controller = controllerOf(
+        {seg("s", 10000, 13001), seg("z", 0, 5000, SegmentType::clip, "z")}, composition);
+    const int64_t zStart = controller->layout().placements[1].startMs;
+    const int64_t end = controller->layout().mainEnd();
+    const auto lines = controller->composition().captions.lines;
+    ASSERT_TRUE(splitSegmentAt(*controller, c.at));
+    const TimelineLayout& after = controller->layout();
+    ASSERT_EQ(after.placements.size(), 3u);
+    EXPECT_EQ(after.placements[2].startMs, zStart);
+    EXPECT_EQ(after.mainEnd(), end);
+    EXPECT_TRUE(controller->composition().captions.lines->sharesWith(*lines));
+    // Without a curve (which each part plays in full) the cut stays under
+    // the playhead: within a ms, or a source ms when slowed.
+    if (c.curve == SpeedCurve::none) {
+      const double slowest = std::min(c.speed, 1.0);
+      EXPECT_LE(std::abs(after.placements[0].endMs() - c.at), int64_t(std::ceil(1 / slowest)));
+    }
+    const double secondSpeed = after.placements[1].settings.speed;
+    EXPECT_NEAR(secondSpeed, c.speed, c.speed * 1e-3);
+    EXPECT_EQ(after.placements[0].settings.speed, c.speed);
   }
 }
 

@@ -17,19 +17,12 @@ constexpr int64_t kImageMs = 3000;
 constexpr int64_t kLongestSfxMs = 30000;
 
 template <class Item>
-void append(SharedList<Item>& list, Item item) {
-  auto items = list.toVector();
-  items.push_back(std::move(item));
-  list = SharedList<Item>(std::move(items));
-}
-
-template <class Item>
 SelectedItem appendAndCommit(TimelineController& controller,
                              SharedList<Item> ReelComposition::*list, Item item,
                              SelectionKind kind) {
   SelectedItem selection{kind, item.id};
   ReelComposition next = controller.composition();
-  append(next.*list, std::move(item));
+  next.*list = (next.*list).withAppended(std::move(item));
   controller.commit(std::move(next));
   return selection;
 }
@@ -234,7 +227,7 @@ SelectedItem insertClipSegment(TimelineController& controller, const AssetDropIt
 
 void addVideoClip(TimelineController& controller, VideoClip clip) {
   ReelComposition next = controller.composition();
-  append(next.videos, std::move(clip));
+  next.videos = next.videos.withAppended(std::move(clip));
   controller.commit(std::move(next));
 }
 

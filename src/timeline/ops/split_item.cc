@@ -121,9 +121,7 @@ bool splitItem(TimelineController& controller, const std::string& itemId, int64_
         auto [first, second] = split(*found, cut);
         ReelComposition result = replaceItemById(current, first);
         auto& list = result.*listOf(second);
-        auto items = list.toVector();
-        items.push_back(std::move(second));
-        list = std::move(items);
+        list = list.withAppended(std::move(second));
         return result;
       },
       *item);
