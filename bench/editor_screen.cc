@@ -249,6 +249,9 @@ class StallWatch {
   }
   ~StallWatch() { g_source_remove(source_); }
   double longestMs() const { return std::max(0.0, longest_ - 2); }
+  // The most main-thread CPU time between two turns of the timeout: less
+  // bound to the machine's load than the wall time.
+  double longestCpuMs() const { return longestCpu_; }
 
  private:
   static gboolean tick(gpointer self) {
@@ -256,11 +259,16 @@ class StallWatch {
     const auto now = Clock::now();
     watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
     watch->last_ = now;
+    const double cpu = threadCpuMs();
+    watch->longestCpu_ = std::max(watch->longestCpu_, cpu - watch->lastCpu_);
+    watch->lastCpu_ = cpu;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   Clock::time_point last_;
   double longest_ = 0;
+  double lastCpu_ = threadCpuMs();
+  double longestCpu_ = 0;
 };
 
 // The window's frames and the main thread's CPU time in them (from the
@@ -407,6 +415,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   (void)mpvLibrary();
   double firstVideo = 0;
   double stall = 0;
+  double stallCpu = 0;
   double cpu = 0;
   FrameWatch::Totals toFirst, toVideo, toSettled;
   for (auto _ : state) {
@@ -421,9 +430,11 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     firstVideo += editor.firstVideoFrameMs();
     cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
+    stallCpu = std::max(stallCpu, watch.longestCpuMs());
   }
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
+  state.counters["stall_cpu_ms"] = stallCpu;
   // Less bound to the machine's load than the wall times.
   state.counters["main_cpu_ms"] = cpu / double(state.iterations());
   reportFrames(state, "first", toFirst);

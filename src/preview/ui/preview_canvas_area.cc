@@ -23,6 +23,7 @@ PreviewCanvasArea::PreviewCanvasArea() {
 PreviewCanvasArea::~PreviewCanvasArea() {
   // A managed area is deleted after its object was destroyed: nothing of
   // it may be asked then (on_unrealize already let go of the GL state).
+  firstProgram_.disconnect();
   if (!gobj()) return;
   if (get_realized() && (renderer_ || videos_)) {
     make_current();
@@ -67,6 +68,21 @@ void PreviewCanvasArea::on_realize() {
   // Claims the videos at once, so they render from their first frame.
   videos_->show(currentScene(), get_scale_factor());
   answerShaderLoads();
+  // The context's first program costs many times a later one on a software
+  // renderer: compiled in a main-loop turn of its own, before the first
+  // frame and apart from the turn that shows the area.
+  firstProgram_ = Glib::signal_idle().connect(
+      [this] {
+        make_current();
+        try {
+          renderer_->compilePictureProgram();
+        } catch (const std::exception& error) {
+          // The frames that need it report it.
+          logger("Preview").fine(std::string("picture program: ") + error.what());
+        }
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void PreviewCanvasArea::loadShaderProgram(ShaderPool pool, const std::string& asset,
@@ -87,6 +103,7 @@ void PreviewCanvasArea::answerShaderLoads() {
 }
 
 void PreviewCanvasArea::on_unrealize() {
+  firstProgram_.disconnect();
   make_current();
   videos_.reset();
   renderer_.reset();

@@ -67,6 +67,8 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;
   std::vector<ShaderLoad> shaderLoads_;
+  // Compiles the first program, between realize and the first frame.
+  sigc::connection firstProgram_;
 };
 
 }  // namespace tandrel
