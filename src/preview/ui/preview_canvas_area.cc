@@ -18,12 +18,40 @@ PreviewCanvasArea::PreviewCanvasArea() {
   set_auto_render(false);
   set_hexpand(true);
   set_vexpand(true);
+  // Mapped in a turn after its parent: see showAfterParent().
+  set_child_visible(false);
+}
+
+void PreviewCanvasArea::on_parent_changed(Gtk::Widget* previous) {
+  Gtk::GLArea::on_parent_changed(previous);
+  parentMapped_.disconnect();
+  Gtk::Widget* parent = get_parent();
+  if (!parent || get_child_visible()) return;
+  parentMapped_ = parent->signal_map().connect([this] { showAfterParent(); });
+  if (parent->get_mapped()) showAfterParent();
+}
+
+void PreviewCanvasArea::showAfterParent() {
+  // Realizing the area makes its GL context (tens of milliseconds on a
+  // software renderer): a turn of its own rather than the one that shows
+  // the page around it. A higher priority than drawing, so the area is
+  // there in its window's next frame.
+  if (showing_.connected()) return;
+  showing_ = Glib::signal_idle().connect(
+      [this] {
+        parentMapped_.disconnect();
+        set_child_visible(true);
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 PreviewCanvasArea::~PreviewCanvasArea() {
   // A managed area is deleted after its object was destroyed: nothing of
   // it may be asked then (on_unrealize already let go of the GL state).
   firstProgram_.disconnect();
+  showing_.disconnect();
+  parentMapped_.disconnect();
   if (!gobj()) return;
   if (get_realized() && (renderer_ || videos_)) {
     make_current();
