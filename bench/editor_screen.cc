@@ -6,7 +6,9 @@
 //   video frame in the preview; stall_ms: the longest the main loop was
 //   held meanwhile and in the second after; main_cpu_ms: the main thread's
 //   CPU time to the first frame (libmpv is loaded first, as the
-//   application's start-up does);
+//   application's start-up does); frames_to_*, frame_cpu_to_*: the window's
+//   frames to the first frame, the first video frame and the end of the
+//   second after it, and the main thread's CPU time in them;
 // - PlayheadUpdate: the main thread's CPU time of one playhead step while
 //   playing (the listeners and the layer sync), and the widgets it made;
 // - the saves: the main loop's share of one save (the composition is
@@ -247,6 +249,9 @@ class StallWatch {
   }
   ~StallWatch() { g_source_remove(source_); }
   double longestMs() const { return std::max(0.0, longest_ - 2); }
+  // The most main-thread CPU time between two turns of the timeout: less
+  // bound to the machine's load than the wall time.
+  double longestCpuMs() const { return longestCpu_; }
 
  private:
   static gboolean tick(gpointer self) {
@@ -254,17 +259,62 @@ class StallWatch {
     const auto now = Clock::now();
     watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
     watch->last_ = now;
+    const double cpu = threadCpuMs();
+    watch->longestCpu_ = std::max(watch->longestCpu_, cpu - watch->lastCpu_);
+    watch->lastCpu_ = cpu;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   Clock::time_point last_;
   double longest_ = 0;
+  double lastCpu_ = threadCpuMs();
+  double longestCpu_ = 0;
+};
+
+// The window's frames and the main thread's CPU time in them (from the
+// frame clock's start of a frame to its end: layout, drawing the widgets
+// and putting the window on the screen).
+class FrameWatch {
+ public:
+  struct Totals {
+    int frames = 0;
+    double cpuMs = 0;
+  };
+
+  explicit FrameWatch(Gtk::Window& window) {
+    window.signal_realize().connect([this, &window] { watch(window.get_frame_clock()); });
+  }
+  ~FrameWatch() {
+    for (gulong id : handlers_) g_signal_handler_disconnect(clock_, id);
+  }
+  const Totals& totals() const { return totals_; }
+
+ private:
+  void watch(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (!clock || clock_) return;
+    clock_ = clock->gobj();
+    const auto on = [this](const char* signal, void (*handler)(GdkFrameClock*, FrameWatch*)) {
+      handlers_.push_back(
+          g_signal_connect(clock_, signal, G_CALLBACK(+handler), static_cast<gpointer>(this)));
+    };
+    on("before-paint", [](GdkFrameClock*, FrameWatch* self) { self->start_ = threadCpuMs(); });
+    on("after-paint", [](GdkFrameClock*, FrameWatch* self) {
+      ++self->totals_.frames;
+      self->totals_.cpuMs += threadCpuMs() - self->start_;
+    });
+  }
+
+  GdkFrameClock* clock_ = nullptr;
+  std::vector<gulong> handlers_;
+  double start_ = 0;
+  Totals totals_;
 };
 
 // The long reel's editor opened through its route in a 1600 x 1000 window.
 class OpenEditor {
  public:
-  OpenEditor() : container_(std::make_unique<Container>(project_.overrides())) {
+  OpenEditor()
+      : container_(std::make_unique<Container>(project_.overrides())), frameWatch_(window_) {
     window_.set_default_size(1600, 1000);
     const auto texts = AppLocalizations::forLocale("en");
     setCurrentTexts(texts);
@@ -302,6 +352,7 @@ class OpenEditor {
     while (draws_ == drawsBefore && Clock::now() < limit) Gtk::Main::iteration(true);
     firstFrame_ = Clock::now();
     firstFrameCpu_ = threadCpuMs() - startCpu_;
+    framesAtFirstFrame_ = frameWatch_.totals();
     canvas_ = findWidget<PreviewCanvasArea>(*screen_);
     while ((!canvas_ || canvas_->framesRendered() == 0) && Clock::now() < limit) {
       Gtk::Main::iteration(true);
@@ -323,6 +374,9 @@ class OpenEditor {
   double firstVideoFrameMs() const { return msBetween(started_, firstVideoFrame_); }
   // The main thread's CPU time from the call to the first frame.
   double firstFrameCpuMs() const { return firstFrameCpu_; }
+  // The window's frames to the first frame, and so far.
+  const FrameWatch::Totals& framesAtFirstFrame() const { return framesAtFirstFrame_; }
+  const FrameWatch::Totals& framesSoFar() const { return frameWatch_.totals(); }
   EditorScreenState& state() { return screen_->state(); }
   ReelEditorScreen& screen() { return *screen_; }
   Gtk::Window& window() { return window_; }
@@ -332,6 +386,8 @@ class OpenEditor {
   LongReelProject project_;
   std::unique_ptr<Container> container_;
   Gtk::Window window_;
+  FrameWatch frameWatch_;
+  FrameWatch::Totals framesAtFirstFrame_;
   ReelEditorScreen* screen_ = nullptr;
   PreviewCanvasArea* canvas_ = nullptr;
   int draws_ = 0;
@@ -340,27 +396,52 @@ class OpenEditor {
   double firstFrameCpu_ = 0;
 };
 
+void addFrames(FrameWatch::Totals& sum, const FrameWatch::Totals& more) {
+  sum.frames += more.frames;
+  sum.cpuMs += more.cpuMs;
+}
+
+// The window's frames to a point of the opening, per opening: how many, and
+// the main thread's CPU time in them.
+void reportFrames(benchmark::State& state, const std::string& to, const FrameWatch::Totals& sum) {
+  const double n = double(state.iterations());
+  state.counters["frames_to_" + to] = sum.frames / n;
+  state.counters["frame_cpu_to_" + to] = sum.cpuMs / n;
+}
+
 void BM_OpenToFirstFrame(benchmark::State& state) {
   benchClip();
   // The application loads libmpv at start-up, long before an editor opens.
   (void)mpvLibrary();
   double firstVideo = 0;
   double stall = 0;
+  double stallCpu = 0;
   double cpu = 0;
+  FrameWatch::Totals toFirst, toVideo, toSettled;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
     if (!editor.open()) state.SkipWithError("the editor did not show its first video frame");
+    addFrames(toFirst, editor.framesAtFirstFrame());
+    addFrames(toVideo, editor.framesSoFar());
     OpenEditor::pump(1000);
+    addFrames(toSettled, editor.framesSoFar());
     state.SetIterationTime(editor.firstFrameMs() / 1000);
     firstVideo += editor.firstVideoFrameMs();
     cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
+    stallCpu = std::max(stallCpu, watch.longestCpuMs());
   }
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
+  state.counters["stall_cpu_ms"] = stallCpu;
   // Less bound to the machine's load than the wall times.
   state.counters["main_cpu_ms"] = cpu / double(state.iterations());
+  reportFrames(state, "first", toFirst);
+  reportFrames(state, "video", toVideo);
+  // With the second after the first video frame, where the rest of the
+  // page and the preview settle.
+  reportFrames(state, "settled", toSettled);
 }
 BENCHMARK(BM_OpenToFirstFrame)
     ->UseManualTime()

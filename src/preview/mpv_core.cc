@@ -63,7 +63,7 @@ struct PreparedCore {
   mpv_render_context* render = nullptr;
 };
 
-// Ends a prepared core nobody took; any thread.
+// Ends a core made ahead, or one whose owner has gone; any thread.
 void endPreparedCore(const PreparedCore& core) {
   if (core.render) mpvLibrary().render_context_free(core.render);
   mpvLibrary().terminate_destroy(core.handle);
@@ -171,8 +171,9 @@ MpvCore::~MpvCore() {
   // After this returns mpv calls the old callback no more.
   mpvLibrary().set_wakeup_callback(handle_, nullptr, nullptr);
   waker_->disarm();
-  if (preparedRender_) mpvLibrary().render_context_free(preparedRender_);
-  mpvLibrary().terminate_destroy(handle_);
+  // Ending a core waits for its threads (demuxer, decoders, audio output):
+  // that wait belongs to the worker pool, not the main loop.
+  runOnWorker([core = PreparedCore{handle_, preparedRender_}] { endPreparedCore(core); });
 }
 
 void MpvCore::setEventHandler(std::function<void(const mpv_event&)> handler) {

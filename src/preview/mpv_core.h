@@ -32,7 +32,8 @@ class MpvError : public std::runtime_error {
 
 // One libmpv core, created and initialized with the given options (and
 // "vo=libmpv", so that video is drawn only through a render context), and
-// destroyed with the object. Render contexts made on it must be freed
+// ended when the object goes (on the worker pool, which waits for its
+// threads). Render contexts made on it must be freed
 // before it. mpv's wakeup callback only wakes the main loop, which then
 // drains every pending event: replies complete the request they answer,
 // everything else goes to the event handler. Log messages of level "error"
@@ -44,7 +45,8 @@ class MpvCore {
   // Throws std::runtime_error when the core cannot be created or an option
   // is refused.
   explicit MpvCore(const Options& options);
-  // Requests still waiting for their reply fail.
+  // Requests still waiting for their reply fail; the engine ends on the
+  // worker pool.
   ~MpvCore();
   MpvCore(const MpvCore&) = delete;
   MpvCore& operator=(const MpvCore&) = delete;

@@ -1,6 +1,7 @@
 #include "preview/ui/preview_canvas_area.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
@@ -37,6 +38,47 @@ TEST(PreviewCanvasAreaTest, AnswersShaderLoadsFromTheMainLoopOnceRealized) {
   EXPECT_FALSE(answers.contains("shaders/tone.frag"));
   ASSERT_TRUE(testing::waitUntil([&] { return answers.contains("shaders/tone.frag"); }));
   EXPECT_TRUE(answers["shaders/tone.frag"]);
+  window.hide();
+}
+
+// Making the GL context is costly on a software renderer: the area maps
+// (and realizes) in a turn of its own after the widgets around it, yet in
+// time for the window's first frame; a second parent maps it the same way.
+TEST(PreviewCanvasAreaTest, MapsInATurnAfterItsParentBeforeTheFirstFrame) {
+  testing::ensureGtk();
+  Gtk::Window window;
+  window.set_default_size(48, 48);
+  auto* first = Gtk::manage(new Gtk::Box());
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  first->add(*area);
+  window.add(*first);
+  bool mappedWithParent = true;
+  first->signal_map().connect([&] { mappedWithParent = area->get_mapped(); }, true);
+  bool mappedAtFirstFrame = false;
+  bool drawn = false;
+  window.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        if (!drawn) mappedAtFirstFrame = area->get_mapped() && area->get_realized();
+        drawn = true;
+        return false;
+      },
+      false);
+  window.show_all();
+  EXPECT_FALSE(mappedWithParent);
+  EXPECT_FALSE(area->get_realized());
+  ASSERT_TRUE(testing::waitUntil([&] { return drawn; }));
+  EXPECT_TRUE(mappedAtFirstFrame);
+
+  // Moved into another shown parent: mapped again there.
+  auto* second = Gtk::manage(new Gtk::Box());
+  area->reference();
+  first->remove(*area);
+  second->add(*area);
+  area->unreference();
+  window.remove();
+  window.add(*second);
+  second->show();
+  ASSERT_TRUE(testing::waitUntil([&] { return area->get_mapped(); }));
   window.hide();
 }
 

@@ -18,11 +18,40 @@ PreviewCanvasArea::PreviewCanvasArea() {
   set_auto_render(false);
   set_hexpand(true);
   set_vexpand(true);
+  // Mapped in a turn after its parent: see showAfterParent().
+  set_child_visible(false);
+}
+
+void PreviewCanvasArea::on_parent_changed(Gtk::Widget* previous) {
+  Gtk::GLArea::on_parent_changed(previous);
+  parentMapped_.disconnect();
+  Gtk::Widget* parent = get_parent();
+  if (!parent || get_child_visible()) return;
+  parentMapped_ = parent->signal_map().connect([this] { showAfterParent(); });
+  if (parent->get_mapped()) showAfterParent();
+}
+
+void PreviewCanvasArea::showAfterParent() {
+  // Realizing the area makes its GL context (tens of milliseconds on a
+  // software renderer): a turn of its own rather than the one that shows
+  // the page around it. A higher priority than drawing, so the area is
+  // there in its window's next frame.
+  if (showing_.connected()) return;
+  showing_ = Glib::signal_idle().connect(
+      [this] {
+        parentMapped_.disconnect();
+        set_child_visible(true);
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 PreviewCanvasArea::~PreviewCanvasArea() {
   // A managed area is deleted after its object was destroyed: nothing of
   // it may be asked then (on_unrealize already let go of the GL state).
+  firstProgram_.disconnect();
+  showing_.disconnect();
+  parentMapped_.disconnect();
   if (!gobj()) return;
   if (get_realized() && (renderer_ || videos_)) {
     make_current();
@@ -67,6 +96,21 @@ void PreviewCanvasArea::on_realize() {
   // Claims the videos at once, so they render from their first frame.
   videos_->show(currentScene(), get_scale_factor());
   answerShaderLoads();
+  // The context's first program costs many times a later one on a software
+  // renderer: compiled in a main-loop turn of its own, before the first
+  // frame and apart from the turn that shows the area.
+  firstProgram_ = Glib::signal_idle().connect(
+      [this] {
+        make_current();
+        try {
+          renderer_->compilePictureProgram();
+        } catch (const std::exception& error) {
+          // The frames that need it report it.
+          logger("Preview").fine(std::string("picture program: ") + error.what());
+        }
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void PreviewCanvasArea::loadShaderProgram(ShaderPool pool, const std::string& asset,
@@ -87,6 +131,7 @@ void PreviewCanvasArea::answerShaderLoads() {
 }
 
 void PreviewCanvasArea::on_unrealize() {
+  firstProgram_.disconnect();
   make_current();
   videos_.reset();
   renderer_.reset();

@@ -42,6 +42,7 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   bool holdsVideo(const VideoOutput* output) const;
 
  protected:
+  void on_parent_changed(Gtk::Widget* previous) override;
   void on_realize() override;
   void on_unrealize() override;
   void on_map() override;
@@ -51,6 +52,9 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
  private:
   SceneNodePtr currentScene() const;
   void updateIdleInhibit();
+  // Makes the area child-visible in a main-loop turn after its parent was
+  // mapped, once.
+  void showAfterParent();
   // Compiles what was asked for before the renderer existed.
   void answerShaderLoads();
 
@@ -67,6 +71,10 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;
   std::vector<ShaderLoad> shaderLoads_;
+  // Compiles the first program, between realize and the first frame.
+  sigc::connection firstProgram_;
+  sigc::connection parentMapped_;
+  sigc::connection showing_;
 };
 
 }  // namespace tandrel

@@ -831,6 +831,8 @@ ShaderProgramCache& SceneRenderer::shaders(ShaderPool pool) {
   return *gradeShaders_;
 }
 
+void SceneRenderer::compilePictureProgram() { (void)texturedProgram(); }
+
 bool SceneRenderer::hasShaderProgram(ShaderPool pool, const std::string& asset) {
   return shaders(pool).program(asset) != nullptr;
 }

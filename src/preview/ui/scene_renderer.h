@@ -47,6 +47,11 @@ class SceneRenderer {
 
   // Whether the asset's program compiles in the pool (compiled once).
   bool hasShaderProgram(ShaderPool pool, const std::string& asset);
+  // Compiles the program pictures and videos are drawn with. A context's
+  // first program costs many times a later one on a software renderer, so
+  // a view may pay that apart from its first frame. Throws
+  // std::runtime_error when it does not compile.
+  void compilePictureProgram();
 
  private:
   struct Layer;
