@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -242,23 +243,35 @@ double threadCpuMs() {
 class StallWatch {
  public:
   StallWatch() {
-    last_ = Clock::now();
+    started_ = last_ = Clock::now();
     source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &StallWatch::tick, this, nullptr);
   }
-  ~StallWatch() { g_source_remove(source_); }
+  ~StallWatch() {
+    g_source_remove(source_);
+    // BENCH_STALLS=1 lists every turn over 20 ms, from the watch's start.
+    if (!std::getenv("BENCH_STALLS")) return;
+    for (const auto& [at, took] : stalls_)
+      std::fprintf(stderr, "stall at %7.1f ms: %6.1f ms\n", at, took);
+  }
   double longestMs() const { return std::max(0.0, longest_ - 2); }
+  // The turns that held the main loop over 20 ms.
+  int stallsOver20Ms() const { return int(stalls_.size()); }
 
  private:
   static gboolean tick(gpointer self) {
     auto* watch = static_cast<StallWatch*>(self);
     const auto now = Clock::now();
-    watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
+    const double gap = msBetween(watch->last_, now);
+    watch->longest_ = std::max(watch->longest_, gap);
+    if (gap - 2 > 20)
+      watch->stalls_.emplace_back(msBetween(watch->started_, watch->last_), gap - 2);
     watch->last_ = now;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
-  Clock::time_point last_;
+  Clock::time_point started_, last_;
   double longest_ = 0;
+  std::vector<std::pair<double, double>> stalls_;
 };
 
 // The long reel's editor opened through its route in a 1600 x 1000 window.
@@ -347,6 +360,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double firstVideo = 0;
   double stall = 0;
   double cpu = 0;
+  int stalls = 0;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
@@ -356,7 +370,10 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     firstVideo += editor.firstVideoFrameMs();
     cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
+    stalls += watch.stallsOver20Ms();
   }
+  // Turns over 20 ms per opening.
+  state.counters["stalls_over_20ms"] = double(stalls) / double(state.iterations());
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
   // Less bound to the machine's load than the wall times.
