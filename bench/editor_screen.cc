@@ -243,35 +243,55 @@ double threadCpuMs() {
 class StallWatch {
  public:
   StallWatch() {
-    started_ = last_ = Clock::now();
+    last_ = Clock::now();
     source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &StallWatch::tick, this, nullptr);
   }
-  ~StallWatch() {
-    g_source_remove(source_);
-    // BENCH_STALLS=1 lists every turn over 20 ms, from the watch's start.
-    if (!std::getenv("BENCH_STALLS")) return;
-    for (const auto& [at, took] : stalls_)
-      std::fprintf(stderr, "stall at %7.1f ms: %6.1f ms\n", at, took);
-  }
+  ~StallWatch() { g_source_remove(source_); }
   double longestMs() const { return std::max(0.0, longest_ - 2); }
-  // The turns that held the main loop over 20 ms.
-  int stallsOver20Ms() const { return int(stalls_.size()); }
 
  private:
   static gboolean tick(gpointer self) {
     auto* watch = static_cast<StallWatch*>(self);
     const auto now = Clock::now();
-    const double gap = msBetween(watch->last_, now);
-    watch->longest_ = std::max(watch->longest_, gap);
-    if (gap - 2 > 20)
-      watch->stalls_.emplace_back(msBetween(watch->started_, watch->last_), gap - 2);
+    watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
+    watch->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  Clock::time_point last_;
+  double longest_ = 0;
+};
+
+// The turns that held the main loop over 20 ms (gaps between turns of a
+// 2 ms timeout at high priority, less the 2 ms), from the watch's start;
+// BENCH_STALLS=1 lists them at the end.
+class LongTurnWatch {
+ public:
+  LongTurnWatch() {
+    started_ = last_ = Clock::now();
+    source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &LongTurnWatch::tick, this, nullptr);
+  }
+  ~LongTurnWatch() {
+    g_source_remove(source_);
+    if (!std::getenv("BENCH_STALLS")) return;
+    for (const auto& [at, took] : turns_) {
+      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms\n", at, took);
+    }
+  }
+  int count() const { return int(turns_.size()); }
+
+ private:
+  static gboolean tick(gpointer self) {
+    auto* watch = static_cast<LongTurnWatch*>(self);
+    const auto now = Clock::now();
+    const double held = msBetween(watch->last_, now) - 2;
+    if (held > 20) watch->turns_.emplace_back(msBetween(watch->started_, watch->last_), held);
     watch->last_ = now;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   Clock::time_point started_, last_;
-  double longest_ = 0;
-  std::vector<std::pair<double, double>> stalls_;
+  std::vector<std::pair<double, double>> turns_;
 };
 
 // The long reel's editor opened through its route in a 1600 x 1000 window.
@@ -360,20 +380,21 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double firstVideo = 0;
   double stall = 0;
   double cpu = 0;
-  int stalls = 0;
+  int longTurns = 0;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
+    LongTurnWatch turns;
     if (!editor.open()) state.SkipWithError("the editor did not show its first video frame");
     OpenEditor::pump(1000);
     state.SetIterationTime(editor.firstFrameMs() / 1000);
     firstVideo += editor.firstVideoFrameMs();
     cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
-    stalls += watch.stallsOver20Ms();
+    longTurns += turns.count();
   }
   // Turns over 20 ms per opening.
-  state.counters["stalls_over_20ms"] = double(stalls) / double(state.iterations());
+  state.counters["stalls_over_20ms"] = double(longTurns) / double(state.iterations());
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
   // Less bound to the machine's load than the wall times.
