@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -310,6 +311,38 @@ class FrameWatch {
   Totals totals_;
 };
 
+// The turns that held the main loop over 20 ms (gaps between turns of a
+// 2 ms timeout at high priority, less the 2 ms), from the watch's start;
+// BENCH_STALLS=1 lists them at the end.
+class LongTurnWatch {
+ public:
+  LongTurnWatch() {
+    started_ = last_ = Clock::now();
+    source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &LongTurnWatch::tick, this, nullptr);
+  }
+  ~LongTurnWatch() {
+    g_source_remove(source_);
+    if (!std::getenv("BENCH_STALLS")) return;
+    for (const auto& [at, took] : turns_) {
+      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms\n", at, took);
+    }
+  }
+  int count() const { return int(turns_.size()); }
+
+ private:
+  static gboolean tick(gpointer self) {
+    auto* watch = static_cast<LongTurnWatch*>(self);
+    const auto now = Clock::now();
+    const double held = msBetween(watch->last_, now) - 2;
+    if (held > 20) watch->turns_.emplace_back(msBetween(watch->started_, watch->last_), held);
+    watch->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  Clock::time_point started_, last_;
+  std::vector<std::pair<double, double>> turns_;
+};
+
 // The long reel's editor opened through its route in a 1600 x 1000 window.
 class OpenEditor {
  public:
@@ -418,9 +451,11 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double stallCpu = 0;
   double cpu = 0;
   FrameWatch::Totals toFirst, toVideo, toSettled;
+  int longTurns = 0;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
+    LongTurnWatch turns;
     if (!editor.open()) state.SkipWithError("the editor did not show its first video frame");
     addFrames(toFirst, editor.framesAtFirstFrame());
     addFrames(toVideo, editor.framesSoFar());
@@ -431,7 +466,10 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     cpu += editor.firstFrameCpuMs();
     stall = std::max(stall, watch.longestMs());
     stallCpu = std::max(stallCpu, watch.longestCpuMs());
+    longTurns += turns.count();
   }
+  // Turns over 20 ms per opening.
+  state.counters["stalls_over_20ms"] = double(longTurns) / double(state.iterations());
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
   state.counters["stall_ms"] = stall;
   state.counters["stall_cpu_ms"] = stallCpu;

@@ -46,12 +46,24 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// Between fork and exec only async-signal-safe calls are made.
+// Between fork and exec only async-signal-safe calls are made. A child that
+// shares the parent's memory (vfork) gets every signal blocked: the
+// handlers it inherits go back to the default before it takes signals.
 [[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, const char* folder,
                             int in, int out, int err, int errorPipe, bool startStopped) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN ||
+        action.sa_handler == SIG_DFL) {
+      continue;
+    }
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    ::sigaction(sig, &action, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -97,13 +109,22 @@ ChildProcess spawnChild(const std::vector<std::string>& command,
     throw std::system_error(error, std::generic_category(), "pipe");
   }
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
+  // vfork: the child borrows the parent's memory until it executes the
+  // program, so nothing of the (large) parent is copied or marked
+  // copy-on-write; every thread of the parent would otherwise take a page
+  // fault on each page it writes next. A child that stops itself before
+  // executing would hold this thread: it is forked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = startStopped ? ::fork() : ::vfork();
   if (pid == 0) {
     execChild(parent, path.c_str(), argv.data(),
               workingDirectory ? workingDirectory->c_str() : nullptr, in[0], out[1], err[1],
               errorPipe[1], startStopped);
   }
   const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (int* fd : {&in[0], &out[1], &err[1], &errorPipe[1]}) closeFd(*fd);
   if (pid < 0) {
     for (int* fd : {&in[1], &out[0], &err[0], &errorPipe[0]}) closeFd(*fd);

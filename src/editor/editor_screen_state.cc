@@ -77,21 +77,26 @@ Task<ReelComposition> awaitComposition(ReelStore& store, std::string reelId) {
   co_return co_await done;
 }
 
-// The reel's layout and caption cues as the opening shows them, worked out
-// on the worker pool before the controller reaches the main loop (the
-// controller is not shared yet: its caches fill on the worker).
-Task<EditorScreenState::OpeningCues> openingCuesOnWorker(
-    std::shared_ptr<TimelineController> controller, EditorScreenState::Transcripts transcripts) {
-  Completion<EditorScreenState::OpeningCues> done;
+// The reel's layout and caption cues as the opening shows them, and the
+// preview's layer lists, worked out on the worker pool before the
+// controller reaches the main loop (the controller is not shared yet: its
+// caches fill on the worker).
+Task<EditorScreenState::OpeningWork> openingWorkOnWorker(
+    std::shared_ptr<TimelineController> controller, EditorScreenState::Transcripts transcripts,
+    std::shared_ptr<const MediaAssets> assets) {
+  Completion<EditorScreenState::OpeningWork> done;
   runInBackground(
-      [controller = std::move(controller), transcripts = std::move(transcripts)] {
-        EditorScreenState::OpeningCues cues;
-        cues.layout = controller->effectiveLayoutShared();
-        cues.track = controller->effectiveComposition().captions;
-        cues.cues = buildCaptionCues(*cues.layout, cues.track, transcripts);
-        return cues;
+      [controller = std::move(controller), transcripts = std::move(transcripts),
+       assets = std::move(assets)] {
+        EditorScreenState::OpeningWork work;
+        work.layout = controller->effectiveLayoutShared();
+        work.track = controller->effectiveComposition().captions;
+        work.cues = buildCaptionCues(*work.layout, work.track, transcripts);
+        work.layerLists = makePreviewLayerLists(*controller, assets);
+        work.assets = assets;
+        return work;
       },
-      [done](Result<EditorScreenState::OpeningCues> result) mutable {
+      [done](Result<EditorScreenState::OpeningWork> result) mutable {
         if (result.ok()) {
           done.complete(std::move(result).value());
         } else {
@@ -241,13 +246,12 @@ Task<void> EditorScreenState::loadReel() {
     composition = ensureCaptionLines(*reel, composition, transcripts);
     auto controller = std::make_shared<TimelineController>(
         store_, EditorSnapshot{std::move(*reel), std::move(composition)}, mainLoopTimerClock());
-    auto cuesTask = openingCuesOnWorker(controller, transcripts);
-    OpeningCues cues = co_await cuesTask;
+    auto byId = std::make_shared<MediaAssets>();
+    for (auto& asset : assets) byId->emplace(asset.id, std::move(asset));
+    auto workTask = openingWorkOnWorker(controller, transcripts, std::move(byId));
+    OpeningWork work = co_await workTask;
     if (alive.expired()) co_return;
-    MediaAssets byId;
-    for (auto& asset : assets) byId.emplace(asset.id, std::move(asset));
-    controllerLoaded(std::move(controller), std::move(byId), std::move(transcripts),
-                     std::move(cues));
+    controllerLoaded(std::move(controller), std::move(transcripts), std::move(work));
   } catch (...) {
     const auto error = std::current_exception();
     if (!alive.expired()) {
@@ -281,13 +285,12 @@ void EditorScreenState::fail(const std::string& message) {
 }
 
 void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> controller,
-                                         MediaAssets assets, Transcripts transcripts,
-                                         OpeningCues cues) {
+                                         Transcripts transcripts, OpeningWork opening) {
   controller_ = std::move(controller);
   controller_->setTranscripts(transcripts);
-  captionCuesLayout_ = std::move(cues.layout);
-  captionCuesTrack_ = std::move(cues.track);
-  captionCues_ = std::move(cues.cues);
+  captionCuesLayout_ = std::move(opening.layout);
+  captionCuesTrack_ = std::move(opening.track);
+  captionCues_ = std::move(opening.cues);
   ++captionCuesVersion_;
   const auto alive = token();
   controller_->setSaveFailureListener([this, alive](const std::string& message) {
@@ -298,7 +301,8 @@ void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> con
   });
   controllerListener_ = controller_->addListener([this] { onControllerChanged(); });
   playback_.timeline = controller_.get();
-  playback_.assets = std::make_shared<const MediaAssets>(std::move(assets));
+  playback_.assets = std::move(opening.assets);
+  playback_.layerLists = std::move(opening.layerLists);
   transcripts_ = std::move(transcripts);
   applySettings();
 
@@ -309,7 +313,9 @@ void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> con
                               // meanwhile still find their files.
                               if (listed.ok()) mergeAssets(listed.value());
                             });
-  waveformsInUse();
+  // The waveforms are first asked for by their readers (the timeline, the
+  // level meter), after the page's first frame: computing them starts
+  // programs that would compete with the opening for the processors.
   // The players open the first frame's files on their own threads while the
   // page is built.
   seekPreview(0, false);
@@ -345,6 +351,14 @@ void EditorScreenState::onControllerChanged() {
 
 void EditorScreenState::mergeAssets(const std::vector<MediaAsset>& assets) {
   if (closed_ || !playback_.assets) return;
+  // A listing of what is held (the first one after the opening) changes
+  // nothing: the map, and what was made from it, stay.
+  const MediaAssets& held = *playback_.assets;
+  const bool same = std::all_of(assets.begin(), assets.end(), [&held](const MediaAsset& asset) {
+    const auto it = held.find(asset.id);
+    return it != held.end() && it->second == asset;
+  });
+  if (same) return;
   auto next = std::make_shared<MediaAssets>(*playback_.assets);
   for (const auto& asset : assets) (*next)[asset.id] = asset;
   playback_.assets = std::move(next);

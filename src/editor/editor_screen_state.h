@@ -123,12 +123,15 @@ struct EditorPlayerOptions {
 class EditorScreenState final : public EditorImportHost {
  public:
   using Transcripts = std::map<std::string, std::shared_ptr<const Transcript>>;
-  // The caption cues of the opened reel's layout, worked out off the main
-  // loop while it opens.
-  struct OpeningCues {
+  // What the opening works out off the main loop: the caption cues of the
+  // opened reel's layout and the preview's layer lists of its composition
+  // and assets (the first seek's plan uses them).
+  struct OpeningWork {
     std::shared_ptr<const TimelineLayout> layout;
     CaptionTrack track;
     std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> cues;
+    std::shared_ptr<const MediaAssets> assets;
+    std::shared_ptr<const PreviewLayerLists> layerLists;
   };
 
   EditorScreenState(Container& container, std::string projectId, std::string reelId,
@@ -435,8 +438,8 @@ class EditorScreenState final : public EditorImportHost {
   void stepFramesTo(int frames, std::optional<bool> autoplay);
   void frameStepOrShuttle(int frames, int rate);
   void startVoiceCache();
-  void controllerLoaded(std::shared_ptr<TimelineController> controller, MediaAssets assets,
-                        Transcripts transcripts, OpeningCues cues);
+  void controllerLoaded(std::shared_ptr<TimelineController> controller, Transcripts transcripts,
+                        OpeningWork opening);
   void onControllerChanged();
   void applySettings();
   // Adds or replaces assets in the map; the others stay.

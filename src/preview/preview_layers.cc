@@ -99,21 +99,20 @@ struct PreviewLayerLists {
   }
 };
 
-namespace {
-
-std::shared_ptr<const PreviewLayerLists> makeLayerLists(const EditorPlaybackState& state) {
+std::shared_ptr<const PreviewLayerLists> makePreviewLayerLists(
+    const TimelineController& timeline, std::shared_ptr<const MediaAssets> assetsShared) {
   auto lists = std::make_shared<PreviewLayerLists>();
-  lists->timeline = state.timeline;
-  lists->snapshot = state.timeline->currentSnapshot();
-  lists->override = state.timeline->previewOverride();
-  lists->assets = state.assets;
-  lists->heard = state.timeline->effectiveComposition().withoutDisabledItems();
+  lists->timeline = &timeline;
+  lists->snapshot = timeline.currentSnapshot();
+  lists->override = timeline.previewOverride();
+  lists->assets = std::move(assetsShared);
+  lists->heard = timeline.effectiveComposition().withoutDisabledItems();
   const ReelComposition& comp = lists->heard;
   const AudioMixSettings& mix = comp.audioMix;
   const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
   const Track& main = comp.mainTrack;
-  const TimelineLayout& layout = state.timeline->effectiveLayout();
-  const MediaAssets& assets = *state.assets;
+  const TimelineLayout& layout = timeline.effectiveLayout();
+  const MediaAssets& assets = *lists->assets;
 
   std::vector<AudioClip> multicamClips;
   if (mc && !mix.muteMain) {
@@ -201,12 +200,10 @@ std::shared_ptr<const PreviewLayerLists> makeLayerLists(const EditorPlaybackStat
   return lists;
 }
 
-}  // namespace
-
 std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state) {
   if (!state.timeline) return std::nullopt;
   if (!state.layerLists || !state.layerLists->madeFrom(state)) {
-    state.layerLists = makeLayerLists(state);
+    state.layerLists = makePreviewLayerLists(*state.timeline, state.assets);
   }
   const PreviewLayerLists& lists = *state.layerLists;
   const ReelComposition& comp = lists.heard;

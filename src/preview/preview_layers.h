@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "audio/voice_effect.h"
@@ -36,6 +37,14 @@ struct PreviewLayerPlan {
 // voice effect), "mask:" + video clip id (its background matte) and
 // "transition:" + segment id (the incoming segment of a transition).
 std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state);
+
+// The layer lists of the timeline's current composition and the assets, as
+// planPreviewLayers makes them. Reads only the controller's snapshot and
+// the assets: callable on a worker while the controller is not yet used on
+// the main loop (an opening makes them beside its caption cues); handed to
+// the state's layerLists with the same assets, the first plan uses them.
+std::shared_ptr<const PreviewLayerLists> makePreviewLayerLists(
+    const TimelineController& timeline, std::shared_ptr<const MediaAssets> assets);
 
 // Applies the plan: the main media player's volume (sent only when it
 // changes) and audio filter, then starts both layer synchronisations

@@ -15,6 +15,8 @@
 #include "editor/editor_screen_state.h"
 #include "editor_screen_fixture.h"
 #include "l10n/current_texts.h"
+#include "media/project_providers.h"
+#include "preview/preview_layers.h"
 #include "preview/preview_player.h"
 #include "render/render_options.h"
 #include "support/media_fixtures.h"
@@ -524,6 +526,38 @@ TEST_F(EditorState, CaptionCuesFollowThePlacementsAndTheCaptions) {
     EXPECT_FALSE(shown.first.empty());
     EXPECT_EQ(shown, fresh);
   }
+}
+
+// The layer lists the opening made off the main loop serve the first plans:
+// the first listing of the sources, equal to what the opening read,
+// replaces nothing; a changed source replaces the map and so the lists.
+TEST_F(EditorState, TheOpeningsLayerListsStayUntilAListedSourceChanges) {
+  addReel("r1", "reel", {{"a1", 0, 2000}, {"a2", 0, 2000}});
+  auto state = open("r1");
+  ASSERT_EQ(state->page(), EditorPage::editor);
+  const EditorPlaybackState& playback = state->playback();
+  const auto lists = playback.layerLists;
+  const auto assets = playback.assets;
+  ASSERT_TRUE(lists);
+  // The editor listened first: it has each listing when this listener has.
+  int listings = 0;
+  const Subscription listened = container()
+                                    .read(projectAssetsProvider("p1"))
+                                    ->listen([&](const Result<std::vector<MediaAsset>>& listed) {
+                                      listings += listed.ok() ? 1 : 0;
+                                    });
+  ASSERT_TRUE(waitFor([&] { return listings > 0; }));
+  EXPECT_EQ(playback.assets.get(), assets.get());
+  ASSERT_TRUE(planPreviewLayers(playback));
+  EXPECT_EQ(playback.layerLists.get(), lists.get());
+
+  container()
+      .read(projectRepositoryProvider)
+      ->updateAsset("a2", MediaAssetsCompanion().set(&MediaAsset::title, std::string("Renamed")))
+      .get();
+  ASSERT_TRUE(waitFor([&] { return playback.assets->at("a2").title == "Renamed"; }));
+  ASSERT_TRUE(planPreviewLayers(playback));
+  EXPECT_NE(playback.layerLists.get(), lists.get());
 }
 
 // Asked for on every playhead step, the waveforms in use take in those

@@ -45,7 +45,6 @@ ReelFormatMenu::ReelFormatMenu(TimelineController& controller, bool compact)
   set_name("reel-format-menu");
   get_style_context()->add_class("flat");
   set_can_focus(true);
-  const auto& texts = currentTexts();
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   icon_ = Gtk::make_managed<MaterialIcon>("crop_portrait", compact ? 20 : 16);
   content->pack_start(*icon_, Gtk::PACK_SHRINK);
@@ -57,8 +56,22 @@ ReelFormatMenu::ReelFormatMenu(TimelineController& controller, bool compact)
   }
   add(*content);
 
+  // An empty popup keeps the button usable; its entries come on first use.
   menu_ = Gtk::make_managed<Gtk::Menu>();
   menu_->set_name("reel-format-popup");
+  set_popup(*menu_);
+
+  listener_ = controller_.addListener([this] { refresh(); });
+  show_all();
+  refresh();
+}
+
+ReelFormatMenu::~ReelFormatMenu() { controller_.removeListener(listener_); }
+
+void ReelFormatMenu::fillMenu() {
+  if (menuFilled_) return;
+  menuFilled_ = true;
+  const auto& texts = currentTexts();
   formatMenuHeading(*menu_, texts.outputFormat());
   for (std::size_t i = 0; i < kReelFormatAspects.size(); ++i) {
     const ReelAspect aspect = kReelFormatAspects[i];
@@ -78,20 +91,27 @@ ReelFormatMenu::ReelFormatMenu(TimelineController& controller, bool compact)
         [this, mode] { setReelReframeMode(controller_, mode); });
   }
   menu_->show_all();
-  set_popup(*menu_);
-
-  listener_ = controller_.addListener([this] { refresh(); });
-  show_all();
   refresh();
 }
 
-ReelFormatMenu::~ReelFormatMenu() { controller_.removeListener(listener_); }
+void ReelFormatMenu::on_toggled() {
+  // Filled before the button's own handler pops the menu up.
+  if (get_active()) fillMenu();
+  Gtk::MenuButton::on_toggled();
+}
+
+Gtk::Menu& ReelFormatMenu::menu() {
+  fillMenu();
+  return *menu_;
+}
 
 Gtk::MenuItem& ReelFormatMenu::aspectItem(ReelAspect aspect) {
+  fillMenu();
   return *aspectItems_[static_cast<std::size_t>(aspect)];
 }
 
 Gtk::MenuItem& ReelFormatMenu::modeItem(ReframeMode mode) {
+  fillMenu();
   return *modeItems_[static_cast<std::size_t>(mode)];
 }
 
@@ -107,6 +127,7 @@ void ReelFormatMenu::refresh() {
   } else {
     set_tooltip_text(text);
   }
+  if (!menuFilled_) return;
   for (std::size_t i = 0; i < kReelFormatAspects.size(); ++i) {
     const ReelAspect aspect = kReelFormatAspects[i];
     aspectIcons_[i]->setName(aspect == reel.aspectRatio ? std::string("check")

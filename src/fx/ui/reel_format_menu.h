@@ -22,19 +22,24 @@ class TimelineController;
 // of the four aspects and the six reframe modes (a check on the current
 // ones). A choice commits the reel as one undo step. Compact: an icon
 // button with the text as its tooltip. Follows the controller in place; the
-// controller outlives the button.
+// controller outlives the button. The menu's entries are made when it first
+// opens (or is first asked for).
 class ReelFormatMenu : public Gtk::MenuButton {
  public:
   ReelFormatMenu(TimelineController& controller, bool compact);
   ~ReelFormatMenu() override;
 
-  Gtk::Menu& menu() { return *menu_; }
+  Gtk::Menu& menu();
   Gtk::MenuItem& aspectItem(ReelAspect aspect);
   Gtk::MenuItem& modeItem(ReframeMode mode);
   // The button's text ("9:16 • 1080×1920").
   std::string text() const;
 
+ protected:
+  void on_toggled() override;
+
  private:
+  void fillMenu();
   void refresh();
 
   TimelineController& controller_;
@@ -43,6 +48,7 @@ class ReelFormatMenu : public Gtk::MenuButton {
   MaterialIcon* icon_ = nullptr;
   Gtk::Label* label_ = nullptr;
   Gtk::Menu* menu_ = nullptr;
+  bool menuFilled_ = false;
   std::array<Gtk::MenuItem*, kReelFormatAspects.size()> aspectItems_{};
   std::array<MaterialIcon*, kReelFormatAspects.size()> aspectIcons_{};
   std::array<Gtk::MenuItem*, kReelFormatModes.size()> modeItems_{};

@@ -208,6 +208,24 @@ TEST_F(ReframeEditorDialogTest, FormatMenuCommitsEachChoice) {
   EXPECT_EQ(compact->get_tooltip_text(), "1:1 • 1080×1080");
 }
 
+// The popup's entries are made when the button first opens it; until then
+// the button stays usable with its empty popup.
+TEST_F(ReframeEditorDialogTest, FormatMenuFillsItsPopupWhenFirstOpened) {
+  auto controller = testing::makeController({testing::seg("s1", 0, 4000)});
+  auto* button = Gtk::make_managed<ReelFormatMenu>(*controller, false);
+  testing::TestWindow window;
+  window.show(*button);
+  Gtk::Menu* popup = button->get_popup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->get_children().empty());
+  EXPECT_TRUE(button->get_sensitive());
+
+  button->set_active(true);
+  ASSERT_TRUE(testing::waitUntil([&] { return popup->get_mapped(); }));
+  EXPECT_EQ(popup->get_children().size(), kReelFormatAspects.size() + kReelFormatModes.size() + 3);
+  popup->popdown();
+}
+
 TEST(ReelFormatLabelsTest, LabelsAndBuiltInFallback) {
   EXPECT_EQ(reelAspectEntryLabel(ReelAspect::portrait4x5), "4:5  1080×1350");
   const EnumLabelLookup none = [](std::string_view, std::string_view) {
