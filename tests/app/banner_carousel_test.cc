@@ -48,12 +48,19 @@ class BannerCarousel : public ::testing::Test {
   }
 
   Carousel& show(std::vector<Banner> banners, int width = 800) {
+    // The display's real pointer may rest where the window appears (an
+    // earlier test left it there): it goes to the screen's far corner, and
+    // each case starts with it outside the carousel.
+    const auto screen = Gdk::Screen::get_default();
+    Gdk::Display::get_default()->get_default_seat()->get_pointer()->warp(
+        screen, screen->get_width() - 1, screen->get_height() - 1);
     window_.emplace(width, 320);
     auto* carousel = Gtk::make_managed<Carousel>(
         std::move(banners), [this](const Banner& b) { opened_.push_back(b.id); },
         [this](const Banner& b) { dismissed_.push_back(b.id); }, loader_, clock_);
     window_->show(*carousel);
     EXPECT_TRUE(testing::waitUntilPlaced(*carousel));
+    testing::PointerEvents(*carousel).cross(-1, -1, false);
     return *carousel;
   }
 
