@@ -172,7 +172,10 @@ MpvCore::~MpvCore() {
   mpvLibrary().set_wakeup_callback(handle_, nullptr, nullptr);
   waker_->disarm();
   // Ending a core waits for its threads (demuxer, decoders, audio output):
-  // that wait belongs to the worker pool, not the main loop.
+  // that wait belongs to the worker pool, not the main loop. Playback stops
+  // now, so nothing is heard or decoded while the pool is busy with others.
+  const char* stop[] = {"stop", nullptr};
+  mpvLibrary().command_async(handle_, 0, stop);
   runOnWorker([core = PreparedCore{handle_, preparedRender_}] { endPreparedCore(core); });
 }
 
