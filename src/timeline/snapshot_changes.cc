@@ -15,7 +15,7 @@ CaptionTrack withoutLines(const CaptionTrack& track) {
   return copy;
 }
 
-// The composition without the parts changesBetween looks at one by one.
+// The composition without the lists changesBetween compares one by one.
 ReelComposition restOf(const ReelComposition& composition) {
   ReelComposition rest = composition;
   rest.mainTrack = {};

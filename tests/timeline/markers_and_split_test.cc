@@ -207,7 +207,7 @@ TEST(SplitSegment, SplitsWhatPlaysWithoutChangingIt) {
   }
 }
 
-// The parts of a split play exactly as long as the whole did, whatever the
+// The halves of a split play exactly as long as the whole did, whatever the
 // speed: what follows keeps its time and lines of their own times stay put.
 TEST(SplitSegment, LaterSegmentsAndLinesKeepTheirTimes) {
   struct Case {

@@ -11,17 +11,17 @@ namespace tandrel {
 namespace {
 
 // Where a segment splits: the offset of the cut into its source span in the
-// order it plays, and the second part's speed when it must differ.
+// order it plays, and the second half's speed when it must differ.
 struct SplitPoint {
   int64_t offset = 0;
   std::optional<double> secondSpeed;
 };
 
-// Each part's length rounds to whole ms on its own, so the parts of a cut at
+// Each half's length rounds to whole ms on its own, so the halves of a cut at
 // the wanted offset may play 1 ms longer or shorter together than the whole
 // did and move everything after them. The cut goes instead to the nearest
-// offset that ends the first part at the same ms and lets the parts add up;
-// where there is none (a speed near 1, a curve), the second part plays a hair
+// offset that ends the first half at the same ms and lets the halves add up;
+// where there is none (a speed near 1, a curve), the second half plays a hair
 // faster or slower so that it ends where the whole did.
 SplitPoint splitPointNear(int64_t wanted, int64_t span, const SegmentSettings& settings) {
   const auto length = [&](int64_t part) { return playingLengthMs(part, settings); };

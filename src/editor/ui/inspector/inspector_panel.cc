@@ -118,7 +118,7 @@ void InspectorPanel::update() {
   // still be called in this round of notifications, so it is hidden now
   // and deleted on the next idle; the kept clip and reel inspectors are
   // only hidden.
-  // Our text inspector stays as a hidden page while another kind shows
+  // The panel's own text inspector stays as a hidden page while another kind shows
   // (or its item is gone, as after an undo of a paste): it lets go of its
   // item meanwhile, so it shows and refreshes nothing.
   if (keptText_ && inspector_ == keptText_) keptText_->setItem("");

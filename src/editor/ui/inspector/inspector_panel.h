@@ -37,7 +37,7 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // own text or image inspector; another kind replaces the
 // inspector (the old one goes on the next idle, since the controller may
 // still be telling its listeners). The clip and reel inspectors, the
-// dearest to build and the most often shown, and our text inspector are
+// dearest to build and the most often shown, and its own text inspector are
 // kept as hidden pages of the panel's stack instead: they stay realized and
 // styled, so showing one again only maps it. Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
@@ -62,7 +62,7 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   // Makes the page the one shown and lets the old inspector go unless the
   // stack keeps it.
   void showPage(Gtk::Widget& page);
-  // Another text inspector is put in place of ours.
+  // Another editor panel's text inspector is plugged in instead of the panel's own.
   bool hostsTextOverlay() const;
 
   tandrel::Container& container_;
