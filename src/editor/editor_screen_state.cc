@@ -1,6 +1,8 @@
 #include "editor/editor_screen_state.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "audio/voice_effect_controller.h"
@@ -37,6 +39,7 @@
 #include "timeline/ops/item_updates.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
+#include "timeline/snapshot_changes.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 #include "transcribe/transcript_store.h"
@@ -290,8 +293,7 @@ void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> con
   controller_->setTranscripts(transcripts);
   captionCuesLayout_ = std::move(opening.layout);
   captionCuesTrack_ = std::move(opening.track);
-  captionCues_ = std::move(opening.cues);
-  ++captionCuesVersion_;
+  showCaptionCues(std::move(opening.cues.first), std::move(opening.cues.second));
   const auto alive = token();
   controller_->setSaveFailureListener([this, alive](const std::string& message) {
     if (!alive.expired() && !closed_ && ui_.showMessage) ui_.showMessage(message, true);
@@ -551,10 +553,35 @@ int64_t EditorScreenState::timelineLength() const {
   return std::max<int64_t>(controller_->layout().layerEndMs(), 0);
 }
 
-const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>&
-EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& layout) {
+namespace {
+
+// The storage of cues handed out earlier, once nobody else holds them;
+// else none.
+std::vector<CaptionCue> reclaimedCaptionCues(
+    std::shared_ptr<const std::vector<CaptionCue>>& handedOut) {
+  std::vector<CaptionCue> cues;
+  if (handedOut && handedOut.use_count() == 1) {
+    cues = std::move(*std::const_pointer_cast<std::vector<CaptionCue>>(handedOut));
+  }
+  handedOut.reset();
+  return cues;
+}
+
+}  // namespace
+
+void EditorScreenState::showCaptionCues(std::vector<CaptionCue> primary,
+                                        std::vector<CaptionCue> secondary) {
+  // Equal cues keep the lists handed out, and what readers made of them.
+  if (primary == *captionCues_.primary && secondary == *captionCues_.secondary) return;
+  spareCaptionCues_ = std::move(captionCues_);
+  captionCues_.primary = std::make_shared<const std::vector<CaptionCue>>(std::move(primary));
+  captionCues_.secondary = std::make_shared<const std::vector<CaptionCue>>(std::move(secondary));
+}
+
+const EditorScreenState::CaptionCueLists& EditorScreenState::captionCuesFor(
+    const std::shared_ptr<const TimelineLayout>& layout) {
   if (!controller_ || !layout) {
-    captionCues_ = {};
+    if (!captionCues_.primary->empty() || !captionCues_.secondary->empty()) showCaptionCues({}, {});
     captionCuesLayout_.reset();
     return captionCues_;
   }
@@ -568,12 +595,17 @@ EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& l
         (!captionCuesFollowPlacements(track) || layout->samePlacements(*captionCuesLayout_));
     if (!same) {
       // Lines of their own times moved as wholes (a split's shift of the
-      // lines after it): their cues move along instead of a fresh build.
-      const bool moved = captionCuesLayout_ && captionCuesTrack_ &&
-                         moveCaptionCues(*captionCuesTrack_, track, captionCues_);
-      if (!moved) captionCues_ = buildCaptionCues(*layout, track, transcripts_);
+      // lines after it): their cues move along instead of a fresh build,
+      // written over the storage of the lists handed out before.
+      CaptionCuePair moved{reclaimedCaptionCues(spareCaptionCues_.primary),
+                           reclaimedCaptionCues(spareCaptionCues_.secondary)};
+      if (!captionCuesLayout_ || !captionCuesTrack_ ||
+          !moveCaptionCues(*captionCuesTrack_, track, *captionCues_.primary,
+                           *captionCues_.secondary, moved)) {
+        moved = buildCaptionCues(*layout, track, transcripts_);
+      }
+      showCaptionCues(std::move(moved.first), std::move(moved.second));
       captionCuesTrack_ = track;
-      ++captionCuesVersion_;
     }
     captionCuesLayout_ = layout;
   }
@@ -588,17 +620,19 @@ EditorScreenState::waveformsInUse() {
   // computed are asked for again.
   const auto& snapshot = controller_->currentSnapshot();
   const auto sameMedia = [](const EditorSnapshot& a, const EditorSnapshot& b) {
-    return a.reel.segments.sharesWith(b.reel.segments) &&
-           a.composition.videos.sharesWith(b.composition.videos) &&
-           a.composition.audioClips.sharesWith(b.composition.audioClips);
+    const SnapshotChanges changes = changesBetween(a, b);
+    return !changes.segments && !changes.videos && !changes.audioClips;
   };
   const bool same = waveformsSnapshot_ && playback_.assets == waveformsAssets_ &&
-                    sameMedia(*snapshot, *waveformsSnapshot_);
+                    sameMedia(*waveformsSnapshot_, *snapshot);
   waveformsSnapshot_ = snapshot;
   if (!same) {
     waveformsAssets_ = playback_.assets;
     std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
+    // Many segments share a few media: each asset is looked up once.
+    std::unordered_set<std::string_view> assetIds;
     for (const ReelSegment& segment : controller_->reel().segments) {
+      if (!assetIds.insert(segment.assetId).second) continue;
       const auto asset = playback_.assets->find(segment.assetId);
       if (asset != playback_.assets->end()) {
         paths[asset->second.localPath] = asset->second.waveformPath;

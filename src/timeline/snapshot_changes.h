@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,8 +16,11 @@ namespace tandrel {
 // that is still the same shared object did not change; one copied without a
 // change still counts (readers may compare its items). Works across any run
 // of commits, e.g. a listener comparing the snapshot it last saw with the
-// current one after a held notice.
-struct SnapshotChanges {
+// current one after a held notice. The lists are told at once; the rest of
+// the reel and the composition is compared when first asked for, so the
+// snapshots must outlive that question.
+class SnapshotChanges {
+ public:
   bool segments = false;         // the reel's segment list
   bool segmentSettings = false;  // the settings by segment
   bool gaps = false;
@@ -28,12 +32,21 @@ struct SnapshotChanges {
   bool audioClips = false;
   bool tracks = false;  // the main track or the list of the others
   bool groups = false;
-  bool rest = false;  // anything else of the reel or the composition
 
+  // Anything else of the reel or the composition.
+  bool rest() const;
   bool any() const;
   // Only overlay item lists changed: what the main sequence, the captions
   // and the tracks show stays.
   bool onlyOverlayItems() const;
+
+ private:
+  friend SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after);
+  SnapshotChanges(const EditorSnapshot& before, const EditorSnapshot& after);
+
+  const EditorSnapshot* before_;
+  const EditorSnapshot* after_;
+  mutable std::optional<bool> rest_;
 };
 
 SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after);

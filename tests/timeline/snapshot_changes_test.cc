@@ -25,7 +25,7 @@ std::string namesOf(const SnapshotChanges& c) {
       {c.texts, "texts"},       {c.images, "images"},
       {c.videos, "videos"},     {c.effects, "effects"},
       {c.audioClips, "audio"},  {c.tracks, "tracks"},
-      {c.groups, "groups"},     {c.rest, "rest"}};
+      {c.groups, "groups"},     {c.rest(), "rest"}};
   for (const auto& [on, name] : flags) {
     if (on) names += names.empty() ? name : std::string(" ") + name;
   }
