@@ -95,6 +95,10 @@ Task<EditorScreenState::OpeningWork> openingWorkOnWorker(
         work.layout = controller->effectiveLayoutShared();
         work.track = controller->effectiveComposition().captions;
         work.cues = buildCaptionCues(*work.layout, work.track, transcripts);
+        // Lines of their own times move their cues along (a split's shift
+        // of the lines after it), into storage of the cues handed out
+        // before: the first move finds a copy made here.
+        if (!captionCuesFollowPlacements(work.track)) work.spareCues = work.cues;
         work.layerLists = makePreviewLayerLists(*controller, assets);
         work.assets = assets;
         return work;
@@ -294,6 +298,10 @@ void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> con
   captionCuesLayout_ = std::move(opening.layout);
   captionCuesTrack_ = std::move(opening.track);
   showCaptionCues(std::move(opening.cues.first), std::move(opening.cues.second));
+  spareCaptionCues_.primary =
+      std::make_shared<const std::vector<CaptionCue>>(std::move(opening.spareCues.first));
+  spareCaptionCues_.secondary =
+      std::make_shared<const std::vector<CaptionCue>>(std::move(opening.spareCues.second));
   const auto alive = token();
   controller_->setSaveFailureListener([this, alive](const std::string& message) {
     if (!alive.expired() && !closed_ && ui_.showMessage) ui_.showMessage(message, true);

@@ -130,6 +130,8 @@ class EditorScreenState final : public EditorImportHost {
     std::shared_ptr<const TimelineLayout> layout;
     CaptionTrack track;
     std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> cues;
+    // Storage for the cues' first move: a copy when they may move.
+    std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> spareCues;
     std::shared_ptr<const MediaAssets> assets;
     std::shared_ptr<const PreviewLayerLists> layerLists;
   };
