@@ -95,10 +95,6 @@ Task<EditorScreenState::OpeningWork> openingWorkOnWorker(
         work.layout = controller->effectiveLayoutShared();
         work.track = controller->effectiveComposition().captions;
         work.cues = buildCaptionCues(*work.layout, work.track, transcripts);
-        // Lines of their own times move their cues along (a split's shift
-        // of the lines after it), into storage of the cues handed out
-        // before: the first move finds a copy made here.
-        if (!captionCuesFollowPlacements(work.track)) work.spareCues = work.cues;
         work.layerLists = makePreviewLayerLists(*controller, assets);
         work.assets = assets;
         return work;
@@ -297,11 +293,8 @@ void EditorScreenState::controllerLoaded(std::shared_ptr<TimelineController> con
   controller_->setTranscripts(transcripts);
   captionCuesLayout_ = std::move(opening.layout);
   captionCuesTrack_ = std::move(opening.track);
-  showCaptionCues(std::move(opening.cues.first), std::move(opening.cues.second));
-  spareCaptionCues_.primary =
-      std::make_shared<const std::vector<CaptionCue>>(std::move(opening.spareCues.first));
-  spareCaptionCues_.secondary =
-      std::make_shared<const std::vector<CaptionCue>>(std::move(opening.spareCues.second));
+  captionCues_ = std::move(opening.cues);
+  ++captionCuesVersion_;
   const auto alive = token();
   controller_->setSaveFailureListener([this, alive](const std::string& message) {
     if (!alive.expired() && !closed_ && ui_.showMessage) ui_.showMessage(message, true);
@@ -561,35 +554,10 @@ int64_t EditorScreenState::timelineLength() const {
   return std::max<int64_t>(controller_->layout().layerEndMs(), 0);
 }
 
-namespace {
-
-// The storage of cues handed out earlier, once nobody else holds them;
-// else none.
-std::vector<CaptionCue> reclaimedCaptionCues(
-    std::shared_ptr<const std::vector<CaptionCue>>& handedOut) {
-  std::vector<CaptionCue> cues;
-  if (handedOut && handedOut.use_count() == 1) {
-    cues = std::move(*std::const_pointer_cast<std::vector<CaptionCue>>(handedOut));
-  }
-  handedOut.reset();
-  return cues;
-}
-
-}  // namespace
-
-void EditorScreenState::showCaptionCues(std::vector<CaptionCue> primary,
-                                        std::vector<CaptionCue> secondary) {
-  // Equal cues keep the lists handed out, and what readers made of them.
-  if (primary == *captionCues_.primary && secondary == *captionCues_.secondary) return;
-  spareCaptionCues_ = std::move(captionCues_);
-  captionCues_.primary = std::make_shared<const std::vector<CaptionCue>>(std::move(primary));
-  captionCues_.secondary = std::make_shared<const std::vector<CaptionCue>>(std::move(secondary));
-}
-
-const EditorScreenState::CaptionCueLists& EditorScreenState::captionCuesFor(
-    const std::shared_ptr<const TimelineLayout>& layout) {
+const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>&
+EditorScreenState::captionCuesFor(const std::shared_ptr<const TimelineLayout>& layout) {
   if (!controller_ || !layout) {
-    if (!captionCues_.primary->empty() || !captionCues_.secondary->empty()) showCaptionCues({}, {});
+    captionCues_ = {};
     captionCuesLayout_.reset();
     return captionCues_;
   }
@@ -603,17 +571,12 @@ const EditorScreenState::CaptionCueLists& EditorScreenState::captionCuesFor(
         (!captionCuesFollowPlacements(track) || layout->samePlacements(*captionCuesLayout_));
     if (!same) {
       // Lines of their own times moved as wholes (a split's shift of the
-      // lines after it): their cues move along instead of a fresh build,
-      // written over the storage of the lists handed out before.
-      CaptionCuePair moved{reclaimedCaptionCues(spareCaptionCues_.primary),
-                           reclaimedCaptionCues(spareCaptionCues_.secondary)};
-      if (!captionCuesLayout_ || !captionCuesTrack_ ||
-          !moveCaptionCues(*captionCuesTrack_, track, *captionCues_.primary,
-                           *captionCues_.secondary, moved)) {
-        moved = buildCaptionCues(*layout, track, transcripts_);
-      }
-      showCaptionCues(std::move(moved.first), std::move(moved.second));
+      // lines after it): their cues move along instead of a fresh build.
+      const bool moved = captionCuesLayout_ && captionCuesTrack_ &&
+                         moveCaptionCues(*captionCuesTrack_, track, captionCues_);
+      if (!moved) captionCues_ = buildCaptionCues(*layout, track, transcripts_);
       captionCuesTrack_ = track;
+      ++captionCuesVersion_;
     }
     captionCuesLayout_ = layout;
   }
@@ -627,8 +590,8 @@ EditorScreenState::waveformsInUse() {
   // the sound clips or the assets; meanwhile only the waveforms still being
   // computed are asked for again.
   const auto& snapshot = controller_->currentSnapshot();
-  const auto sameMedia = [](const EditorSnapshot& a, const EditorSnapshot& b) {
-    const SnapshotChanges changes = changesBetween(a, b);
+  const auto sameMedia = [](const EditorSnapshot& before, const EditorSnapshot& after) {
+    const SnapshotChanges changes = changesBetween(before, after);
     return !changes.segments && !changes.videos && !changes.audioClips;
   };
   const bool same = waveformsSnapshot_ && playback_.assets == waveformsAssets_ &&

@@ -130,8 +130,6 @@ class EditorScreenState final : public EditorImportHost {
     std::shared_ptr<const TimelineLayout> layout;
     CaptionTrack track;
     std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> cues;
-    // Storage for the cues' first move: a copy when they may move.
-    std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> spareCues;
     std::shared_ptr<const MediaAssets> assets;
     std::shared_ptr<const PreviewLayerLists> layerLists;
   };
@@ -202,18 +200,12 @@ class EditorScreenState final : public EditorImportHost {
   ColorStudioController* colorStudioOf();
   ColorStudioController* colorStudio() const { return colorStudio_.get(); }
 
-  // The caption cues of the effective captions, the track's and its second
-  // language's. Shared lists never changed once handed out: the same lists
-  // while the cues stay, new ones once they change.
-  struct CaptionCueLists {
-    std::shared_ptr<const std::vector<CaptionCue>> primary =
-        std::make_shared<const std::vector<CaptionCue>>();
-    std::shared_ptr<const std::vector<CaptionCue>> secondary =
-        std::make_shared<const std::vector<CaptionCue>>();
-  };
-  // The cues of a layout, made again only when the placements or the
-  // caption track changed.
-  const CaptionCueLists& captionCuesFor(const std::shared_ptr<const TimelineLayout>& layout);
+  // The preview's caption cues of a layout (and the second language's),
+  // built again only when the placements or the caption track changed.
+  const std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>& captionCuesFor(
+      const std::shared_ptr<const TimelineLayout>& layout);
+  // Counts the builds of captionCuesFor: equal counts, equal cues.
+  std::uint64_t captionCuesVersion() const { return captionCuesVersion_; }
   // The waveforms of the media the reel uses (its segments' sources, overlay
   // videos heard, audio clips) by media path, as far as they are computed;
   // asks for the missing ones without waiting. Kept for the preview's
@@ -453,8 +445,6 @@ class EditorScreenState final : public EditorImportHost {
   // Adds or replaces assets in the map; the others stay.
   void mergeAssets(const std::vector<MediaAsset>& assets);
   void setTranscriptMap(Transcripts transcripts);
-  // Hands out new cue lists; the current ones become the spares.
-  void showCaptionCues(std::vector<CaptionCue> primary, std::vector<CaptionCue> secondary);
   void saveThen(std::function<void()> next);
   void prepareEngines(const ReelComposition& composition);
   void fail(const std::string& message);
@@ -496,11 +486,9 @@ class EditorScreenState final : public EditorImportHost {
   std::map<std::string, DateTime> transcriptDates_;
   std::set<std::string> awaitingCaptions_;
   std::shared_ptr<const TimelineLayout> captionCuesLayout_;
-  CaptionCueLists captionCues_;
-  // The lists handed out before the current ones: the next cues moved along
-  // their lines reuse their storage once nobody else holds them.
-  CaptionCueLists spareCaptionCues_;
+  std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> captionCues_;
   std::optional<CaptionTrack> captionCuesTrack_;
+  std::uint64_t captionCuesVersion_ = 0;
   // What waveformsInUse last read the media in use from, and the media
   // (path -> waveform file) whose waveform is still being computed.
   std::shared_ptr<const EditorSnapshot> waveformsSnapshot_;

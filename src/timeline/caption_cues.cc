@@ -150,9 +150,7 @@ std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
   return cues;
 }
 
-bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next,
-                     const std::vector<CaptionCue>& cues, const std::vector<CaptionCue>& secondCues,
-                     CaptionCuePair& moved) {
+bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next, CaptionCuePair& cues) {
   if (!before.lines || !next.lines || before.synced || next.synced) return false;
   const SharedList<CaptionLine>& oldLines = *before.lines;
   const SharedList<CaptionLine>& newLines = *next.lines;
@@ -170,13 +168,11 @@ bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next,
     if (!by) return false;
     lineBy[i] = *by;
   }
-  const auto first = cueMoves(cues, oldLines, lineBy);
-  const auto second = first ? cueMoves(secondCues, oldLines, lineBy) : std::nullopt;
+  const auto first = cueMoves(cues.first, oldLines, lineBy);
+  const auto second = first ? cueMoves(cues.second, oldLines, lineBy) : std::nullopt;
   if (!second) return false;
-  moved.first = cues;
-  moved.second = secondCues;
-  moveCues(moved.first, *first);
-  moveCues(moved.second, *second);
+  moveCues(cues.first, *first);
+  moveCues(cues.second, *second);
   return true;
 }
 

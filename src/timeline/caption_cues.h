@@ -18,16 +18,13 @@ std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>> buildCaptionCues(
 
 using CaptionCuePair = std::pair<std::vector<CaptionCue>, std::vector<CaptionCue>>;
 
-// Brings the cues built for `before` (the track's and its second track's)
-// to those of `next` where `next` only moved whole lines that keep their
-// own times (stored lines, the track not synced; each line's start and end
-// moved by one amount): each cue moves with its line, as a fresh build
-// would place it. The moved cues are written over `moved`, whose storage
-// is reused. False, `moved` left as it was, when anything else differs or
-// the order of the cues would change: a fresh build is needed then.
-bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next,
-                     const std::vector<CaptionCue>& cues, const std::vector<CaptionCue>& secondCues,
-                     CaptionCuePair& moved);
+// Brings the cues built for `before` to those of `next` where `next` only
+// moved whole lines that keep their own times (stored lines, the track not
+// synced; each line's start and end moved by one amount): each cue moves
+// with its line, as a fresh build would place it. False, the cues left as
+// they were, when anything else differs or the order of the cues would
+// change: a fresh build is needed then.
+bool moveCaptionCues(const CaptionTrack& before, const CaptionTrack& next, CaptionCuePair& cues);
 
 // Whether the track's cues read the layout's placements: lines derived from
 // the transcripts and synced lines do; stored lines that are not synced keep

@@ -234,15 +234,11 @@ TEST(CaptionCues, LinesMovedAsWholesMoveTheirCuesAsAFreshBuildPlacesThem) {
       c.edit(edited, next);
       if (reversed) std::reverse(edited.begin(), edited.end());
       next.lines = SharedList<CaptionLine>(edited);
-      const CaptionCuePair cues = buildCaptionCues(layout, before, {});
+      CaptionCuePair cues = buildCaptionCues(layout, before, {});
       ASSERT_EQ(cues.second.size(), 1u);
-      // Written over the storage of other cues, as the editor reuses it.
-      CaptionCuePair moved = buildCaptionCues(layout, next, {});
-      moved.first.resize(1);
-      const CaptionCuePair untouched = moved;
-      EXPECT_EQ(moveCaptionCues(before, next, cues.first, cues.second, moved), c.moves);
+      EXPECT_EQ(moveCaptionCues(before, next, cues), c.moves);
       // Moved: what a fresh build makes; else untouched.
-      EXPECT_EQ(moved, c.moves ? buildCaptionCues(layout, next, {}) : untouched);
+      EXPECT_EQ(cues, buildCaptionCues(layout, c.moves ? next : before, {}));
     }
   }
 }

@@ -192,8 +192,8 @@ void EditorPreviewColumn::showCompositor() {
   compositor.assets = &state_.assetsById();
   compositor.timeMs = state_.shownTimeMs();
   const auto& cues = state_.captionCuesFor(layout);
-  compositor.captionCues = cues.primary.get();
-  compositor.secondaryCaptionCues = cues.secondary.get();
+  compositor.captionCues = &cues.first;
+  compositor.secondaryCaptionCues = &cues.second;
   compositor.layerPlayers = layerOutputsOf(state_.videoLayerPlayers());
   compositor.colorStudio = state_.colorMode() ? state_.colorStudioOf() : nullptr;
   compositor.onPickColor = state_.ui().pickColorFromPreview;

@@ -28,6 +28,19 @@ TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
   setPlayhead(state_.playheadMs());
 }
 
+std::shared_ptr<const CaptionCueList> TimelinePane::copyOfCues(const CaptionCueList& cues) {
+  std::shared_ptr<CaptionCueList> copy;
+  if (spareCues_ && spareCues_.use_count() == 1) {
+    copy = std::move(spareCues_);
+    *copy = cues;
+  } else {
+    copy = std::make_shared<CaptionCueList>(cues);
+  }
+  // The list given out now is the spare once the next one replaces it.
+  spareCues_ = std::const_pointer_cast<CaptionCueList>(cues_);
+  return copy;
+}
+
 void TimelinePane::configure() {
   if (state_.closed()) return;
   EditorScreenState& state = state_;
@@ -36,7 +49,11 @@ void TimelinePane::configure() {
   config.controller = controller;
   config.assetsById = state.playback().assets;
   if (controller) {
-    config.captionCues = state.captionCuesFor(controller->effectiveLayoutShared()).primary;
+    const CaptionCueList& cues = state.captionCuesFor(controller->effectiveLayoutShared()).first;
+    const bool rebuilt = !cues_ || cuesVersion_ != state.captionCuesVersion();
+    if (rebuilt && (!cues_ || *cues_ != cues)) cues_ = copyOfCues(cues);
+    cuesVersion_ = state.captionCuesVersion();
+    config.captionCues = cues_;
     config.waveformsByPath = &state.waveformsInUse();
   }
   config.handle = &state.timelineHandle();
