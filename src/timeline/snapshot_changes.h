@@ -1,12 +1,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "core/shared_list.h"
 #include "timeline/editor_snapshot.h"
 
 namespace tandrel {
@@ -50,37 +45,5 @@ class SnapshotChanges {
 };
 
 SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after);
-
-// The ids of the items of `after` that are new or differ from the item of
-// `before` with the same id, and the ids of `before` no longer in `after`,
-// each in list order.
-struct ItemIdChanges {
-  std::vector<std::string> addedOrChanged;
-  std::vector<std::string> removed;
-
-  bool operator==(const ItemIdChanges&) const = default;
-};
-
-template <class Item>
-ItemIdChanges changedItemIds(const SharedList<Item>& before, const SharedList<Item>& after) {
-  ItemIdChanges changes;
-  if (before.sharesWith(after)) return changes;
-  std::unordered_map<std::string_view, const Item*> earlier;
-  earlier.reserve(before.size());
-  for (const Item& item : before) earlier.emplace(item.id, &item);
-  std::unordered_map<std::string_view, bool> kept;
-  kept.reserve(after.size());
-  for (const Item& item : after) {
-    kept.emplace(item.id, true);
-    const auto found = earlier.find(item.id);
-    if (found == earlier.end() || !(*found->second == item)) {
-      changes.addedOrChanged.push_back(item.id);
-    }
-  }
-  for (const Item& item : before) {
-    if (!kept.contains(item.id)) changes.removed.push_back(item.id);
-  }
-  return changes;
-}
 
 }  // namespace tandrel
