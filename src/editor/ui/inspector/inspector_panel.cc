@@ -79,7 +79,58 @@ InspectorPanel::InspectorPanel(tandrel::Container& container, TimelineController
   update();
 }
 
-InspectorPanel::~InspectorPanel() { controller_.removeListener(listener_); }
+InspectorPanel::~InspectorPanel() {
+  prepare_.disconnect();
+  controller_.removeListener(listener_);
+}
+
+void InspectorPanel::on_map() {
+  Gtk::ScrolledWindow::on_map();
+  if (prepareQueued_ || keptClip_) return;
+  prepareQueued_ = true;
+  // Once the window's next frame is under way; idle turns of low priority
+  // come after it is drawn.
+  add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!keptClip_) {
+      prepare_ = Glib::signal_idle().connect(
+          [this] {
+            bool more = false;
+            runGuarded([&] { more = prepareStep(); });
+            return more;
+          },
+          Glib::PRIORITY_LOW);
+    }
+    return false;
+  });
+}
+
+bool InspectorPanel::prepareStep() {
+  if (keptClip_) return false;
+  if (!preparing_) {
+    preparing_ = Gtk::make_managed<ClipInspector>(
+        container_, controller_, ClipInspector::InParts{}, playheadMs_, seek_, editCrop_,
+        sound_ ? *sound_ : defaultMulticamSound(container_));
+    // Shown but not mapped: the stack keeps its other page on screen.
+    preparing_->show();
+    stack_.add(*preparing_);
+    return true;
+  }
+  const bool done = preparing_->buildPart();
+  // The new rows are styled on the next frame, a part at a time.
+  preparing_->show_all();
+  if (done) takePreparedClip();
+  return !done;
+}
+
+ClipInspector* InspectorPanel::takePreparedClip() {
+  if (!preparing_) return nullptr;
+  prepare_.disconnect();
+  ClipInspector* clip = std::exchange(preparing_, nullptr);
+  clip->finishBuild();
+  clip->show_all();
+  keptClip_ = clip;
+  return clip;
+}
 
 void InspectorPanel::setPlayhead(int64_t playheadMs) {
   if (playheadMs == playheadMs_) return;
@@ -130,6 +181,7 @@ void InspectorPanel::update() {
   captions_ = nullptr;
   text_ = nullptr;
   image_ = nullptr;
+  if (choice == InspectorChoice::segment && !keptClip_) takePreparedClip();
   if (choice == InspectorChoice::segment && keptClip_) {
     clip_ = keptClip_;
     clip_->setPlayhead(playheadMs_);

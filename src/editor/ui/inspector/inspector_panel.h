@@ -39,7 +39,10 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // still be telling its listeners). The clip and reel inspectors, the
 // dearest to build and the most often shown, and its own text inspector are
 // kept as hidden pages of the panel's stack instead: they stay realized and
-// styled, so showing one again only maps it. Main thread only.
+// styled, so showing one again only maps it. The clip inspector is built
+// ahead as such a page: after the panel's first frame, a part per idle turn
+// (each part a section; the toolkit styles it on the next frame), so the
+// first segment selected only maps it. Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -55,8 +58,17 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   Gtk::Widget* shownInspector() const { return inspector_; }
   ClipInspector* clipInspector() const { return clip_; }
   ReelInspectorPanel* reelInspector() const { return reel_; }
+  // The clip inspector kept as a page (built ahead or first shown), if any.
+  ClipInspector* keptClipInspector() const { return keptClip_; }
+
+ protected:
+  void on_map() override;
 
  private:
+  // One idle turn's part of the clip inspector built ahead; false when done.
+  bool prepareStep();
+  // The clip inspector built ahead, finished now: null when none is.
+  ClipInspector* takePreparedClip();
   void update();
   Gtk::Widget* build(InspectorChoice choice, const std::string& id);
   // Makes the page the one shown and lets the old inspector go unless the
@@ -79,6 +91,11 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   ClipInspector* keptClip_ = nullptr;
   ReelInspectorPanel* keptReel_ = nullptr;
   TextOverlayInspector* keptText_ = nullptr;
+  // The clip inspector being built ahead: a hidden page of the stack whose
+  // sections are added a part per idle turn.
+  ClipInspector* preparing_ = nullptr;
+  bool prepareQueued_ = false;
+  sigc::connection prepare_;
   InspectorChoice choice_ = InspectorChoice::none;
   std::optional<std::string> shownId_;
   bool built_ = false;
