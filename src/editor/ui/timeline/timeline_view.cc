@@ -276,7 +276,7 @@ void TimelineView::setConfig(TimelineViewConfig config) {
   const LaneSources sources{controller,
                             controller ? controller->currentSnapshot().get() : nullptr,
                             config_.assetsById.get(),
-                            config_.captionCues.get(),
+                            config_.captionCues,
                             config_.mainMagnet,
                             config_.linkage};
   const bool wavesChanged =
