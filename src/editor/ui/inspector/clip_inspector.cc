@@ -507,7 +507,11 @@ void ClipInspector::watchAsset(const std::optional<std::string>& assetId) {
       container_.read(assetProvider(*assetId))
           ->listen([this, id = *assetId](const Result<std::optional<MediaAsset>>& result) {
             if (watchedAssetId_ != id) return;
-            asset_ = result.ok() ? result.value() : std::nullopt;
+            std::optional<MediaAsset> asset = result.ok() ? result.value() : std::nullopt;
+            // The query runs again on every save of the project: the same
+            // row shows nothing new.
+            if (asset == asset_) return;
+            asset_ = std::move(asset);
             refresh();
           });
 }
