@@ -788,6 +788,14 @@ TEST_F(InspectorTest, ASegmentTheReelNoLongerHasStillShowsAndCommits) {
   EXPECT_EQ(&clip().saturationSlider(), rows);
   EXPECT_EQ(clip().header().titleLabel().get_text(), currentTexts().hookMainVideoTitle());
   EXPECT_EQ(clip().saturationSlider().numberBox().get_text(), "1.00");
+
+  // Away and back: the asset's row known already shows at once, before its
+  // query answers again.
+  waitForAsset("Source small");
+  select(SelectionKind::segment, "gone");
+  EXPECT_EQ(clip().header().subtitleLabel().get_text(), "");
+  controller_->select(SelectedItem{SelectionKind::segment, std::string("s1")});
+  EXPECT_EQ(clip().header().subtitleLabel().get_text().rfind("Source small \u2022", 0), 0U);
 }
 
 TEST_F(InspectorTest, TheAdvancedCropAndTheResetsFollowTheSegmentsState) {

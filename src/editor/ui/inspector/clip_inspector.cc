@@ -500,7 +500,9 @@ void ClipInspector::setPlayhead(int64_t playheadMs) {
 void ClipInspector::watchAsset(const std::optional<std::string>& assetId) {
   if (assetId == watchedAssetId_) return;
   watchedAssetId_ = assetId;
-  asset_.reset();
+  // The row last known of an asset watched again (its segment back after an
+  // undo) shows at once; the query then confirms it.
+  asset_ = assetId && knownAsset_ && knownAsset_->id == *assetId ? knownAsset_ : std::nullopt;
   assetSubscription_ = {};
   if (!assetId) return;
   assetSubscription_ =
@@ -508,6 +510,7 @@ void ClipInspector::watchAsset(const std::optional<std::string>& assetId) {
           ->listen([this, id = *assetId](const Result<std::optional<MediaAsset>>& result) {
             if (watchedAssetId_ != id) return;
             std::optional<MediaAsset> asset = result.ok() ? result.value() : std::nullopt;
+            if (asset) knownAsset_ = asset;
             // The query runs again on every save of the project: the same
             // row shows nothing new.
             if (asset == asset_) return;

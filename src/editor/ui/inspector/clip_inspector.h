@@ -140,6 +140,7 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   std::function<void(const std::string&)> editCrop_;
   std::optional<std::string> watchedAssetId_;
   std::optional<MediaAsset> asset_;
+  std::optional<MediaAsset> knownAsset_;  // the last row the query gave
   Subscription assetSubscription_;
   // For the multicam panel, until it is built.
   std::optional<MulticamSound> sound_;
