@@ -22,6 +22,9 @@ namespace tandrel {
 
 namespace {
 
+// How long a turn of the build ahead goes on taking parts.
+constexpr gint64 kPrepareTurnUs = 4000;
+
 template <class List>
 bool holdsId(const List& items, const std::string& id) {
   return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
@@ -113,10 +116,14 @@ bool InspectorPanel::prepareStep() {
     // Shown but not mapped: the stack keeps its other page on screen.
     preparing_->show();
     stack_.add(*preparing_);
-    return true;
   }
-  const bool done = preparing_->buildPart();
-  // The new rows are styled on the next frame, a part at a time.
+  // Parts while the turn is short: fewer turns, and fewer frames to style
+  // the new rows (on the frame after the turn).
+  const gint64 start = g_get_monotonic_time();
+  bool done = false;
+  do {
+    done = preparing_->buildPart();
+  } while (!done && g_get_monotonic_time() - start < kPrepareTurnUs);
   preparing_->show_all();
   if (done) takePreparedClip();
   return !done;
