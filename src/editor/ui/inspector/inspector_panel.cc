@@ -94,7 +94,7 @@ void InspectorPanel::on_map() {
   // Once the window's next frame is under way; idle turns of low priority
   // come after it is drawn.
   add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    if (!keptClip_) {
+    if (!keptClip_ && !preparing_) {
       prepare_ = Glib::signal_idle().connect(
           [this] {
             bool more = false;
@@ -109,32 +109,34 @@ void InspectorPanel::on_map() {
 
 bool InspectorPanel::prepareStep() {
   if (keptClip_) return false;
+  // Built apart from the window (nothing of it is styled or laid out
+  // meanwhile); the first segment shown puts it in the stack.
   if (!preparing_) {
-    preparing_ = Gtk::make_managed<ClipInspector>(
+    preparing_ = std::make_unique<ClipInspector>(
         container_, controller_, ClipInspector::InParts{}, playheadMs_, seek_, editCrop_,
         sound_ ? *sound_ : defaultMulticamSound(container_));
-    // Shown but not mapped: the stack keeps its other page on screen.
-    preparing_->show();
-    stack_.add(*preparing_);
   }
-  // Parts while the turn is short: fewer turns, and fewer frames to style
-  // the new rows (on the frame after the turn).
+  // Parts while the turn is short.
   const gint64 start = g_get_monotonic_time();
   bool done = false;
   do {
     done = preparing_->buildPart();
   } while (!done && g_get_monotonic_time() - start < kPrepareTurnUs);
-  preparing_->show_all();
-  if (done) takePreparedClip();
   return !done;
+}
+
+ClipInspector* InspectorPanel::keptClipInspector() const {
+  if (keptClip_) return keptClip_;
+  return preparing_ && preparing_->built() ? preparing_.get() : nullptr;
 }
 
 ClipInspector* InspectorPanel::takePreparedClip() {
   if (!preparing_) return nullptr;
   prepare_.disconnect();
-  ClipInspector* clip = std::exchange(preparing_, nullptr);
+  ClipInspector* clip = Gtk::manage(preparing_.release());
   clip->finishBuild();
   clip->show_all();
+  stack_.add(*clip);
   keptClip_ = clip;
   return clip;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,9 +41,9 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // dearest to build and the most often shown, and its own text inspector are
 // kept as hidden pages of the panel's stack instead: they stay realized and
 // styled, so showing one again only maps it. The clip inspector is built
-// ahead as such a page: after the panel's first frame, a part per idle turn
-// (each part a section; the toolkit styles it on the next frame), so the
-// first segment selected only maps it. Main thread only.
+// ahead: after the panel's first frame, a few sections per idle turn, apart
+// from the window; the first segment selected only adds and shows it.
+// Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -58,8 +59,8 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   Gtk::Widget* shownInspector() const { return inspector_; }
   ClipInspector* clipInspector() const { return clip_; }
   ReelInspectorPanel* reelInspector() const { return reel_; }
-  // The clip inspector kept as a page (built ahead or first shown), if any.
-  ClipInspector* keptClipInspector() const { return keptClip_; }
+  // The clip inspector kept as a page, or built ahead for it, if any.
+  ClipInspector* keptClipInspector() const;
 
  protected:
   void on_map() override;
@@ -91,9 +92,9 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   ClipInspector* keptClip_ = nullptr;
   ReelInspectorPanel* keptReel_ = nullptr;
   TextOverlayInspector* keptText_ = nullptr;
-  // The clip inspector being built ahead: a hidden page of the stack whose
-  // sections are added a part per idle turn.
-  ClipInspector* preparing_ = nullptr;
+  // The clip inspector being built ahead, a few parts per idle turn, apart
+  // from the window until a segment shows it.
+  std::unique_ptr<ClipInspector> preparing_;
   bool prepareQueued_ = false;
   sigc::connection prepare_;
   InspectorChoice choice_ = InspectorChoice::none;
