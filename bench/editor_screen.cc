@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -438,7 +439,8 @@ class OpenEditor {
     int coloured = 0;
     for (int row = 0; row < height; row += 4) {
       for (int column = 0; column < width; column += 4) {
-        const guint8* p = pixels + row * shown->get_rowstride() + column * shown->get_n_channels();
+        const guint8* p = pixels + std::ptrdiff_t(row) * shown->get_rowstride() +
+                          std::ptrdiff_t(column) * shown->get_n_channels();
         ++points;
         if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 96) ++coloured;
       }
