@@ -1,5 +1,7 @@
 #include "editor/ui/inspector/inspector_panel.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <utility>
 
