@@ -468,9 +468,9 @@ TEST_F(InspectorTest, TheClipInspectorIsBuiltAheadAndTheFirstSegmentSelectedShow
   EXPECT_DOUBLE_EQ(settingsOf("c1").volume, 1.0);
 }
 
-// Whatever part of the build ahead is done when a segment comes, the
+// However far the build ahead got when a segment comes, the
 // inspector then is the one a whole build makes for that segment.
-TEST_F(InspectorTest, AClipInspectorBuiltInPartsMatchesOneBuiltWhole) {
+TEST_F(InspectorTest, AClipInspectorBuiltInStepsMatchesOneBuiltWhole) {
   addAsset("a1", 1080, 1920);
   SegmentSettings s;
   s.speed = 1.5;
@@ -501,18 +501,18 @@ TEST_F(InspectorTest, AClipInspectorBuiltInPartsMatchesOneBuiltWhole) {
   box->pack_start(*whole);
   const auto expected = shownValues(*whole);
   ASSERT_FALSE(expected.first.empty());
-  for (const int parts : {0, 1, 4, 20}) {
+  for (const int steps : {0, 1, 4, 20}) {
     auto* clip = Gtk::make_managed<ClipInspector>(
-        container(), *controller_, ClipInspector::InParts{}, 0, nullptr, nullptr, MulticamSound{});
+        container(), *controller_, ClipInspector::InSteps{}, 0, nullptr, nullptr, MulticamSound{});
     box->pack_start(*clip);
-    for (int i = 0; i < parts; ++i) clip->buildPart();
+    for (int i = 0; i < steps; ++i) clip->buildStep();
     clip->setSegment("c2");
-    EXPECT_TRUE(clip->built()) << parts;
-    EXPECT_EQ(shownValues(*clip), expected) << parts;
+    EXPECT_TRUE(clip->built()) << steps;
+    EXPECT_EQ(shownValues(*clip), expected) << steps;
     EXPECT_TRUE(testing::waitUntil([&] {
       return clip->header().subtitleLabel().get_text() ==
              whole->header().subtitleLabel().get_text();
-    })) << parts;
+    })) << steps;
   }
 }
 
@@ -724,7 +724,7 @@ TEST_F(InspectorTest, FreezeFrameAddsThreeSecondsOfHold) {
     // The hold is its own step after a split.
     EXPECT_EQ(controller->undoCount(), steps + std::size_t(c.presses) + (c.segments - 1)) << c.name;
     if (c.segments == 2) {
-      // The first part keeps the id and ends at the playhead.
+      // The first half keeps the id and ends at the playhead.
       EXPECT_EQ(controller->layout().placementOf("s1")->playingMs(), 2000);
     }
   }

@@ -66,7 +66,7 @@ ClipInspector::ClipInspector(tandrel::Container& container, TimelineController& 
   finishBuild();
 }
 
-ClipInspector::ClipInspector(tandrel::Container& container, TimelineController& controller, InParts,
+ClipInspector::ClipInspector(tandrel::Container& container, TimelineController& controller, InSteps,
                              int64_t playheadMs, std::function<void(int64_t)> seekPreview,
                              std::function<void(const std::string&)> editSegmentCrop,
                              MulticamSound sound)
@@ -118,29 +118,29 @@ InspectorSection* ClipInspector::section(const std::string& name, const std::str
   return out;
 }
 
-bool ClipInspector::buildPart() {
+bool ClipInspector::buildStep() {
   if (built()) return true;
-  // The sections top to bottom; each part costs a few ms at most.
-  static constexpr void (ClipInspector::*kParts[])() = {
+  // The sections top to bottom; each step costs a few ms at most.
+  static constexpr void (ClipInspector::*kSteps[])() = {
       &ClipInspector::buildHeader,     &ClipInspector::buildTransform,
       &ClipInspector::buildEffects,    &ClipInspector::buildSpeed,
       &ClipInspector::buildSound,      &ClipInspector::buildZoom,
       &ClipInspector::buildTransition, &ClipInspector::buildColorAndMulticam,
   };
-  if (partsBuilt_ < std::size(kParts)) {
-    (this->*kParts[partsBuilt_])();
-    ++partsBuilt_;
+  if (stepsBuilt_ < std::size(kSteps)) {
+    (this->*kSteps[stepsBuilt_])();
+    ++stepsBuilt_;
     return false;
   }
   hostSections();
   sound_.reset();
-  ++partsBuilt_;
+  ++stepsBuilt_;
   refresh();
   return true;
 }
 
 void ClipInspector::finishBuild() {
-  while (!buildPart()) {
+  while (!buildStep()) {
   }
 }
 
@@ -489,7 +489,7 @@ void ClipInspector::setSegment(const std::string& segmentId) {
 void ClipInspector::setPlayhead(int64_t playheadMs) {
   if (playheadMs == playheadMs_) return;
   playheadMs_ = playheadMs;
-  // The parts still to come read it when they are built.
+  // The steps still to come read it when they build their rows.
   if (!built()) return;
   multicam_->setPlayhead(playheadMs);
   const SegmentSettings s = settings();

@@ -44,8 +44,8 @@ enum class TransitionType;
 // shows the controller's current state in place (the owner calls it on
 // every change of the controller) and setSegment() moves the rows to
 // another segment. A segment the reel no longer has still shows its stored
-// settings. It can also be built a part at a time (InParts: for no segment
-// yet, buildPart() per idle turn); anything else asked of it first finishes
+// settings. It can also be built a step at a time (InSteps: for no segment
+// yet, buildStep() per idle turn); anything else asked of it first finishes
 // the build. Main thread only.
 class ClipInspector : public Gtk::Box, public PlayheadFollower {
  public:
@@ -56,17 +56,17 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   ClipInspector(tandrel::Container& container, TimelineController& controller,
                 std::string segmentId, int64_t playheadMs, std::function<void(int64_t)> seekPreview,
                 std::function<void(const std::string&)> editSegmentCrop, MulticamSound sound);
-  // Built by buildPart() calls, for no segment until setSegment().
-  struct InParts {};
-  ClipInspector(tandrel::Container& container, TimelineController& controller, InParts,
+  // Built by buildStep() calls, for no segment until setSegment().
+  struct InSteps {};
+  ClipInspector(tandrel::Container& container, TimelineController& controller, InSteps,
                 int64_t playheadMs, std::function<void(int64_t)> seekPreview,
                 std::function<void(const std::string&)> editSegmentCrop, MulticamSound sound);
   ~ClipInspector() override;
 
-  // Builds the next part of the rows; true once all are built.
-  bool buildPart();
+  // Builds the next step of the rows; true once all are built.
+  bool buildStep();
   void finishBuild();
-  bool built() const { return partsBuilt_ > kBuildParts; }
+  bool built() const { return stepsBuilt_ > kBuildSteps; }
 
   const std::string& segmentId() const { return segmentId_; }
   void setSegment(const std::string& segmentId);
@@ -105,8 +105,8 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   MulticamPanel& multicamPanel() { return *multicam_; }
 
  private:
-  // The parts of the build, top to bottom (hostSections() and refresh() last).
-  static constexpr std::size_t kBuildParts = 8;
+  // The steps of the build, top to bottom (hostSections() and refresh() last).
+  static constexpr std::size_t kBuildSteps = 8;
   void buildHeader();
   void buildTransform();
   void buildEffects();
@@ -144,7 +144,7 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   Subscription assetSubscription_;
   // For the multicam panel, until it is built.
   std::optional<MulticamSound> sound_;
-  std::size_t partsBuilt_ = 0;
+  std::size_t stepsBuilt_ = 0;
 
   InspectorHeader* header_ = nullptr;
   InspectorHint* upscale_ = nullptr;

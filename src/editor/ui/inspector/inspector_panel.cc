@@ -24,7 +24,7 @@ namespace tandrel {
 
 namespace {
 
-// How long a turn of the build ahead goes on taking parts.
+// How long a turn of the build ahead goes on taking steps.
 constexpr gint64 kPrepareTurnUs = 4000;
 
 template <class List>
@@ -115,14 +115,14 @@ bool InspectorPanel::prepareStep() {
   // meanwhile); the first segment shown puts it in the stack.
   if (!preparing_) {
     preparing_ = std::make_unique<ClipInspector>(
-        container_, controller_, ClipInspector::InParts{}, playheadMs_, seek_, editCrop_,
+        container_, controller_, ClipInspector::InSteps{}, playheadMs_, seek_, editCrop_,
         sound_ ? *sound_ : defaultMulticamSound(container_));
   }
-  // Parts while the turn is short.
+  // Steps while the turn is short.
   const gint64 start = g_get_monotonic_time();
   bool done = false;
   do {
-    done = preparing_->buildPart();
+    done = preparing_->buildStep();
   } while (!done && g_get_monotonic_time() - start < kPrepareTurnUs);
   return !done;
 }

@@ -66,7 +66,7 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   void on_map() override;
 
  private:
-  // One idle turn's part of the clip inspector built ahead; false when done.
+  // One idle turn's steps of the clip inspector built ahead; false when done.
   bool prepareStep();
   // The clip inspector built ahead, finished now: null when none is.
   ClipInspector* takePreparedClip();
@@ -92,7 +92,7 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   ClipInspector* keptClip_ = nullptr;
   ReelInspectorPanel* keptReel_ = nullptr;
   TextOverlayInspector* keptText_ = nullptr;
-  // The clip inspector being built ahead, a few parts per idle turn, apart
+  // The clip inspector being built ahead, a few steps per idle turn, apart
   // from the window until a segment shows it.
   std::unique_ptr<ClipInspector> preparing_;
   bool prepareQueued_ = false;
