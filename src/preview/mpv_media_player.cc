@@ -21,7 +21,6 @@ namespace {
 
 MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
   MpvCore::Options options{
-      {"ao", config.audioOutput},
       // At the end the last frame stays, paused.
       {"keep-open", "yes"},
       {"idle", "yes"},
@@ -43,6 +42,7 @@ MpvCore::Options coreOptions(const MpvMediaPlayerConfig& config) {
       {"terminal", "no"},
       {"input-default-bindings", "no"},
   };
+  if (!config.audioOutput.empty()) options.emplace_back("ao", config.audioOutput);
   if (!config.video) options.emplace_back("vid", "no");
   if (config.network) {
     const std::string protocols =

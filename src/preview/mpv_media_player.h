@@ -16,8 +16,9 @@ class MpvCore;
 class VideoOutput;
 
 struct MpvMediaPlayerConfig {
-  // mpv's audio output; "null" plays silently (tests).
-  std::string audioOutput = "auto";
+  // mpv's audio output driver; empty lets mpv pick the first that works,
+  // "null" plays silently (tests).
+  std::string audioOutput;
   // false: a sound-only core (vid=no) without a render context.
   bool video = true;
   // Web addresses instead of local files: https ones, and plain http ones

@@ -208,6 +208,23 @@ TEST(PreviewPlayerTest, PausingAPausedPlayerReportsNotPlaying) {
   EXPECT_EQ(heard, std::vector<bool>{false});
 }
 
+// mpv knows no driver called "auto": naming one it lacks leaves the player
+// without sound. The default names none, so mpv picks the first that works.
+TEST(PreviewPlayerTest, TheDefaultSoundOutputIsMpvsOwnChoice) {
+  const struct {
+    MpvMediaPlayerConfig config;
+    std::string asked;
+  } cases[] = {{{}, ""}, {{.audioOutput = "null"}, "null"}};
+  for (const auto& c : cases) {
+    MpvMediaPlayer player(mainLoopTimerClock(), c.config);
+    std::string asked = "unread";
+    expectOk(awaitOnMainLoop([](MediaPlayer& player, std::string& asked) -> Task<void> {
+      asked = co_await player.getProperty("options/ao");
+    }(player, asked)));
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
 TEST(PreviewPlayerTest, RawPropertiesRateAndVolumeReachTheCore) {
   testing::TempDir dir;
   const auto clip = testing::makeTestClip(dir.path());
