@@ -489,12 +489,13 @@ struct HeaderReel {
     for (int i = 0; i < 60; ++i) {
       CaptionLine line;
       line.id = "line" + std::to_string(i);
-      line.start = i * 1500;
+      line.start = int64_t{i} * 1500;
       line.end = line.start + 1200;
       std::vector<CaptionWord> words;
       for (int w = 0; w < 3; ++w) {
-        words.push_back(
-            {.text = "word" + std::to_string(i + w), .start = w * 400, .end = w * 400 + 350});
+        words.push_back({.text = "word" + std::to_string(i + w),
+                         .start = int64_t{w} * 400,
+                         .end = int64_t{w} * 400 + 350});
       }
       line.words = SharedList<CaptionWord>(std::move(words));
       line.trackKey = i % 3 == 0 ? "cap-2" : "";
@@ -605,7 +606,7 @@ void BM_SecondClickToFocusedField(benchmark::State& state) {
   for (std::size_t i = 0; i < lanes.size() && !at; ++i) {
     if (!lanes[i].isCaption() || lanes[i].tiles.empty()) continue;
     const TimelineTile& tile = lanes[i].tiles[0];
-    const double middle = (tile.startMs + tile.endMs) / 2.0;
+    const double middle = double(tile.startMs + tile.endMs) / 2.0;
     at = {tg::xAt(int64_t(middle), r.view->pixelsPerSecond()),
           tg::laneTop(lanes, i) + lanes[i].height / 2};
   }
