@@ -22,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/waveform_data.h"
@@ -322,6 +323,49 @@ void BM_OneFieldCommit(benchmark::State& state) {
 }
 TANDREL_WIDGET_BENCHMARK(BM_OneFieldCommit, benchmark::kMicrosecond);
 
+// The lanes after a split moved the later half of the 2,000 caption cues
+// by 300 ms (each build gets a list of its own, as the editor hands out a
+// changed list), with the caption tiles of the last build kept
+// (kept_tiles:1) or made from nothing (kept_tiles:0, what moved cues cost
+// before their tiles were kept). The track tiles are kept either way.
+void BM_LanesAfterCaptionCuesMoved(benchmark::State& state) {
+  BenchReel& r = reel();
+  const bool kept = state.range(0) == 1;
+  CaptionCueList moved = *r.cues;
+  for (std::size_t i = moved.size() / 2; i < moved.size(); ++i) {
+    CaptionCue& cue = moved[i];
+    for (TimedWord& word : cue.words) {
+      word.start += 300;
+      word.end += 300;
+    }
+    if (cue.start) *cue.start += 300;
+    if (cue.end) *cue.end += 300;
+  }
+  const std::vector<CaptionCueList> lists{*r.cues, std::move(moved)};
+  const TimelineLaneFlags flags{r.controller->mainMagnet(), r.controller->linkage()};
+  CaptionTileCache cache;
+  timelineLanes(*r.controller, *r.assets, r.cues, cache, flags);
+  // The editor holds its cue lists (the last one too, for undo): the lanes
+  // never free one.
+  std::shared_ptr<const CaptionCueList> held = r.cues;
+  std::shared_ptr<const CaptionCueList> last;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    last = std::exchange(held, std::make_shared<const CaptionCueList>(lists[++n % 2]));
+    if (!kept) {
+      cache.byKey.clear();
+      cache.cues.reset();
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(timelineLanes(*r.controller, *r.assets, held, cache, flags));
+  }
+}
+TANDREL_WIDGET_BENCHMARK(BM_LanesAfterCaptionCuesMoved, benchmark::kMicrosecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept_tiles");
+
 void BM_TileAt(benchmark::State& state) {
   BenchReel& r = reel();
   const auto& lanes = r.view->lanes();
@@ -445,12 +489,13 @@ struct HeaderReel {
     for (int i = 0; i < 60; ++i) {
       CaptionLine line;
       line.id = "line" + std::to_string(i);
-      line.start = i * 1500;
+      line.start = int64_t{i} * 1500;
       line.end = line.start + 1200;
       std::vector<CaptionWord> words;
       for (int w = 0; w < 3; ++w) {
-        words.push_back(
-            {.text = "word" + std::to_string(i + w), .start = w * 400, .end = w * 400 + 350});
+        words.push_back({.text = "word" + std::to_string(i + w),
+                         .start = int64_t{w} * 400,
+                         .end = int64_t{w} * 400 + 350});
       }
       line.words = SharedList<CaptionWord>(std::move(words));
       line.trackKey = i % 3 == 0 ? "cap-2" : "";
@@ -561,7 +606,7 @@ void BM_SecondClickToFocusedField(benchmark::State& state) {
   for (std::size_t i = 0; i < lanes.size() && !at; ++i) {
     if (!lanes[i].isCaption() || lanes[i].tiles.empty()) continue;
     const TimelineTile& tile = lanes[i].tiles[0];
-    const double middle = (tile.startMs + tile.endMs) / 2.0;
+    const double middle = double(tile.startMs + tile.endMs) / 2.0;
     at = {tg::xAt(int64_t(middle), r.view->pixelsPerSecond()),
           tg::laneTop(lanes, i) + lanes[i].height / 2};
   }

@@ -28,6 +28,7 @@
 #include "controls/ui/labeled_dropdown.h"
 #include "controls/ui/labeled_slider.h"
 #include "controls/ui/material_icon.h"
+#include "controls/ui/toggle_row.h"
 #include "controls/ui/value_entry.h"
 #include "core/app_providers.h"
 #include "core/container.h"
@@ -38,12 +39,14 @@
 #include "core/tool_locator.h"
 #include "editor/clip_inspector_model.h"
 #include "editor/inspector_hosts.h"
+#include "editor/ui/audio/audio_hosts.h"
 #include "editor/ui/inspector/clip_inspector.h"
 #include "editor/ui/inspector/keyframe_strip.h"
 #include "editor/ui/inspector/multicam_panel.h"
 #include "editor/ui/inspector/reel_inspector_panel.h"
 #include "fx/crop_entry_checks.h"
 #include "fx/ui/beauty_section.h"
+#include "fx/ui/reverse_clip_control.h"
 #include "l10n/current_texts.h"
 #include "l10n/enum_labels.h"
 #include "panel_test_support.h"
@@ -416,23 +419,30 @@ TEST(CropEntryChecks, AnOverlaysSegmentSpansItsPlayedSourceAndReversedPiecesPlay
 
 // Another segment moves the beauty section with the clip inspector: it
 // shows the new segment's levels, and a level set then reaches it alone.
-TEST_F(InspectorTest, TheBeautySectionMovesToAnotherSegment) {
+TEST_F(InspectorTest, TheBeautySectionAndTheReverseSwitchMoveToAnotherSegment) {
   addAsset("a1", 1080, 1920);
   ReelComposition composition;
   for (const auto& [id, smooth] : {std::pair{"c1", 10}, std::pair{"c2", 40}}) {
     SegmentSettings settings;
     settings.beauty.smooth = smooth;
+    settings.reversed = smooth > 10;
     composition = composition.withSegmentSettings(id, settings);
   }
   open(testing::reelOf({seg("c1", 0, 2000, SegmentType::clip, "a1"),
                         seg("c2", 2000, 4000, SegmentType::clip, "a1")}),
        composition);
+  InspectorHosts hosts;
+  hosts.reverseClipControl = buildReverseClipControl;
+  plugIn(hosts);
   auto& panel = showPanel();
   select(SelectionKind::segment, "c1");
   const auto sections = testing::findWidgets<BeautySection>(panel);
   ASSERT_EQ(sections.size(), 1u);
   BeautySection& beauty = *sections.front();
   EXPECT_EQ(beauty.smoothSlider().model().config().value, 10);
+  const auto switches = testing::findWidgets<ReverseClipControl>(panel);
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_FALSE(switches.front()->row().value());
 
   select(SelectionKind::segment, "c2");
   ASSERT_EQ(testing::findWidgets<BeautySection>(panel), sections);
@@ -441,6 +451,11 @@ TEST_F(InspectorTest, TheBeautySectionMovesToAnotherSegment) {
   beauty.setBeautyLevels('s', 55);
   EXPECT_EQ(settingsOf("c2").beauty.smooth, 55);
   EXPECT_EQ(settingsOf("c1").beauty.smooth, 10);
+  ASSERT_EQ(testing::findWidgets<ReverseClipControl>(panel), switches);
+  EXPECT_TRUE(switches.front()->row().value());
+  switches.front()->row().toggle().set_active(false);
+  EXPECT_FALSE(settingsOf("c2").reversed);
+  EXPECT_FALSE(settingsOf("c1").reversed);
 }
 
 TEST_F(InspectorTest, TheClipInspectorIsBuiltAheadAndTheFirstSegmentSelectedShowsIt) {

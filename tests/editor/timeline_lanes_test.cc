@@ -174,6 +174,56 @@ TEST_F(TimelineLanesTest, CaptionTilesAreKeptWhileTheCuesAreTheSameList) {
   }
 }
 
+// Cues that only moved (as after a split shifts the later lines) keep
+// their tiles' labels, and a lane none of whose cues moved keeps its list;
+// the lanes are what a build from nothing makes.
+TEST_F(TimelineLanesTest, CaptionTilesOfCuesThatOnlyMovedShareTheirLabels) {
+  ReelComposition c;
+  c.captions.enabled = true;
+  c.captions.lines = SharedList<CaptionLine>({line("l1", ""), line("l2", "cap-2")});
+  const auto controller = makeController({seg("s", 0, 9000)}, c);
+  const auto cuesAt = [](int64_t l3, int64_t l4, int64_t l2) {
+    return std::make_shared<const CaptionCueList>(
+        CaptionCueList{cue("l1", "", 100, 900, {"one", "two"}), cue("l2", "cap-2", l2, l2 + 400),
+                       cue("l3", "", l3, l3 + 500, {"three"}),
+                       cue(std::nullopt, "", l4, l4 + 500, {"four", "five"})});
+  };
+  struct Case {
+    std::string name;
+    int64_t l3, l4, l2;
+    std::set<std::string> movedLanes;
+  };
+  const std::vector<Case> cases{
+      {"later cues by 300 ms", 1300, 2300, 500, {""}},
+      {"a cue past its neighbour", 3000, 2000, 500, {""}},
+      {"the other lane's cue", 1000, 2000, 700, {"cap-2"}},
+      {"both lanes", 1001, 2001, 499, {"", "cap-2"}},
+      {"none", 1000, 2000, 500, {}},
+  };
+  for (const Case& m : cases) {
+    cache = {};
+    const auto before = lanesOf(*controller, cuesAt(1000, 2000, 500));
+    const auto next = cuesAt(m.l3, m.l4, m.l2);
+    const auto lanes = lanesOf(*controller, next);
+    CaptionTileCache fresh;
+    ASSERT_EQ(lanes, timelineLanes(*controller, assets, next, fresh,
+                                   {controller->mainMagnet(), controller->linkage()}))
+        << m.name;
+    ASSERT_EQ(lanes.size(), before.size()) << m.name;
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+      if (!lanes[i].captionKey) continue;
+      const bool moved = m.movedLanes.contains(*lanes[i].captionKey);
+      EXPECT_EQ(lanes[i].tiles.sharesWith(before[i].tiles), !moved) << m.name << " " << i;
+      for (const TimelineTile& tile : lanes[i].tiles) {
+        const auto old = std::find_if(before[i].tiles.begin(), before[i].tiles.end(),
+                                      [&](const TimelineTile& t) { return t.id == tile.id; });
+        ASSERT_NE(old, before[i].tiles.end()) << m.name;
+        EXPECT_EQ(&old->label.str(), &tile.label.str()) << m.name << " " << tile.label;
+      }
+    }
+  }
+}
+
 TEST_F(TimelineLanesTest, TilesFollowTheTable) {
   assets["asset"].localPath = "/media/talk.mp4";
   ReelComposition c;

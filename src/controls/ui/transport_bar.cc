@@ -122,8 +122,10 @@ void TransportBar::setPlayState(bool playing, bool fullScreen) {
 }
 
 void TransportBar::showTimes() {
-  time_->set_text(narrow_ ? fields_.currentTimeText
-                          : fields_.currentTimeText + " / " + fields_.totalTimeText);
+  const std::string text =
+      narrow_ ? fields_.currentTimeText : fields_.currentTimeText + " / " + fields_.totalTimeText;
+  // Unchanged, it is left alone: a label's text set again lays the bar out again.
+  if (time_->get_text().raw() != text) time_->set_text(text);
 }
 
 void TransportBar::showFields() {

@@ -11,7 +11,8 @@ ValueEntry::ValueEntry() {
 
 void ValueEntry::showText(const std::string& text) {
   shown_ = text;
-  if (get_text() != text) set_text(text);
+  // Bytes compared (a text comparison collates by the language's rules).
+  if (get_text().raw() != text) set_text(text);
 }
 
 void ValueEntry::releaseFocus() {

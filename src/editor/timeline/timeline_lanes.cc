@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,8 +134,9 @@ std::vector<TimelineTile> mainTiles(const TimelineController& controller,
     tile.kind = SelectionKind::segment;
     tile.startMs = p.startMs;
     tile.endMs = p.endMs();
-    tile.label = segmentLabel(p, composition);
-    appendEffects(tile.label, p.settings.effects);
+    std::string label = segmentLabel(p, composition);
+    appendEffects(label, p.settings.effects);
+    tile.label = std::move(label);
     tile.color = p.segment.isHook() ? kHookColor : kClipColor;
     tile.draggable = false;
     tile.trimmable = !flags.mainMagnet;
@@ -169,12 +171,13 @@ std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
   };
   for (const VideoClip& v : composition.videos) {
     if (skipped(v.trackId)) continue;
+    std::string label = fileNameOf(v.path);
+    appendEffects(label, v.clipEffects);
     TimelineTile tile =
-        itemTile(v.id, SelectionKind::video, v.start, v.end(), fileNameOf(v.path), kVideoColor);
+        itemTile(v.id, SelectionKind::video, v.start, v.end(), std::move(label), kVideoColor);
     tile.assetId = v.assetId;
     tile.sourceInMs = v.sourceIn;
     tile.speed = v.speed;
-    appendEffects(tile.label, v.clipEffects);
     tile.keyframeTimesMs = keyframeTimes(v.keyframes, v.start);
     if (v.keepAudio && v.volume > 0) tile.waveformSource = v.path;
     tile.linked = isLinked(controller, linkage, v.id, v.linkId);
@@ -300,23 +303,24 @@ TimelineTile captionTile(const CaptionCue& cue) {
   tile.endMs = cueEnd(cue);
   std::size_t length = 0;
   for (const TimedWord& word : cue.words) length += word.text.size() + 1;
-  tile.label.reserve(length);
+  std::string label;
+  label.reserve(length);
   for (const TimedWord& word : cue.words) {
-    if (!tile.label.empty()) tile.label += ' ';
-    tile.label += word.text;
+    if (!label.empty()) label += ' ';
+    label += word.text;
   }
+  tile.label = std::move(label);
   tile.color = kCaptionColor;
   tile.draggable = tile.trimmable = cue.lineId.has_value();
   return tile;
 }
 
-// Whether the tile is what captionTile() makes of the cue, without making it.
-bool tileShowsCue(const TimelineTile& tile, const CaptionCue& cue) {
-  if (tile.id != cue.lineId || tile.startMs != cueStart(cue) || tile.endMs != cueEnd(cue)) {
-    return false;
-  }
+// Whether the tile shows the cue's line and words as captionTile() would,
+// at whatever times, without making a tile.
+bool tileShowsCueText(const TimelineTile& tile, const CaptionCue& cue) {
+  if (tile.id != cue.lineId) return false;
   // The words joined by single spaces, as captionTile() joins them.
-  std::string_view rest = tile.label;
+  std::string_view rest = tile.label.str();
   bool started = false;
   for (const TimedWord& word : cue.words) {
     if (started) {
@@ -330,29 +334,56 @@ bool tileShowsCue(const TimelineTile& tile, const CaptionCue& cue) {
   return rest.empty();
 }
 
-// Whether the kept caption tiles show the cues as they are: each lane's
-// tiles in the order of its cues.
-bool captionTilesShow(const CaptionTileCache& cache, const CaptionCueList& cues) {
-  std::map<std::string_view, std::size_t> next;
+// Brings the kept caption tiles to the cues when each lane's tiles still
+// show its cues' lines and words, in the order of its cues, and only times
+// differ: a cue that moved gets a copy of its tile at the new times (the
+// label is shared, not made again) and a lane none of whose cues moved
+// keeps its list. The result is what a build from nothing makes. False,
+// changing nothing, otherwise.
+bool retimeCaptionTiles(CaptionTileCache& cache, const CaptionCueList& cues) {
+  struct LaneRetime {
+    const SharedList<TimelineTile>* kept = nullptr;
+    std::size_t next = 0;
+    // The lane's tiles once one of its cues moved.
+    std::optional<std::vector<TimelineTile>> moved;
+  };
+  std::map<std::string_view, LaneRetime> lanes;
+  for (const auto& [key, tiles] : cache.byKey) lanes[key].kept = &tiles.first;
   for (const CaptionCue& cue : cues) {
-    const auto kept = cache.byKey.find(cue.trackKey);
-    if (kept == cache.byKey.end()) return false;
-    std::size_t& index = next[cue.trackKey];
-    const SharedList<TimelineTile>& tiles = kept->second.first;
-    if (index >= tiles.size() || !tileShowsCue(tiles[index], cue)) return false;
-    ++index;
+    const auto lane = lanes.find(cue.trackKey);
+    if (lane == lanes.end()) return false;
+    LaneRetime& at = lane->second;
+    const auto& kept = at.kept->items();
+    if (at.next >= kept.size() || !tileShowsCueText(kept[at.next], cue)) return false;
+    const int64_t start = cueStart(cue);
+    const int64_t end = cueEnd(cue);
+    const TimelineTile& tile = kept[at.next];
+    if (!at.moved && (tile.startMs != start || tile.endMs != end)) {
+      at.moved.emplace();
+      at.moved->reserve(kept.size());
+      at.moved->assign(kept.begin(), kept.begin() + std::ptrdiff_t(at.next));
+    }
+    if (at.moved) {
+      at.moved->push_back(tile);
+      at.moved->back().startMs = start;
+      at.moved->back().endMs = end;
+    }
+    ++at.next;
   }
-  if (next.size() != cache.byKey.size()) return false;
-  return std::all_of(next.begin(), next.end(), [&cache](const auto& entry) {
-    return cache.byKey.find(entry.first)->second.first.size() == entry.second;
-  });
+  for (const auto& [key, at] : lanes) {
+    if (at.next != at.kept->size()) return false;
+  }
+  for (auto& [key, at] : lanes) {
+    if (at.moved) cache.byKey.find(key)->second = finishTiles(std::move(*at.moved));
+  }
+  return true;
 }
 
 void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition& composition,
                         const std::shared_ptr<const CaptionCueList>& cues,
                         CaptionTileCache& cache) {
   if (!composition.captions.enabled || !cues || cues->empty()) return;
-  if (!sameCueList(cache.cues, cues) && captionTilesShow(cache, *cues)) cache.cues = cues;
+  if (!sameCueList(cache.cues, cues) && retimeCaptionTiles(cache, *cues)) cache.cues = cues;
   if (!sameCueList(cache.cues, cues)) {
     std::map<std::string, std::vector<TimelineTile>> byKey;
     // Tiles are large to move: each lane's list is made at its size.
@@ -378,6 +409,13 @@ void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition&
 }
 
 }  // namespace
+
+const std::string& TileLabel::emptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::ostream& operator<<(std::ostream& out, const TileLabel& label) { return out << label.str(); }
 
 bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
                  const std::shared_ptr<const CaptionCueList>& b) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,33 @@ struct MediaAsset;
 struct PlacedSegment;
 struct ReelComposition;
 
+// A tile's label: its text is shared, read-only, by the tile and its
+// copies, so a tile copied for an item that only moved makes no new text.
+class TileLabel {
+ public:
+  TileLabel() = default;
+  TileLabel(std::string text)  // NOLINT(google-explicit-constructor)
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  TileLabel(const char* text)  // NOLINT(google-explicit-constructor)
+      : TileLabel(std::string(text)) {}
+
+  const std::string& str() const { return text_ ? *text_ : emptyText(); }
+  operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
+  bool empty() const { return !text_; }
+
+  friend bool operator==(const TileLabel& a, const TileLabel& b) {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend bool operator==(const TileLabel& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const TileLabel& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TileLabel& label);
+
+ private:
+  static const std::string& emptyText();
+
+  std::shared_ptr<const std::string> text_;
+};
+
 // One item on a timeline lane, as the view draws and hit-tests it. A plain
 // value, rebuilt with the lanes.
 struct TimelineTile {
@@ -30,7 +58,7 @@ struct TimelineTile {
   SelectionKind kind = SelectionKind::segment;
   int64_t startMs = 0;
   int64_t endMs = 0;
-  std::string label;
+  TileLabel label;
   uint32_t color = 0;  // 0xRRGGBB
   bool draggable = false;
   bool trimmable = false;
@@ -89,7 +117,9 @@ bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
 // What the last lane build made, kept for the next one:
 // - the caption tiles of the last cue list, by lane key: a build with the
 //   same list makes no caption tile, nor one with another list whose cues
-//   the tiles still show as they are;
+//   the tiles still show as they are; cues that only moved get copies of
+//   their tiles at the new times (sharing their labels), and lanes none of
+//   whose cues moved keep their lists;
 // - the track lanes' tiles, by track id, with the snapshot they came from:
 //   a build makes the tiles of only those tracks whose items are in a list
 //   that is no longer the same shared list (a split or a paste of texts

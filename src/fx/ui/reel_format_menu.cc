@@ -91,6 +91,8 @@ void ReelFormatMenu::fillMenu() {
         [this, mode] { setReelReframeMode(controller_, mode); });
   }
   menu_->show_all();
+  // The new entries' checks.
+  shown_.reset();
   refresh();
 }
 
@@ -119,6 +121,9 @@ std::string ReelFormatMenu::text() const { return reelFormatLabel(controller_.re
 
 void ReelFormatMenu::refresh() {
   const Reel& reel = controller_.reel();
+  const std::pair format{reel.aspectRatio, reel.reframe};
+  if (shown_ == format) return;
+  shown_ = format;
   const std::string text = reelFormatLabel(reel.aspectRatio);
   icon_->setName(std::string(reelAspectIcon(reel.aspectRatio)));
   if (label_) label_->set_text(text);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "fx/reel_format.h"
 
@@ -49,6 +51,10 @@ class ReelFormatMenu : public Gtk::MenuButton {
   Gtk::Label* label_ = nullptr;
   Gtk::Menu* menu_ = nullptr;
   bool menuFilled_ = false;
+  // What refresh() last showed: a commit that changes neither sets nothing
+  // (a label's or tooltip's text set again lays the bar out again and asks
+  // the window system where the pointer is).
+  std::optional<std::pair<ReelAspect, ReframeMode>> shown_;
   std::array<Gtk::MenuItem*, kReelFormatAspects.size()> aspectItems_{};
   std::array<MaterialIcon*, kReelFormatAspects.size()> aspectIcons_{};
   std::array<Gtk::MenuItem*, kReelFormatModes.size()> modeItems_{};

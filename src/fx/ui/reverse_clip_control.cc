@@ -75,6 +75,15 @@ ReverseClipControl::~ReverseClipControl() {
   controller_->removeListener(listenerId_);
 }
 
+bool ReverseClipControl::setSegment(const std::string& segmentId) {
+  if (progress_) return false;
+  if (segmentId != segmentId_) {
+    segmentId_ = segmentId;
+    row_->setValue(reversed());
+  }
+  return true;
+}
+
 bool ReverseClipControl::reversed() const {
   return controller_->composition().segmentSettings(segmentId_).reversed;
 }

@@ -33,6 +33,10 @@ class ReverseClipControl : public Gtk::Box {
   // reversed; nothing when the segment, its source or project is missing.
   void reverse();
 
+  // Moves the switch to another segment and shows its flag; false, changing
+  // nothing, while a reversal runs (it stays with its segment).
+  bool setSegment(const std::string& segmentId);
+
   // The reversal's progress 0..1 while one runs.
   std::optional<double> progress() const { return progress_; }
   ToggleRow& row() { return *row_; }

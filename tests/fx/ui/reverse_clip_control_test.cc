@@ -147,12 +147,36 @@ TEST_F(ReverseClipControlTest, TapsWhileBusyAreIgnoredAndCancelChangesNothing) {
   control.row().toggle().set_active(true);
   EXPECT_FALSE(control.row().value());
   EXPECT_EQ(queue_->jobsOf(asset_.projectId).size(), 1u);
+  // The switch stays with the segment being reversed.
+  EXPECT_FALSE(control.setSegment("s2"));
   queue_->cancel(queue_->jobsOf(asset_.projectId)[0].id);
   ASSERT_TRUE(waitIdle());
   EXPECT_FALSE(host_->shownMessage().has_value());
   EXPECT_FALSE(settings().reversed);
   EXPECT_FALSE(fs::exists(target()));
   EXPECT_EQ(controller_->undoCount(), 0u);
+}
+
+// Moved to another segment, the switch shows and sets that segment's flag.
+TEST_F(ReverseClipControlTest, MovedToAnotherSegmentTheSwitchFollowsIt) {
+  EditorSnapshot snapshot{
+      testing::reelOf({testing::seg("s1", 500, 2500, SegmentType::clip, asset_.id),
+                       testing::seg("s2", 0, 500, SegmentType::clip, asset_.id)}),
+      ReelComposition{}};
+  SegmentSettings reversed;
+  reversed.reversed = true;
+  snapshot.composition = snapshot.composition.withSegmentSettings("s2", reversed);
+  controller_ =
+      std::make_shared<TimelineController>(std::make_shared<testing::FakeReelStore>(), snapshot,
+                                           std::make_shared<testing::ManualClock>());
+  ReverseClipControl& control = show(testing::locatorWith());
+  EXPECT_FALSE(control.row().value());
+  ASSERT_TRUE(control.setSegment("s2"));
+  EXPECT_TRUE(control.row().value());
+  control.row().toggle().set_active(false);
+  EXPECT_FALSE(controller_->composition().segmentSettings("s2").reversed);
+  EXPECT_FALSE(settings().reversed);
+  EXPECT_EQ(controller_->undoCount(), 1u);
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ void CanvasSettingsPanel::refresh() {
   // The name is a view into the path: the path must outlive it.
   const std::string path = state.effective.imagePath.value_or("");
   const auto name = canvasImageFileName(path);
-  imageName_->set_text(name.empty() ? currentTexts().none() : std::string(name));
+  // Unchanged, it is left alone: a label's text set again lays it out again.
+  const std::string shownName = name.empty() ? currentTexts().none() : std::string(name);
+  if (imageName_->get_text().raw() != shownName) imageName_->set_text(shownName);
 
   blur_->set_visible(state.showsBlurSlider());
   const auto& texts = currentTexts();

@@ -23,6 +23,7 @@
 #include "editor/ui/reframe/effects_stack.h"
 #include "editor/ui/reframe/transform_panel.h"
 #include "fx/ui/beauty_section.h"
+#include "fx/ui/reverse_clip_control.h"
 #include "l10n/current_texts.h"
 #include "media/project_providers.h"
 #include "timeline/ops/freeze_frame.h"
@@ -445,8 +446,9 @@ void ClipInspector::buildColorAndMulticam() {
 
 void ClipInspector::hostSections() {
   // Sections made by other editor panels are made for one segment: a new
-  // segment gets new ones; our own beauty section moves to it. The hints
-  // standing in for missing ones stay.
+  // segment gets new ones; our own beauty section moves to it, and so does
+  // the reverse switch unless a reversal of the old segment is under way.
+  // The hints standing in for missing ones stay.
   const auto& hosts = container_.read(inspectorHostsProvider);
   if (auto* own = hosts.beautySection ? nullptr : dynamic_cast<BeautySection*>(beauty_)) {
     own->setSegment(segmentId_);
@@ -458,6 +460,9 @@ void ClipInspector::hostSections() {
     beauty_->set_name("seg-beauty-body");
     beautySection_->addChild(*beauty_);
   }
+  auto* keptReverse =
+      hosts.reverseClipControl ? dynamic_cast<ReverseClipControl*>(reverse_) : nullptr;
+  if (keptReverse && keptReverse->setSegment(segmentId_)) return;
   if (reverse_ == nullptr || hosts.reverseClipControl) {
     retireWidget(reverse_);
     reverse_ = hosts.reverseClipControl

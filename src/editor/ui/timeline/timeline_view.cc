@@ -834,7 +834,7 @@ void TimelineView::startInlineCaption(const TimelineTile& tile) {
   if (editingCaptionId_ && editingCaptionId_ != tile.id) commitInlineCaption();
   editingCaptionId_ = tile.id;
   scene_.editingCaptionId = tile.id;
-  inlineEntry_.set_text(tile.label);
+  inlineEntry_.set_text(tile.label.str());
   inlineEntry_.show();
   followInlineEntry();
   canvas_.invalidate();
