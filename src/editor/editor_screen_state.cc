@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "audio/voice_effect_controller.h"
@@ -590,21 +589,36 @@ EditorScreenState::waveformsInUse() {
   // the sound clips or the assets; meanwhile only the waveforms still being
   // computed are asked for again.
   const auto& snapshot = controller_->currentSnapshot();
-  const auto sameMedia = [](const EditorSnapshot& before, const EditorSnapshot& after) {
-    const SnapshotChanges changes = changesBetween(before, after);
-    return !changes.segments && !changes.videos && !changes.audioClips;
+  // Many segments share a few media: each asset is looked up once. A split,
+  // a trim or a move keeps the assets the segments use.
+  std::vector<std::string_view> segmentAssets;
+  const auto gatherSegmentAssets = [&] {
+    segmentAssets.reserve(snapshot->reel.segments.size());
+    for (const ReelSegment& segment : snapshot->reel.segments) {
+      segmentAssets.emplace_back(segment.assetId);
+    }
+    std::sort(segmentAssets.begin(), segmentAssets.end());
+    segmentAssets.erase(std::unique(segmentAssets.begin(), segmentAssets.end()),
+                        segmentAssets.end());
   };
-  const bool same = waveformsSnapshot_ && playback_.assets == waveformsAssets_ &&
-                    sameMedia(*waveformsSnapshot_, *snapshot);
+  bool same = false;
+  if (waveformsSnapshot_ && playback_.assets == waveformsAssets_) {
+    const SnapshotChanges changes = changesBetween(*waveformsSnapshot_, *snapshot);
+    if (!changes.videos && !changes.audioClips) {
+      if (changes.segments) gatherSegmentAssets();
+      same = !changes.segments ||
+             std::equal(segmentAssets.begin(), segmentAssets.end(), waveformsSegmentAssets_.begin(),
+                        waveformsSegmentAssets_.end());
+    }
+  }
   waveformsSnapshot_ = snapshot;
   if (!same) {
     waveformsAssets_ = playback_.assets;
+    if (segmentAssets.empty()) gatherSegmentAssets();
+    waveformsSegmentAssets_.assign(segmentAssets.begin(), segmentAssets.end());
     std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
-    // Many segments share a few media: each asset is looked up once.
-    std::unordered_set<std::string_view> assetIds;
-    for (const ReelSegment& segment : controller_->reel().segments) {
-      if (!assetIds.insert(segment.assetId).second) continue;
-      const auto asset = playback_.assets->find(segment.assetId);
+    for (const std::string_view assetId : segmentAssets) {
+      const auto asset = playback_.assets->find(std::string(assetId));
       if (asset != playback_.assets->end()) {
         paths[asset->second.localPath] = asset->second.waveformPath;
       }

@@ -493,6 +493,8 @@ class EditorScreenState final : public EditorImportHost {
   // (path -> waveform file) whose waveform is still being computed.
   std::shared_ptr<const EditorSnapshot> waveformsSnapshot_;
   std::shared_ptr<const MediaAssets> waveformsAssets_;
+  // The assets the segments used then, sorted, each once.
+  std::vector<std::string> waveformsSegmentAssets_;
   std::map<std::string, std::optional<std::string>> waveformsAwaited_;
   TimelineHandle timelineHandle_;
   std::shared_ptr<const EditorSnapshot> clipboardSnapshot_;

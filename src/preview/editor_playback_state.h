@@ -86,6 +86,9 @@ struct EditorPlaybackState {
   PreviewPlayer* preview = nullptr;
   // The overlay video and audio clip player sets (layerSyncsOn).
   PreviewLayerSyncs layerSyncs;
+  // How many times syncPreviewLayers applied a plan: a change whose reload
+  // already synchronised the layers does not start them again.
+  std::uint64_t layerSyncCount = 0;
   // The layer lists of the composition and assets last planned: kept by
   // planPreviewLayers (preview_layers.h), which makes them again once
   // what they read of the reel, its tried-out composition or the assets

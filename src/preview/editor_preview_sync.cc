@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "preview/editor_playback.h"
@@ -62,12 +63,15 @@ void onTimelineChanged(EditorPlaybackState& state) {
   if (!state.timeline) return;
   if (state.rebuild) state.rebuild();
   const auto& tried = state.timeline->previewOverride();
+  const std::uint64_t syncs = state.layerSyncCount;
   if (tried == state.activeOverride) {
     reloadIfLayoutChanged(state);
   } else {
     applyPreviewOverride(state, tried);
   }
-  syncPreviewLayers(state);
+  // A reload's seek has synchronised the layers with the change already;
+  // a second run would only queue behind it and do the same again.
+  if (state.layerSyncCount == syncs) syncPreviewLayers(state);
 }
 
 void reloadIfLayoutChanged(EditorPlaybackState& state) {

@@ -27,7 +27,8 @@ struct TimelineLayout;
 bool playlistsEqual(const std::vector<PlaybackEntry>& a, const std::vector<PlaybackEntry>* b);
 
 // The controller's listener: a changed preview override is applied, else
-// the playlist is reloaded when the layout changed; then the layers follow.
+// the playlist is reloaded when the layout changed; then the layers follow
+// (once: a reload's seek takes them along).
 void onTimelineChanged(EditorPlaybackState& state);
 
 // Reloads the preview at the playhead when the effective layout is a new

@@ -286,6 +286,7 @@ std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& sta
 void syncPreviewLayers(EditorPlaybackState& state) {
   auto plan = planPreviewLayers(state);
   if (!plan) return;
+  ++state.layerSyncCount;
   if (state.preview) {
     MediaPlayer& player = state.preview->currentPlayer();
     if (player.state().volume != plan->main.volume) detach(player.setVolume(plan->main.volume));

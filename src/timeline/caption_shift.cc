@@ -23,30 +23,47 @@ std::optional<CaptionTrack> shiftedCaptions(
     return std::nullopt;
   }
 
-  const TimelineLayout& beforeLayout = layoutOfBefore();
-  const TimelineLayout& after = nextLayout();
-  std::unordered_map<std::string_view, int64_t> newStarts;
-  for (const auto& p : after.placements) newStarts.emplace(p.segment.id, p.startMs);
-  std::unordered_map<std::string_view, int64_t> oldStarts;
-  for (const auto& p : beforeLayout.placements) oldStarts.emplace(p.segment.id, p.startMs);
-
+  const auto& was = layoutOfBefore().placements;
+  const auto& now = nextLayout().placements;
+  // The segments in both layouts with their starts, in order. An edit
+  // changes a run of segments: the equal ends of both lists are walked
+  // without a lookup, the changed middle by its ids.
   struct Kept {
-    std::string_view id;
     int64_t oldStart;
     int64_t newStart;
   };
   std::vector<Kept> kept;
-  for (const auto& p : beforeLayout.placements) {
-    auto it = newStarts.find(p.segment.id);
-    if (it != newStarts.end()) kept.push_back({p.segment.id, p.startMs, it->second});
+  kept.reserve(was.size());
+  size_t head = 0;
+  while (head < was.size() && head < now.size() && was[head].segment.id == now[head].segment.id) {
+    kept.push_back({was[head].startMs, now[head].startMs});
+    ++head;
   }
-  size_t index = 0;
-  for (const auto& p : after.placements) {
-    if (!oldStarts.contains(p.segment.id)) continue;
-    if (index >= kept.size() || kept[index].id != p.segment.id) return std::nullopt;
-    ++index;
+  size_t wasEnd = was.size();
+  size_t nowEnd = now.size();
+  while (wasEnd > head && nowEnd > head &&
+         was[wasEnd - 1].segment.id == now[nowEnd - 1].segment.id) {
+    --wasEnd;
+    --nowEnd;
   }
-  if (kept.empty() || index != kept.size()) return std::nullopt;
+  if (wasEnd > head && nowEnd > head) {
+    std::unordered_map<std::string_view, size_t> nowIndex;
+    nowIndex.reserve(nowEnd - head);
+    for (size_t j = head; j < nowEnd; ++j) nowIndex.emplace(now[j].segment.id, j);
+    std::optional<size_t> previous;
+    for (size_t i = head; i < wasEnd; ++i) {
+      const auto found = nowIndex.find(was[i].segment.id);
+      if (found == nowIndex.end()) continue;
+      // Kept segments in another order.
+      if (previous && found->second <= *previous) return std::nullopt;
+      previous = found->second;
+      kept.push_back({was[i].startMs, now[found->second].startMs});
+    }
+  }
+  for (size_t i = wasEnd, j = nowEnd; i < was.size(); ++i, ++j) {
+    kept.push_back({was[i].startMs, now[j].startMs});
+  }
+  if (kept.empty()) return std::nullopt;
 
   const int64_t diff = kept.back().newStart - kept.back().oldStart;
   if (diff == 0) return std::nullopt;

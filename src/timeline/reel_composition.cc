@@ -231,6 +231,12 @@ AudioClip moveItemTo(const AudioClip& item, const std::string& trackId, int64_t 
 std::vector<ReelSegment> segmentsWithBeauty(const std::vector<ReelSegment>& segments,
                                             const ReelComposition& composition) {
   std::vector<ReelSegment> result;
+  // Most reels beautify nothing: no need to order their segments.
+  const auto& settings = composition.settingsBySegment;
+  if (std::none_of(settings.begin(), settings.end(),
+                   [](const auto& entry) { return entry.second.beauty.anyAboveZero(); })) {
+    return result;
+  }
   for (const ReelSegment& segment : orderedSegments(segments)) {
     if (segment.endMs > segment.startMs &&
         composition.segmentSettings(segment.id).beauty.anyAboveZero()) {

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui/texts_scope.h"
 #include "support/ui/widgets.h"
+#include "timeline/timeline_controller.h"
 #include "ui_harness.h"
 
 namespace tandrel {
@@ -26,16 +27,13 @@ class EditorReframePlans : public testing::EditorScreenFixture {
   std::optional<testing::TestWindow> window_;
 };
 
-TEST_F(EditorReframePlans, ThePreviewShowsTheCachedPlanOfAFaceFollowingReel) {
+TEST_F(EditorReframePlans, ThePreviewShowsTheCachedPlanOfAFaceFollowingReelAsItIsEdited) {
   // A wide source whose cached track holds a face at the left.
   db_->run([](DbSession& s) {
     s.customStatement(
         "UPDATE \"media_assets\" SET \"width\" = 1920, \"height\" = 1080 WHERE \"id\" = 'a1'");
   });
   addReel("r1", "reel", {{"a1", 1000, 4000}});
-  db_->run([](DbSession& s) {
-    s.customStatement("UPDATE \"reels\" SET \"reframe\" = 'autoFace' WHERE \"id\" = 'r1'");
-  });
   FaceTrackData track;
   track.width = 1920;
   track.height = 1080;
@@ -60,13 +58,39 @@ TEST_F(EditorReframePlans, ThePreviewShowsTheCachedPlanOfAFaceFollowingReel) {
   const EditorPreviewColumn* column = nullptr;
   ASSERT_TRUE(waitFor([&] {
     column = screen->previewColumn();
-    return column && column->autoReframeKeys().contains("r1-s0");
+    return column && screen->state().controller();
   }));
+  // The reel follows no faces until its mode says so.
+  TimelineController& controller = *screen->state().controller();
+  EXPECT_TRUE(column->autoReframeKeys().empty());
+  Reel following = controller.reel();
+  following.reframe = ReframeMode::autoFace;
+  controller.commitReel(following);
+  ASSERT_TRUE(waitFor([&] { return column->autoReframeKeys().contains("r1-s0"); }));
   // Times from the segment's in-point; the face keeps the crop at the left.
   const auto& keys = column->autoReframeKeys().at("r1-s0");
   EXPECT_EQ(keys.front().time, 0);
   EXPECT_LT(sampleCropKeyframes(keys, 1500), 0.2);
   EXPECT_TRUE(column->splitLayouts().empty());
+
+  // A split plans the new segment too; a mode that follows no faces shows
+  // no plan, and undoing it shows the plans again.
+  ReelSegment head = controller.reel().segments[0];
+  ReelSegment tail = head;
+  head.endMs = 2500;
+  tail.id = "tail";
+  tail.startMs = 2500;
+  controller.commitReel(controller.reel().withSegments({head, tail}));
+  EXPECT_TRUE(waitFor([&] {
+    return column->autoReframeKeys().contains("r1-s0") &&
+           column->autoReframeKeys().contains("tail");
+  }));
+  Reel centred = controller.reel();
+  centred.reframe = ReframeMode::center;
+  controller.commitReel(centred);
+  EXPECT_TRUE(column->autoReframeKeys().empty());
+  controller.undo();
+  EXPECT_TRUE(waitFor([&] { return column->autoReframeKeys().contains("tail"); }));
 }
 
 }  // namespace

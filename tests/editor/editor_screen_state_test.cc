@@ -590,6 +590,21 @@ TEST_F(EditorState, TheWaveformsInUseArriveWhenComputedAndFollowTheEdits) {
   EXPECT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first, second}; }, 60000));
   controller.undo();
   EXPECT_EQ(inUse(), std::vector<std::string>{first});
+
+  // A split keeps the media in use; a segment of another source adds its
+  // waveform although no overlay or sound clip changed.
+  const Reel& reel = controller.reel();
+  const ReelSegment whole = reel.segments[0];
+  ReelSegment head = whole;
+  head.endMs = 1000;
+  ReelSegment tail = whole;
+  tail.id = "tail";
+  tail.startMs = 1000;
+  controller.commitReel(reel.withSegments({head, tail}));
+  EXPECT_EQ(inUse(), std::vector<std::string>{first});
+  ReelSegment other{.id = "other", .assetId = "t2", .startMs = 0, .endMs = 1000};
+  controller.commitReel(controller.reel().withSegments({head, tail, other}));
+  EXPECT_TRUE(waitFor([&] { return inUse() == std::vector<std::string>{first, second}; }, 60000));
 }
 
 TEST_F(EditorState, TheToolIsKeptAndToldOnlyWhenItChanges) {

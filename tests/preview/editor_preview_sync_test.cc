@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,6 +204,47 @@ TEST(EditorPreviewSync, AnEditThatKeepsThePlaylistDoesNotReload) {
   EXPECT_EQ(r.f.state.lastCheckedLayout, r.f.controller->effectiveLayoutShared());
   EXPECT_EQ(countOf(r.preview.media.journal, ": open "), opens);
   EXPECT_EQ(countOf(r.preview.media.journal, ": seek "), 1) << "only the first load's seek";
+}
+
+// Each change of the reel starts one run of each layer set, whether or not
+// it reloads the playlist.
+TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
+  struct Case {
+    const char* name;
+    std::function<ReelComposition(const ReelComposition&)> edit;
+    bool reloads;
+  };
+  const std::vector<Case> cases = {
+      {"speed (reload)",
+       [](const ReelComposition& c) {
+         return withSettings(c, "s", [](SegmentSettings& s) { s.speed = 2; });
+       },
+       true},
+      {"text added",
+       [](const ReelComposition& c) {
+         ReelComposition edited = c;
+         TextOverlay caption;
+         caption.id = "t";
+         caption.end = 2000;
+         edited.texts = SharedList<TextOverlay>(std::vector<TextOverlay>{caption});
+         return edited;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneSegment r(1000);
+    const auto loaded = r.f.state.lastPlaylist;
+    const size_t videoRuns = r.f.videoRuns.size();
+    const size_t audioRuns = r.f.audioRuns.size();
+    r.f.controller->commit(c.edit(r.f.controller->composition()));
+    onTimelineChanged(r.f.state);
+    r.preview.run(300);
+    EXPECT_EQ(r.f.state.lastPlaylist != loaded, c.reloads);
+    EXPECT_EQ(r.f.videoRuns.size(), videoRuns + 1);
+    ASSERT_EQ(r.f.audioRuns.size(), audioRuns + 1);
+    EXPECT_EQ(r.f.audioRuns.back().timeMs, 1000);
+  }
 }
 
 TEST(EditorPreviewSync, TheMarkedRangeLoopsOnlyWithTheOption) {

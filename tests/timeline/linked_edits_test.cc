@@ -185,6 +185,18 @@ TEST_F(CaptionShift, LinesAfterAnEditFollowTheMainSequence) {
          s.reel = s.reel.withSegments({seg("a", 0, 500), seg("b", 0, 1000), seg("c", 0, 1000)});
        },
        {100, 600, 1600}},
+      {"segment added at the start",
+       [](EditorSnapshot& s) {
+         s.reel = s.reel.withSegments(
+             {seg("n", 0, 300), seg("a", 0, 1000), seg("b", 0, 1000), seg("c", 0, 1000)});
+       },
+       {400, 1400, 2400}},
+      {"middle segment replaced by two shorter ones",
+       [](EditorSnapshot& s) {
+         s.reel = s.reel.withSegments(
+             {seg("a", 0, 1000), seg("x", 0, 200), seg("y", 0, 300), seg("c", 0, 1000)});
+       },
+       {100, 1100, 1600}},
       {"removed middle segment",
        [](EditorSnapshot& s) {
          s.reel = s.reel.withSegments({seg("a", 0, 1000), seg("c", 0, 1000)});

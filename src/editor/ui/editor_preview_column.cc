@@ -19,12 +19,15 @@
 #include "editor/ui/editor_panes.h"
 #include "fx/face_analysis_providers.h"
 #include "fx/face_reframe_providers.h"
+#include "fx/face_reframe_service.h"
+#include "fx/face_track_request.h"
 #include "l10n/current_texts.h"
 #include "preview/preview_compositor.h"
 #include "preview/preview_player.h"
 #include "preview/ui/preview_badge.h"
 #include "preview/ui/preview_canvas_area.h"
 #include "preview/ui/preview_compositor_view.h"
+#include "timeline/reel_composition.h"
 #include "timeline/reel_reframe_request.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -208,7 +211,27 @@ void EditorPreviewColumn::showCompositor() {
 }
 
 void EditorPreviewColumn::watchReframePlans() {
-  ReelReframeRequest request(state_.controller()->reel());
+  const Reel& reel = state_.controller()->reel();
+  // The identity reads the segments and these fields alone: while they are
+  // the same, so is the identity (a commit of overlays, captions or
+  // settings builds none).
+  const auto sameFields = [&reel](const Reel& seen) {
+    return reel.segments.sharesWith(seen.segments) && reel.id == seen.id &&
+           reel.projectId == seen.projectId && reel.reframe == seen.reframe &&
+           reel.facePan == seen.facePan && reel.aspectRatio == seen.aspectRatio;
+  };
+  if (planReel_ && sameFields(*planReel_)) return;
+  planReel_ = reel;
+  // A reel that does not follow faces has no plans, whatever its segments.
+  if (!isAutoFaceReframe(reel.reframe)) {
+    if (planIdentity_ == kNoPlanIdentity) return;
+    planIdentity_ = kNoPlanIdentity;
+    planSubscriptions_.clear();
+    autoReframeKeys_ = {};
+    splitLayouts_ = {};
+    return;
+  }
+  ReelReframeRequest request(reel);
   if (request.identity == planIdentity_) return;
   planIdentity_ = request.identity;
   planSubscriptions_.clear();
@@ -232,7 +255,17 @@ void EditorPreviewColumn::watchReframePlans() {
 
 void EditorPreviewColumn::watchFaceTracks() {
   const TimelineController& controller = *state_.controller();
-  FaceTrackRequest request(controller.reel(), controller.effectiveComposition());
+  const Reel& reel = controller.reel();
+  const ReelComposition& composition = controller.effectiveComposition();
+  // The key reads the segments and their settings alone.
+  if (faceReelId_ == reel.id && faceSegments_ && reel.segments.sharesWith(*faceSegments_) &&
+      faceSettings_ && composition.settingsBySegment.sharesWith(*faceSettings_)) {
+    return;
+  }
+  faceReelId_ = reel.id;
+  faceSegments_ = reel.segments;
+  faceSettings_ = composition.settingsBySegment;
+  FaceTrackRequest request(reel, composition);
   if (request.key == faceKey_) return;
   faceKey_ = request.key;
   tandrel::Container& container = state_.container();

@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/shared_list.h"
+#include "core/shared_map.h"
 #include "core/subscription.h"
 #include "fx/face_track.h"
 #include "fx/reframe_plan_maps.h"
+#include "timeline/reel.h"
+#include "timeline/segment_settings.h"
 
 namespace Gtk {
 class Stack;
@@ -76,13 +81,21 @@ class EditorPreviewColumn : public Gtk::Box {
   Gtk::Widget* mixerPanel_ = nullptr;
   TransportBar* transport_ = nullptr;
   std::vector<Subscription> subscriptions_;
-  // The plans of the reel's identity in planIdentity_; empty while loading.
+  // The plans of the reel's identity in planIdentity_ (kNoPlanIdentity for
+  // a reel that follows no faces); empty while loading.
+  static constexpr const char* kNoPlanIdentity = "none";
   std::string planIdentity_;
+  // The reel the plans were last looked up for.
+  std::optional<Reel> planReel_;
   AutoReframeKeys autoReframeKeys_;
   SplitLayouts splitLayouts_;
   std::vector<Subscription> planSubscriptions_;
   // The ellipses of the key in faceKey_; empty while loading.
   std::string faceKey_;
+  // What the key was last made from.
+  std::string faceReelId_;
+  std::optional<SharedList<ReelSegment>> faceSegments_;
+  std::optional<SharedMap<std::string, SegmentSettings>> faceSettings_;
   FaceTracks faceTracks_;
   Subscription faceSubscription_;
   // The layout the two watches above last looked at: a new reel or
