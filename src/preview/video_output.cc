@@ -36,10 +36,26 @@ MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
 }
 
 MpvRenderContext& VideoOutput::claim(const void* holder, mpv_render_param* params,
-                                     std::function<void()> onLost) {
-  return claimWith(
-      holder, [&] { return std::make_unique<MpvRenderContext>(*core_, params); },
+                                     std::function<void()> onLost, GlRunner onContext) {
+  auto& render = claimWith(
+      holder,
+      [&] {
+        if (!onContext) return std::make_unique<MpvRenderContext>(*core_, params);
+        std::unique_ptr<MpvRenderContext> made;
+        onContext([&] { made = std::make_unique<MpvRenderContext>(*core_, params); });
+        return made;
+      },
       std::move(onLost));
+  onContext_ = std::move(onContext);
+  return render;
+}
+
+void VideoOutput::freeRender() {
+  auto render = std::move(render_);
+  if (render && onContext_) {
+    onContext_([&] { render.reset(); });
+  }
+  onContext_ = nullptr;
 }
 
 MpvRenderContext& VideoOutput::claimSoftware(const void* holder, std::function<void()> onLost) {
@@ -63,8 +79,9 @@ void VideoOutput::release(const void* holder) {
   if (!holder_ || holder != holder_) return;
   holder_ = nullptr;
   onLost_ = nullptr;
-  // The holder's OpenGL context is current now, as freeing its context needs.
-  render_.reset();
+  // The holder's OpenGL context is current now (or reached through its
+  // runner), as freeing its context needs.
+  freeRender();
   if (!handingOver_ && core_) {
     install(MpvRenderContext::software(*core_));
     park(std::move(render_));
@@ -80,7 +97,7 @@ void VideoOutput::handOver() {
     // A holder that did not let go loses the context all the same: there is
     // never a second one on the core.
     holder_ = nullptr;
-    render_.reset();
+    freeRender();
   }
 }
 

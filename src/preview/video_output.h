@@ -28,8 +28,10 @@ struct VideoRect {
 // release() with its own OpenGL context current). While no view holds it the
 // output keeps a context that renders into memory. libmpv drops the video
 // of the open media when a context goes, so each change of context reloads
-// it. videoRect() is the size of the current media's video, absent until
-// known. Main thread only.
+// it. A holder whose OpenGL context is current on another thread gives a
+// runner that runs a function there with it current and waits for it: the
+// context is made and freed through it. videoRect() is the size of the
+// current media's video, absent until known. Main thread only.
 class VideoOutput {
  public:
   // core: the player's core; null for an output that never has a picture.
@@ -40,11 +42,14 @@ class VideoOutput {
 
   ValueNotifier<std::optional<VideoRect>>& videoRect() { return videoRect_; }
 
+  using GlRunner = std::function<void(const std::function<void()>&)>;
+
   // params: mpv's creation parameters, ending with the invalid parameter.
   // Throws std::runtime_error when mpv refuses them or the output has no
-  // core.
+  // core. onContext: none when the holder's context is current on the
+  // calling thread.
   MpvRenderContext& claim(const void* holder, mpv_render_param* params,
-                          std::function<void()> onLost);
+                          std::function<void()> onLost, GlRunner onContext = {});
   // A render context into memory (tests, snapshots).
   MpvRenderContext& claimSoftware(const void* holder, std::function<void()> onLost);
   // Frees the render context when holder holds it.
@@ -65,12 +70,15 @@ class VideoOutput {
   void handOver();
   // Replaces the render context and brings the media's video back.
   MpvRenderContext& install(std::unique_ptr<MpvRenderContext> next);
+  // Frees the render context, through the holder's runner when it has one.
+  void freeRender();
 
   MpvCore* core_;
   std::unique_ptr<MpvRenderContext> render_;
   const void* holder_ = nullptr;
   bool handingOver_ = false;
   std::function<void()> onLost_;
+  GlRunner onContext_;
   ValueNotifier<std::optional<VideoRect>> videoRect_;
 };
 

@@ -1,0 +1,227 @@
+#include "preview/ui/preview_render_thread.h"
+
+#include <cairo.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "core/logging.h"
+#include "core/main_loop.h"
+#include "preview/main_loop_waker.h"
+#include "preview/ui/offscreen_gl.h"
+#include "preview/ui/scene_renderer.h"
+#include "preview/ui/video_textures.h"
+
+namespace tandrel {
+
+struct PreviewRenderThread::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Guarded by mutex:
+  std::optional<PreviewFrameRequest> request;
+  std::deque<std::function<void(PreviewRenderTools&)>> tasks;
+  std::shared_ptr<const PreviewFrame> finished;
+  bool videoWoken = false;
+  bool quit = false;
+  // Set before the thread starts, then only read.
+  std::shared_ptr<MainLoopWaker> frameWaker;
+  std::shared_ptr<MainLoopWaker> videoWaker;
+};
+
+namespace {
+
+// The render thread's own state: touched by that thread alone.
+class PreviewRenderLoop {
+ public:
+  explicit PreviewRenderLoop(PreviewRenderThread::Shared& shared) : shared_(shared) {}
+
+  void run() {
+    start();
+    for (;;) {
+      std::unique_lock lock(shared_.mutex);
+      shared_.changed.wait(lock, [&] {
+        return shared_.quit || !shared_.tasks.empty() || shared_.request || shared_.videoWoken;
+      });
+      if (!shared_.tasks.empty()) {
+        auto task = std::move(shared_.tasks.front());
+        shared_.tasks.pop_front();
+        lock.unlock();
+        try {
+          task(tools_);
+        } catch (const std::exception& error) {
+          logger("Preview").warning(std::string("preview render task: ") + error.what());
+        }
+        continue;
+      }
+      if (shared_.quit) break;
+      if (shared_.videoWoken) {
+        shared_.videoWoken = false;
+        lock.unlock();
+        if (videos_ && videos_->takeFrames()) MainLoopWaker::wake(shared_.videoWaker.get());
+        continue;
+      }
+      PreviewFrameRequest request = std::move(*shared_.request);
+      shared_.request.reset();
+      lock.unlock();
+      drawFrame(request);
+    }
+    stop();
+  }
+
+ private:
+  void start() {
+    try {
+      gl_.emplace(1, 1);
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("no OpenGL context for the preview: ") + error.what());
+      return;
+    }
+    try {
+      renderer_.emplace();
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("no OpenGL drawing for the preview: ") + error.what());
+      return;
+    }
+    videos_.emplace();
+    renderer_->videoTexture = [this](VideoOutput* output) { return videos_->textureOf(output); };
+    tools_ = {&*renderer_, &*videos_};
+    // A context's first program costs many times a later one on a software
+    // renderer: paid before the first frame arrives.
+    try {
+      renderer_->compilePictureProgram();
+    } catch (const std::exception& error) {
+      // The frames that need it report it.
+      logger("Preview").fine(std::string("picture program: ") + error.what());
+    }
+  }
+
+  void stop() {
+    tools_ = {};
+    videos_.reset();
+    renderer_.reset();
+    gl_.reset();
+  }
+
+  void drawFrame(const PreviewFrameRequest& request) {
+    if (!renderer_ || request.width <= 0 || request.height <= 0) return;
+    try {
+      if (gl_->width() != request.width || gl_->height() != request.height) {
+        gl_->resize(request.width, request.height);
+      }
+      videos_->size(request.videos);
+      videos_->update();
+      // The renderer sets again every piece of GL state it relies on, after
+      // libmpv's drawing above.
+      renderer_->draw(request.scene, gl_->framebuffer(), request.width, request.height,
+                      request.scale);
+      std::shared_ptr<cairo_surface_t> surface(
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, request.width, request.height),
+          cairo_surface_destroy);
+      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error("no memory for the frame");
+      }
+      cairo_surface_flush(surface.get());
+      gl_->readBgraInto(cairo_image_surface_get_data(surface.get()),
+                        cairo_image_surface_get_stride(surface.get()));
+      cairo_surface_mark_dirty(surface.get());
+      cairo_surface_set_device_scale(surface.get(), request.scale, request.scale);
+      auto frame = std::make_shared<const PreviewFrame>(PreviewFrame{
+          std::move(surface), request.width, request.height, request.scale,
+          videos_->framesRendered()});
+      {
+        const std::lock_guard lock(shared_.mutex);
+        shared_.finished = std::move(frame);
+      }
+      MainLoopWaker::wake(shared_.frameWaker.get());
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("preview frame not drawn: ") + error.what());
+    }
+  }
+
+  PreviewRenderThread::Shared& shared_;
+  std::optional<OffscreenGl> gl_;
+  std::optional<SceneRenderer> renderer_;
+  std::optional<VideoTextures> videos_;
+  PreviewRenderTools tools_;
+};
+
+}  // namespace
+
+PreviewRenderThread::PreviewRenderThread(std::function<void()> onFrame,
+                                         std::function<void()> onVideoFrame)
+    : shared_(std::make_shared<Shared>()),
+      frameWaker_(MainLoopWaker::create(std::move(onFrame))),
+      videoWaker_(MainLoopWaker::create(std::move(onVideoFrame))) {
+  shared_->frameWaker = frameWaker_;
+  shared_->videoWaker = videoWaker_;
+  thread_ = std::thread([shared = shared_] {
+    PreviewRenderLoop loop(*shared);
+    loop.run();
+  });
+}
+
+PreviewRenderThread::~PreviewRenderThread() {
+  frameWaker_->disarm();
+  videoWaker_->disarm();
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->quit = true;
+    shared_->request.reset();
+  }
+  shared_->changed.notify_one();
+  // The thread may be in a frame or freeing its context: the main loop does
+  // not wait for it.
+  runOnWorker([thread = std::make_shared<std::thread>(std::move(thread_))] { thread->join(); });
+}
+
+void PreviewRenderThread::draw(PreviewFrameRequest request) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->request = std::move(request);
+  }
+  shared_->changed.notify_one();
+}
+
+std::shared_ptr<const PreviewFrame> PreviewRenderThread::takeFrame() {
+  const std::lock_guard lock(shared_->mutex);
+  return std::exchange(shared_->finished, nullptr);
+}
+
+void PreviewRenderThread::call(const std::function<void(PreviewRenderTools&)>& fn) {
+  std::promise<void> done;
+  auto finished = done.get_future();
+  post([&fn, &done](PreviewRenderTools& tools) {
+    try {
+      fn(tools);
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  finished.get();
+}
+
+void PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->tasks.push_back(std::move(fn));
+  }
+  shared_->changed.notify_one();
+}
+
+std::function<void()> PreviewRenderThread::videoWake() const {
+  return [shared = shared_] {
+    {
+      const std::lock_guard lock(shared->mutex);
+      shared->videoWoken = true;
+    }
+    shared->changed.notify_one();
+  };
+}
+
+}  // namespace tandrel
