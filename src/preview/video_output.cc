@@ -36,18 +36,28 @@ MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
 }
 
 MpvRenderContext& VideoOutput::claim(const void* holder, mpv_render_param* params,
-                                     std::function<void()> onLost, GlRunner onContext) {
-  auto& render = claimWith(
-      holder,
-      [&] {
-        if (!onContext) return std::make_unique<MpvRenderContext>(*core_, params);
-        std::unique_ptr<MpvRenderContext> made;
-        onContext([&] { made = std::make_unique<MpvRenderContext>(*core_, params); });
-        return made;
-      },
+                                     std::function<void()> onLost) {
+  return claimWith(
+      holder, [&] { return std::make_unique<MpvRenderContext>(*core_, params); },
       std::move(onLost));
+}
+
+MpvCore& VideoOutput::claimLater(const void* holder, std::function<void()> onLost,
+                                 GlRunner onContext) {
+  handOver();
+  if (!core_) throw std::runtime_error("this media player has no video output");
+  // The parked context goes now: there is never a second one on the core.
+  render_.reset();
+  holder_ = holder;
+  onLost_ = std::move(onLost);
   onContext_ = std::move(onContext);
-  return render;
+  return *core_;
+}
+
+bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& render) {
+  if (!render || holder_ != holder || render_) return false;
+  install(std::move(render));
+  return true;
 }
 
 void VideoOutput::freeRender() {

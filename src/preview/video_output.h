@@ -28,9 +28,11 @@ struct VideoRect {
 // release() with its own OpenGL context current). While no view holds it the
 // output keeps a context that renders into memory. libmpv drops the video
 // of the open media when a context goes, so each change of context reloads
-// it. A holder whose OpenGL context is current on another thread gives a
-// runner that runs a function there with it current and waits for it: the
-// context is made and freed through it. videoRect() is the size of the
+// it. A holder whose OpenGL context is current on another thread claims
+// with claimLater: it makes the render context on that thread and hands it
+// over with adopt (meanwhile the core has none, and its video waits), and
+// gives a runner that runs a function there with its context current and
+// waits for it, through which the output frees the context. videoRect() is the size of the
 // current media's video, absent until known. Main thread only.
 class VideoOutput {
  public:
@@ -46,10 +48,17 @@ class VideoOutput {
 
   // params: mpv's creation parameters, ending with the invalid parameter.
   // Throws std::runtime_error when mpv refuses them or the output has no
-  // core. onContext: none when the holder's context is current on the
-  // calling thread.
+  // core.
   MpvRenderContext& claim(const void* holder, mpv_render_param* params,
-                          std::function<void()> onLost, GlRunner onContext = {});
+                          std::function<void()> onLost);
+  // Claims with no render context yet; the core to make one on (on the
+  // holder's thread, which may read only its handle). Throws
+  // std::runtime_error when the output has no core.
+  MpvCore& claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext);
+  // Installs the render context made for the holder's claim and brings the
+  // media's video onto it. False, leaving render with the caller, when the
+  // holder's claim ended or already has one.
+  bool adopt(const void* holder, std::unique_ptr<MpvRenderContext>& render);
   // A render context into memory (tests, snapshots).
   MpvRenderContext& claimSoftware(const void* holder, std::function<void()> onLost);
   // Frees the render context when holder holds it.

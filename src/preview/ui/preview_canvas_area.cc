@@ -5,6 +5,8 @@
 #include <mpv/render_gl.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "core/logging.h"
@@ -183,34 +185,84 @@ void PreviewCanvasArea::on_size_allocate(Gtk::Allocation& allocation) {
   requestFrame();
 }
 
+struct PreviewCanvasArea::MadeRenders {
+  std::mutex mutex;
+  // Guarded by mutex. Each is freed on the render thread, never here.
+  std::map<VideoOutput*, std::unique_ptr<MpvRenderContext>> renders;
+
+  std::unique_ptr<MpvRenderContext> take(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    auto found = renders.find(output);
+    if (found == renders.end()) return nullptr;
+    auto render = std::move(found->second);
+    renders.erase(found);
+    return render;
+  }
+};
+
 void PreviewCanvasArea::claim(VideoOutput* output) {
-  mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
-  char api[] = MPV_RENDER_API_TYPE_OPENGL;
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
-                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-  // The render context is made and freed with the render thread's context
-  // current; the main loop waits for that.
-  auto onContext = [thread = renderThread_.get()](const std::function<void()>& fn) {
-    thread->call([&fn](PreviewRenderTools&) { fn(); });
-  };
+  if (!made_) made_ = std::make_shared<MadeRenders>();
+  MpvCore* core = nullptr;
   try {
-    auto& render = output->claim(this, params, [this, output] { letGo(output); }, onContext);
-    claimed_.insert(output);
-    renderThread_->call([&render, output, wake = renderThread_->videoWake()](
-                            PreviewRenderTools& tools) {
-      render.wakeOnAnyThread(wake);
-      tools.videos->adopt(output, render);
-    });
+    core = &output->claimLater(
+        this, [this, output] { letGo(output); },
+        [thread = renderThread_.get()](const std::function<void()>& fn) {
+          thread->call([&fn](PreviewRenderTools&) { fn(); });
+        });
   } catch (const std::exception& error) {
     logger("Preview").warning(std::string("no video output: ") + error.what());
+    return;
   }
+  claimed_.insert(output);
+  // Made on the render thread (mpv's GL set-up is slow on a software
+  // renderer) while the main loop goes on; the core outlives the claim, and
+  // the claim ends (letGo) only after this task.
+  renderThread_->post([core, output, made = made_, wake = renderThread_->videoWake(),
+                       alive = std::weak_ptr<bool>(alive_), this](PreviewRenderTools& tools) {
+    mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    std::unique_ptr<MpvRenderContext> render;
+    try {
+      render = std::make_unique<MpvRenderContext>(*core, params);
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("no video output: ") + error.what());
+      return;
+    }
+    render->wakeOnAnyThread(wake);
+    tools.videos->adopt(output, *render);
+    {
+      const std::lock_guard lock(made->mutex);
+      made->renders[output] = std::move(render);
+    }
+    postToMain([alive, this, output] {
+      if (alive.lock()) finishClaim(output);
+    });
+  });
+}
+
+void PreviewCanvasArea::finishClaim(VideoOutput* output) {
+  if (!claimed_.contains(output)) return;  // let go of meanwhile, and freed
+  auto render = made_->take(output);
+  if (!render || output->adopt(this, render)) return;
+  // Not taken: freed where it was made.
+  renderThread_->post([output, render = std::shared_ptr<MpvRenderContext>(std::move(render))](
+                          PreviewRenderTools& tools) mutable {
+    tools.videos->forget(output);
+    render.reset();
+  });
 }
 
 void PreviewCanvasArea::letGo(VideoOutput* output) {
   if (!claimed_.erase(output)) return;
-  renderThread_->call([output](PreviewRenderTools& tools) {
+  // Waits for the frame in flight and for the claim's own task before it.
+  renderThread_->call([output, made = made_](PreviewRenderTools& tools) {
     if (tools.videos) tools.videos->forget(output);
+    // A context made but not handed over yet is freed here, with its GL
+    // context current.
+    if (made) made->take(output).reset();
   });
   output->release(this);
 }

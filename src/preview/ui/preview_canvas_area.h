@@ -14,6 +14,7 @@
 
 namespace tandrel {
 
+class MpvRenderContext;
 class PreviewRenderThread;
 struct PreviewFrame;
 
@@ -25,8 +26,9 @@ struct PreviewFrame;
 // the window keeps its partial repaints. A frame is drawn whenever a video of
 // the scene has a new one (libmpv's update callback wakes the render thread,
 // which asks the area for a scene). The area claims its scenes' videos on the
-// main thread, their render contexts made and freed on the render thread
-// while the main thread waits. Idle is inhibited while one of the watched
+// main thread; their render contexts are made on the render thread and
+// handed back (the main loop does not wait), and freed there while the main
+// thread waits (at most a frame in flight). Idle is inhibited while one of the watched
 // players plays and the area is shown. It compiles shader programs for the
 // scene builders; asked before it is realized, it answers once it is. Main
 // thread only.
@@ -73,6 +75,8 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   void sendFrame();
   void takeFrame();
   void claim(VideoOutput* output);
+  // Hands the render context made on the render thread to the output.
+  void finishClaim(VideoOutput* output);
   // Ends the area's claim on output (its render context freed on the
   // render thread).
   void letGo(VideoOutput* output);
@@ -92,6 +96,10 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   // so the main loop never waits for the context.
   bool ready_ = false;
   std::set<VideoOutput*, std::less<>> claimed_;
+  // Render contexts the render thread made, until the main thread hands each
+  // to its output; guarded by its own mutex (.cc).
+  struct MadeRenders;
+  std::shared_ptr<MadeRenders> made_;
   std::shared_ptr<const PreviewFrame> frame_;
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
