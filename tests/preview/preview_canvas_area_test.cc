@@ -150,12 +150,12 @@ TEST(PreviewCanvasAreaTest, GoesWithoutWaitingForAFrameInFlight) {
   const std::shared_ptr<void> opener(nullptr, [gate](void*) { gate->release(); });
   std::weak_ptr<const SceneNode> scene;
   area->setScene([&scene, gate](CanvasSize size) {
-    auto made = sceneNode(PainterNode{{0, 0, size.width, size.height},
-                                      [gate](cairo_t*, double, double) {
-                                        gate->entered = true;
-                                        gate->opened.wait();
-                                        gate->left = true;
-                                      }});
+    auto made =
+        sceneNode(PainterNode{{0, 0, size.width, size.height}, [gate](cairo_t*, double, double) {
+                                gate->entered = true;
+                                gate->opened.wait();
+                                gate->left = true;
+                              }});
     scene = made;
     return made;
   });

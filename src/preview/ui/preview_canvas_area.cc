@@ -83,8 +83,8 @@ SceneNodePtr PreviewCanvasArea::currentScene() const {
 void PreviewCanvasArea::on_realize() {
   Gtk::DrawingArea::on_realize();
   if (!renderThread_) {
-    renderThread_ = std::make_unique<PreviewRenderThread>([this] { takeFrame(); },
-                                                          [this] { requestFrame(); });
+    renderThread_ =
+        std::make_unique<PreviewRenderThread>([this] { takeFrame(); }, [this] { requestFrame(); });
     // Tasks run once the thread has made its context: this one says so.
     renderThread_->post([alive = std::weak_ptr<bool>(alive_), this](PreviewRenderTools& tools) {
       postToMain([alive, this, hasGl = tools.renderer != nullptr] {

@@ -130,9 +130,9 @@ class PreviewRenderLoop {
                         cairo_image_surface_get_stride(surface.get()));
       cairo_surface_mark_dirty(surface.get());
       cairo_surface_set_device_scale(surface.get(), request.scale, request.scale);
-      auto frame = std::make_shared<const PreviewFrame>(PreviewFrame{
-          std::move(surface), request.width, request.height, request.scale,
-          videos_->framesRendered()});
+      auto frame = std::make_shared<const PreviewFrame>(
+          PreviewFrame{std::move(surface), request.width, request.height, request.scale,
+                       videos_->framesRendered()});
       {
         const std::lock_guard lock(shared_.mutex);
         shared_.finished = std::move(frame);
