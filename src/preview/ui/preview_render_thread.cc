@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "core/logging.h"
@@ -34,6 +37,47 @@ struct PreviewRenderThread::Shared {
 };
 
 namespace {
+
+// The render threads not joined yet. A thread is joined once: by a worker
+// after its owner went, or at exit, whichever takes it first. At exit every
+// thread left is asked to end and joined before the GL driver's own exit
+// handlers run (the hook is registered after the driver is loaded), so no
+// thread draws or frees GL state while the process ends.
+struct PreviewRenderThreads {
+  std::mutex mutex;
+  std::condition_variable joined;
+  // Guarded by mutex: the threads no one joins yet, and how many workers
+  // are joining one.
+  std::map<PreviewRenderThread::Shared*, std::thread> running;
+  int joining = 0;
+
+  static PreviewRenderThreads& all() {
+    // Never destroyed: a worker may still look a thread up during exit.
+    static auto* threads = new PreviewRenderThreads();
+    return *threads;
+  }
+
+  // On a worker, once the owner went.
+  void join(PreviewRenderThread::Shared* shared) {
+    std::thread thread;
+    {
+      const std::lock_guard lock(mutex);
+      auto found = running.find(shared);
+      if (found == running.end()) return;
+      thread = std::move(found->second);
+      running.erase(found);
+      ++joining;
+    }
+    thread.join();
+    {
+      const std::lock_guard lock(mutex);
+      --joining;
+    }
+    joined.notify_all();
+  }
+
+  static void endAtExit();
+};
 
 // The render thread's own state: touched by that thread alone.
 class PreviewRenderLoop {
@@ -81,6 +125,8 @@ class PreviewRenderLoop {
       logger("Preview").warning(std::string("no OpenGL context for the preview: ") + error.what());
       return;
     }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&PreviewRenderThreads::endAtExit); });
     try {
       renderer_.emplace();
     } catch (const std::exception& error) {
@@ -150,6 +196,26 @@ class PreviewRenderLoop {
   PreviewRenderTools tools_;
 };
 
+void PreviewRenderThreads::endAtExit() {
+  auto& threads = all();
+  std::map<PreviewRenderThread::Shared*, std::thread> left;
+  {
+    const std::lock_guard lock(threads.mutex);
+    left.swap(threads.running);
+  }
+  for (auto& [shared, thread] : left) {
+    {
+      const std::lock_guard lock(shared->mutex);
+      shared->quit = true;
+    }
+    shared->changed.notify_one();
+    thread.join();
+  }
+  // And the ones workers are joining (the pool stops after this).
+  std::unique_lock lock(threads.mutex);
+  threads.joined.wait(lock, [&] { return threads.joining == 0; });
+}
+
 }  // namespace
 
 PreviewRenderThread::PreviewRenderThread(std::function<void()> onFrame,
@@ -159,10 +225,12 @@ PreviewRenderThread::PreviewRenderThread(std::function<void()> onFrame,
       videoWaker_(MainLoopWaker::create(std::move(onVideoFrame))) {
   shared_->frameWaker = frameWaker_;
   shared_->videoWaker = videoWaker_;
-  thread_ = std::thread([shared = shared_] {
-    PreviewRenderLoop loop(*shared);
-    loop.run();
-  });
+  auto& threads = PreviewRenderThreads::all();
+  const std::lock_guard lock(threads.mutex);
+  threads.running.emplace(shared_.get(), std::thread([shared = shared_] {
+                            PreviewRenderLoop loop(*shared);
+                            loop.run();
+                          }));
 }
 
 PreviewRenderThread::~PreviewRenderThread() {
@@ -176,7 +244,7 @@ PreviewRenderThread::~PreviewRenderThread() {
   shared_->changed.notify_one();
   // The thread may be in a frame or freeing its context: the main loop does
   // not wait for it.
-  runOnWorker([thread = std::make_shared<std::thread>(std::move(thread_))] { thread->join(); });
+  runOnWorker([shared = shared_] { PreviewRenderThreads::all().join(shared.get()); });
 }
 
 void PreviewRenderThread::draw(PreviewFrameRequest request) {

@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "preview/preview_scene.h"
 
@@ -63,7 +62,7 @@ class PreviewRenderThread {
   // of each waiting at a time.
   PreviewRenderThread(std::function<void()> onFrame, std::function<void()> onVideoFrame);
   // Does not wait for the thread: it finishes its tasks, frees its GL state
-  // and ends; a worker joins it.
+  // and ends; a worker joins it, or the process's exit does.
   ~PreviewRenderThread();
   PreviewRenderThread(const PreviewRenderThread&) = delete;
   PreviewRenderThread& operator=(const PreviewRenderThread&) = delete;
@@ -86,7 +85,6 @@ class PreviewRenderThread {
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<MainLoopWaker> frameWaker_;
   std::shared_ptr<MainLoopWaker> videoWaker_;
-  std::thread thread_;
 };
 
 }  // namespace tandrel
