@@ -79,13 +79,24 @@ struct PreviewRenderThreads {
   static void endAtExit();
 };
 
+// Held by a render thread while it runs GL: the software renderer's shader
+// compiler (LLVM) keeps process-wide state that two threads compiling at
+// once corrupt, so the preview's threads take turns.
+std::mutex& glTurn() {
+  static std::mutex turn;
+  return turn;
+}
+
 // The render thread's own state: touched by that thread alone.
 class PreviewRenderLoop {
  public:
   explicit PreviewRenderLoop(PreviewRenderThread::Shared& shared) : shared_(shared) {}
 
   void run() {
-    start();
+    {
+      const std::lock_guard turn(glTurn());
+      start();
+    }
     for (;;) {
       std::unique_lock lock(shared_.mutex);
       shared_.changed.wait(lock, [&] {
@@ -95,6 +106,7 @@ class PreviewRenderLoop {
         auto task = std::move(shared_.tasks.front());
         shared_.tasks.pop_front();
         lock.unlock();
+        const std::lock_guard turn(glTurn());
         try {
           task(tools_);
         } catch (const std::exception& error) {
@@ -106,14 +118,17 @@ class PreviewRenderLoop {
       if (shared_.videoWoken) {
         shared_.videoWoken = false;
         lock.unlock();
+        const std::lock_guard turn(glTurn());
         if (videos_ && videos_->takeFrames()) MainLoopWaker::wake(shared_.videoWaker.get());
         continue;
       }
       PreviewFrameRequest request = std::move(*shared_.request);
       shared_.request.reset();
       lock.unlock();
+      const std::lock_guard turn(glTurn());
       drawFrame(request);
     }
+    const std::lock_guard turn(glTurn());
     stop();
   }
 
