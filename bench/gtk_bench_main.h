@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "controls/ui/app_theme.h"
+#include "core/before_exit.h"
 
 // Five repetitions, reported as their aggregates.
 #define TANDREL_WIDGET_BENCHMARK(fn, unit) \
@@ -32,6 +33,7 @@ inline int runWidgetBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  runBeforeExit();
   return 0;
 }
 

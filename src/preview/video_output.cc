@@ -64,6 +64,9 @@ void VideoOutput::freeRender() {
   auto render = std::move(render_);
   if (render && onContext_) {
     onContext_([&] { render.reset(); });
+    // Not run: the context's thread has ended, and its GL context with it;
+    // freeing mpv's context here would reach for that GL context's objects.
+    if (render) static_cast<void>(render.release());
   }
   onContext_ = nullptr;
 }

@@ -52,7 +52,9 @@ class VideoOutput {
   MpvRenderContext& claim(const void* holder, mpv_render_param* params,
                           std::function<void()> onLost);
   // Claims with no render context yet; the core to make one on (on the
-  // holder's thread, which may read only its handle). Throws
+  // holder's thread, which may read only its handle). onContext runs a
+  // function on that thread; a context it did not free (the thread ended)
+  // is left unfreed. Throws
   // std::runtime_error when the output has no core.
   MpvCore& claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext);
   // Installs the render context made for the holder's claim and brings the

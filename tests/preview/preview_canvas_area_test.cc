@@ -10,6 +10,7 @@
 #include <map>
 
 #include "preview/preview_scene.h"
+#include "preview/ui/preview_render_thread.h"
 #include "support/ui/widgets.h"
 
 namespace tandrel {
@@ -168,6 +169,23 @@ TEST(PreviewCanvasAreaTest, GoesWithoutWaitingForAFrameInFlight) {
   gate->release();
   ASSERT_TRUE(testing::waitUntil([&] { return scene.expired(); }));
   window.hide();
+}
+
+// Before the process exits every render thread ends; the area's later
+// waits on its thread (a claim let go of while the program ends) return at
+// once instead of waiting for a thread that is gone.
+TEST(PreviewRenderThreadTest, EndsBeforeExitAndTakesNoTaskAfter) {
+  testing::ensureGtk();
+  PreviewRenderThread thread([] {}, [] {});
+  bool ran = false;
+  EXPECT_TRUE(thread.call([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_TRUE(ran);
+
+  PreviewRenderThread::endAll();
+  ran = false;
+  EXPECT_FALSE(thread.call([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_FALSE(thread.post([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -258,12 +258,15 @@ void PreviewCanvasArea::finishClaim(VideoOutput* output) {
 void PreviewCanvasArea::letGo(VideoOutput* output) {
   if (!claimed_.erase(output)) return;
   // Waits for the frame in flight and for the claim's own task before it.
-  renderThread_->call([output, made = made_](PreviewRenderTools& tools) {
+  const bool ran = renderThread_->call([output, made = made_](PreviewRenderTools& tools) {
     if (tools.videos) tools.videos->forget(output);
     // A context made but not handed over yet is freed here, with its GL
     // context current.
     if (made) made->take(output).reset();
   });
+  // The thread has ended, and its GL context with it: a context made there
+  // cannot be freed any more.
+  if (!ran && made_) static_cast<void>(made_->take(output).release());
   output->release(this);
 }
 

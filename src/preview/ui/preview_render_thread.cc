@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "preview/main_loop_waker.h"
@@ -31,6 +31,9 @@ struct PreviewRenderThread::Shared {
   std::shared_ptr<const PreviewFrame> finished;
   bool videoWoken = false;
   bool quit = false;
+  // Set by the thread once it takes no more tasks: a task posted after that
+  // never runs.
+  bool ended = false;
   // Set before the thread starts, then only read.
   std::shared_ptr<MainLoopWaker> frameWaker;
   std::shared_ptr<MainLoopWaker> videoWaker;
@@ -39,10 +42,12 @@ struct PreviewRenderThread::Shared {
 namespace {
 
 // The render threads not joined yet. A thread is joined once: by a worker
-// after its owner went, or at exit, whichever takes it first. At exit every
-// thread left is asked to end and joined before the GL driver's own exit
-// handlers run (the hook is registered after the driver is loaded), so no
-// thread draws or frees GL state while the process ends.
+// after its owner went, or before the process exits, whichever takes it
+// first. Before exit every thread left is asked to end and joined: the
+// driver's shader compiler (LLVM) registers exit handlers that free its
+// state when a compile first needs it, so a thread still drawing while the
+// process's exit handlers run uses freed memory, whatever handler of ours
+// came before.
 struct PreviewRenderThreads {
   std::mutex mutex;
   std::condition_variable joined;
@@ -76,7 +81,7 @@ struct PreviewRenderThreads {
     joined.notify_all();
   }
 
-  static void endAtExit();
+  static void endAll();
 };
 
 // Held by a render thread while it runs GL: the software renderer's shader
@@ -114,7 +119,10 @@ class PreviewRenderLoop {
         }
         continue;
       }
-      if (shared_.quit) break;
+      if (shared_.quit) {
+        shared_.ended = true;
+        break;
+      }
       if (shared_.videoWoken) {
         shared_.videoWoken = false;
         lock.unlock();
@@ -140,8 +148,6 @@ class PreviewRenderLoop {
       logger("Preview").warning(std::string("no OpenGL context for the preview: ") + error.what());
       return;
     }
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(&PreviewRenderThreads::endAtExit); });
     try {
       renderer_.emplace();
     } catch (const std::exception& error) {
@@ -211,7 +217,7 @@ class PreviewRenderLoop {
   PreviewRenderTools tools_;
 };
 
-void PreviewRenderThreads::endAtExit() {
+void PreviewRenderThreads::endAll() {
   auto& threads = all();
   std::map<PreviewRenderThread::Shared*, std::thread> left;
   {
@@ -226,7 +232,7 @@ void PreviewRenderThreads::endAtExit() {
     shared->changed.notify_one();
     thread.join();
   }
-  // And the ones workers are joining (the pool stops after this).
+  // And the ones workers are joining.
   std::unique_lock lock(threads.mutex);
   threads.joined.wait(lock, [&] { return threads.joining == 0; });
 }
@@ -240,6 +246,8 @@ PreviewRenderThread::PreviewRenderThread(std::function<void()> onFrame,
       videoWaker_(MainLoopWaker::create(std::move(onVideoFrame))) {
   shared_->frameWaker = frameWaker_;
   shared_->videoWaker = videoWaker_;
+  static std::once_flag beforeExit;
+  std::call_once(beforeExit, [] { addBeforeExit(&PreviewRenderThreads::endAll); });
   auto& threads = PreviewRenderThreads::all();
   const std::lock_guard lock(threads.mutex);
   threads.running.emplace(shared_.get(), std::thread([shared = shared_] {
@@ -275,10 +283,10 @@ std::shared_ptr<const PreviewFrame> PreviewRenderThread::takeFrame() {
   return std::exchange(shared_->finished, nullptr);
 }
 
-void PreviewRenderThread::call(const std::function<void(PreviewRenderTools&)>& fn) {
+bool PreviewRenderThread::call(const std::function<void(PreviewRenderTools&)>& fn) {
   std::promise<void> done;
   auto finished = done.get_future();
-  post([&fn, &done](PreviewRenderTools& tools) {
+  const bool posted = post([&fn, &done](PreviewRenderTools& tools) {
     try {
       fn(tools);
       done.set_value();
@@ -286,16 +294,27 @@ void PreviewRenderThread::call(const std::function<void(PreviewRenderTools&)>& f
       done.set_exception(std::current_exception());
     }
   });
+  if (!posted) return false;
   finished.get();
+  return true;
 }
 
-void PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
+bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
   {
     const std::lock_guard lock(shared_->mutex);
+    if (shared_->ended) {
+      // Neither run nor destroyed: what it holds may need the ended
+      // thread's GL context to be freed (the process is ending).
+      new std::function<void(PreviewRenderTools&)>(std::move(fn));
+      return false;
+    }
     shared_->tasks.push_back(std::move(fn));
   }
   shared_->changed.notify_one();
+  return true;
 }
+
+void PreviewRenderThread::endAll() { PreviewRenderThreads::endAll(); }
 
 std::function<void()> PreviewRenderThread::videoWake() const {
   return [shared = shared_] {

@@ -62,7 +62,7 @@ class PreviewRenderThread {
   // of each waiting at a time.
   PreviewRenderThread(std::function<void()> onFrame, std::function<void()> onVideoFrame);
   // Does not wait for the thread: it finishes its tasks, frees its GL state
-  // and ends; a worker joins it, or the process's exit does.
+  // and ends; a worker joins it, or endAll does.
   ~PreviewRenderThread();
   PreviewRenderThread(const PreviewRenderThread&) = delete;
   PreviewRenderThread& operator=(const PreviewRenderThread&) = delete;
@@ -70,13 +70,21 @@ class PreviewRenderThread {
   void draw(PreviewFrameRequest request);
   // The newest finished frame not taken yet, or null.
   std::shared_ptr<const PreviewFrame> takeFrame();
-  // Runs fn on the thread and waits for it; rethrows what it threw.
-  void call(const std::function<void(PreviewRenderTools&)>& fn);
-  // Runs fn on the thread later.
-  void post(std::function<void(PreviewRenderTools&)> fn);
+  // Runs fn on the thread and waits for it; rethrows what it threw. False,
+  // without running fn, once the thread has ended (endAll).
+  bool call(const std::function<void(PreviewRenderTools&)>& fn);
+  // Runs fn on the thread later; false, and fn never runs, once the thread
+  // has ended.
+  bool post(std::function<void(PreviewRenderTools&)> fn);
   // A function for mpv's update callback (any thread): has the thread ask its
   // videos for frames.
   std::function<void()> videoWake() const;
+
+  // Ends every render thread of the process, each after its tasks, and
+  // waits for them (and for the ones workers are joining). Run before the
+  // process exits (main_loop.h, runBeforeExit); a render thread made later
+  // is not ended.
+  static void endAll();
 
   // The state the thread and its owner share (defined in the .cc).
   struct Shared;
