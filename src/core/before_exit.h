@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "core/export.h"
+
 namespace tandrel {
 
 // Work the process must finish before its exit handlers run: for threads that
@@ -9,9 +11,9 @@ namespace tandrel {
 // register such a handler at any time, even after ours, so an exit handler
 // of our own cannot come first). Thread-safe. Each program's main() calls
 // runBeforeExit() once it is done, before it returns.
-void addBeforeExit(std::function<void()> work);
+TANDREL_EXPORT void addBeforeExit(std::function<void()> work);
 // Runs, on the calling thread, the work added so far, each once, newest
 // first.
-void runBeforeExit();
+TANDREL_EXPORT void runBeforeExit();
 
 }  // namespace tandrel
