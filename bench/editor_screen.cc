@@ -2,8 +2,9 @@
 // caption lines; ten sources with ten-minute transcripts), on the current X
 // display (make bench runs it under Xvfb) with the real players:
 // - OpenToFirstFrame: from building the route's page to the end of the
-//   first frame drawn with the loaded editor; FirstVideoFrame: to the first
-//   video frame in the preview; stall_ms: the longest the main loop was
+//   first frame drawn with the loaded editor; first_video_ms: to the first
+//   window frame that shows the video's picture in the preview (no_picture:
+//   the share of openings where it did not show); stall_ms: the longest the main loop was
 //   held meanwhile and in the second after; main_cpu_ms: the main thread's
 //   CPU time to the first frame (libmpv is loaded first, as the
 //   application's start-up does); frames_to_*, frame_cpu_to_*: the window's
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -367,8 +369,8 @@ class OpenEditor {
   }
 
   // Builds the page and runs the main loop until the loaded editor was
-  // drawn (the route's first frame) and the preview showed its first video
-  // frame; false when either took over a minute (a loaded machine or a
+  // drawn (the route's first frame) and the preview drew its first video
+  // texture; false when either took over a minute (a loaded machine or a
   // profiler slows the opening many times over).
   bool open() {
     started_ = Clock::now();
@@ -393,6 +395,57 @@ class OpenEditor {
     }
     firstVideoFrame_ = Clock::now();
     return firstVideoFrame_ < limit;
+  }
+
+  // After open(): runs the main loop until the window's frame that shows the
+  // video's picture (the preview's first texture can be drawn before libmpv
+  // has a picture for it, black), each new frame looked at once; false when
+  // none did within ten seconds. The first video frame is then that frame
+  // (or the time it gave up).
+  bool waitForPicture() {
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    int framesLookedAt = -1;
+    while (Clock::now() < limit) {
+      if (draws_ != framesLookedAt) {
+        framesLookedAt = draws_;
+        if (previewShowsPicture()) {
+          firstVideoFrame_ = Clock::now();
+          return true;
+        }
+      }
+      Gtk::Main::iteration(true);
+    }
+    firstVideoFrame_ = Clock::now();
+    return false;
+  }
+
+  // Whether the preview on the window shows the video's picture: the
+  // clip's bright colours on some of a grid of points over the canvas.
+  // Before the picture the canvas is black but for the overlays' and the
+  // captions' white text.
+  bool previewShowsPicture() {
+    int x = 0;
+    int y = 0;
+    if (!canvas_->get_mapped() || !canvas_->translate_coordinates(window_, 0, 0, x, y)) {
+      return false;
+    }
+    const int width = canvas_->get_allocated_width();
+    const int height = canvas_->get_allocated_height();
+    if (width < 8 || height < 8) return false;
+    const auto shown = Gdk::Pixbuf::create(window_.get_window(), x, y, width, height);
+    if (!shown) return false;
+    const guint8* pixels = shown->get_pixels();
+    int points = 0;
+    int coloured = 0;
+    for (int row = 0; row < height; row += 4) {
+      for (int column = 0; column < width; column += 4) {
+        const guint8* p = pixels + std::ptrdiff_t(row) * shown->get_rowstride() +
+                          std::ptrdiff_t(column) * shown->get_n_channels();
+        ++points;
+        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 96) ++coloured;
+      }
+    }
+    return coloured * 50 > points;
   }
 
   static void pump(int ms) {
@@ -452,11 +505,13 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double cpu = 0;
   FrameWatch::Totals toFirst, toVideo, toSettled;
   int longTurns = 0;
+  int withoutPicture = 0;
   for (auto _ : state) {
     OpenEditor editor;
     StallWatch watch;
     LongTurnWatch turns;
     if (!editor.open()) state.SkipWithError("the editor did not show its first video frame");
+    if (!editor.waitForPicture()) ++withoutPicture;
     addFrames(toFirst, editor.framesAtFirstFrame());
     addFrames(toVideo, editor.framesSoFar());
     OpenEditor::pump(1000);
@@ -470,7 +525,10 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   }
   // Turns over 20 ms per opening.
   state.counters["stalls_over_20ms"] = double(longTurns) / double(state.iterations());
+  // To the frame that shows the video's picture; an opening whose picture
+  // did not show counts the ten seconds waited, and no_picture says so.
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
+  state.counters["no_picture"] = double(withoutPicture) / double(state.iterations());
   state.counters["stall_ms"] = stall;
   state.counters["stall_cpu_ms"] = stallCpu;
   // Less bound to the machine's load than the wall times.

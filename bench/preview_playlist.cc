@@ -133,6 +133,30 @@ void BM_SyncPreviewLayersAfterAnEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncPreviewLayersAfterAnEdit)->Unit(benchmark::kMicrosecond);
 
+// The first sync after a commit that changed only a text overlay: the lists
+// are kept. The commit and the layout after it (which the editor's other
+// listeners ask for too) are not timed.
+void BM_SyncPreviewLayersAfterATextEdit(benchmark::State& state) {
+  const auto reel = editorReel();
+  TimelineController& controller = *reel->controller;
+  TextOverlay text;
+  text.id = "t";
+  text.end = 1000;
+  int step = 0;
+  syncPreviewLayers(reel->state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReelComposition next = controller.composition();
+    text.x = 0.1 + 0.001 * (++step % 500);
+    next.texts = SharedList<TextOverlay>({text});
+    controller.commit(std::move(next));
+    benchmark::DoNotOptimize(controller.effectiveLayout().mainEnd());
+    state.ResumeTiming();
+    syncPreviewLayers(reel->state);
+  }
+}
+BENCHMARK(BM_SyncPreviewLayersAfterATextEdit)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tandrel
 

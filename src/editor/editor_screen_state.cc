@@ -1,6 +1,8 @@
 #include "editor/editor_screen_state.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "audio/voice_effect_controller.h"
@@ -37,6 +39,7 @@
 #include "timeline/ops/item_updates.h"
 #include "timeline/reel_records.h"
 #include "timeline/repository_reel_store.h"
+#include "timeline/snapshot_changes.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 #include "transcribe/transcript_store.h"
@@ -587,18 +590,20 @@ EditorScreenState::waveformsInUse() {
   // the sound clips or the assets; meanwhile only the waveforms still being
   // computed are asked for again.
   const auto& snapshot = controller_->currentSnapshot();
-  const auto sameMedia = [](const EditorSnapshot& a, const EditorSnapshot& b) {
-    return a.reel.segments.sharesWith(b.reel.segments) &&
-           a.composition.videos.sharesWith(b.composition.videos) &&
-           a.composition.audioClips.sharesWith(b.composition.audioClips);
+  const auto sameMedia = [](const EditorSnapshot& before, const EditorSnapshot& after) {
+    const SnapshotChanges changes = changesBetween(before, after);
+    return !changes.segments && !changes.videos && !changes.audioClips;
   };
   const bool same = waveformsSnapshot_ && playback_.assets == waveformsAssets_ &&
-                    sameMedia(*snapshot, *waveformsSnapshot_);
+                    sameMedia(*waveformsSnapshot_, *snapshot);
   waveformsSnapshot_ = snapshot;
   if (!same) {
     waveformsAssets_ = playback_.assets;
     std::map<std::string, std::optional<std::string>> paths;  // media path -> waveform file
+    // Many segments share a few media: each asset is looked up once.
+    std::unordered_set<std::string_view> assetIds;
     for (const ReelSegment& segment : controller_->reel().segments) {
+      if (!assetIds.insert(segment.assetId).second) continue;
       const auto asset = playback_.assets->find(segment.assetId);
       if (asset != playback_.assets->end()) {
         paths[asset->second.localPath] = asset->second.waveformPath;

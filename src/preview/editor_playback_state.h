@@ -87,8 +87,9 @@ struct EditorPlaybackState {
   // The overlay video and audio clip player sets (layerSyncsOn).
   PreviewLayerSyncs layerSyncs;
   // The layer lists of the composition and assets last planned: kept by
-  // planPreviewLayers (preview_layers.h), which makes them again once the
-  // reel, its tried-out composition or the assets changed.
+  // planPreviewLayers (preview_layers.h), which makes them again once
+  // what they read of the reel, its tried-out composition or the assets
+  // changed.
   mutable std::shared_ptr<const PreviewLayerLists> layerLists;
 
   // Waveforms by media file path, for the speech test of music ducking.

@@ -62,6 +62,8 @@ void MpvRenderContext::setFrameHandler(std::function<void()> onFrame) {
   if (waker_) waker_->disarm();
   waker_ = MainLoopWaker::create(std::move(onFrame));
   mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
+  // A frame that came while the old waker was in place woke nobody.
+  MainLoopWaker::wake(waker_.get());
 }
 
 void MpvRenderContext::wakeOnAnyThread(std::function<void()> wake) {

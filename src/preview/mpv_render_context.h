@@ -38,13 +38,17 @@ class MpvRenderContext {
   // the one made with the core ahead of time when it has one.
   static std::unique_ptr<MpvRenderContext> software(MpvCore& core);
 
-  // Called on the main loop when mpv has a new frame or needs a redraw.
+  // Called on the main loop when mpv has a new frame or needs a redraw, and
+  // once after it is set.
   void setFrameHandler(std::function<void()> onFrame);
   // For a context used off the main thread: wake is called on mpv's own
   // thread when there may be a frame (it must only signal, and call nothing
   // of mpv); the caller asks frameWanted() on its own thread.
   void wakeOnAnyThread(std::function<void()> wake);
-  // mpv's update flags; true when a frame should be rendered.
+  // mpv's update flags; true when a new frame waits to be rendered. Must be
+  // called on each frame handler call. False does not mean the picture is
+  // drawn: mpv keeps a frame nobody rendered within 200 ms as its current
+  // one and does not call again, so a view that shows it renders anyway.
   bool frameWanted();
   // Renders with the given parameters (ending with the invalid parameter).
   void render(mpv_render_param* params);

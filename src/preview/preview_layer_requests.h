@@ -23,6 +23,8 @@ struct VideoLayerItems {
   std::set<std::string> silentIds;
   // -1..1 by layer id (0 when absent).
   std::map<std::string, double> pans;
+
+  bool operator==(const VideoLayerItems&) const = default;
 };
 
 // The arguments of one VideoLayerPlayers::sync.
@@ -41,6 +43,8 @@ struct AudioLayerItems {
   std::set<std::string> silencedIds;
   // -1..1 by clip id.
   std::map<std::string, double> pans;
+
+  bool operator==(const AudioLayerItems&) const = default;
 };
 
 // The arguments of one AudioClipPlayers::sync.

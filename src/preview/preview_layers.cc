@@ -15,6 +15,7 @@
 #include "timeline/multicam.h"
 #include "timeline/reel_composition.h"
 #include "timeline/segment_voice_clip.h"
+#include "timeline/snapshot_changes.h"
 #include "timeline/time_math.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
@@ -79,14 +80,18 @@ VideoClip matteLayerOf(const VideoClip& clip, const BackgroundMatte& matte) {
 // What the plan takes from the composition and the assets alone, made once
 // for each of them and shared by the requests of every time.
 struct PreviewLayerLists {
-  // What the lists were made from, kept so that their addresses name them.
+  // What the lists were made from, or were last found to still serve, kept
+  // so that their addresses name them.
   const TimelineController* timeline = nullptr;
   std::shared_ptr<const EditorSnapshot> snapshot;
   std::shared_ptr<const PreviewOverride> override;
   std::shared_ptr<const MediaAssets> assets;
 
-  // The effective composition without its disabled items.
-  ReelComposition heard;
+  // The effective composition without its disabled items. Plans read only
+  // its sound side (the mix, the multicam group, the main track, the sound
+  // clips and the tracks); lists kept for a later snapshot may hold older
+  // texts, images, effects, captions and groups.
+  std::shared_ptr<const ReelComposition> heard;
   std::shared_ptr<const AudioLayerItems> audio;
   std::shared_ptr<const VideoLayerItems> video;
   bool hasMusic = false;
@@ -97,6 +102,20 @@ struct PreviewLayerLists {
     return timeline == state.timeline && snapshot == state.timeline->currentSnapshot() &&
            override == state.timeline->previewOverride() && assets == state.assets;
   }
+
+  // Whether the lists also serve the state's current snapshot: the same
+  // timeline, tried-out composition and assets, and the commits since
+  // changed only lists no layer reads (texts, images, effects, captions,
+  // groups), so that the placements are the same too.
+  bool serve(const EditorPlaybackState& state) const {
+    if (timeline != state.timeline || override != state.timeline->previewOverride() ||
+        assets != state.assets) {
+      return false;
+    }
+    const SnapshotChanges changes = changesBetween(*snapshot, state.timeline->current());
+    return !changes.segments && !changes.segmentSettings && !changes.gaps && !changes.videos &&
+           !changes.audioClips && !changes.tracks && !changes.rest();
+  }
 };
 
 std::shared_ptr<const PreviewLayerLists> makePreviewLayerLists(
@@ -106,8 +125,9 @@ std::shared_ptr<const PreviewLayerLists> makePreviewLayerLists(
   lists->snapshot = timeline.currentSnapshot();
   lists->override = timeline.previewOverride();
   lists->assets = std::move(assetsShared);
-  lists->heard = timeline.effectiveComposition().withoutDisabledItems();
-  const ReelComposition& comp = lists->heard;
+  lists->heard = std::make_shared<const ReelComposition>(
+      timeline.effectiveComposition().withoutDisabledItems());
+  const ReelComposition& comp = *lists->heard;
   const AudioMixSettings& mix = comp.audioMix;
   const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
   const Track& main = comp.mainTrack;
@@ -203,10 +223,16 @@ std::shared_ptr<const PreviewLayerLists> makePreviewLayerLists(
 std::optional<PreviewLayerPlan> planPreviewLayers(const EditorPlaybackState& state) {
   if (!state.timeline) return std::nullopt;
   if (!state.layerLists || !state.layerLists->madeFrom(state)) {
-    state.layerLists = makePreviewLayerLists(*state.timeline, state.assets);
+    if (state.layerLists && state.layerLists->serve(state)) {
+      auto kept = std::make_shared<PreviewLayerLists>(*state.layerLists);
+      kept->snapshot = state.timeline->currentSnapshot();
+      state.layerLists = std::move(kept);
+    } else {
+      state.layerLists = makePreviewLayerLists(*state.timeline, state.assets);
+    }
   }
   const PreviewLayerLists& lists = *state.layerLists;
-  const ReelComposition& comp = lists.heard;
+  const ReelComposition& comp = *lists.heard;
   const AudioMixSettings& mix = comp.audioMix;
   const MulticamSetup* mc = comp.multicam ? &*comp.multicam : nullptr;
   const Track& main = comp.mainTrack;

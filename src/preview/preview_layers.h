@@ -31,7 +31,8 @@ struct PreviewLayerPlan {
 // The plan of the effective composition (disabled items left out) at the
 // layer time; none without a reel. The layer lists are made once for each
 // composition and set of assets (kept in the state) and shared by the plans
-// of every time. Secondary media carry derived ids:
+// of every time; commits that change only texts, images, effects, captions
+// or groups keep them. Secondary media carry derived ids:
 // "multicam:" + segment id (the main angle's sound under a segment cut from
 // another angle), "voice:" + segment or video clip id (its sound with the
 // voice effect), "mask:" + video clip id (its background matte) and

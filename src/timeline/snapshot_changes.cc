@@ -40,33 +40,43 @@ Reel restOf(const Reel& reel) {
 
 }  // namespace
 
+SnapshotChanges::SnapshotChanges(const EditorSnapshot& before, const EditorSnapshot& after)
+    : before_(&before), after_(&after) {
+  const ReelComposition& a = before.composition;
+  const ReelComposition& b = after.composition;
+  segments = !before.reel.segments.sharesWith(after.reel.segments);
+  segmentSettings = !a.settingsBySegment.sharesWith(b.settingsBySegment);
+  gaps = !a.gaps.sharesWith(b.gaps);
+  captions =
+      !sameLines(a.captions, b.captions) || !(withoutLines(a.captions) == withoutLines(b.captions));
+  texts = !a.texts.sharesWith(b.texts);
+  images = !a.images.sharesWith(b.images);
+  videos = !a.videos.sharesWith(b.videos);
+  effects = !a.effects.sharesWith(b.effects);
+  audioClips = !a.audioClips.sharesWith(b.audioClips);
+  tracks = !a.tracks.sharesWith(b.tracks) || !(a.mainTrack == b.mainTrack);
+  groups = !a.groups.sharesWith(b.groups);
+}
+
+bool SnapshotChanges::rest() const {
+  if (!rest_) {
+    rest_ = before_ != after_ && (!(restOf(before_->reel) == restOf(after_->reel)) ||
+                                  !(restOf(before_->composition) == restOf(after_->composition)));
+  }
+  return *rest_;
+}
+
 bool SnapshotChanges::any() const {
   return segments || segmentSettings || gaps || captions || texts || images || videos || effects ||
-         audioClips || tracks || groups || rest;
+         audioClips || tracks || groups || rest();
 }
 
 bool SnapshotChanges::onlyOverlayItems() const {
-  return !segments && !segmentSettings && !gaps && !captions && !tracks && !groups && !rest;
+  return !segments && !segmentSettings && !gaps && !captions && !tracks && !groups && !rest();
 }
 
 SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after) {
-  const ReelComposition& a = before.composition;
-  const ReelComposition& b = after.composition;
-  SnapshotChanges changes;
-  changes.segments = !before.reel.segments.sharesWith(after.reel.segments);
-  changes.segmentSettings = !a.settingsBySegment.sharesWith(b.settingsBySegment);
-  changes.gaps = !a.gaps.sharesWith(b.gaps);
-  changes.captions =
-      !sameLines(a.captions, b.captions) || !(withoutLines(a.captions) == withoutLines(b.captions));
-  changes.texts = !a.texts.sharesWith(b.texts);
-  changes.images = !a.images.sharesWith(b.images);
-  changes.videos = !a.videos.sharesWith(b.videos);
-  changes.effects = !a.effects.sharesWith(b.effects);
-  changes.audioClips = !a.audioClips.sharesWith(b.audioClips);
-  changes.tracks = !a.tracks.sharesWith(b.tracks) || !(a.mainTrack == b.mainTrack);
-  changes.groups = !a.groups.sharesWith(b.groups);
-  changes.rest = !(restOf(before.reel) == restOf(after.reel)) || !(restOf(a) == restOf(b));
-  return changes;
+  return SnapshotChanges(before, after);
 }
 
 }  // namespace tandrel

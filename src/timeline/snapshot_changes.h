@@ -1,11 +1,7 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
+#include <optional>
 
-#include "core/shared_list.h"
 #include "timeline/editor_snapshot.h"
 
 namespace tandrel {
@@ -15,8 +11,11 @@ namespace tandrel {
 // that is still the same shared object did not change; one copied without a
 // change still counts (readers may compare its items). Works across any run
 // of commits, e.g. a listener comparing the snapshot it last saw with the
-// current one after a held notice.
-struct SnapshotChanges {
+// current one after a held notice. The lists are told at once; the rest of
+// the reel and the composition is compared when first asked for, so the
+// snapshots must outlive that question.
+class SnapshotChanges {
+ public:
   bool segments = false;         // the reel's segment list
   bool segmentSettings = false;  // the settings by segment
   bool gaps = false;
@@ -28,46 +27,23 @@ struct SnapshotChanges {
   bool audioClips = false;
   bool tracks = false;  // the main track or the list of the others
   bool groups = false;
-  bool rest = false;  // anything else of the reel or the composition
 
+  // Anything else of the reel or the composition.
+  bool rest() const;
   bool any() const;
   // Only overlay item lists changed: what the main sequence, the captions
   // and the tracks show stays.
   bool onlyOverlayItems() const;
+
+ private:
+  friend SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after);
+  SnapshotChanges(const EditorSnapshot& before, const EditorSnapshot& after);
+
+  const EditorSnapshot* before_;
+  const EditorSnapshot* after_;
+  mutable std::optional<bool> rest_;
 };
 
 SnapshotChanges changesBetween(const EditorSnapshot& before, const EditorSnapshot& after);
-
-// The ids of the items of `after` that are new or differ from the item of
-// `before` with the same id, and the ids of `before` no longer in `after`,
-// each in list order.
-struct ItemIdChanges {
-  std::vector<std::string> addedOrChanged;
-  std::vector<std::string> removed;
-
-  bool operator==(const ItemIdChanges&) const = default;
-};
-
-template <class Item>
-ItemIdChanges changedItemIds(const SharedList<Item>& before, const SharedList<Item>& after) {
-  ItemIdChanges changes;
-  if (before.sharesWith(after)) return changes;
-  std::unordered_map<std::string_view, const Item*> earlier;
-  earlier.reserve(before.size());
-  for (const Item& item : before) earlier.emplace(item.id, &item);
-  std::unordered_map<std::string_view, bool> kept;
-  kept.reserve(after.size());
-  for (const Item& item : after) {
-    kept.emplace(item.id, true);
-    const auto found = earlier.find(item.id);
-    if (found == earlier.end() || !(*found->second == item)) {
-      changes.addedOrChanged.push_back(item.id);
-    }
-  }
-  for (const Item& item : before) {
-    if (!kept.contains(item.id)) changes.removed.push_back(item.id);
-  }
-  return changes;
-}
 
 }  // namespace tandrel

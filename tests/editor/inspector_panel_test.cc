@@ -443,6 +443,79 @@ TEST_F(InspectorTest, TheBeautySectionMovesToAnotherSegment) {
   EXPECT_EQ(settingsOf("c1").beauty.smooth, 10);
 }
 
+TEST_F(InspectorTest, TheClipInspectorIsBuiltAheadAndTheFirstSegmentSelectedShowsIt) {
+  addAsset("a1", 1080, 1920);
+  SegmentSettings slow;
+  slow.speed = 0.75;
+  open(testing::reelOf({seg("c1", 0, 2000, SegmentType::clip, "a1"),
+                        seg("c2", 2000, 4000, SegmentType::clip, "a1")}),
+       ReelComposition{}.withSegmentSettings("c2", slow));
+  auto& panel = showPanel();
+  ASSERT_TRUE(testing::waitUntil([&] { return panel.keptClipInspector() != nullptr; }));
+  ClipInspector* ahead = panel.keptClipInspector();
+  EXPECT_EQ(panel.shownChoice(), InspectorChoice::reel);
+  EXPECT_EQ(shownCount<ClipInspector>(panel), 0);
+
+  select(SelectionKind::segment, "c2");
+  EXPECT_EQ(panel.clipInspector(), ahead);
+  EXPECT_EQ(testing::findWidgets<ClipInspector>(panel), std::vector<ClipInspector*>{ahead});
+  EXPECT_TRUE(shown(*ahead));
+  EXPECT_EQ(ahead->segmentId(), "c2");
+  EXPECT_DOUBLE_EQ(ahead->speedSlider().model().config().value, 0.75);
+  EXPECT_TRUE(shown(ahead->transitionSection()));
+  ahead->volumeSlider().model().config().onChanged(0.5);
+  EXPECT_DOUBLE_EQ(settingsOf("c2").volume, 0.5);
+  EXPECT_DOUBLE_EQ(settingsOf("c1").volume, 1.0);
+}
+
+// However far the build ahead got when a segment comes, the
+// inspector then is the one a whole build makes for that segment.
+TEST_F(InspectorTest, AClipInspectorBuiltInStepsMatchesOneBuiltWhole) {
+  addAsset("a1", 1080, 1920);
+  SegmentSettings s;
+  s.speed = 1.5;
+  s.volume = 0.25;
+  s.saturation = 1.75;
+  s.transition = TransitionType::fade;
+  s.transitionMs = 600;
+  open(testing::reelOf({seg("c1", 0, 2000, SegmentType::clip, "a1"),
+                        seg("c2", 2000, 4000, SegmentType::clip, "a1")}),
+       ReelComposition{}.withSegmentSettings("c2", s));
+  // What the rows show, by name, below an inspector.
+  auto shownValues = [](ClipInspector& clip) {
+    std::vector<std::pair<std::string, double>> values;
+    for (LabeledSlider* slider : testing::findWidgets<LabeledSlider>(clip)) {
+      values.emplace_back(slider->get_name(), slider->model().config().value);
+    }
+    std::vector<std::pair<std::string, bool>> sections;
+    for (InspectorSection* section : testing::findWidgets<InspectorSection>(clip)) {
+      sections.emplace_back(section->get_name(), section->get_visible());
+    }
+    return std::pair{values, sections};
+  };
+  window_.emplace(420, 900);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  window_->show(*box);
+  auto* whole = Gtk::make_managed<ClipInspector>(container(), *controller_, "c2", 0, nullptr,
+                                                 nullptr, MulticamSound{});
+  box->pack_start(*whole);
+  const auto expected = shownValues(*whole);
+  ASSERT_FALSE(expected.first.empty());
+  for (const int steps : {0, 1, 4, 20}) {
+    auto* clip = Gtk::make_managed<ClipInspector>(
+        container(), *controller_, ClipInspector::InSteps{}, 0, nullptr, nullptr, MulticamSound{});
+    box->pack_start(*clip);
+    for (int i = 0; i < steps; ++i) clip->buildStep();
+    clip->setSegment("c2");
+    EXPECT_TRUE(clip->built()) << steps;
+    EXPECT_EQ(shownValues(*clip), expected) << steps;
+    EXPECT_TRUE(testing::waitUntil([&] {
+      return clip->header().subtitleLabel().get_text() ==
+             whole->header().subtitleLabel().get_text();
+    })) << steps;
+  }
+}
+
 TEST_F(InspectorTest, TheTransitionSectionIsForEverySegmentButTheFirst) {
   addAsset("a1", 1080, 1920);
   struct Case {
@@ -651,7 +724,7 @@ TEST_F(InspectorTest, FreezeFrameAddsThreeSecondsOfHold) {
     // The hold is its own step after a split.
     EXPECT_EQ(controller->undoCount(), steps + std::size_t(c.presses) + (c.segments - 1)) << c.name;
     if (c.segments == 2) {
-      // The first part keeps the id and ends at the playhead.
+      // The first half keeps the id and ends at the playhead.
       EXPECT_EQ(controller->layout().placementOf("s1")->playingMs(), 2000);
     }
   }
@@ -715,6 +788,14 @@ TEST_F(InspectorTest, ASegmentTheReelNoLongerHasStillShowsAndCommits) {
   EXPECT_EQ(&clip().saturationSlider(), rows);
   EXPECT_EQ(clip().header().titleLabel().get_text(), currentTexts().hookMainVideoTitle());
   EXPECT_EQ(clip().saturationSlider().numberBox().get_text(), "1.00");
+
+  // Away and back: the asset's row known already shows at once, before its
+  // query answers again.
+  waitForAsset("Source small");
+  select(SelectionKind::segment, "gone");
+  EXPECT_EQ(clip().header().subtitleLabel().get_text(), "");
+  controller_->select(SelectedItem{SelectionKind::segment, std::string("s1")});
+  EXPECT_EQ(clip().header().subtitleLabel().get_text().rfind("Source small \u2022", 0), 0U);
 }
 
 TEST_F(InspectorTest, TheAdvancedCropAndTheResetsFollowTheSegmentsState) {

@@ -142,8 +142,36 @@ TEST_F(TimelineLanesTest, CaptionTilesAreKeptWhileTheCuesAreTheSameList) {
   // A commit that leaves the cue list alone builds no caption tile.
   controller->commit(controller->composition(), std::nullopt);
   EXPECT_TRUE(lanesOf(*controller, cues)[0].tiles.sharesWith(tiles));
+  // Another list keeps them too while they show its cues as they are (the
+  // editor hands its list out anew each time it changes it in place).
   const auto copy = std::make_shared<const CaptionCueList>(*cues);
-  EXPECT_FALSE(lanesOf(*controller, copy)[0].tiles.sharesWith(tiles));
+  EXPECT_TRUE(lanesOf(*controller, copy)[0].tiles.sharesWith(tiles));
+
+  // Anything else a tile shows makes the lanes anew, as a build from
+  // nothing makes them.
+  const auto second = cue(std::nullopt, "", 1000, 1500, {"four"});
+  struct Case {
+    std::string name;
+    CaptionCueList cues;
+  };
+  const std::vector<Case> cases{
+      {"moved", {cue("l1", "", 110, 910, {"one", "two", "three"}), second}},
+      {"reworded", {cue("l1", "", 100, 900, {"one", "two", "tree"}), second}},
+      {"a word fewer", {cue("l1", "", 100, 900, {"one", "two"}), second}},
+      {"another id", {cue("l9", "", 100, 900, {"one", "two", "three"}), second}},
+      {"a cue fewer", {cue("l1", "", 100, 900, {"one", "two", "three"})}},
+      {"another lane", {cue("l1", "cap-2", 100, 900, {"one", "two", "three"}), second}},
+  };
+  for (const auto& c : cases) {
+    lanesOf(*controller, cues);
+    const auto next = std::make_shared<const CaptionCueList>(c.cues);
+    const auto lanes = lanesOf(*controller, next);
+    CaptionTileCache fresh;
+    EXPECT_EQ(lanes, timelineLanes(*controller, assets, next, fresh,
+                                   {controller->mainMagnet(), controller->linkage()}))
+        << c.name;
+    EXPECT_FALSE(lanes[0].tiles.sharesWith(tiles)) << c.name;
+  }
 }
 
 TEST_F(TimelineLanesTest, TilesFollowTheTable) {

@@ -239,6 +239,37 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   });
   EXPECT_GE(canvas.paintedTiles(), 1);
   EXPECT_LE(canvas.paintedTiles(), 6);
+
+  // A commit that changes what one lane shows paints that lane's tiles
+  // again, none of the other lanes (their lists were made anew, the same).
+  const auto laneA = std::find_if(lanes.begin(), lanes.end(), [](const TimelineLane& lane) {
+    return lane.track && lane.track->id == "a";
+  });
+  ASSERT_NE(laneA, lanes.end());
+  const double ppsNow = view->pixelsPerSecond();
+  const double from = view->scrollOffset();
+  int meetingA = 0;
+  std::optional<std::string> shownA;
+  for (const auto& tile : laneA->tiles) {
+    const auto box = tg::tileBox(tile, 0, laneA->height, ppsNow);
+    if (box.x < from + width && box.x + box.width > from) {
+      ++meetingA;
+      shownA = tile.id;
+    }
+  }
+  ASSERT_TRUE(shownA);
+  canvas.resetPaintedTiles();
+  drawn([&] {
+    std::vector<TextOverlay> texts = controller->composition().texts.items();
+    for (TextOverlay& t : texts) {
+      if (t.id == *shownA) t.text = "Changed";
+    }
+    ReelComposition next = controller->composition();
+    next.texts = SharedList<TextOverlay>(texts);
+    controller->commit(next, std::nullopt);
+    configure();
+  });
+  EXPECT_EQ(canvas.paintedTiles(), meetingA);
 }
 
 TEST_F(TimelineViewTest, CommitsUpdateInPlace) {

@@ -17,6 +17,7 @@
 #include "preview/video_layer_players.h"
 #include "support/test_support.h"
 #include "task_outcome.h"
+#include "timeline/ops/split_segment.h"
 #include "timeline/timeline_controller.h"
 #include "timeline/timeline_layout.h"
 #include "timeline_fixtures.h"
@@ -320,6 +321,146 @@ TEST(PreviewLayers, TheLayerListsAreSharedUntilTheCompositionOrTheAssetsChange) 
     EXPECT_EQ(later.video.layers, first.video.layers);
     EXPECT_EQ(later.audio.clips, first.audio.clips);
     EXPECT_EQ(later.main.effect, VoiceEffect{});
+  }
+}
+
+// Commits that change only what no layer reads keep the lists (the layer
+// players are handed the same ones); every other commit makes them again.
+// Either way the plan is the one a fresh make gives.
+TEST(PreviewLayers, CommitsOfTextsImagesEffectsCaptionsAndGroupsKeepTheLayerLists) {
+  ReelComposition start =
+      withSettings({}, "s1", [](SegmentSettings& s) { s.voiceEffect = kRobot; });
+  start.videos = SharedList<VideoClip>({videoClip("v1")});
+  start.audioClips = SharedList<AudioClip>({musicClip("m1")});
+  start.audioMix.ducking = true;
+  TextOverlay text;
+  text.id = "t1";
+  text.end = 1000;
+  start.texts = SharedList<TextOverlay>({text});
+  CaptionLine line;
+  line.id = "l1";
+  line.end = 500;
+  start.captions.lines = SharedList<CaptionLine>({line});
+  ImageOverlay image;
+  image.id = "i1";
+  image.end = 800;
+  start.images = SharedList<ImageOverlay>({image});
+  EffectClip effect;
+  effect.id = "e1";
+  effect.duration = 800;
+  start.effects = SharedList<EffectClip>({effect});
+  // Every item on its track already: the commits below make no track.
+  start = start.withDefaultTracks();
+  EditorPlaybackFixture f(
+      {seg("s1", 0, 2000, SegmentType::clip, "a"), seg("s2", 0, 2000, SegmentType::clip, "b")},
+      start);
+  TimelineController& c = *f.controller;
+  const auto edit = [&c](const std::function<void(ReelComposition&)>& change) {
+    ReelComposition next = c.composition();
+    change(next);
+    c.commit(std::move(next));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> commit;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a text added",
+       [&] {
+         edit([](ReelComposition& n) {
+           TextOverlay more = n.texts[0];
+           more.id = "t2";
+           n.texts = n.texts.withAppended(more);
+         });
+       },
+       true},
+      {"a caption line moved",
+       [&] {
+         edit([](ReelComposition& n) {
+           CaptionLine moved = (*n.captions.lines)[0];
+           moved.start += 100;
+           moved.end += 100;
+           n.captions.lines = SharedList<CaptionLine>({moved});
+         });
+       },
+       true},
+      {"an image and an effect moved",
+       [&] {
+         edit([](ReelComposition& n) {
+           ImageOverlay image = n.images[0];
+           image.start += 100;
+           image.end += 100;
+           n.images = SharedList<ImageOverlay>({image});
+           EffectClip effect = n.effects[0];
+           effect.start += 100;
+           n.effects = SharedList<EffectClip>({effect});
+         });
+       },
+       true},
+      {"two texts grouped",
+       [&] {
+         edit([](ReelComposition& n) {
+           n.groups = SharedList<SharedList<std::string>>({SharedList<std::string>({"t1", "t2"})});
+         });
+       },
+       true},
+      {"a video moved",
+       [&] {
+         edit([](ReelComposition& n) {
+           VideoClip moved = n.videos[0];
+           moved.start += 200;
+           n.videos = SharedList<VideoClip>({moved});
+         });
+       },
+       false},
+      {"a sound clip quieter",
+       [&] {
+         edit([](ReelComposition& n) {
+           AudioClip quieter = n.audioClips[0];
+           quieter.volume = 0.5;
+           n.audioClips = SharedList<AudioClip>({quieter});
+         });
+       },
+       false},
+      {"a track muted",
+       [&] {
+         edit([](ReelComposition& n) {
+           std::vector<Track> tracks = n.tracks.toVector();
+           for (Track& track : tracks) track.muted = track.kind == TrackKind::audio;
+           n.tracks = std::move(tracks);
+         });
+       },
+       false},
+      {"the main video split", [&] { ASSERT_TRUE(splitSegmentAt(c, 1000)); }, false},
+      {"the mix quieter", [&] { edit([](ReelComposition& n) { n.audioMix.mainVolume = 0.5; }); },
+       false},
+      {"a text disabled after the split",
+       [&] {
+         edit([](ReelComposition& n) {
+           TextOverlay off = n.texts[0];
+           off.disabled = true;
+           n.texts = SharedList<TextOverlay>({off, n.texts[1]});
+         });
+       },
+       true},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const PreviewLayerPlan before = f.planAt(100);
+    cs.commit();
+    const PreviewLayerPlan after = f.planAt(100);
+    EXPECT_EQ(after.video.layers == before.video.layers, cs.kept);
+    EXPECT_EQ(after.audio.clips == before.audio.clips, cs.kept);
+    const auto kept = f.state.layerLists;
+    f.state.layerLists.reset();
+    const PreviewLayerPlan fresh = f.planAt(100);
+    EXPECT_EQ(*after.video.layers, *fresh.video.layers);
+    EXPECT_EQ(*after.audio.clips, *fresh.audio.clips);
+    EXPECT_EQ(after.main, fresh.main);
+    EXPECT_EQ(after.audio.mix, fresh.audio.mix);
+    EXPECT_EQ(after.audio.ducking, fresh.audio.ducking);
+    f.state.layerLists = kept;
   }
 }
 

@@ -1,10 +1,16 @@
 #include "preview/ui/video_textures.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <mpv/client.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "core/main_loop.h"
+#include "preview/mpv_core.h"
+#include "preview/mpv_library.h"
 #include "preview/mpv_media_player.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/video_output.h"
@@ -66,6 +72,11 @@ class VideoTexturesTest : public ::testing::Test {
         },
         10000));
     return pixels;
+  }
+
+  std::vector<std::uint8_t> drawWithoutWaiting(const SceneNodePtr& scene) {
+    renderer_->draw(scene, gl_->framebuffer(), kSize, kSize, 1);
+    return gl_->readPixels();
   }
 
   testing::TempDir dir_;
@@ -132,6 +143,65 @@ TEST_F(VideoTexturesTest, OneTexturePerVideoSizedToItsLargestBox) {
   textures_->show(sceneNode(StackNode{}), 1);
   EXPECT_EQ(textures_->textureOf(output).texture, 0u);
   EXPECT_TRUE(textures_->holds(output));
+}
+
+// libmpv's count of frames its video output gave up waiting for, read
+// without the main loop (the library is loaded by the time this runs).
+int64_t framesNotTakenBy(mpv_handle* handle) {
+  void* library = dlopen("libmpv.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return -1;
+  auto* get = reinterpret_cast<decltype(&::mpv_get_property)>(dlsym(library, "mpv_get_property"));
+  int64_t count = -1;
+  if (get) get(handle, "frame-drop-count", MPV_FORMAT_INT64, &count);
+  dlclose(library);
+  return count;
+}
+
+TEST_F(VideoTexturesTest, AFrameTheMainLoopWasTooBusyToTakeStillShows) {
+  // The window's first paint can hold the main loop longer than libmpv waits
+  // for a new frame to be rendered; it then keeps the frame as its current
+  // one and does not call again. The paused clip's only frame must still show.
+  MpvCore core({{"ao", "null"},
+                {"pause", "yes"},
+                {"idle", "yes"},
+                {"keep-open", "yes"},
+                {"hwdec", "no"},
+                {"gpu-hwdec-interop", "no"},
+                {"load-scripts", "no"}});
+  VideoOutput output(&core);
+  const auto scene = sceneNode(VideoNode{
+      .output = &output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain, .fillBlack = true});
+  textures_->show(scene, 1);
+  // The new texture's first render, before the clip has a frame: black.
+  textures_->update();
+  ASSERT_TRUE(isBlack(pixelAt(drawWithoutWaiting(scene), 32, 20)));
+
+  const std::string path = clip_.string();
+  const char* load[] = {"loadfile", path.c_str(), nullptr};
+  ASSERT_GE(mpvLibrary().command_async(core.handle(), 0, load), 0);
+  // The main loop stays busy until libmpv has given up on the frame, and on
+  // the redraws it may offer after it (each waits 200 ms): until its count
+  // of frames not taken stops growing for a second.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int64_t notTaken = 0;
+  auto steadySince = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < giveUp) {
+    const int64_t count = framesNotTakenBy(core.handle());
+    if (count != notTaken) {
+      notTaken = count;
+      steadySince = std::chrono::steady_clock::now();
+    } else if (notTaken >= 1 &&
+               std::chrono::steady_clock::now() - steadySince > std::chrono::seconds(1)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(notTaken, 1);
+
+  const auto pixels = drawWithFrame(scene, 32, 20);
+  EXPECT_TRUE(isRed(pixelAt(pixels, 32, 20)));
+  EXPECT_TRUE(isBlue(pixelAt(pixels, 32, 44)));
+  EXPECT_EQ(core.errors(), std::vector<std::string>{});
 }
 
 }  // namespace

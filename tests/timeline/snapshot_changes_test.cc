@@ -25,7 +25,7 @@ std::string namesOf(const SnapshotChanges& c) {
       {c.texts, "texts"},       {c.images, "images"},
       {c.videos, "videos"},     {c.effects, "effects"},
       {c.audioClips, "audio"},  {c.tracks, "tracks"},
-      {c.groups, "groups"},     {c.rest, "rest"}};
+      {c.groups, "groups"},     {c.rest(), "rest"}};
   for (const auto& [on, name] : flags) {
     if (on) names += names.empty() ? name : std::string(" ") + name;
   }
@@ -98,34 +98,6 @@ TEST(SnapshotChanges, TellTheListsAnEditReplaced) {
     EXPECT_EQ(namesOf(changes), c.changed);
     EXPECT_EQ(changes.onlyOverlayItems(), c.onlyOverlays);
     EXPECT_FALSE(changesBetween(controller->current(), controller->current()).any());
-  }
-}
-
-TEST(SnapshotChanges, ItemIdsAddedChangedAndRemoved) {
-  const auto text = [](const char* id, int64_t start) {
-    TextOverlay t;
-    t.id = id;
-    t.start = start;
-    t.end = start + 100;
-    return t;
-  };
-  const SharedList<TextOverlay> before({text("a", 0), text("b", 100), text("c", 200)});
-  struct Case {
-    const char* name;
-    SharedList<TextOverlay> after;
-    ItemIdChanges expected;
-  };
-  const std::vector<Case> cases = {
-      {"the same list", before, {}},
-      {"an equal copy", before.toVector(), {}},
-      {"one moved, one added, one gone",
-       SharedList<TextOverlay>({text("a", 0), text("b", 150), text("d", 300)}),
-       {{"b", "d"}, {"c"}}},
-      {"all gone", SharedList<TextOverlay>(), {{}, {"a", "b", "c"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(changedItemIds(before, c.after), c.expected);
   }
 }
 

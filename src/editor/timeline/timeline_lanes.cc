@@ -310,11 +310,50 @@ TimelineTile captionTile(const CaptionCue& cue) {
   return tile;
 }
 
+// Whether the tile is what captionTile() makes of the cue, without making it.
+bool tileShowsCue(const TimelineTile& tile, const CaptionCue& cue) {
+  if (tile.id != cue.lineId || tile.startMs != cueStart(cue) || tile.endMs != cueEnd(cue)) {
+    return false;
+  }
+  // The words joined by single spaces, as captionTile() joins them.
+  std::string_view rest = tile.label;
+  bool started = false;
+  for (const TimedWord& word : cue.words) {
+    if (started) {
+      if (rest.empty() || rest.front() != ' ') return false;
+      rest.remove_prefix(1);
+    }
+    if (!rest.starts_with(word.text)) return false;
+    rest.remove_prefix(word.text.size());
+    started = started || !word.text.empty();
+  }
+  return rest.empty();
+}
+
+// Whether the kept caption tiles show the cues as they are: each lane's
+// tiles in the order of its cues.
+bool captionTilesShow(const CaptionTileCache& cache, const CaptionCueList& cues) {
+  std::map<std::string_view, std::size_t> next;
+  for (const CaptionCue& cue : cues) {
+    const auto kept = cache.byKey.find(cue.trackKey);
+    if (kept == cache.byKey.end()) return false;
+    std::size_t& index = next[cue.trackKey];
+    const SharedList<TimelineTile>& tiles = kept->second.first;
+    if (index >= tiles.size() || !tileShowsCue(tiles[index], cue)) return false;
+    ++index;
+  }
+  if (next.size() != cache.byKey.size()) return false;
+  return std::all_of(next.begin(), next.end(), [&cache](const auto& entry) {
+    return cache.byKey.find(entry.first)->second.first.size() == entry.second;
+  });
+}
+
 void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition& composition,
                         const std::shared_ptr<const CaptionCueList>& cues,
                         CaptionTileCache& cache) {
   if (!composition.captions.enabled || !cues || cues->empty()) return;
-  if (cache.cues != cues) {
+  if (!sameCueList(cache.cues, cues) && captionTilesShow(cache, *cues)) cache.cues = cues;
+  if (!sameCueList(cache.cues, cues)) {
     std::map<std::string, std::vector<TimelineTile>> byKey;
     // Tiles are large to move: each lane's list is made at its size.
     std::map<std::string_view, std::size_t> counts;
@@ -339,6 +378,11 @@ void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition&
 }
 
 }  // namespace
+
+bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
+                 const std::shared_ptr<const CaptionCueList>& b) {
+  return a.get() == b.get() && !a.owner_before(b) && !b.owner_before(a);
+}
 
 std::string speedText(double speed) {
   char buffer[32];

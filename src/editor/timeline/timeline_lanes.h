@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,10 +81,15 @@ using CaptionCueList = std::vector<CaptionCue>;
 // The ligature of the icon that stands for a track kind.
 std::string_view trackKindIcon(TrackKind kind);
 
+// Whether two pointers give the same cue list: the same object under the
+// same owner (a list changed in place is handed out under a new owner).
+bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
+                 const std::shared_ptr<const CaptionCueList>& b);
+
 // What the last lane build made, kept for the next one:
 // - the caption tiles of the last cue list, by lane key: a build with the
-//   same list object (the editor keeps it while the cues do not change)
-//   makes no caption tile;
+//   same list makes no caption tile, nor one with another list whose cues
+//   the tiles still show as they are;
 // - the track lanes' tiles, by track id, with the snapshot they came from:
 //   a build makes the tiles of only those tracks whose items are in a list
 //   that is no longer the same shared list (a split or a paste of texts
@@ -91,7 +97,7 @@ std::string_view trackKindIcon(TrackKind kind);
 struct CaptionTileCache {
   using Tiles = std::pair<SharedList<TimelineTile>, SharedList<int64_t>>;
   std::shared_ptr<const CaptionCueList> cues;
-  std::map<std::string, Tiles> byKey;
+  std::map<std::string, Tiles, std::less<>> byKey;
   std::shared_ptr<const EditorSnapshot> tracksFrom;
   bool tracksLinkage = false;
   std::unordered_map<std::string, Tiles> byTrack;

@@ -159,6 +159,8 @@ ReelEditorScreen::~ReelEditorScreen() {
   firstFrame_.disconnect();
   laterPanesBuild_.disconnect();
   subscriptions_.clear();
+  // A pane made but not yet shown has no parent to take it along.
+  for (const LaterPane& pane : laterPanes_) delete pane.made;
   // The panels read the state and the controller: they go first.
   if (hostAlive_ && hostAlive_->get()) delete host_;
   host_ = nullptr;
@@ -347,8 +349,9 @@ ResizablePane* ReelEditorScreen::makeLaterPane(const PaneDefinition& definition,
 }
 
 void ReelEditorScreen::buildPanesAfterFirstFrame() {
-  // The page shows first with its panes empty; their contents follow one a
-  // main-loop turn, the timeline first.
+  // The page shows first with its panes empty; their contents follow in
+  // main-loop turns of their own, the timeline first: each is made in one
+  // turn and shown in the next, so no turn holds both.
   const auto start = [this] {
     laterPanesBuild_ = Glib::signal_idle().connect(
         [this] {
@@ -372,10 +375,14 @@ void ReelEditorScreen::buildPanesAfterFirstFrame() {
 
 void ReelEditorScreen::fillNextPane() {
   if (laterPanes_.empty()) return;
-  const auto next = std::prev(laterPanes_.end());
-  const LaterPane pane = *next;
-  laterPanes_.erase(next);
-  Gtk::Widget* content = pane.build(*state_);
+  LaterPane& next = laterPanes_.back();
+  if (!next.made) {
+    next.made = next.build(*state_);
+    return;
+  }
+  const LaterPane pane = next;
+  laterPanes_.pop_back();
+  Gtk::Widget* content = pane.made;
   content->set_hexpand(true);
   content->set_vexpand(true);
   pane.holder->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);

@@ -86,6 +86,9 @@ class ReelEditorScreen : public Gtk::Box {
   struct LaterPane {
     Gtk::Box* holder;
     Gtk::Widget* (*build)(EditorScreenState&);
+    // Made in one idle turn, put in its holder and shown in the next; owned
+    // here until then.
+    Gtk::Widget* made = nullptr;
   };
 
   tandrel::Container& container_;

@@ -60,7 +60,12 @@ void VideoTextures::claim(VideoOutput* output) {
   }
   shown_[output].render = render;
   render->setFrameHandler([this, render, output] {
-    if (!render->frameWanted()) return;
+    // Rendered whether or not mpv still offers the frame as new: it waits
+    // only 200 ms for a frame to be taken, then keeps it as its current one
+    // without calling again, and a render draws that one. A paused video's
+    // only frame would otherwise stay unshown while the main loop is busy
+    // (a window's first paint).
+    (void)render->frameWanted();
     auto found = shown_.find(output);
     if (found == shown_.end()) return;
     found->second.stale = true;

@@ -107,6 +107,7 @@ bool splitSegmentAt(TimelineController& controller, int64_t timeMs) {
   if (point.secondSpeed) secondSettings.speed = *point.secondSpeed;
 
   std::vector<ReelSegment> list;
+  list.reserve(controller.reel().segments.size() + 1);
   for (const ReelSegment& s : controller.reel().segments) {
     if (s.id != segment.id) {
       list.push_back(s);

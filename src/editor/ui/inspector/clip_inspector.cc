@@ -60,10 +60,24 @@ ClipInspector::ClipInspector(tandrel::Container& container, TimelineController& 
       segmentId_(std::move(segmentId)),
       playheadMs_(playheadMs),
       seek_(std::move(seekPreview)),
-      editCrop_(std::move(editSegmentCrop)) {
+      editCrop_(std::move(editSegmentCrop)),
+      sound_(std::move(sound)) {
   set_name("clip-inspector");
-  build(sound);
-  refresh();
+  finishBuild();
+}
+
+ClipInspector::ClipInspector(tandrel::Container& container, TimelineController& controller, InSteps,
+                             int64_t playheadMs, std::function<void(int64_t)> seekPreview,
+                             std::function<void(const std::string&)> editSegmentCrop,
+                             MulticamSound sound)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      container_(container),
+      controller_(controller),
+      playheadMs_(playheadMs),
+      seek_(std::move(seekPreview)),
+      editCrop_(std::move(editSegmentCrop)),
+      sound_(std::move(sound)) {
+  set_name("clip-inspector");
 }
 
 ClipInspector::~ClipInspector() = default;
@@ -80,39 +94,67 @@ void ClipInspector::commit(const std::function<void(SegmentSettings&)>& change,
                                     key ? std::optional(segmentId_ + "-" + *key) : std::nullopt);
 }
 
-void ClipInspector::build(const MulticamSound& sound) {
-  const auto& texts = currentTexts();
-  const SegmentSettings s = settings();
-  auto slider = [this](const std::string& name, const std::string& label,
-                       NumberFieldConfig config) {
-    auto* row = Gtk::make_managed<LabeledSlider>(label, std::move(config));
-    row->set_name(name);
-    row->setOwner(segmentId_);
-    return row;
-  };
-  // A slider committing one value: the setter writes it into the settings.
-  auto commitOf = [this](std::string key, std::function<void(SegmentSettings&, double)> set) {
-    return [this, key = std::move(key), set = std::move(set)](double v) {
-      runGuarded([&] { commit([&](SegmentSettings& next) { set(next, v); }, key); });
-    };
-  };
-  auto section = [this](const std::string& name, const std::string& title, bool expanded,
-                        std::function<void()> reset) {
-    auto* out = Gtk::make_managed<InspectorSection>(
-        container_, title, expanded,
-        reset ? std::function<void()>([reset] { runGuarded(reset); }) : std::function<void()>());
-    out->set_name(name);
-    return out;
-  };
+LabeledSlider* ClipInspector::slider(const std::string& name, const std::string& label,
+                                     NumberFieldConfig config) {
+  auto* row = Gtk::make_managed<LabeledSlider>(label, std::move(config));
+  row->set_name(name);
+  row->setOwner(segmentId_);
+  return row;
+}
 
+std::function<void(double)> ClipInspector::commitOf(
+    std::string key, std::function<void(SegmentSettings&, double)> set) {
+  return [this, key = std::move(key), set = std::move(set)](double v) {
+    runGuarded([&] { commit([&](SegmentSettings& next) { set(next, v); }, key); });
+  };
+}
+
+InspectorSection* ClipInspector::section(const std::string& name, const std::string& title,
+                                         bool expanded, std::function<void()> reset) {
+  auto* out = Gtk::make_managed<InspectorSection>(
+      container_, title, expanded,
+      reset ? std::function<void()>([reset] { runGuarded(reset); }) : std::function<void()>());
+  out->set_name(name);
+  return out;
+}
+
+bool ClipInspector::buildStep() {
+  if (built()) return true;
+  // The sections top to bottom; each step costs a few ms at most.
+  static constexpr void (ClipInspector::*kSteps[])() = {
+      &ClipInspector::buildHeader,     &ClipInspector::buildTransform,
+      &ClipInspector::buildEffects,    &ClipInspector::buildSpeed,
+      &ClipInspector::buildSound,      &ClipInspector::buildZoom,
+      &ClipInspector::buildTransition, &ClipInspector::buildColorAndMulticam,
+  };
+  if (stepsBuilt_ < std::size(kSteps)) {
+    (this->*kSteps[stepsBuilt_])();
+    ++stepsBuilt_;
+    return false;
+  }
+  hostSections();
+  sound_.reset();
+  ++stepsBuilt_;
+  refresh();
+  return true;
+}
+
+void ClipInspector::finishBuild() {
+  while (!buildStep()) {
+  }
+}
+
+void ClipInspector::buildHeader() {
+  const auto& texts = currentTexts();
   header_ = Gtk::make_managed<InspectorHeader>("theaters", texts.clipMainVideoTitle(), "");
   header_->set_name("clip-header");
   pack_start(*header_, Gtk::PACK_SHRINK);
   upscale_ = keptForState(Gtk::make_managed<InspectorHint>(""));
   upscale_->set_name("clip-upscale-notice");
   pack_start(*upscale_, Gtk::PACK_SHRINK);
+}
 
-  // Transform.
+void ClipInspector::buildTransform() {
   const Reel& reel = controller_.reel();
   transform_ = Gtk::make_managed<TransformPanel>(
       container_, TransformPanelData{}, std::vector<TransformPreset>{}, playheadMs_,
@@ -121,14 +163,17 @@ void ClipInspector::build(const MulticamSound& sound) {
       });
   transform_->setOwner(segmentId_);
   pack_start(*transform_, Gtk::PACK_SHRINK);
+}
 
+void ClipInspector::buildEffects() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
   // Advanced crop; its strip is made when a crop first shows.
   cropSection_ = section(
       "seg-advance-crop", withoutEllipsis(texts.advanceCropMenu()), true,
       [this] { commit([](SegmentSettings& next) { next.reframe.reset(); }, "acr-remove"); });
   pack_start(*keptForState(cropSection_), Gtk::PACK_SHRINK);
 
-  // Effects.
   effects_ = Gtk::make_managed<EffectsStack>(
       container_, s.effects, [this](const SharedList<ClipEffect>& list, const std::string& key) {
         runGuarded(
@@ -146,13 +191,16 @@ void ClipInspector::build(const MulticamSound& sound) {
   canvasSection_->addChild(*canvas_);
   pack_start(*canvasSection_, Gtk::PACK_SHRINK);
 
-  // Beauty (hosted).
+  // Beauty (hosted: its body comes with hostSections()).
   beautySection_ = section("seg-beauty", texts.beautyTitle(), false, [this] {
     commit([](SegmentSettings& next) { next.beauty = BeautySettings{}; }, "bty-reset");
   });
   pack_start(*beautySection_, Gtk::PACK_SHRINK);
+}
 
-  // Speed.
+void ClipInspector::buildSpeed() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
   speedSection_ = section("seg-speed", texts.speed(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -207,8 +255,11 @@ void ClipInspector::build(const MulticamSound& sound) {
       [this] { runGuarded([&] { freezeFrameAtPlayhead(controller_, playheadMs_); }); });
   speedSection_->addChild(*freeze_);
   pack_start(*speedSection_, Gtk::PACK_SHRINK);
+}
 
-  // Audio.
+void ClipInspector::buildSound() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
   audioSection_ = section("seg-audio", texts.audio(), true, [this] {
     commit([](SegmentSettings& next) { next.volume = 1; }, "vol-reset");
   });
@@ -240,8 +291,11 @@ void ClipInspector::build(const MulticamSound& sound) {
       });
   voiceSection_->addChild(*voice_);
   pack_start(*keptForState(voiceSection_), Gtk::PACK_SHRINK);
+}
 
-  // Zoom.
+void ClipInspector::buildZoom() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
   zoomSection_ = section("seg-zoom", texts.clipZoom(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -302,8 +356,12 @@ void ClipInspector::build(const MulticamSound& sound) {
   presets->set_name("seg-zoom-presets");
   zoomSection_->addChild(*presets);
   pack_start(*zoomSection_, Gtk::PACK_SHRINK);
+}
 
-  // Transition into the segment.
+void ClipInspector::buildTransition() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
+  // The transition into the segment.
   transitionSection_ = section("seg-transition", texts.clipTransitionIn(), true, [this] {
     commit([](SegmentSettings& next) { next.transition = TransitionType::cut; }, "tr-reset");
   });
@@ -327,8 +385,11 @@ void ClipInspector::build(const MulticamSound& sound) {
   transitionSection_->addChild(*transitionMs_);
   transitionMs_->set_no_show_all(true);
   pack_start(*keptForState(transitionSection_), Gtk::PACK_SHRINK);
+}
 
-  // Colour.
+void ClipInspector::buildColorAndMulticam() {
+  const auto& texts = currentTexts();
+  const SegmentSettings s = settings();
   colorSection_ = section("seg-color", texts.color(), true, [this] {
     commit(
         [](SegmentSettings& next) {
@@ -377,11 +438,9 @@ void ClipInspector::build(const MulticamSound& sound) {
   // Multicam.
   multicamSection_ = section("seg-multicam", texts.clipMulticam(), false, {});
   multicam_ =
-      Gtk::make_managed<MulticamPanel>(container_, controller_, segmentId_, playheadMs_, sound);
+      Gtk::make_managed<MulticamPanel>(container_, controller_, segmentId_, playheadMs_, *sound_);
   multicamSection_->addChild(*multicam_);
   pack_start(*multicamSection_, Gtk::PACK_SHRINK);
-
-  hostSections();
 }
 
 void ClipInspector::hostSections() {
@@ -411,6 +470,7 @@ void ClipInspector::hostSections() {
 }
 
 void ClipInspector::setSegment(const std::string& segmentId) {
+  finishBuild();
   if (segmentId == segmentId_) return;
   segmentId_ = segmentId;
   // Text typed for the old segment is committed to it before the rows move.
@@ -429,6 +489,8 @@ void ClipInspector::setSegment(const std::string& segmentId) {
 void ClipInspector::setPlayhead(int64_t playheadMs) {
   if (playheadMs == playheadMs_) return;
   playheadMs_ = playheadMs;
+  // The steps still to come read it when they build their rows.
+  if (!built()) return;
   multicam_->setPlayhead(playheadMs);
   const SegmentSettings s = settings();
   refreshTransform(s);
@@ -438,14 +500,21 @@ void ClipInspector::setPlayhead(int64_t playheadMs) {
 void ClipInspector::watchAsset(const std::optional<std::string>& assetId) {
   if (assetId == watchedAssetId_) return;
   watchedAssetId_ = assetId;
-  asset_.reset();
+  // The row last known of an asset watched again (its segment back after an
+  // undo) shows at once; the query then confirms it.
+  asset_ = assetId && knownAsset_ && knownAsset_->id == *assetId ? knownAsset_ : std::nullopt;
   assetSubscription_ = {};
   if (!assetId) return;
   assetSubscription_ =
       container_.read(assetProvider(*assetId))
           ->listen([this, id = *assetId](const Result<std::optional<MediaAsset>>& result) {
             if (watchedAssetId_ != id) return;
-            asset_ = result.ok() ? result.value() : std::nullopt;
+            std::optional<MediaAsset> asset = result.ok() ? result.value() : std::nullopt;
+            if (asset) knownAsset_ = asset;
+            // The query runs again on every save of the project: the same
+            // row shows nothing new.
+            if (asset == asset_) return;
+            asset_ = std::move(asset);
             refresh();
           });
 }
@@ -537,6 +606,10 @@ void ClipInspector::refreshCrop(const SegmentSettings& s) {
 }
 
 void ClipInspector::refresh() {
+  if (!built()) {
+    finishBuild();  // ends with a refresh
+    return;
+  }
   const auto& texts = currentTexts();
   const SegmentSettings s = settings();
   const Reel& reel = controller_.reel();

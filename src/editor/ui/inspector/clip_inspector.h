@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/db/row_records.h"
 #include "core/subscription.h"
 #include "editor/inspector_hosts.h"
+#include "editor/ui/inspector/multicam_panel.h"
 
 namespace tandrel {
 
@@ -27,7 +29,7 @@ class MulticamPanel;
 class TimelineController;
 class TransformPanel;
 class VoiceEffectPicker;
-struct MulticamSound;
+struct NumberFieldConfig;
 struct SegmentSettings;
 template <class T>
 class LabeledDropdown;
@@ -42,7 +44,9 @@ enum class TransitionType;
 // shows the controller's current state in place (the owner calls it on
 // every change of the controller) and setSegment() moves the rows to
 // another segment. A segment the reel no longer has still shows its stored
-// settings. Main thread only.
+// settings. It can also be built a step at a time (InSteps: for no segment
+// yet, buildStep() per idle turn); anything else asked of it first finishes
+// the build. Main thread only.
 class ClipInspector : public Gtk::Box, public PlayheadFollower {
  public:
   ClipInspector(tandrel::Container& container, TimelineController& controller,
@@ -52,7 +56,17 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   ClipInspector(tandrel::Container& container, TimelineController& controller,
                 std::string segmentId, int64_t playheadMs, std::function<void(int64_t)> seekPreview,
                 std::function<void(const std::string&)> editSegmentCrop, MulticamSound sound);
+  // Built by buildStep() calls, for no segment until setSegment().
+  struct InSteps {};
+  ClipInspector(tandrel::Container& container, TimelineController& controller, InSteps,
+                int64_t playheadMs, std::function<void(int64_t)> seekPreview,
+                std::function<void(const std::string&)> editSegmentCrop, MulticamSound sound);
   ~ClipInspector() override;
+
+  // Builds the next step of the rows; true once all are built.
+  bool buildStep();
+  void finishBuild();
+  bool built() const { return stepsBuilt_ > kBuildSteps; }
 
   const std::string& segmentId() const { return segmentId_; }
   void setSegment(const std::string& segmentId);
@@ -91,7 +105,23 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   MulticamPanel& multicamPanel() { return *multicam_; }
 
  private:
-  void build(const MulticamSound& sound);
+  // The steps of the build, top to bottom (hostSections() and refresh() last).
+  static constexpr std::size_t kBuildSteps = 8;
+  void buildHeader();
+  void buildTransform();
+  void buildEffects();
+  void buildSpeed();
+  void buildSound();
+  void buildZoom();
+  void buildTransition();
+  void buildColorAndMulticam();
+  LabeledSlider* slider(const std::string& name, const std::string& label,
+                        NumberFieldConfig config);
+  // A slider's commit of one value: the setter writes it into the settings.
+  std::function<void(double)> commitOf(std::string key,
+                                       std::function<void(SegmentSettings&, double)> set);
+  InspectorSection* section(const std::string& name, const std::string& title, bool expanded,
+                            std::function<void()> reset);
   SegmentSettings settings() const;
   // Commits the current settings changed by `change` under id + "-" + key
   // (no key: its own undo step).
@@ -110,7 +140,11 @@ class ClipInspector : public Gtk::Box, public PlayheadFollower {
   std::function<void(const std::string&)> editCrop_;
   std::optional<std::string> watchedAssetId_;
   std::optional<MediaAsset> asset_;
+  std::optional<MediaAsset> knownAsset_;  // the last row the query gave
   Subscription assetSubscription_;
+  // For the multicam panel, until it is built.
+  std::optional<MulticamSound> sound_;
+  std::size_t stepsBuilt_ = 0;
 
   InspectorHeader* header_ = nullptr;
   InspectorHint* upscale_ = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/ui/inspector/inspector_panel.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -21,6 +23,9 @@
 namespace tandrel {
 
 namespace {
+
+// How long a turn of the build ahead goes on taking steps.
+constexpr gint64 kPrepareTurnUs = 4000;
 
 template <class List>
 bool holdsId(const List& items, const std::string& id) {
@@ -79,7 +84,64 @@ InspectorPanel::InspectorPanel(tandrel::Container& container, TimelineController
   update();
 }
 
-InspectorPanel::~InspectorPanel() { controller_.removeListener(listener_); }
+InspectorPanel::~InspectorPanel() {
+  prepare_.disconnect();
+  controller_.removeListener(listener_);
+}
+
+void InspectorPanel::on_map() {
+  Gtk::ScrolledWindow::on_map();
+  if (prepareQueued_ || keptClip_) return;
+  prepareQueued_ = true;
+  // Once the window's next frame is under way; idle turns of low priority
+  // come after it is drawn.
+  add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!keptClip_ && !preparing_) {
+      prepare_ = Glib::signal_idle().connect(
+          [this] {
+            bool more = false;
+            runGuarded([&] { more = prepareStep(); });
+            return more;
+          },
+          Glib::PRIORITY_LOW);
+    }
+    return false;
+  });
+}
+
+bool InspectorPanel::prepareStep() {
+  if (keptClip_) return false;
+  // Built apart from the window (nothing of it is styled or laid out
+  // meanwhile); the first segment shown puts it in the stack.
+  if (!preparing_) {
+    preparing_ = std::make_unique<ClipInspector>(
+        container_, controller_, ClipInspector::InSteps{}, playheadMs_, seek_, editCrop_,
+        sound_ ? *sound_ : defaultMulticamSound(container_));
+  }
+  // Steps while the turn is short.
+  const gint64 start = g_get_monotonic_time();
+  bool done = false;
+  do {
+    done = preparing_->buildStep();
+  } while (!done && g_get_monotonic_time() - start < kPrepareTurnUs);
+  return !done;
+}
+
+ClipInspector* InspectorPanel::keptClipInspector() const {
+  if (keptClip_) return keptClip_;
+  return preparing_ && preparing_->built() ? preparing_.get() : nullptr;
+}
+
+ClipInspector* InspectorPanel::takePreparedClip() {
+  if (!preparing_) return nullptr;
+  prepare_.disconnect();
+  ClipInspector* clip = Gtk::manage(preparing_.release());
+  clip->finishBuild();
+  clip->show_all();
+  stack_.add(*clip);
+  keptClip_ = clip;
+  return clip;
+}
 
 void InspectorPanel::setPlayhead(int64_t playheadMs) {
   if (playheadMs == playheadMs_) return;
@@ -130,6 +192,7 @@ void InspectorPanel::update() {
   captions_ = nullptr;
   text_ = nullptr;
   image_ = nullptr;
+  if (choice == InspectorChoice::segment && !keptClip_) takePreparedClip();
   if (choice == InspectorChoice::segment && keptClip_) {
     clip_ = keptClip_;
     clip_->setPlayhead(playheadMs_);

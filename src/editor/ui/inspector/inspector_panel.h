@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,7 +40,10 @@ InspectorChoice inspectorChoiceFor(const TimelineController& controller);
 // still be telling its listeners). The clip and reel inspectors, the
 // dearest to build and the most often shown, and its own text inspector are
 // kept as hidden pages of the panel's stack instead: they stay realized and
-// styled, so showing one again only maps it. Main thread only.
+// styled, so showing one again only maps it. The clip inspector is built
+// ahead: after the panel's first frame, a few sections per idle turn, apart
+// from the window; the first segment selected only adds and shows it.
+// Main thread only.
 class InspectorPanel : public Gtk::ScrolledWindow {
  public:
   InspectorPanel(tandrel::Container& container, TimelineController& controller, int64_t playheadMs,
@@ -55,8 +59,17 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   Gtk::Widget* shownInspector() const { return inspector_; }
   ClipInspector* clipInspector() const { return clip_; }
   ReelInspectorPanel* reelInspector() const { return reel_; }
+  // The clip inspector kept as a page, or built ahead for it, if any.
+  ClipInspector* keptClipInspector() const;
+
+ protected:
+  void on_map() override;
 
  private:
+  // One idle turn's steps of the clip inspector built ahead; false when done.
+  bool prepareStep();
+  // The clip inspector built ahead, finished now: null when none is.
+  ClipInspector* takePreparedClip();
   void update();
   Gtk::Widget* build(InspectorChoice choice, const std::string& id);
   // Makes the page the one shown and lets the old inspector go unless the
@@ -79,6 +92,11 @@ class InspectorPanel : public Gtk::ScrolledWindow {
   ClipInspector* keptClip_ = nullptr;
   ReelInspectorPanel* keptReel_ = nullptr;
   TextOverlayInspector* keptText_ = nullptr;
+  // The clip inspector being built ahead, a few steps per idle turn, apart
+  // from the window until a segment shows it.
+  std::unique_ptr<ClipInspector> preparing_;
+  bool prepareQueued_ = false;
+  sigc::connection prepare_;
   InspectorChoice choice_ = InspectorChoice::none;
   std::optional<std::string> shownId_;
   bool built_ = false;

@@ -74,8 +74,12 @@ TimelineCanvas::~TimelineCanvas() {
 }
 
 void TimelineCanvas::invalidate() {
-  stale_.clear();
-  layers_.clear();
+  // The kept picture stays (a new one only for a new size), all of it out of date.
+  if (layers_) {
+    const double scale = get_scale_factor();
+    stale_ = Cairo::Region::create(Cairo::RectangleInt{0, 0, int(layers_->get_width() / scale),
+                                                       int(layers_->get_height() / scale)});
+  }
   queue_draw();
 }
 

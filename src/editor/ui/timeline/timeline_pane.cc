@@ -28,19 +28,6 @@ TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
   setPlayhead(state_.playheadMs());
 }
 
-std::shared_ptr<const CaptionCueList> TimelinePane::copyOfCues(const CaptionCueList& cues) {
-  std::shared_ptr<CaptionCueList> copy;
-  if (spareCues_ && spareCues_.use_count() == 1) {
-    copy = std::move(spareCues_);
-    *copy = cues;
-  } else {
-    copy = std::make_shared<CaptionCueList>(cues);
-  }
-  // The list given out now is the spare once the next one replaces it.
-  spareCues_ = std::const_pointer_cast<CaptionCueList>(cues_);
-  return copy;
-}
-
 void TimelinePane::configure() {
   if (state_.closed()) return;
   EditorScreenState& state = state_;
@@ -50,9 +37,14 @@ void TimelinePane::configure() {
   config.assetsById = state.playback().assets;
   if (controller) {
     const CaptionCueList& cues = state.captionCuesFor(controller->effectiveLayoutShared()).first;
-    const bool rebuilt = !cues_ || cuesVersion_ != state.captionCuesVersion();
-    if (rebuilt && (!cues_ || *cues_ != cues)) cues_ = copyOfCues(cues);
-    cuesVersion_ = state.captionCuesVersion();
+    // The state keeps its list (the object) while it lives and changes it
+    // only with a new version; the view keeps its caption tiles while what
+    // they show is the same.
+    if (!cues_ || cues_.get() != &cues || cuesVersion_ != state.captionCuesVersion()) {
+      cuesVersion_ = state.captionCuesVersion();
+      cues_ = std::shared_ptr<const CaptionCueList>(std::make_shared<std::uint64_t>(cuesVersion_),
+                                                    &cues);
+    }
     config.captionCues = cues_;
     config.waveformsByPath = &state.waveformsInUse();
   }

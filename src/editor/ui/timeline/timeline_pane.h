@@ -20,17 +20,13 @@ class TimelinePane : public TimelineView {
 
  private:
   void configure();
-  // A list of its own equal to the cues, for the view.
-  std::shared_ptr<const CaptionCueList> copyOfCues(const CaptionCueList& cues);
 
   EditorScreenState& state_;
-  // The caption cues handed to the view: the same object while the editor's
-  // cues stay equal, so the view keeps its caption tiles.
+  // The editor's caption cues as handed to the view: the state's own list
+  // (no copy), under an owner of its own for each version of the list, so
+  // the view tells a list changed in place from the same one.
   std::shared_ptr<const CaptionCueList> cues_;
-  // The list given out before cues_: copied over in place (its words and
-  // texts keep their room) once nothing else holds it.
-  std::shared_ptr<CaptionCueList> spareCues_;
-  std::uint64_t cuesVersion_ = 0;  // of the editor's cues last compared
+  std::uint64_t cuesVersion_ = 0;  // of the editor's cues handed over
   std::vector<Subscription> subscriptions_;
 };
 

@@ -276,7 +276,7 @@ void TimelineView::setConfig(TimelineViewConfig config) {
   const LaneSources sources{controller,
                             controller ? controller->currentSnapshot().get() : nullptr,
                             config_.assetsById.get(),
-                            config_.captionCues.get(),
+                            config_.captionCues,
                             config_.mainMagnet,
                             config_.linkage};
   const bool wavesChanged =
@@ -299,8 +299,22 @@ void TimelineView::setConfig(TimelineViewConfig config) {
   toolbarControls_->update();
 }
 
+namespace {
+
+// Whether a lane shows the same as before: its own fields and its tiles,
+// compared only when the list is not the same shared one.
+bool laneShowsTheSame(const TimelineLane& a, const TimelineLane& b) {
+  return a.captionKey == b.captionKey && a.track == b.track && a.mainTrack == b.mainTrack &&
+         a.isMain == b.isMain && a.label == b.label && a.icon == b.icon && a.height == b.height &&
+         a.locked == b.locked && (a.tiles.sharesWith(b.tiles) || a.tiles == b.tiles);
+}
+
+}  // namespace
+
 void TimelineView::rebuildLanes() {
   const TimelineController* controller = config_.controller;
+  const std::vector<TimelineLane> before = std::move(scene_.lanes);
+  const std::vector<double> topsBefore = scene_.laneTops;
   if (controller) {
     scene_.lanes =
         timelineLanes(*controller, config_.assetsById ? *config_.assetsById : noAssets(),
@@ -329,7 +343,19 @@ void TimelineView::rebuildLanes() {
   updateExtent();
   refreshFilmstrips();
   followInlineEntry();
-  canvas_.invalidate();
+  // Only the lanes that show something else are painted again: the same
+  // lanes at the same places keep their pixels.
+  if (before.size() != scene_.lanes.size() || topsBefore != scene_.laneTops) {
+    canvas_.invalidate();
+    return;
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (laneShowsTheSame(before[i], scene_.lanes[i])) continue;
+    // Tiles (a selected one's border too) stay inside their lane's band.
+    const int top = int(std::floor(scene_.laneTops[i]));
+    const int bottom = int(std::ceil(scene_.laneTops[i] + scene_.lanes[i].height));
+    canvas_.invalidateArea(Gdk::Rectangle(0, top, std::max(canvas_.get_width(), 1), bottom - top));
+  }
 }
 
 void TimelineView::syncHeaders() {

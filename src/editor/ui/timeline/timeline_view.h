@@ -139,10 +139,14 @@ class TimelineView : public Gtk::Box {
     const void* controller = nullptr;
     const void* snapshot = nullptr;
     const void* assets = nullptr;
-    const void* cues = nullptr;
+    std::shared_ptr<const CaptionCueList> cues;
     bool mainMagnet = false;
     bool linkage = false;
-    bool operator==(const LaneSources&) const = default;
+    bool operator==(const LaneSources& other) const {
+      return controller == other.controller && snapshot == other.snapshot &&
+             assets == other.assets && sameCueList(cues, other.cues) &&
+             mainMagnet == other.mainMagnet && linkage == other.linkage;
+    }
   };
 
   void rebuildLanes();
