@@ -217,7 +217,7 @@ void PreviewCanvasArea::claim(VideoOutput* output) {
   // Made on the render thread (mpv's GL set-up is slow on a software
   // renderer) while the main loop goes on; the core outlives the claim, and
   // the claim ends (letGo) only after this task.
-  renderThread_->post([core, output, made = made_, wake = renderThread_->videoWake(),
+  renderThread_->post([core, output, made = made_, wake = renderThread_->videoWake(output),
                        alive = std::weak_ptr<bool>(alive_), this](PreviewRenderTools& tools) {
     mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
