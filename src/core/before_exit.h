@@ -15,5 +15,10 @@ TANDREL_EXPORT void addBeforeExit(std::function<void()> work);
 // Runs, on the calling thread, the work added so far, each once, newest
 // first.
 TANDREL_EXPORT void runBeforeExit();
+// Keeps an object that can no longer be freed (what freeing it needs, such
+// as a thread's GL context, ended with the process's end) reachable and
+// unfreed until the process exits, so leak checks see it kept, not lost.
+// Thread-safe.
+TANDREL_EXPORT void keepUnfreedUntilExit(const void* object);
 
 }  // namespace tandrel

@@ -310,7 +310,7 @@ bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
     if (shared_->ended) {
       // Neither run nor destroyed: what it holds may need the ended
       // thread's GL context to be freed (the process is ending).
-      new std::function<void(PreviewRenderTools&)>(std::move(fn));
+      keepUnfreedUntilExit(new std::function<void(PreviewRenderTools&)>(std::move(fn)));
       return false;
     }
     shared_->tasks.push_back(std::move(fn));
