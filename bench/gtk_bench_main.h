@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "bench_main.h"
 #include "controls/ui/app_theme.h"
 
 // Five repetitions, reported as their aggregates.
@@ -29,10 +30,7 @@ inline int runWidgetBenchmarks(int argc, char** argv) {
   setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
   auto kit = Gtk::Main(argc, argv);
   applyAppTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }
 
 }  // namespace tandrel::bench

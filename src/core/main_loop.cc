@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/thread_handoff.h"
 
@@ -108,6 +109,48 @@ void postToMain(std::function<void()> fn) {
 }
 
 void runOnWorker(std::function<void()> work) { pool().submit(std::move(work)); }
+
+namespace {
+
+struct BeforeExit {
+  std::mutex mutex;
+  std::vector<std::function<void()>> work;  // guarded by mutex
+  std::vector<const void*> unfreed;         // guarded by mutex
+};
+
+BeforeExit& beforeExit() {
+  // Never destroyed: work may be added while the process ends.
+  static auto* list = new BeforeExit();
+  return *list;
+}
+
+}  // namespace
+
+void addBeforeExit(std::function<void()> work) {
+  auto& list = beforeExit();
+  const std::lock_guard lock(list.mutex);
+  list.work.push_back(std::move(work));
+}
+
+void keepUnfreedUntilExit(const void* object) {
+  auto& list = beforeExit();
+  const std::lock_guard lock(list.mutex);
+  list.unfreed.push_back(object);
+}
+
+void runBeforeExit() {
+  auto& list = beforeExit();
+  for (;;) {
+    std::function<void()> work;
+    {
+      const std::lock_guard lock(list.mutex);
+      if (list.work.empty()) return;
+      work = std::move(list.work.back());
+      list.work.pop_back();
+    }
+    runGuarded(work);
+  }
+}
 
 void runGuarded(const std::function<void()>& fn) noexcept {
   try {

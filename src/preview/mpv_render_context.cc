@@ -40,7 +40,7 @@ MpvRenderContext::MpvRenderContext(MpvCore& core, mpv_render_param* params)
 
 MpvRenderContext::~MpvRenderContext() {
   mpvLibrary().render_context_set_update_callback(context_, nullptr, nullptr);
-  waker_->disarm();
+  if (waker_) waker_->disarm();
   mpvLibrary().render_context_free(context_);
 }
 
@@ -59,11 +59,24 @@ std::unique_ptr<MpvRenderContext> MpvRenderContext::software(MpvCore& core) {
 }
 
 void MpvRenderContext::setFrameHandler(std::function<void()> onFrame) {
-  waker_->disarm();
+  if (waker_) waker_->disarm();
   waker_ = MainLoopWaker::create(std::move(onFrame));
   mpvLibrary().render_context_set_update_callback(context_, &MainLoopWaker::wake, waker_.get());
   // A frame that came while the old waker was in place woke nobody.
   MainLoopWaker::wake(waker_.get());
+}
+
+void MpvRenderContext::wakeOnAnyThread(std::function<void()> wake) {
+  auto next = std::make_unique<std::function<void()>>(std::move(wake));
+  // mpv calls the callback under the lock this call takes: once it returns,
+  // the one before is no longer called.
+  mpvLibrary().render_context_set_update_callback(
+      context_, [](void* data) { (*static_cast<std::function<void()>*>(data))(); }, next.get());
+  anyThreadWake_ = std::move(next);
+  // The main loop's waker is read only there: dropped, not disarmed.
+  waker_.reset();
+  // A frame that came while the callback before was in place woke nobody.
+  (*anyThreadWake_)();
 }
 
 bool MpvRenderContext::frameWanted() {

@@ -21,8 +21,10 @@ int createSoftwareRenderContext(mpv_handle* handle, mpv_render_context** context
 // A libmpv render context on a core: the core's video output. It must be
 // freed before its core, which it refers to (so owners keep the core alive
 // longer). mpv's update callback only wakes the main loop, where the frame
-// handler runs. Main thread only; an OpenGL context must be current for a
-// context made with the OpenGL API, at creation, rendering and destruction.
+// handler runs, unless wakeOnAnyThread replaced it. Used on one thread at a
+// time: the main thread, or the thread whose OpenGL context it was made
+// with; an OpenGL context must be current for a context made with the
+// OpenGL API, at creation, rendering and destruction.
 class MpvRenderContext {
  public:
   // params: mpv's creation parameters, ending with the invalid parameter.
@@ -39,6 +41,11 @@ class MpvRenderContext {
   // Called on the main loop when mpv has a new frame or needs a redraw, and
   // once after it is set.
   void setFrameHandler(std::function<void()> onFrame);
+  // For a context used off the main thread: wake is called on mpv's own
+  // thread when mpv has a new frame or needs a redraw (it must only signal,
+  // and call nothing of mpv), and once, on the calling thread, after it is
+  // set; the caller asks frameWanted() on its own thread.
+  void wakeOnAnyThread(std::function<void()> wake);
   // mpv's update flags; true when a new frame waits to be rendered. Must be
   // called on each frame handler call. False does not mean the picture is
   // drawn: mpv keeps a frame nobody rendered within 200 ms as its current
@@ -56,6 +63,7 @@ class MpvRenderContext {
 
   mpv_render_context* context_ = nullptr;
   std::shared_ptr<MainLoopWaker> waker_;
+  std::unique_ptr<std::function<void()>> anyThreadWake_;
 };
 
 }  // namespace tandrel

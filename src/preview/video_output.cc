@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/before_exit.h"
+#include "core/logging.h"
 #include "preview/mpv_core.h"
 #include "preview/mpv_render_context.h"
 
@@ -42,6 +44,35 @@ MpvRenderContext& VideoOutput::claim(const void* holder, mpv_render_param* param
       std::move(onLost));
 }
 
+MpvCore& VideoOutput::claimLater(const void* holder, std::function<void()> onLost,
+                                 GlRunner onContext) {
+  handOver();
+  if (!core_) throw std::runtime_error("this media player has no video output");
+  // The parked context goes now: there is never a second one on the core.
+  render_.reset();
+  holder_ = holder;
+  onLost_ = std::move(onLost);
+  onContext_ = std::move(onContext);
+  return *core_;
+}
+
+bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& render) {
+  if (!render || holder_ != holder || render_) return false;
+  install(std::move(render));
+  return true;
+}
+
+void VideoOutput::freeRender() {
+  auto render = std::move(render_);
+  if (render && onContext_) {
+    onContext_([&] { render.reset(); });
+    // Not run: the context's thread has ended, and its GL context with it;
+    // freeing mpv's context here would reach for that GL context's objects.
+    if (render) keepUnfreedUntilExit(render.release());
+  }
+  onContext_ = nullptr;
+}
+
 MpvRenderContext& VideoOutput::claimSoftware(const void* holder, std::function<void()> onLost) {
   return claimWith(
       holder, [&] { return MpvRenderContext::software(*core_); }, std::move(onLost));
@@ -63,10 +94,21 @@ void VideoOutput::release(const void* holder) {
   if (!holder_ || holder != holder_) return;
   holder_ = nullptr;
   onLost_ = nullptr;
-  // The holder's OpenGL context is current now, as freeing its context needs.
-  render_.reset();
+  // The holder's OpenGL context is current now (or reached through its
+  // runner), as freeing its context needs.
+  freeRender();
   if (!handingOver_ && core_) {
-    install(MpvRenderContext::software(*core_));
+    // Called from holders' destructors: a context mpv refuses (it allows
+    // one per core, and a holder's context left unfreed at the process's
+    // end is still there) leaves the video without a picture, not thrown.
+    std::unique_ptr<MpvRenderContext> parked;
+    try {
+      parked = MpvRenderContext::software(*core_);
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("video output not parked: ") + error.what());
+      return;
+    }
+    install(std::move(parked));
     park(std::move(render_));
   }
 }
@@ -80,7 +122,7 @@ void VideoOutput::handOver() {
     // A holder that did not let go loses the context all the same: there is
     // never a second one on the core.
     holder_ = nullptr;
-    render_.reset();
+    freeRender();
   }
 }
 

@@ -28,8 +28,12 @@ struct VideoRect {
 // release() with its own OpenGL context current). While no view holds it the
 // output keeps a context that renders into memory. libmpv drops the video
 // of the open media when a context goes, so each change of context reloads
-// it. videoRect() is the size of the current media's video, absent until
-// known. Main thread only.
+// it. A holder whose OpenGL context is current on another thread claims
+// with claimLater: it makes the render context on that thread and hands it
+// over with adopt (meanwhile the core has none, and its video waits), and
+// gives a runner that runs a function there with its context current and
+// waits for it, through which the output frees the context. videoRect() is the size of the
+// current media's video, absent until known. Main thread only.
 class VideoOutput {
  public:
   // core: the player's core; null for an output that never has a picture.
@@ -40,11 +44,23 @@ class VideoOutput {
 
   ValueNotifier<std::optional<VideoRect>>& videoRect() { return videoRect_; }
 
+  using GlRunner = std::function<void(const std::function<void()>&)>;
+
   // params: mpv's creation parameters, ending with the invalid parameter.
   // Throws std::runtime_error when mpv refuses them or the output has no
   // core.
   MpvRenderContext& claim(const void* holder, mpv_render_param* params,
                           std::function<void()> onLost);
+  // Claims with no render context yet; the core to make one on (on the
+  // holder's thread, which may read only its handle). onContext runs a
+  // function on that thread; a context it did not free (the thread ended)
+  // is left unfreed. Throws
+  // std::runtime_error when the output has no core.
+  MpvCore& claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext);
+  // Installs the render context made for the holder's claim and brings the
+  // media's video onto it. False, leaving render with the caller, when the
+  // holder's claim ended or already has one.
+  bool adopt(const void* holder, std::unique_ptr<MpvRenderContext>& render);
   // A render context into memory (tests, snapshots).
   MpvRenderContext& claimSoftware(const void* holder, std::function<void()> onLost);
   // Frees the render context when holder holds it.
@@ -65,12 +81,15 @@ class VideoOutput {
   void handOver();
   // Replaces the render context and brings the media's video back.
   MpvRenderContext& install(std::unique_ptr<MpvRenderContext> next);
+  // Frees the render context, through the holder's runner when it has one.
+  void freeRender();
 
   MpvCore* core_;
   std::unique_ptr<MpvRenderContext> render_;
   const void* holder_ = nullptr;
   bool handingOver_ = false;
   std::function<void()> onLost_;
+  GlRunner onContext_;
   ValueNotifier<std::optional<VideoRect>> videoRect_;
 };
 

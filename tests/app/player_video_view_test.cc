@@ -35,7 +35,9 @@ TEST(PlayerVideoViewTest, DrawsTheVideoFittedOnBlackAndFollowsPlayback) {
   auto* view = Gtk::manage(new PlayerVideoView(player, badge, {action}));
   testing::TestWindow window(320, 420);
   window.show(*view);
-  ASSERT_TRUE(view->videoArea().holdsVideo(&player->currentVideoOutput()));
+  // Claimed once the render thread has its GL context.
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return view->videoArea().holdsVideo(&player->currentVideoOutput()); }, 10000));
   EXPECT_FALSE(view->contentSize().has_value());
 
   detach(player->openSource(clip.string()));

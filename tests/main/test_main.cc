@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/before_exit.h"
+
 namespace {
 
 // "id:7,slots:1" -> "7".
@@ -31,5 +33,7 @@ void useAllottedDisplay() {
 int main(int argc, char** argv) {
   useAllottedDisplay();
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  tandrel::runBeforeExit();
+  return result;
 }

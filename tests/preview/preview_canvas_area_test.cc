@@ -4,10 +4,20 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
 #include <map>
 
+#include "core/before_exit.h"
+#include "core/main_loop.h"
+#include "preview/mpv_media_player.h"
+#include "preview/preview_scene.h"
+#include "preview/ui/preview_render_thread.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
 #include "support/ui/widgets.h"
+#include "task_outcome.h"
 
 namespace tandrel {
 namespace {
@@ -79,6 +89,134 @@ TEST(PreviewCanvasAreaTest, MapsInATurnAfterItsParentBeforeTheFirstFrame) {
   window.add(*second);
   second->show();
   ASSERT_TRUE(testing::waitUntil([&] { return area->get_mapped(); }));
+  window.hide();
+}
+
+bool isGreen(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y) {
+  const auto* p = image->get_pixels() + std::ptrdiff_t(y) * image->get_rowstride() +
+                  std::ptrdiff_t(x) * image->get_n_channels();
+  return p[0] < 40 && p[1] > 200 && p[2] < 40;
+}
+
+// The widget paints the frames its render thread draws; after a resize the
+// frame for the old size is shown stretched until the new one comes, never
+// a blank area.
+TEST(PreviewCanvasAreaTest, PaintsTheRenderThreadsFrameAndFollowsAResize) {
+  testing::ensureGtk();
+  Gtk::Window window;
+  window.set_default_size(80, 60);
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  window.add(*area);
+  // A green band 10 pixels wide along the right edge of whatever size is asked.
+  area->setScene([](CanvasSize size) {
+    return sceneNode(SolidNode{{size.width - 10, 0, 10, size.height}, {0, 1, 0, 1}});
+  });
+  window.show_all();
+  ASSERT_TRUE(testing::waitUntilPlaced(*area));
+  ASSERT_EQ(area->get_allocated_width(), 80);
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const auto pixels = testing::drawnPixels(window);
+    return isGreen(pixels, 75, 30) && !isGreen(pixels, 65, 30);
+  }));
+
+  window.resize(160, 60);
+  ASSERT_TRUE(testing::waitUntil([&] { return area->get_allocated_width() == 160; }));
+  bool blankAtTheEdge = false;
+  // Stretched, the old frame is green from x = 140; the new one from 150.
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const auto pixels = testing::drawnPixels(window);
+    blankAtTheEdge = blankAtTheEdge || !isGreen(pixels, 155, 30);
+    return !isGreen(pixels, 145, 30) && isGreen(pixels, 155, 30);
+  }));
+  EXPECT_FALSE(blankAtTheEdge);
+  window.hide();
+}
+
+// Destroying the area while its render thread is in a frame neither waits
+// for the frame nor leaves the thread holding the scene.
+TEST(PreviewCanvasAreaTest, GoesWithoutWaitingForAFrameInFlight) {
+  testing::ensureGtk();
+  Gtk::Window window;
+  window.set_default_size(48, 48);
+  auto* box = Gtk::manage(new Gtk::Box());
+  window.add(*box);
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  box->add(*area);
+  struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+    std::atomic<bool> released{false};
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    void release() {
+      if (!released.exchange(true)) open.set_value();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  // Opens the gate whatever the test's outcome, so the thread can end.
+  const std::shared_ptr<void> opener(nullptr, [gate](void*) { gate->release(); });
+  std::weak_ptr<const SceneNode> scene;
+  area->setScene([&scene, gate](CanvasSize size) {
+    auto made =
+        sceneNode(PainterNode{{0, 0, size.width, size.height}, [gate](cairo_t*, double, double) {
+                                gate->entered = true;
+                                gate->opened.wait();
+                                gate->left = true;
+                              }});
+    scene = made;
+    return made;
+  });
+  window.show_all();
+  ASSERT_TRUE(testing::waitUntil([&] { return gate->entered.load(); }));
+
+  box->remove(*area);  // the only reference: the area goes
+  testing::settle();
+  EXPECT_FALSE(gate->left);
+  gate->release();
+  ASSERT_TRUE(testing::waitUntil([&] { return scene.expired(); }));
+  window.hide();
+}
+
+// Before the process exits every render thread ends; later waits on one
+// (a claim let go of while the program ends) return at once instead of
+// waiting for a thread that is gone, and an area that then lets go of its
+// video neither waits nor throws, though mpv's context on the core can no
+// longer be freed.
+TEST(PreviewRenderThreadTest, EndsBeforeExitAndTakesNoTaskAfter) {
+  testing::ensureGtk();
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  // Kept, as a player is when the process ends: its core keeps the area's
+  // context, which can no longer be freed.
+  auto* player =
+      new MpvMediaPlayer(mainLoopTimerClock(), MpvMediaPlayerConfig{.audioOutput = "null"});
+  keepUnfreedUntilExit(player);
+  VideoOutput* output = &player->videoOutput();
+  Gtk::Window window;
+  window.set_default_size(64, 64);
+  auto* box = Gtk::manage(new Gtk::Box());
+  window.add(*box);
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  box->add(*area);
+  area->setScene([output](CanvasSize size) {
+    return sceneNode(VideoNode{.output = output, .box = {0, 0, size.width, size.height}});
+  });
+  window.show_all();
+  testing::expectOk(testing::awaitOnMainLoop(openPausedAndWait(*player, clip.string())));
+  ASSERT_TRUE(testing::waitUntil([&] { return area->framesRendered() > 0; }));
+
+  PreviewRenderThread thread([] {}, [] {});
+  bool ran = false;
+  EXPECT_TRUE(thread.call([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_TRUE(ran);
+
+  PreviewRenderThread::endAll();
+  ran = false;
+  EXPECT_FALSE(thread.call([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_FALSE(thread.post([&](PreviewRenderTools&) { ran = true; }));
+  EXPECT_FALSE(ran);
+
+  box->remove(*area);  // the only reference: the area goes
   window.hide();
 }
 

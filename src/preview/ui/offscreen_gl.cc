@@ -41,9 +41,15 @@ OffscreenGl::OffscreenGl(int width, int height, Api api) : width_(width), height
     throw std::runtime_error("EGL context cannot be made current");
   }
   glGenTextures(1, &texture_);
+  glGenFramebuffers(1, &framebuffer_);
+  resize(width, height);
+}
+
+void OffscreenGl::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   glBindTexture(GL_TEXTURE_2D, texture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
 }
@@ -71,6 +77,23 @@ std::vector<std::uint8_t> OffscreenGl::readPixels() const {
     std::copy_n(rows.begin() + (height_ - 1 - y) * stride, stride, top.begin() + y * stride);
   }
   return top;
+}
+
+void OffscreenGl::readBgraInto(std::uint8_t* rows, int stride) const {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // GL's rows run bottom first: read them in order, then turn them over.
+  glPixelStorei(GL_PACK_ROW_LENGTH, stride / 4);
+  glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, rows);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  std::vector<std::uint8_t> row(static_cast<size_t>(width_) * 4);
+  for (int y = 0; y < height_ / 2; ++y) {
+    std::uint8_t* top = rows + static_cast<std::ptrdiff_t>(y) * stride;
+    std::uint8_t* bottom = rows + static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride;
+    std::copy_n(top, row.size(), row.begin());
+    std::copy_n(bottom, row.size(), top);
+    std::copy(row.begin(), row.end(), bottom);
+  }
 }
 
 void* OffscreenGl::procAddress(void*, const char* name) {

@@ -8,7 +8,8 @@ namespace tandrel {
 // A surfaceless EGL context (no display needed; Mesa's llvmpipe without a
 // GPU) with an RGBA8 framebuffer of width × height, current on the calling
 // thread from construction to destruction. The EGL display stays
-// initialised once made. For tests and benchmarks.
+// initialised once made. For the preview's render thread, tests and
+// benchmarks.
 class OffscreenGl {
  public:
   enum class Api { openGl33Core, openGlEs30 };
@@ -22,8 +23,13 @@ class OffscreenGl {
   unsigned framebuffer() const { return framebuffer_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // Gives the framebuffer a new size; its pixels are undefined until drawn.
+  void resize(int width, int height);
   // The framebuffer's pixels, RGBA rows top first.
   std::vector<std::uint8_t> readPixels() const;
+  // The framebuffer's pixels as BGRA rows top first (cairo's ARGB32 on a
+  // little-endian machine), each `stride` bytes apart from the one before.
+  void readBgraInto(std::uint8_t* rows, int stride) const;
   // For mpv's OpenGL initialisation.
   static void* procAddress(void*, const char* name);
 

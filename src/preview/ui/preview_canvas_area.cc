@@ -1,21 +1,27 @@
 #include "preview/ui/preview_canvas_area.h"
 
-#include <epoxy/gl.h>
+#include <cairo.h>
 #include <gtkmm.h>
+#include <mpv/render_gl.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <utility>
 
+#include "core/before_exit.h"
 #include "core/logging.h"
+#include "core/main_loop.h"
+#include "preview/mpv_render_context.h"
+#include "preview/ui/offscreen_gl.h"
+#include "preview/ui/preview_render_thread.h"
 #include "preview/ui/scene_renderer.h"
 #include "preview/ui/video_textures.h"
+#include "preview/video_output.h"
 
 namespace tandrel {
 
 PreviewCanvasArea::PreviewCanvasArea() {
-  set_required_version(3, 3);
-  set_has_alpha(false);
-  set_auto_render(false);
   set_hexpand(true);
   set_vexpand(true);
   // Mapped in a turn after its parent: see showAfterParent().
@@ -23,7 +29,7 @@ PreviewCanvasArea::PreviewCanvasArea() {
 }
 
 void PreviewCanvasArea::on_parent_changed(Gtk::Widget* previous) {
-  Gtk::GLArea::on_parent_changed(previous);
+  Gtk::DrawingArea::on_parent_changed(previous);
   parentMapped_.disconnect();
   Gtk::Widget* parent = get_parent();
   if (!parent || get_child_visible()) return;
@@ -32,10 +38,9 @@ void PreviewCanvasArea::on_parent_changed(Gtk::Widget* previous) {
 }
 
 void PreviewCanvasArea::showAfterParent() {
-  // Realizing the area makes its GL context (tens of milliseconds on a
-  // software renderer): a turn of its own rather than the one that shows
-  // the page around it. A higher priority than drawing, so the area is
-  // there in its window's next frame.
+  // Realizing the area starts its render thread: a turn of its own rather
+  // than the one that shows the page around it. A higher priority than
+  // drawing, so the area is there in its window's next frame.
   if (showing_.connected()) return;
   showing_ = Glib::signal_idle().connect(
       [this] {
@@ -47,17 +52,15 @@ void PreviewCanvasArea::showAfterParent() {
 }
 
 PreviewCanvasArea::~PreviewCanvasArea() {
-  // A managed area is deleted after its object was destroyed: nothing of
-  // it may be asked then (on_unrealize already let go of the GL state).
-  firstProgram_.disconnect();
+  // A managed area is deleted after its object was destroyed: only what is
+  // the area's own is let go then (the claims, the render thread).
+  sending_.disconnect();
   showing_.disconnect();
   parentMapped_.disconnect();
+  releaseVideos();
+  // Does not wait for the thread's frame in flight.
+  renderThread_.reset();
   if (!gobj()) return;
-  if (get_realized() && (renderer_ || videos_)) {
-    make_current();
-    videos_.reset();
-    renderer_.reset();
-  }
   if (inhibitCookie_) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
       if (auto application = window->get_application()) application->uninhibit(inhibitCookie_);
@@ -67,8 +70,10 @@ PreviewCanvasArea::~PreviewCanvasArea() {
 
 void PreviewCanvasArea::setScene(SceneBuilder build) {
   build_ = std::move(build);
-  queue_render();
+  requestFrame();
 }
+
+void PreviewCanvasArea::redraw() { requestFrame(); }
 
 SceneNodePtr PreviewCanvasArea::currentScene() const {
   if (!build_) return nullptr;
@@ -77,91 +82,226 @@ SceneNodePtr PreviewCanvasArea::currentScene() const {
 }
 
 void PreviewCanvasArea::on_realize() {
-  Gtk::GLArea::on_realize();
-  make_current();
-  try {
-    throw_if_error();
-    renderer_ = std::make_unique<SceneRenderer>();
-  } catch (const std::exception& error) {
-    logger("Preview").warning(std::string("no OpenGL drawing for the preview: ") + error.what());
-    answerShaderLoads();
-    return;
-  } catch (const Glib::Error& error) {
-    logger("Preview").warning("no OpenGL context for the preview: " + std::string(error.what()));
-    answerShaderLoads();
-    return;
+  Gtk::DrawingArea::on_realize();
+  if (!renderThread_) {
+    renderThread_ =
+        std::make_unique<PreviewRenderThread>([this] { takeFrame(); }, [this] { requestFrame(); });
+    // Tasks run once the thread has made its context: this one says so.
+    renderThread_->post([alive = std::weak_ptr<bool>(alive_), this](PreviewRenderTools& tools) {
+      postToMain([alive, this, hasGl = tools.renderer != nullptr] {
+        if (!alive.lock()) return;
+        ready_ = true;
+        noGl_ = !hasGl;
+        requestFrame();
+      });
+    });
   }
-  videos_ = std::make_unique<VideoTextures>([this] { make_current(); }, [this] { queue_render(); });
-  renderer_->videoTexture = [this](VideoOutput* output) { return videos_->textureOf(output); };
-  // Claims the videos at once, so they render from their first frame.
-  videos_->show(currentScene(), get_scale_factor());
   answerShaderLoads();
-  // The context's first program costs many times a later one on a software
-  // renderer: compiled in a main-loop turn of its own, before the first
-  // frame and apart from the turn that shows the area.
-  firstProgram_ = Glib::signal_idle().connect(
-      [this] {
-        make_current();
-        try {
-          renderer_->compilePictureProgram();
-        } catch (const std::exception& error) {
-          // The frames that need it report it.
-          logger("Preview").fine(std::string("picture program: ") + error.what());
-        }
-        return false;
-      },
-      Glib::PRIORITY_HIGH_IDLE);
+  requestFrame();
 }
 
 void PreviewCanvasArea::loadShaderProgram(ShaderPool pool, const std::string& asset,
                                           std::function<void(bool loaded)> done) {
   shaderLoads_.push_back({pool, asset, std::move(done)});
-  if (get_realized()) answerShaderLoads();
+  if (renderThread_) answerShaderLoads();
 }
 
 void PreviewCanvasArea::answerShaderLoads() {
-  if (shaderLoads_.empty()) return;
-  if (renderer_) make_current();
-  for (auto& load : std::exchange(shaderLoads_, {})) {
-    // Without a renderer nothing can run a shader.
-    const bool loaded = renderer_ && renderer_->hasShaderProgram(load.pool, load.asset);
-    // Answered from the main loop, never inside the caller's own call.
-    Glib::signal_idle().connect_once([done = std::move(load.done), loaded] { done(loaded); });
-  }
+  if (shaderLoads_.empty() || !renderThread_) return;
+  renderThread_->post([alive = std::weak_ptr<bool>(alive_),
+                       loads = std::exchange(shaderLoads_, {})](PreviewRenderTools& tools) mutable {
+    for (auto& load : loads) {
+      // Without a renderer nothing can run a shader.
+      const bool loaded = tools.renderer && tools.renderer->hasShaderProgram(load.pool, load.asset);
+      // Answered from the main loop, never inside the caller's own call.
+      postToMain([alive, done = std::move(load.done), loaded] {
+        if (alive.lock()) done(loaded);
+      });
+    }
+  });
 }
 
 void PreviewCanvasArea::on_unrealize() {
-  firstProgram_.disconnect();
-  make_current();
-  videos_.reset();
-  renderer_.reset();
-  Gtk::GLArea::on_unrealize();
+  sending_.disconnect();
+  releaseVideos();
+  Gtk::DrawingArea::on_unrealize();
 }
 
-bool PreviewCanvasArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
-  GLint framebuffer = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+void PreviewCanvasArea::requestFrame() {
+  if (sending_.connected()) return;
+  sending_ = Glib::signal_idle().connect(
+      [this] {
+        sendFrame();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void PreviewCanvasArea::sendFrame() {
+  if (!renderThread_ || !get_mapped()) return;
   const int scale = get_scale_factor();
-  const int width = get_allocated_width() * scale;
-  const int height = get_allocated_height() * scale;
-  if (!renderer_) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return true;
+  PreviewFrameRequest request{.scene = currentScene(),
+                              .width = get_allocated_width() * scale,
+                              .height = get_allocated_height() * scale,
+                              .scale = scale};
+  if (ready_ && !noGl_) {
+    request.videos = wantedVideoTextures(request.scene, scale);
+    for (const auto& [output, size] : request.videos) {
+      if (!claimed_.contains(output)) claim(output);
+    }
   }
-  const SceneNodePtr scene = currentScene();
-  videos_->show(scene, scale);
-  videos_->update();
-  // The renderer sets again every piece of GL state it relies on, after
-  // libmpv's drawing above.
-  renderer_->draw(scene, static_cast<unsigned>(framebuffer), width, height, scale);
+  renderThread_->draw(std::move(request));
+}
+
+void PreviewCanvasArea::takeFrame() {
+  if (!renderThread_) return;
+  if (auto frame = renderThread_->takeFrame()) {
+    frame_ = std::move(frame);
+    queue_draw();
+  }
+}
+
+bool PreviewCanvasArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  cr->set_source_rgb(0, 0, 0);
+  cr->paint();
+  if (!frame_) return true;
+  const double width = get_allocated_width();
+  const double height = get_allocated_height();
+  const double frameWidth = static_cast<double>(frame_->width) / frame_->scale;
+  const double frameHeight = static_cast<double>(frame_->height) / frame_->scale;
+  cairo_t* c = cr->cobj();
+  cairo_save(c);
+  // A frame for an older size is shown stretched until the new one comes.
+  const bool stretched = frameWidth != width || frameHeight != height;
+  if (stretched) cairo_scale(c, width / frameWidth, height / frameHeight);
+  cairo_set_source_surface(c, frame_->surface.get(), 0, 0);
+  if (stretched) cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
+  cairo_paint(c);
+  cairo_restore(c);
   return true;
 }
 
-int PreviewCanvasArea::framesRendered() const { return videos_ ? videos_->framesRendered() : 0; }
+void PreviewCanvasArea::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  requestFrame();
+}
+
+struct PreviewCanvasArea::MadeRenders {
+  std::mutex mutex;
+  // Guarded by mutex. Each is freed on the render thread, never here.
+  std::map<VideoOutput*, std::unique_ptr<MpvRenderContext>> renders;
+  // Guarded by mutex: the claim each output's context is to be made for;
+  // a claim let go of before its task ran makes none.
+  std::map<VideoOutput*, unsigned> claims;
+  unsigned lastClaim = 0;
+
+  unsigned startClaim(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    return claims[output] = ++lastClaim;
+  }
+  bool stillWanted(VideoOutput* output, unsigned claim) {
+    const std::lock_guard lock(mutex);
+    auto found = claims.find(output);
+    return found != claims.end() && found->second == claim;
+  }
+  void endClaim(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    claims.erase(output);
+  }
+
+  std::unique_ptr<MpvRenderContext> take(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    auto found = renders.find(output);
+    if (found == renders.end()) return nullptr;
+    auto render = std::move(found->second);
+    renders.erase(found);
+    return render;
+  }
+};
+
+void PreviewCanvasArea::claim(VideoOutput* output) {
+  if (!made_) made_ = std::make_shared<MadeRenders>();
+  MpvCore* core = nullptr;
+  try {
+    core = &output->claimLater(
+        this, [this, output] { letGo(output); },
+        [thread = renderThread_.get()](const std::function<void()>& fn) {
+          thread->call([&fn](PreviewRenderTools&) { fn(); });
+        });
+  } catch (const std::exception& error) {
+    logger("Preview").warning(std::string("no video output: ") + error.what());
+    return;
+  }
+  claimed_.insert(output);
+  // Made on the render thread (mpv's GL set-up is slow on a software
+  // renderer) while the main loop goes on; the core outlives the claim, and
+  // the claim ends (letGo) only after this task, which then makes nothing.
+  renderThread_->post([core, output, made = made_, claim = made_->startClaim(output),
+                       wake = renderThread_->videoWake(output), alive = std::weak_ptr<bool>(alive_),
+                       this](PreviewRenderTools& tools) {
+    if (!made->stillWanted(output, claim)) return;
+    mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    std::unique_ptr<MpvRenderContext> render;
+    try {
+      render = std::make_unique<MpvRenderContext>(*core, params);
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("no video output: ") + error.what());
+      return;
+    }
+    render->wakeOnAnyThread(wake);
+    tools.videos->adopt(output, *render);
+    {
+      const std::lock_guard lock(made->mutex);
+      made->renders[output] = std::move(render);
+    }
+    postToMain([alive, this, output] {
+      if (alive.lock()) finishClaim(output);
+    });
+  });
+}
+
+void PreviewCanvasArea::finishClaim(VideoOutput* output) {
+  if (!claimed_.contains(output)) return;  // let go of meanwhile, and freed
+  auto render = made_->take(output);
+  if (!render || output->adopt(this, render)) return;
+  // Not taken: freed where it was made.
+  renderThread_->post([output, render = std::shared_ptr<MpvRenderContext>(std::move(render))](
+                          PreviewRenderTools& tools) mutable {
+    tools.videos->forget(output);
+    render.reset();
+  });
+}
+
+void PreviewCanvasArea::letGo(VideoOutput* output) {
+  if (!claimed_.erase(output)) return;
+  // A claim whose task has not started makes no context: the wait below is
+  // for the frame or task in flight, not for mpv's GL set-up.
+  made_->endClaim(output);
+  // Waits for the frame in flight and for the claim's own task before it.
+  const bool ran = renderThread_->call([output, made = made_](PreviewRenderTools& tools) {
+    if (tools.videos) tools.videos->forget(output);
+    // A context made but not handed over yet is freed here, with its GL
+    // context current.
+    if (made) made->take(output).reset();
+  });
+  // The thread has ended, and its GL context with it: a context made there
+  // cannot be freed any more.
+  if (!ran && made_) keepUnfreedUntilExit(made_->take(output).release());
+  output->release(this);
+}
+
+void PreviewCanvasArea::releaseVideos() {
+  while (!claimed_.empty()) letGo(*claimed_.begin());
+}
+
+int PreviewCanvasArea::framesRendered() const { return frame_ ? frame_->videoFrames : 0; }
 
 bool PreviewCanvasArea::holdsVideo(const VideoOutput* output) const {
-  return videos_ && videos_->holds(output);
+  return claimed_.contains(output);
 }
 
 void PreviewCanvasArea::inhibitIdleWhile(ValueNotifier<bool>& playing) {
@@ -171,12 +311,13 @@ void PreviewCanvasArea::inhibitIdleWhile(ValueNotifier<bool>& playing) {
 }
 
 void PreviewCanvasArea::on_map() {
-  Gtk::GLArea::on_map();
+  Gtk::DrawingArea::on_map();
   updateIdleInhibit();
+  requestFrame();
 }
 
 void PreviewCanvasArea::on_unmap() {
-  Gtk::GLArea::on_unmap();
+  Gtk::DrawingArea::on_unmap();
   updateIdleInhibit();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <gtkmm/glarea.h>
+#include <gtkmm/drawingarea.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/listener_list.h"
@@ -13,16 +14,25 @@
 
 namespace tandrel {
 
-class SceneRenderer;
-class VideoTextures;
+class MpvRenderContext;
+class PreviewRenderThread;
+struct PreviewFrame;
 
-// Draws a preview scene with OpenGL. The scene is made for the area's size
-// in logical pixels and drawn at the device pixel ratio. A frame is drawn
-// whenever a video of the scene has a new one (libmpv's update callback).
-// Idle is inhibited while one of the watched players plays and the area is
-// shown. It compiles shader programs for the scene builders; asked before
-// it is realized, it answers once it is. Main thread only.
-class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
+// Draws a preview scene. The scene is made for the area's size in logical
+// pixels and drawn at the device pixel ratio by a render thread with its own
+// OpenGL context (PreviewRenderThread); the area paints the newest finished
+// frame with cairo, scaled to the area while a frame for an older size is
+// all there is, black before the first. No OpenGL runs on the main thread, so
+// the window keeps its partial repaints. A frame is drawn whenever a video of
+// the scene has a new one (libmpv's update callback wakes the render thread,
+// which asks the area for a scene). The area claims its scenes' videos on the
+// main thread; their render contexts are made on the render thread and
+// handed back (the main loop does not wait), and freed there while the main
+// thread waits (at most a frame in flight). Idle is inhibited while one of the watched
+// players plays and the area is shown. It compiles shader programs for the
+// scene builders; asked before it is realized, it answers once it is. Main
+// thread only.
+class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
  public:
   using SceneBuilder = std::function<SceneNodePtr(CanvasSize)>;
 
@@ -31,13 +41,14 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
 
   void setScene(SceneBuilder build);
   // Asks for a frame with the scene built again.
-  void redraw() { queue_render(); }
+  void redraw();
   void inhibitIdleWhile(ValueNotifier<bool>& playing);
 
   void loadShaderProgram(ShaderPool pool, const std::string& asset,
                          std::function<void(bool loaded)> done) override;
 
-  // Video frames rendered into textures (for tests and diagnostics).
+  // Video frames rendered into textures up to the newest frame the area
+  // received (for tests and diagnostics).
   int framesRendered() const;
   bool holdsVideo(const VideoOutput* output) const;
 
@@ -47,7 +58,8 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   void on_unrealize() override;
   void on_map() override;
   void on_unmap() override;
-  bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   SceneNodePtr currentScene() const;
@@ -55,8 +67,20 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   // Makes the area child-visible in a main-loop turn after its parent was
   // mapped, once.
   void showAfterParent();
-  // Compiles what was asked for before the renderer existed.
+  // Asks the render thread what was asked before it ran.
   void answerShaderLoads();
+  // Sends the scene to the render thread in a turn of its own (several asks
+  // in one turn send one scene).
+  void requestFrame();
+  void sendFrame();
+  void takeFrame();
+  void claim(VideoOutput* output);
+  // Hands the render context made on the render thread to the output.
+  void finishClaim(VideoOutput* output);
+  // Ends the area's claim on output (its render context freed on the
+  // render thread).
+  void letGo(VideoOutput* output);
+  void releaseVideos();
 
   struct ShaderLoad {
     ShaderPool pool;
@@ -65,14 +89,24 @@ class PreviewCanvasArea : public Gtk::GLArea, public ShaderProgramLoader {
   };
 
   SceneBuilder build_;
-  std::unique_ptr<SceneRenderer> renderer_;
-  std::unique_ptr<VideoTextures> videos_;
+  std::unique_ptr<PreviewRenderThread> renderThread_;
+  // True once a claim found no GL context on the render thread.
+  bool noGl_ = false;
+  // The render thread has made its context (or failed to): claims wait for it,
+  // so the main loop never waits for the context.
+  bool ready_ = false;
+  std::set<VideoOutput*, std::less<>> claimed_;
+  // Render contexts the render thread made, until the main thread hands each
+  // to its output; guarded by its own mutex (.cc).
+  struct MadeRenders;
+  std::shared_ptr<MadeRenders> made_;
+  std::shared_ptr<const PreviewFrame> frame_;
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;
   std::vector<ShaderLoad> shaderLoads_;
-  // Compiles the first program, between realize and the first frame.
-  sigc::connection firstProgram_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  sigc::connection sending_;
   sigc::connection parentMapped_;
   sigc::connection showing_;
 };

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -165,7 +166,10 @@ void main() {
 }
 
 std::shared_ptr<ShaderProgramCache> ShaderProgramCache::forCurrentContext(ShaderPool pool) {
+  // Renderers on several threads (each with its own context) ask at once.
+  static std::mutex cachesMutex;
   static std::map<std::pair<void*, ShaderPool>, std::weak_ptr<ShaderProgramCache>> caches;
+  const std::lock_guard lock(cachesMutex);
   auto& slot = caches[{currentGroup(), pool}];
   auto cache = slot.lock();
   if (!cache) {

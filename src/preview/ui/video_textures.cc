@@ -27,7 +27,9 @@ void* glProcAddress(void*, const char* name) {
 }  // namespace
 
 VideoTextures::VideoTextures(std::function<void()> makeCurrent, std::function<void()> onFrame)
-    : makeCurrent_(std::move(makeCurrent)), onFrame_(std::move(onFrame)) {}
+    : claims_(true), makeCurrent_(std::move(makeCurrent)), onFrame_(std::move(onFrame)) {}
+
+VideoTextures::VideoTextures() : claims_(false) {}
 
 VideoTextures::~VideoTextures() { releaseAll(); }
 
@@ -79,7 +81,8 @@ void VideoTextures::letGo(VideoOutput* output) {
   output->release(this);
 }
 
-void VideoTextures::show(const SceneNodePtr& scene, double devicePixelRatio) {
+std::map<VideoOutput*, TextureSize> wantedVideoTextures(const SceneNodePtr& scene,
+                                                        double devicePixelRatio) {
   std::map<VideoOutput*, TextureSize> wanted;
   for (const auto& use : sceneVideoUses(scene, devicePixelRatio)) {
     if (!use.output) continue;
@@ -92,31 +95,73 @@ void VideoTextures::show(const SceneNodePtr& scene, double devicePixelRatio) {
     auto& largest = wanted[use.output];
     if (size.width * size.height > largest.width * largest.height) largest = size;
   }
-  for (auto& [output, shown] : shown_) {
-    if (!wanted.contains(output)) freeTexture(shown);
-  }
+  return wanted;
+}
+
+void VideoTextures::show(const SceneNodePtr& scene, double devicePixelRatio) {
+  const auto wanted = wantedVideoTextures(scene, devicePixelRatio);
   for (const auto& [output, size] : wanted) {
     if (!shown_.contains(output) || !shown_.at(output).render) claim(output);
-    auto found = shown_.find(output);
-    if (found == shown_.end()) continue;
-    Shown& shown = found->second;
-    if (shown.width == size.width && shown.height == size.height) continue;
-    freeTexture(shown);
-    glGenTextures(1, &shown.texture);
-    glBindTexture(GL_TEXTURE_2D, shown.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &shown.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, shown.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shown.texture, 0);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    shown.width = size.width;
-    shown.height = size.height;
-    shown.stale = true;
   }
+  size(wanted);
+}
+
+void VideoTextures::size(const std::map<VideoOutput*, TextureSize>& wanted) {
+  for (auto& [output, shown] : shown_) {
+    const auto found = wanted.find(output);
+    if (found == wanted.end()) {
+      freeTexture(shown);
+    } else {
+      sizeTexture(shown, found->second);
+    }
+  }
+}
+
+void VideoTextures::sizeTexture(Shown& shown, TextureSize size) {
+  if (shown.width == size.width && shown.height == size.height) return;
+  freeTexture(shown);
+  glGenTextures(1, &shown.texture);
+  glBindTexture(GL_TEXTURE_2D, shown.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &shown.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, shown.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shown.texture, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  shown.width = size.width;
+  shown.height = size.height;
+  shown.stale = true;
+}
+
+void VideoTextures::adopt(VideoOutput* output, MpvRenderContext& render) {
+  auto& shown = shown_[output];
+  freeTexture(shown);
+  shown.render = &render;
+  shown.stale = true;
+}
+
+void VideoTextures::forget(VideoOutput* output) {
+  auto found = shown_.find(output);
+  if (found == shown_.end()) return;
+  freeTexture(found->second);
+  shown_.erase(found);
+}
+
+bool VideoTextures::takeFrames(const std::set<VideoOutput*>& woken) {
+  bool any = false;
+  for (VideoOutput* output : woken) {
+    auto found = shown_.find(output);
+    if (found == shown_.end() || !found->second.render) continue;
+    // Read for mpv's sake only: a frame it gave up waiting for is its
+    // current one, and a render draws it.
+    (void)found->second.render->frameWanted();
+    found->second.stale = true;
+    any = any || found->second.texture != 0;
+  }
+  return any;
 }
 
 void VideoTextures::update() {
@@ -144,6 +189,11 @@ SceneVideoTexture VideoTextures::textureOf(VideoOutput* output) const {
 bool VideoTextures::holds(const VideoOutput* output) const { return shown_.contains(output); }
 
 void VideoTextures::releaseAll() {
+  if (!claims_) {
+    for (auto& [output, shown] : shown_) freeTexture(shown);
+    shown_.clear();
+    return;
+  }
   while (!shown_.empty()) letGo(shown_.begin()->first);
 }
 
