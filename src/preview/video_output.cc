@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/logging.h"
 #include "preview/mpv_core.h"
 #include "preview/mpv_render_context.h"
 
@@ -24,14 +25,28 @@ void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
 
 VideoOutput::~VideoOutput() { close(); }
 
+void VideoOutput::setVideoOutput(const char* name) {
+  try {
+    core_->setNow("vo", name);
+  } catch (const std::exception& error) {
+    logger("mpv").warning(std::string("vo=") + name + ": " + error.what());
+  }
+}
+
+void VideoOutput::detachVideo() {
+  if (!core_ || !render_ || detached_) return;
+  setVideoOutput("null");
+  detached_ = true;
+}
+
 MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
   // Only one context may exist on the core: the old one goes first.
+  detachVideo();
   render_.reset();
   render_ = std::move(next);
-  // Freeing a context turns the open media's video off; selecting the track
-  // again brings it back on the new one.
-  detach(core_->set("vid", "no"));
-  detach(core_->set("vid", "auto"));
+  // The open media's video, drawn meanwhile by the null output, comes onto
+  // the new context where it is.
+  if (std::exchange(detached_, false)) setVideoOutput("libmpv");
   return *render_;
 }
 
@@ -47,6 +62,7 @@ MpvCore& VideoOutput::claimLater(const void* holder, std::function<void()> onLos
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
   // The parked context goes now: there is never a second one on the core.
+  detachVideo();
   render_.reset();
   holder_ = holder;
   onLost_ = std::move(onLost);
@@ -61,6 +77,7 @@ bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& r
 }
 
 void VideoOutput::freeRender() {
+  detachVideo();
   auto render = std::move(render_);
   if (render && onContext_) {
     onContext_([&] { render.reset(); });
@@ -81,6 +98,7 @@ MpvRenderContext& VideoOutput::claimWith(
     std::function<void()> onLost) {
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
+  detachVideo();
   render_.reset();
   auto& render = install(make());
   holder_ = holder;
@@ -115,6 +133,8 @@ void VideoOutput::handOver() {
 }
 
 void VideoOutput::close() {
+  // The core goes next: its video stays where it is.
+  detached_ = true;
   handOver();
   render_.reset();
   core_ = nullptr;
