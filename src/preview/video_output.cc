@@ -1,9 +1,12 @@
 #include "preview/video_output.h"
 
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "core/logging.h"
+#include "core/main_loop.h"
 #include "preview/mpv_core.h"
 #include "preview/mpv_render_context.h"
 
@@ -33,7 +36,30 @@ void VideoOutput::setVideoOutput(const char* name) {
   }
 }
 
+void VideoOutput::attachVideo() {
+  // On a worker: mpv sets the output up with the holder's drawing, and may
+  // wait for its thread. Requests of the other kind may overtake each other
+  // in mpv, so every later one waits for this (waitForAttach).
+  auto done = std::make_shared<std::promise<void>>();
+  attaching_ = done->get_future().share();
+  runOnWorker([core = core_, done] {
+    // Only the core's handle is read, and the core outlives the wait.
+    try {
+      core->setNow("vo", "libmpv");
+    } catch (const std::exception& error) {
+      logger("mpv").warning(std::string("vo=libmpv: ") + error.what());
+    }
+    done->set_value();
+  });
+}
+
+void VideoOutput::waitForAttach() {
+  if (attaching_.valid()) attaching_.wait();
+  attaching_ = {};
+}
+
 void VideoOutput::detachVideo() {
+  waitForAttach();
   if (!core_ || !render_ || detached_) return;
   setVideoOutput("null");
   detached_ = true;
@@ -46,7 +72,7 @@ MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
   render_ = std::move(next);
   // The open media's video, drawn meanwhile by the null output, comes onto
   // the new context where it is.
-  if (std::exchange(detached_, false)) setVideoOutput("libmpv");
+  if (std::exchange(detached_, false)) attachVideo();
   return *render_;
 }
 
@@ -133,7 +159,9 @@ void VideoOutput::handOver() {
 }
 
 void VideoOutput::close() {
-  // The core goes next: its video stays where it is.
+  // The core goes next (after a request on it ended): its video stays where
+  // it is.
+  waitForAttach();
   detached_ = true;
   handOver();
   render_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,10 @@ class VideoOutput {
   // for: a request mpv runs later could find no context).
   void detachVideo();
   void setVideoOutput(const char* name);
+  // Brings the video back onto the new context, without the main loop
+  // waiting; waitForAttach waits for a request still under way.
+  void attachVideo();
+  void waitForAttach();
 
   MpvCore* core_;
   std::unique_ptr<MpvRenderContext> render_;
@@ -97,6 +102,7 @@ class VideoOutput {
   bool handingOver_ = false;
   // The video is on the null output until the next context.
   bool detached_ = false;
+  std::shared_future<void> attaching_;
   std::function<void()> onLost_;
   GlRunner onContext_;
   ValueNotifier<std::optional<VideoRect>> videoRect_;
