@@ -209,6 +209,13 @@ Task<void> MpvCore::set(std::string name, std::string value) {
   co_await reply;
 }
 
+void MpvCore::setNow(const std::string& name, const std::string& value) {
+  if (int status = mpvLibrary().set_property_string(handle_, name.c_str(), value.c_str());
+      status < 0) {
+    throw mpvError("mpv property " + name, status);
+  }
+}
+
 Task<std::string> MpvCore::get(std::string name) {
   const uint64_t id = nextRequest_++;
   if (int status = mpvLibrary().get_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING);

@@ -72,6 +72,10 @@ class MpvCore {
   Task<int64_t> command(std::vector<std::string> args);
   // Sets a property from its text form ("yes", "1.500000", "lavfi=[...]").
   Task<void> set(std::string name, std::string value);
+  // Sets a property and waits until mpv has (the calling thread waits for
+  // the core's own); fails with mpv's error. For what must hold before the
+  // next call, such as the video turned off before a render context goes.
+  void setNow(const std::string& name, const std::string& value);
   // A property's text form.
   Task<std::string> get(std::string name);
   // Watches a property; changes arrive as MPV_EVENT_PROPERTY_CHANGE events

@@ -52,6 +52,7 @@ MpvLoad loadMpvLibrary() {
       resolveMpvFunction(library, "mpv_wait_event", f.wait_event, e) &&
       resolveMpvFunction(library, "mpv_command_async", f.command_async, e) &&
       resolveMpvFunction(library, "mpv_set_property_async", f.set_property_async, e) &&
+      resolveMpvFunction(library, "mpv_set_property_string", f.set_property_string, e) &&
       resolveMpvFunction(library, "mpv_get_property_async", f.get_property_async, e) &&
       resolveMpvFunction(library, "mpv_observe_property", f.observe_property, e) &&
       resolveMpvFunction(library, "mpv_render_context_create", f.render_context_create, e) &&

@@ -32,6 +32,7 @@ struct MpvLibrary {
   decltype(&::mpv_wait_event) wait_event = nullptr;
   decltype(&::mpv_command_async) command_async = nullptr;
   decltype(&::mpv_set_property_async) set_property_async = nullptr;
+  decltype(&::mpv_set_property_string) set_property_string = nullptr;
   decltype(&::mpv_get_property_async) get_property_async = nullptr;
   decltype(&::mpv_observe_property) observe_property = nullptr;
   decltype(&::mpv_render_context_create) render_context_create = nullptr;

@@ -1,10 +1,13 @@
 #include "preview/video_output.h"
 
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "core/before_exit.h"
 #include "core/logging.h"
+#include "core/main_loop.h"
 #include "preview/mpv_core.h"
 #include "preview/mpv_render_context.h"
 
@@ -26,14 +29,51 @@ void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
 
 VideoOutput::~VideoOutput() { close(); }
 
+void VideoOutput::setVideoOutput(const char* name) {
+  try {
+    core_->setNow("vo", name);
+  } catch (const std::exception& error) {
+    logger("mpv").warning(std::string("vo=") + name + ": " + error.what());
+  }
+}
+
+void VideoOutput::attachVideo() {
+  // On a worker: mpv sets the output up with the holder's drawing, and may
+  // wait for its thread. Requests of the other kind may overtake each other
+  // in mpv, so every later one waits for this (waitForAttach).
+  auto done = std::make_shared<std::promise<void>>();
+  attaching_ = done->get_future().share();
+  runOnWorker([core = core_, done] {
+    // Only the core's handle is read, and the core outlives the wait.
+    try {
+      core->setNow("vo", "libmpv");
+    } catch (const std::exception& error) {
+      logger("mpv").warning(std::string("vo=libmpv: ") + error.what());
+    }
+    done->set_value();
+  });
+}
+
+void VideoOutput::waitForAttach() {
+  if (attaching_.valid()) attaching_.wait();
+  attaching_ = {};
+}
+
+void VideoOutput::detachVideo() {
+  waitForAttach();
+  if (!core_ || !render_ || detached_) return;
+  setVideoOutput("null");
+  detached_ = true;
+}
+
 MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
   // Only one context may exist on the core: the old one goes first.
+  detachVideo();
   render_.reset();
   render_ = std::move(next);
-  // Freeing a context turns the open media's video off; selecting the track
-  // again brings it back on the new one.
-  detach(core_->set("vid", "no"));
-  detach(core_->set("vid", "auto"));
+  // The open media's video, drawn meanwhile by the null output, comes onto
+  // the new context where it is.
+  if (std::exchange(detached_, false)) attachVideo();
   return *render_;
 }
 
@@ -49,6 +89,7 @@ MpvCore& VideoOutput::claimLater(const void* holder, std::function<void()> onLos
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
   // The parked context goes now: there is never a second one on the core.
+  detachVideo();
   render_.reset();
   holder_ = holder;
   onLost_ = std::move(onLost);
@@ -63,6 +104,7 @@ bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& r
 }
 
 void VideoOutput::freeRender() {
+  detachVideo();
   auto render = std::move(render_);
   if (render && onContext_) {
     onContext_([&] { render.reset(); });
@@ -83,6 +125,7 @@ MpvRenderContext& VideoOutput::claimWith(
     std::function<void()> onLost) {
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
+  detachVideo();
   render_.reset();
   auto& render = install(make());
   holder_ = holder;
@@ -127,6 +170,10 @@ void VideoOutput::handOver() {
 }
 
 void VideoOutput::close() {
+  // The core goes next (after a request on it ended): its video stays where
+  // it is.
+  waitForAttach();
+  detached_ = true;
   handOver();
   render_.reset();
   core_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -27,8 +28,11 @@ struct VideoRect {
 // end, first asks the holder to let go (its onLost runs and must call
 // release() with its own OpenGL context current). While no view holds it the
 // output keeps a context that renders into memory. libmpv drops the video
-// of the open media when a context goes, so each change of context reloads
-// it. A holder whose OpenGL context is current on another thread claims
+// of the open media when a context goes, and a file it opens while the core
+// has none, and then ends a file that has nothing else to play (no sound
+// track, or no audio device): before a context goes the core's video output
+// becomes a null one, which takes the frames meanwhile, and the next context
+// gets it back where it was. A holder whose OpenGL context is current on another thread claims
 // with claimLater: it makes the render context on that thread and hands it
 // over with adopt (meanwhile the core has none, and its video waits), and
 // gives a runner that runs a function there with its context current and
@@ -83,11 +87,22 @@ class VideoOutput {
   MpvRenderContext& install(std::unique_ptr<MpvRenderContext> next);
   // Frees the render context, through the holder's runner when it has one.
   void freeRender();
+  // Moves the video onto mpv's null output before the context goes (waited
+  // for: a request mpv runs later could find no context).
+  void detachVideo();
+  void setVideoOutput(const char* name);
+  // Brings the video back onto the new context, without the main loop
+  // waiting; waitForAttach waits for a request still under way.
+  void attachVideo();
+  void waitForAttach();
 
   MpvCore* core_;
   std::unique_ptr<MpvRenderContext> render_;
   const void* holder_ = nullptr;
   bool handingOver_ = false;
+  // The video is on the null output until the next context.
+  bool detached_ = false;
+  std::shared_future<void> attaching_;
   std::function<void()> onLost_;
   GlRunner onContext_;
   ValueNotifier<std::optional<VideoRect>> videoRect_;
