@@ -314,35 +314,57 @@ class FrameWatch {
 };
 
 // The turns that held the main loop over 20 ms (gaps between turns of a
-// 2 ms timeout at high priority, less the 2 ms), from the watch's start;
-// BENCH_STALLS=1 lists them at the end.
+// 2 ms timeout at high priority, less the 2 ms), from the watch's start,
+// and those in which the main thread itself ran over 20 ms of CPU (less
+// bound to the machine's load); BENCH_STALLS=1 lists them at the end.
 class LongTurnWatch {
  public:
   LongTurnWatch() {
     started_ = last_ = Clock::now();
+    lastCpu_ = threadCpuMs();
     source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &LongTurnWatch::tick, this, nullptr);
   }
   ~LongTurnWatch() {
     g_source_remove(source_);
     if (!std::getenv("BENCH_STALLS")) return;
-    for (const auto& [at, took] : turns_) {
-      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms\n", at, took);
+    for (const Turn& turn : turns_) {
+      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms (CPU %6.1f ms)\n", turn.at,
+                   turn.heldMs, turn.cpuMs);
     }
   }
-  int count() const { return int(turns_.size()); }
+  int count() const {
+    return int(std::count_if(turns_.begin(), turns_.end(),
+                             [](const Turn& turn) { return turn.heldMs > 20; }));
+  }
+  int countOverCpu() const {
+    return int(std::count_if(turns_.begin(), turns_.end(),
+                             [](const Turn& turn) { return turn.cpuMs > 20; }));
+  }
 
  private:
+  struct Turn {
+    double at;
+    double heldMs;
+    double cpuMs;
+  };
+
   static gboolean tick(gpointer self) {
     auto* watch = static_cast<LongTurnWatch*>(self);
     const auto now = Clock::now();
+    const double cpu = threadCpuMs();
     const double held = msBetween(watch->last_, now) - 2;
-    if (held > 20) watch->turns_.emplace_back(msBetween(watch->started_, watch->last_), held);
+    const double used = cpu - watch->lastCpu_;
+    if (held > 20 || used > 20) {
+      watch->turns_.push_back({msBetween(watch->started_, watch->last_), held, used});
+    }
     watch->last_ = now;
+    watch->lastCpu_ = cpu;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   Clock::time_point started_, last_;
-  std::vector<std::pair<double, double>> turns_;
+  double lastCpu_ = 0;
+  std::vector<Turn> turns_;
 };
 
 // The long reel's editor opened through its route in a 1600 x 1000 window.
@@ -505,6 +527,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double cpu = 0;
   FrameWatch::Totals toFirst, toVideo, toSettled;
   int longTurns = 0;
+  int longCpuTurns = 0;
   int withoutPicture = 0;
   for (auto _ : state) {
     OpenEditor editor;
@@ -522,9 +545,12 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     stall = std::max(stall, watch.longestMs());
     stallCpu = std::max(stallCpu, watch.longestCpuMs());
     longTurns += turns.count();
+    longCpuTurns += turns.countOverCpu();
   }
-  // Turns over 20 ms per opening.
+  // Turns over 20 ms per opening, and those over 20 ms of the main thread's
+  // CPU time.
   state.counters["stalls_over_20ms"] = double(longTurns) / double(state.iterations());
+  state.counters["cpu_stalls_over_20ms"] = double(longCpuTurns) / double(state.iterations());
   // To the frame that shows the video's picture; an opening whose picture
   // did not show counts the ten seconds waited, and no_picture says so.
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());
