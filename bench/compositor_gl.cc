@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_wait.h"
 #include "core/main_loop.h"
 #include "gl_still_texture.h"
@@ -239,4 +240,4 @@ BENCHMARK(BM_CompositeDecodingPlayers)->Unit(benchmark::kMillisecond)->MinTime(5
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_offscreen_video.h"
 #include "bench_saved_reel.h"
 #include "bench_wait.h"
@@ -310,4 +311,4 @@ BENCHMARK(BM_SkimLastPositionShows)->Iterations(10)->UseManualTime()->Unit(bench
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

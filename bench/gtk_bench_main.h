@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
+#include "bench_main.h"
 #include "controls/ui/app_theme.h"
-#include "core/before_exit.h"
 
 // Five repetitions, reported as their aggregates.
 #define TANDREL_WIDGET_BENCHMARK(fn, unit) \
@@ -30,11 +30,7 @@ inline int runWidgetBenchmarks(int argc, char** argv) {
   setenv("TANDREL_ASSETS_DIR", TANDREL_SOURCE_DIR "/assets", 0);
   auto kit = Gtk::Main(argc, argv);
   applyAppTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  runBeforeExit();
-  return 0;
+  return runBenchmarks(argc, argv);
 }
 
 }  // namespace tandrel::bench

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_main.h"
 #include "core/main_loop.h"
 #include "preview/audio_clip_players.h"
 #include "preview/mpv_media_player.h"
@@ -116,4 +117,4 @@ BENCHMARK(BM_SteadyStateSync)
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_main.h"
 #include "gl_still_texture.h"
 
 #include "core/db/row_records.h"
@@ -94,4 +95,4 @@ BENCHMARK(BM_OverlayLayers)
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

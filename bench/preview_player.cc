@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_offscreen_video.h"
 #include "bench_wait.h"
 #include "core/main_loop.h"
@@ -156,4 +157,4 @@ BENCHMARK(BM_RedrawZoomedFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "gl_still_texture.h"
 #include "null_reel_store.h"
 
@@ -101,4 +102,4 @@ BENCHMARK(BM_SegmentFrame)
 }  // namespace
 }  // namespace tandrel
 
-BENCHMARK_MAIN();
+TANDREL_BENCHMARK_MAIN()

@@ -115,6 +115,7 @@ namespace {
 struct BeforeExit {
   std::mutex mutex;
   std::vector<std::function<void()>> work;  // guarded by mutex
+  std::vector<const void*> unfreed;         // guarded by mutex
 };
 
 BeforeExit& beforeExit() {
@@ -129,6 +130,12 @@ void addBeforeExit(std::function<void()> work) {
   auto& list = beforeExit();
   const std::lock_guard lock(list.mutex);
   list.work.push_back(std::move(work));
+}
+
+void keepUnfreedUntilExit(const void* object) {
+  auto& list = beforeExit();
+  const std::lock_guard lock(list.mutex);
+  list.unfreed.push_back(object);
 }
 
 void runBeforeExit() {

@@ -75,6 +75,8 @@ void MpvRenderContext::wakeOnAnyThread(std::function<void()> wake) {
   anyThreadWake_ = std::move(next);
   // The main loop's waker is read only there: dropped, not disarmed.
   waker_.reset();
+  // A frame that came while the callback before was in place woke nobody.
+  (*anyThreadWake_)();
 }
 
 bool MpvRenderContext::frameWanted() {

@@ -42,8 +42,9 @@ class MpvRenderContext {
   // once after it is set.
   void setFrameHandler(std::function<void()> onFrame);
   // For a context used off the main thread: wake is called on mpv's own
-  // thread when there may be a frame (it must only signal, and call nothing
-  // of mpv); the caller asks frameWanted() on its own thread.
+  // thread when mpv has a new frame or needs a redraw (it must only signal,
+  // and call nothing of mpv), and once, on the calling thread, after it is
+  // set; the caller asks frameWanted() on its own thread.
   void wakeOnAnyThread(std::function<void()> wake);
   // mpv's update flags; true when a new frame waits to be rendered. Must be
   // called on each frame handler call. False does not mean the picture is

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/before_exit.h"
+#include "core/logging.h"
 #include "preview/mpv_core.h"
 #include "preview/mpv_render_context.h"
 
@@ -66,7 +68,7 @@ void VideoOutput::freeRender() {
     onContext_([&] { render.reset(); });
     // Not run: the context's thread has ended, and its GL context with it;
     // freeing mpv's context here would reach for that GL context's objects.
-    if (render) static_cast<void>(render.release());
+    if (render) keepUnfreedUntilExit(render.release());
   }
   onContext_ = nullptr;
 }
@@ -96,7 +98,17 @@ void VideoOutput::release(const void* holder) {
   // runner), as freeing its context needs.
   freeRender();
   if (!handingOver_ && core_) {
-    install(MpvRenderContext::software(*core_));
+    // Called from holders' destructors: a context mpv refuses (it allows
+    // one per core, and a holder's context left unfreed at the process's
+    // end is still there) leaves the video without a picture, not thrown.
+    std::unique_ptr<MpvRenderContext> parked;
+    try {
+      parked = MpvRenderContext::software(*core_);
+    } catch (const std::exception& error) {
+      logger("Preview").warning(std::string("video output not parked: ") + error.what());
+      return;
+    }
+    install(std::move(parked));
     park(std::move(render_));
   }
 }

@@ -169,6 +169,17 @@ TEST_F(EditorScreen, AnEmptyReelShowsTheDropCardAndNoExport) {
   }
 }
 
+// A spinning spinner on a page the stack hides still animates its style:
+// the window would make a frame for it sixty times a second for as long as
+// the editor is open.
+TEST_F(EditorScreen, NoSpinnerSpinsOutOfSight) {
+  addReel("full", "reel", {{"a1", 0, 2000}});
+  auto& screen = show("full");
+  for (auto* spinner : testing::findWidgets<Gtk::Spinner>(screen)) {
+    EXPECT_FALSE(spinner->property_active() && !spinner->get_mapped()) << spinner->get_name();
+  }
+}
+
 TEST_F(EditorScreen, RightToLeftSwapsTheSidesButNotThePreview) {
   Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
   addReel("r1", "reel", {{"a1", 0, 2000}});

@@ -9,9 +9,15 @@
 #include <future>
 #include <map>
 
+#include "core/before_exit.h"
+#include "core/main_loop.h"
+#include "preview/mpv_media_player.h"
 #include "preview/preview_scene.h"
 #include "preview/ui/preview_render_thread.h"
+#include "support/media_fixtures.h"
+#include "support/test_support.h"
 #include "support/ui/widgets.h"
+#include "task_outcome.h"
 
 namespace tandrel {
 namespace {
@@ -171,11 +177,34 @@ TEST(PreviewCanvasAreaTest, GoesWithoutWaitingForAFrameInFlight) {
   window.hide();
 }
 
-// Before the process exits every render thread ends; the area's later
-// waits on its thread (a claim let go of while the program ends) return at
-// once instead of waiting for a thread that is gone.
+// Before the process exits every render thread ends; later waits on one
+// (a claim let go of while the program ends) return at once instead of
+// waiting for a thread that is gone, and an area that then lets go of its
+// video neither waits nor throws, though mpv's context on the core can no
+// longer be freed.
 TEST(PreviewRenderThreadTest, EndsBeforeExitAndTakesNoTaskAfter) {
   testing::ensureGtk();
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path());
+  // Kept, as a player is when the process ends: its core keeps the area's
+  // context, which can no longer be freed.
+  auto* player =
+      new MpvMediaPlayer(mainLoopTimerClock(), MpvMediaPlayerConfig{.audioOutput = "null"});
+  keepUnfreedUntilExit(player);
+  VideoOutput* output = &player->videoOutput();
+  Gtk::Window window;
+  window.set_default_size(64, 64);
+  auto* box = Gtk::manage(new Gtk::Box());
+  window.add(*box);
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  box->add(*area);
+  area->setScene([output](CanvasSize size) {
+    return sceneNode(VideoNode{.output = output, .box = {0, 0, size.width, size.height}});
+  });
+  window.show_all();
+  testing::expectOk(testing::awaitOnMainLoop(openPausedAndWait(*player, clip.string())));
+  ASSERT_TRUE(testing::waitUntil([&] { return area->framesRendered() > 0; }));
+
   PreviewRenderThread thread([] {}, [] {});
   bool ran = false;
   EXPECT_TRUE(thread.call([&](PreviewRenderTools&) { ran = true; }));
@@ -186,6 +215,9 @@ TEST(PreviewRenderThreadTest, EndsBeforeExitAndTakesNoTaskAfter) {
   EXPECT_FALSE(thread.call([&](PreviewRenderTools&) { ran = true; }));
   EXPECT_FALSE(thread.post([&](PreviewRenderTools&) { ran = true; }));
   EXPECT_FALSE(ran);
+
+  box->remove(*area);  // the only reference: the area goes
+  window.hide();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <mpv/client.h>
+#include <mpv/render_gl.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "preview/mpv_core.h"
 #include "preview/mpv_library.h"
 #include "preview/mpv_media_player.h"
+#include "preview/mpv_render_context.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/video_output.h"
 #include "support/media_fixtures.h"
@@ -157,51 +161,118 @@ int64_t framesNotTakenBy(mpv_handle* handle) {
   return count;
 }
 
+// The preview's render thread's side of a video, here on the test's thread:
+// a render context made with the offscreen context current, handed to the
+// output, and woken from mpv's own thread.
+class AdoptedVideo {
+ public:
+  AdoptedVideo(VideoOutput& output, SceneRenderer& renderer) : output_(output) {
+    MpvCore& core = output.claimLater(
+        this, [] {}, [](const std::function<void()>& free) { free(); });
+    mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    auto render = std::make_unique<MpvRenderContext>(core, params);
+    render->wakeOnAnyThread([this] { woken_ = true; });
+    textures_.adopt(&output, *render);
+    adopted_ = output.adopt(this, render);
+    renderer.videoTexture = [this](VideoOutput* video) { return textures_.textureOf(video); };
+  }
+  ~AdoptedVideo() {
+    textures_.forget(&output_);
+    output_.release(this);
+  }
+  AdoptedVideo(const AdoptedVideo&) = delete;
+  AdoptedVideo& operator=(const AdoptedVideo&) = delete;
+
+  bool adopted() const { return adopted_; }
+  // What the render thread does for a frame of the scene.
+  void update(const SceneNodePtr& scene) {
+    if (woken_.exchange(false)) textures_.takeFrames({&output_});
+    textures_.size(wantedVideoTextures(scene, 1));
+    textures_.update();
+  }
+
+ private:
+  VideoOutput& output_;
+  VideoTextures textures_;
+  std::atomic<bool> woken_{false};
+  bool adopted_ = false;
+};
+
 TEST_F(VideoTexturesTest, AFrameTheMainLoopWasTooBusyToTakeStillShows) {
   // The window's first paint can hold the main loop longer than libmpv waits
-  // for a new frame to be rendered; it then keeps the frame as its current
-  // one and does not call again. The paused clip's only frame must still show.
-  MpvCore core({{"ao", "null"},
-                {"pause", "yes"},
-                {"idle", "yes"},
-                {"keep-open", "yes"},
-                {"hwdec", "no"},
-                {"gpu-hwdec-interop", "no"},
-                {"load-scripts", "no"}});
-  VideoOutput output(&core);
-  const auto scene = sceneNode(VideoNode{
-      .output = &output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain, .fillBlack = true});
-  textures_->show(scene, 1);
-  // The new texture's first render, before the clip has a frame: black.
-  textures_->update();
-  ASSERT_TRUE(isBlack(pixelAt(drawWithoutWaiting(scene), 32, 20)));
-
-  const std::string path = clip_.string();
-  const char* load[] = {"loadfile", path.c_str(), nullptr};
-  ASSERT_GE(mpvLibrary().command_async(core.handle(), 0, load), 0);
-  // The main loop stays busy until libmpv has given up on the frame, and on
-  // the redraws it may offer after it (each waits 200 ms): until its count
-  // of frames not taken stops growing for a second.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int64_t notTaken = 0;
-  auto steadySince = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() < giveUp) {
-    const int64_t count = framesNotTakenBy(core.handle());
-    if (count != notTaken) {
-      notTaken = count;
-      steadySince = std::chrono::steady_clock::now();
-    } else if (notTaken >= 1 &&
-               std::chrono::steady_clock::now() - steadySince > std::chrono::seconds(1)) {
-      break;
+  // for a new frame to be rendered (and the render thread can be held as
+  // long by another video's set-up); libmpv then keeps the frame as its
+  // current one and does not call again. The paused clip's only frame must
+  // still show, whichever side takes the video's frames.
+  for (const bool offTheMainLoop : {false, true}) {
+    SCOPED_TRACE(offTheMainLoop ? "adopted, woken on any thread" : "claimed on the main loop");
+    MpvCore core({{"ao", "null"},
+                  {"pause", "yes"},
+                  {"idle", "yes"},
+                  {"keep-open", "yes"},
+                  {"hwdec", "no"},
+                  {"gpu-hwdec-interop", "no"},
+                  {"load-scripts", "no"}});
+    VideoOutput output(&core);
+    const auto scene = sceneNode(VideoNode{
+        .output = &output, .box = {0, 0, 64, 64}, .fit = VideoFit::contain, .fillBlack = true});
+    std::optional<AdoptedVideo> adopted;
+    if (offTheMainLoop) {
+      adopted.emplace(output, *renderer_);
+      ASSERT_TRUE(adopted->adopted());
+    } else {
+      textures_->show(scene, 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_GE(notTaken, 1);
+    const auto update = [&] {
+      if (adopted) {
+        adopted->update(scene);
+      } else {
+        textures_->update();
+      }
+    };
+    // The new texture's first render, before the clip has a frame: black.
+    update();
+    ASSERT_TRUE(isBlack(pixelAt(drawWithoutWaiting(scene), 32, 20)));
 
-  const auto pixels = drawWithFrame(scene, 32, 20);
-  EXPECT_TRUE(isRed(pixelAt(pixels, 32, 20)));
-  EXPECT_TRUE(isBlue(pixelAt(pixels, 32, 44)));
-  EXPECT_EQ(core.errors(), std::vector<std::string>{});
+    const std::string path = clip_.string();
+    const char* load[] = {"loadfile", path.c_str(), nullptr};
+    ASSERT_GE(mpvLibrary().command_async(core.handle(), 0, load), 0);
+    // Nobody takes frames until libmpv has given up on the frame, and on the
+    // redraws it may offer after it (each waits 200 ms): until its count of
+    // frames not taken stops growing for a second.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int64_t notTaken = 0;
+    auto steadySince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < giveUp) {
+      const int64_t count = framesNotTakenBy(core.handle());
+      if (count != notTaken) {
+        notTaken = count;
+        steadySince = std::chrono::steady_clock::now();
+      } else if (notTaken >= 1 &&
+                 std::chrono::steady_clock::now() - steadySince > std::chrono::seconds(1)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(notTaken, 1);
+
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+          update();
+          pixels = drawWithoutWaiting(scene);
+          return isRed(pixelAt(pixels, 32, 20));
+        },
+        10000));
+    EXPECT_TRUE(isBlue(pixelAt(pixels, 32, 44)));
+    EXPECT_EQ(core.errors(), std::vector<std::string>{});
+    adopted.reset();
+    renderer_->videoTexture = [this](VideoOutput* video) { return textures_->textureOf(video); };
+  }
 }
 
 }  // namespace

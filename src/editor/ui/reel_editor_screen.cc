@@ -144,7 +144,11 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   spinner->set_size_request(32, 32);
   spinner->set_halign(Gtk::ALIGN_CENTER);
   spinner->set_valign(Gtk::ALIGN_CENTER);
-  spinner->start();
+  // Spins only while its page shows: on a page the stack hides it would
+  // still animate its style, and the window would make a frame for it 60
+  // times a second for as long as the editor is open.
+  spinner->signal_map().connect([spinner] { spinner->start(); });
+  spinner->signal_unmap().connect([spinner] { spinner->stop(); });
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
   hostAlive_.emplace(*host_);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
 #include "preview/mpv_render_context.h"
@@ -189,6 +190,24 @@ struct PreviewCanvasArea::MadeRenders {
   std::mutex mutex;
   // Guarded by mutex. Each is freed on the render thread, never here.
   std::map<VideoOutput*, std::unique_ptr<MpvRenderContext>> renders;
+  // Guarded by mutex: the claim each output's context is to be made for;
+  // a claim let go of before its task ran makes none.
+  std::map<VideoOutput*, unsigned> claims;
+  unsigned lastClaim = 0;
+
+  unsigned startClaim(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    return claims[output] = ++lastClaim;
+  }
+  bool stillWanted(VideoOutput* output, unsigned claim) {
+    const std::lock_guard lock(mutex);
+    auto found = claims.find(output);
+    return found != claims.end() && found->second == claim;
+  }
+  void endClaim(VideoOutput* output) {
+    const std::lock_guard lock(mutex);
+    claims.erase(output);
+  }
 
   std::unique_ptr<MpvRenderContext> take(VideoOutput* output) {
     const std::lock_guard lock(mutex);
@@ -216,9 +235,11 @@ void PreviewCanvasArea::claim(VideoOutput* output) {
   claimed_.insert(output);
   // Made on the render thread (mpv's GL set-up is slow on a software
   // renderer) while the main loop goes on; the core outlives the claim, and
-  // the claim ends (letGo) only after this task.
-  renderThread_->post([core, output, made = made_, wake = renderThread_->videoWake(),
-                       alive = std::weak_ptr<bool>(alive_), this](PreviewRenderTools& tools) {
+  // the claim ends (letGo) only after this task, which then makes nothing.
+  renderThread_->post([core, output, made = made_, claim = made_->startClaim(output),
+                       wake = renderThread_->videoWake(output), alive = std::weak_ptr<bool>(alive_),
+                       this](PreviewRenderTools& tools) {
+    if (!made->stillWanted(output, claim)) return;
     mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
@@ -257,6 +278,9 @@ void PreviewCanvasArea::finishClaim(VideoOutput* output) {
 
 void PreviewCanvasArea::letGo(VideoOutput* output) {
   if (!claimed_.erase(output)) return;
+  // A claim whose task has not started makes no context: the wait below is
+  // for the frame or task in flight, not for mpv's GL set-up.
+  made_->endClaim(output);
   // Waits for the frame in flight and for the claim's own task before it.
   const bool ran = renderThread_->call([output, made = made_](PreviewRenderTools& tools) {
     if (tools.videos) tools.videos->forget(output);
@@ -266,7 +290,7 @@ void PreviewCanvasArea::letGo(VideoOutput* output) {
   });
   // The thread has ended, and its GL context with it: a context made there
   // cannot be freed any more.
-  if (!ran && made_) static_cast<void>(made_->take(output).release());
+  if (!ran && made_) keepUnfreedUntilExit(made_->take(output).release());
   output->release(this);
 }
 

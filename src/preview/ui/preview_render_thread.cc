@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -29,7 +30,10 @@ struct PreviewRenderThread::Shared {
   std::optional<PreviewFrameRequest> request;
   std::deque<std::function<void(PreviewRenderTools&)>> tasks;
   std::shared_ptr<const PreviewFrame> finished;
-  bool videoWoken = false;
+  // Videos whose render context called mpv's update callback since the
+  // thread last looked; kept until the thread can look (a wake before its
+  // context is made waits for it).
+  std::set<VideoOutput*> videosWoken;
   bool quit = false;
   // Set by the thread once it takes no more tasks: a task posted after that
   // never runs.
@@ -105,7 +109,8 @@ class PreviewRenderLoop {
     for (;;) {
       std::unique_lock lock(shared_.mutex);
       shared_.changed.wait(lock, [&] {
-        return shared_.quit || !shared_.tasks.empty() || shared_.request || shared_.videoWoken;
+        return shared_.quit || !shared_.tasks.empty() || shared_.request ||
+               !shared_.videosWoken.empty();
       });
       if (!shared_.tasks.empty()) {
         auto task = std::move(shared_.tasks.front());
@@ -123,11 +128,11 @@ class PreviewRenderLoop {
         shared_.ended = true;
         break;
       }
-      if (shared_.videoWoken) {
-        shared_.videoWoken = false;
+      if (!shared_.videosWoken.empty()) {
+        const auto woken = std::exchange(shared_.videosWoken, {});
         lock.unlock();
         const std::lock_guard turn(glTurn());
-        if (videos_ && videos_->takeFrames()) MainLoopWaker::wake(shared_.videoWaker.get());
+        if (videos_ && videos_->takeFrames(woken)) MainLoopWaker::wake(shared_.videoWaker.get());
         continue;
       }
       PreviewFrameRequest request = std::move(*shared_.request);
@@ -305,7 +310,7 @@ bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
     if (shared_->ended) {
       // Neither run nor destroyed: what it holds may need the ended
       // thread's GL context to be freed (the process is ending).
-      new std::function<void(PreviewRenderTools&)>(std::move(fn));
+      keepUnfreedUntilExit(new std::function<void(PreviewRenderTools&)>(std::move(fn)));
       return false;
     }
     shared_->tasks.push_back(std::move(fn));
@@ -316,11 +321,11 @@ bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
 
 void PreviewRenderThread::endAll() { PreviewRenderThreads::endAll(); }
 
-std::function<void()> PreviewRenderThread::videoWake() const {
-  return [shared = shared_] {
+std::function<void()> PreviewRenderThread::videoWake(VideoOutput* output) const {
+  return [shared = shared_, output] {
     {
       const std::lock_guard lock(shared->mutex);
-      shared->videoWoken = true;
+      shared->videosWoken.insert(output);
     }
     shared->changed.notify_one();
   };

@@ -53,7 +53,7 @@ struct PreviewRenderTools {
 // Tasks run on the thread between frames, in order, before any request.
 // The thread does not wait on the main thread, so the main thread may wait
 // on it (call). Shared state (the waiting request, tasks, finished frame,
-// video wake flag, quit flag) is guarded by one mutex in the .cc; every
+// woken videos, quit flag) is guarded by one mutex in the .cc; every
 // method is main-thread only except videoWake's function.
 class PreviewRenderThread {
  public:
@@ -76,9 +76,9 @@ class PreviewRenderThread {
   // Runs fn on the thread later; false, and fn never runs, once the thread
   // has ended.
   bool post(std::function<void(PreviewRenderTools&)> fn);
-  // A function for mpv's update callback (any thread): has the thread ask its
-  // videos for frames.
-  std::function<void()> videoWake() const;
+  // A function for the update callback of output's render context (any
+  // thread): the thread renders that video again and asks for a frame.
+  std::function<void()> videoWake(VideoOutput* output) const;
 
   // Ends every render thread of the process, each after its tasks, and
   // waits for them (and for the ones workers are joining). Run before the

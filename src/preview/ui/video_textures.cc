@@ -150,12 +150,16 @@ void VideoTextures::forget(VideoOutput* output) {
   shown_.erase(found);
 }
 
-bool VideoTextures::takeFrames() {
+bool VideoTextures::takeFrames(const std::set<VideoOutput*>& woken) {
   bool any = false;
-  for (auto& [output, shown] : shown_) {
-    if (!shown.render || !shown.render->frameWanted()) continue;
-    shown.stale = true;
-    any = any || shown.texture != 0;
+  for (VideoOutput* output : woken) {
+    auto found = shown_.find(output);
+    if (found == shown_.end() || !found->second.render) continue;
+    // Read for mpv's sake only: a frame it gave up waiting for is its
+    // current one, and a render draws it.
+    (void)found->second.render->frameWanted();
+    found->second.stale = true;
+    any = any || found->second.texture != 0;
   }
   return any;
 }

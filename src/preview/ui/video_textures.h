@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "preview/ui/scene_renderer.h"
@@ -43,9 +44,11 @@ class VideoTextures {
   void adopt(VideoOutput* output, MpvRenderContext& render);
   // Forgets an adopted output, freeing its texture (not its render context).
   void forget(VideoOutput* output);
-  // Asks each adopted context whether it has a frame; true when a video
-  // with a texture is to be rendered again.
-  bool takeFrames();
+  // The woken outputs' contexts called mpv's update callback: each is
+  // rendered again at the next update, whether or not mpv still offers its
+  // frame as new (see the claiming form's frame handler). True when one of
+  // them has a texture, so a frame is to be drawn.
+  bool takeFrames(const std::set<VideoOutput*>& woken);
   // Renders every texture whose video has a new frame or a new size. GL
   // state is the caller's to set again afterwards (libmpv changes it).
   void update();
