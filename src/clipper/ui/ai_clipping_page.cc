@@ -25,6 +25,7 @@
 #include "controls/ui/message_bar.h"
 #include "controls/ui/multi_line_field.h"
 #include "controls/ui/segmented_choice.h"
+#include "controls/ui/spin_while_mapped.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_failure.h"
 #include "core/container.h"
@@ -253,7 +254,7 @@ AiClippingPage::AiClippingPage(Gtk::Widget& context, tandrel::Container& contain
   running->set_valign(Gtk::ALIGN_CENTER);
   auto* spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->set_size_request(32, 32);
-  spinner->start();
+  spinWhileMapped(*spinner);
   running->pack_start(*spinner, false, false);
   progress_ = Gtk::make_managed<Gtk::Label>(texts.aiReadingTranscript());
   progress_->set_justify(Gtk::JUSTIFY_CENTER);

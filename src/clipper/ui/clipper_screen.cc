@@ -15,6 +15,7 @@
 #include "controls/ui/material_icon.h"
 #include "controls/ui/message_bar.h"
 #include "controls/ui/resizable_pane.h"
+#include "controls/ui/spin_while_mapped.h"
 #include "controls/ui/text_input_dialog.h"
 #include "controls/ui/text_style.h"
 #include "controls/ui/weak_widget.h"
@@ -99,7 +100,7 @@ ClipperScreen::ClipperScreen(tandrel::Container& container, std::string projectI
   spinner->set_size_request(32, 32);
   spinner->set_halign(Gtk::ALIGN_CENTER);
   spinner->set_valign(Gtk::ALIGN_CENTER);
-  spinner->start();
+  spinWhileMapped(*spinner);
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
   hostAlive_.emplace(*host_);

@@ -14,6 +14,7 @@
 #include "controls/ui/message_bar.h"
 #include "controls/ui/resizable_pane.h"
 #include "controls/ui/shortcuts_button.h"
+#include "controls/ui/spin_while_mapped.h"
 #include "controls/ui/text_input_dialog.h"
 #include "controls/ui/weak_widget.h"
 #include "core/app_providers.h"
@@ -144,11 +145,7 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
   spinner->set_size_request(32, 32);
   spinner->set_halign(Gtk::ALIGN_CENTER);
   spinner->set_valign(Gtk::ALIGN_CENTER);
-  // Spins only while its page shows: on a page the stack hides it would
-  // still animate its style, and the window would make a frame for it 60
-  // times a second for as long as the editor is open.
-  spinner->signal_map().connect([spinner] { spinner->start(); });
-  spinner->signal_unmap().connect([spinner] { spinner->stop(); });
+  spinWhileMapped(*spinner);
   pages_->add(*spinner, "loading");
   host_->add(*pages_);
   hostAlive_.emplace(*host_);
