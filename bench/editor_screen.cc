@@ -5,7 +5,9 @@
 //   first frame drawn with the loaded editor; first_video_ms: to the first
 //   window frame that shows the video's picture in the preview (no_picture:
 //   the share of openings where it did not show); stall_ms: the longest the main loop was
-//   held meanwhile and in the second after; main_cpu_ms: the main thread's
+//   held meanwhile and in the second after (the bench's own looks at the
+//   pixels left out); stalls_over_20ms, cpu_stalls_over_20ms: the turns
+//   over 20 ms of wall and of main-thread CPU time; main_cpu_ms: the main thread's
 //   CPU time to the first frame (libmpv is loaded first, as the
 //   application's start-up does); frames_to_*, frame_cpu_to_*: the window's
 //   frames to the first frame, the first video frame and the end of the
@@ -242,8 +244,36 @@ double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The bench's own work between turns of the main loop (looking at the
+// window's pixels), which the watches below leave out of the turns.
+struct OwnTime {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+OwnTime& benchOwnTime() {
+  static OwnTime total;
+  return total;
+}
+
+// Adds the time from its making to its end to the bench's own.
+class OwnTimeScope {
+ public:
+  OwnTimeScope() = default;
+  OwnTimeScope(const OwnTimeScope&) = delete;
+  OwnTimeScope& operator=(const OwnTimeScope&) = delete;
+  ~OwnTimeScope() {
+    benchOwnTime().wallMs += msBetween(start_, Clock::now());
+    benchOwnTime().cpuMs += threadCpuMs() - startCpu_;
+  }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+  double startCpu_ = threadCpuMs();
+};
+
 // The longest gap between turns of a 2 ms timeout at high priority, less
-// the 2 ms: how long the main loop was held.
+// the 2 ms and the bench's own work: how long the main loop was held.
 class StallWatch {
  public:
   StallWatch() {
@@ -260,11 +290,15 @@ class StallWatch {
   static gboolean tick(gpointer self) {
     auto* watch = static_cast<StallWatch*>(self);
     const auto now = Clock::now();
-    watch->longest_ = std::max(watch->longest_, msBetween(watch->last_, now));
-    watch->last_ = now;
     const double cpu = threadCpuMs();
-    watch->longestCpu_ = std::max(watch->longestCpu_, cpu - watch->lastCpu_);
+    const OwnTime own = benchOwnTime();
+    watch->longest_ =
+        std::max(watch->longest_, msBetween(watch->last_, now) - (own.wallMs - watch->own_.wallMs));
+    watch->longestCpu_ =
+        std::max(watch->longestCpu_, cpu - watch->lastCpu_ - (own.cpuMs - watch->own_.cpuMs));
+    watch->last_ = now;
     watch->lastCpu_ = cpu;
+    watch->own_ = own;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
@@ -272,6 +306,7 @@ class StallWatch {
   double longest_ = 0;
   double lastCpu_ = threadCpuMs();
   double longestCpu_ = 0;
+  OwnTime own_ = benchOwnTime();
 };
 
 // The window's frames and the main thread's CPU time in them (from the
@@ -314,35 +349,61 @@ class FrameWatch {
 };
 
 // The turns that held the main loop over 20 ms (gaps between turns of a
-// 2 ms timeout at high priority, less the 2 ms), from the watch's start;
+// 2 ms timeout at high priority, less the 2 ms), from the watch's start,
+// and those in which the main thread itself ran over 20 ms of CPU (less
+// bound to the machine's load), the bench's own work left out;
 // BENCH_STALLS=1 lists them at the end.
 class LongTurnWatch {
  public:
   LongTurnWatch() {
     started_ = last_ = Clock::now();
+    lastCpu_ = threadCpuMs();
     source_ = g_timeout_add_full(G_PRIORITY_HIGH, 2, &LongTurnWatch::tick, this, nullptr);
   }
   ~LongTurnWatch() {
     g_source_remove(source_);
     if (!std::getenv("BENCH_STALLS")) return;
-    for (const auto& [at, took] : turns_) {
-      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms\n", at, took);
+    for (const Turn& turn : turns_) {
+      std::fprintf(stderr, "turn at %7.1f ms held the loop %6.1f ms (CPU %6.1f ms)\n", turn.at,
+                   turn.heldMs, turn.cpuMs);
     }
   }
-  int count() const { return int(turns_.size()); }
+  int count() const {
+    return int(std::count_if(turns_.begin(), turns_.end(),
+                             [](const Turn& turn) { return turn.heldMs > 20; }));
+  }
+  int countOverCpu() const {
+    return int(std::count_if(turns_.begin(), turns_.end(),
+                             [](const Turn& turn) { return turn.cpuMs > 20; }));
+  }
 
  private:
+  struct Turn {
+    double at;
+    double heldMs;
+    double cpuMs;
+  };
+
   static gboolean tick(gpointer self) {
     auto* watch = static_cast<LongTurnWatch*>(self);
     const auto now = Clock::now();
-    const double held = msBetween(watch->last_, now) - 2;
-    if (held > 20) watch->turns_.emplace_back(msBetween(watch->started_, watch->last_), held);
+    const double cpu = threadCpuMs();
+    const OwnTime own = benchOwnTime();
+    const double held = msBetween(watch->last_, now) - 2 - (own.wallMs - watch->own_.wallMs);
+    const double used = cpu - watch->lastCpu_ - (own.cpuMs - watch->own_.cpuMs);
+    if (held > 20 || used > 20) {
+      watch->turns_.push_back({msBetween(watch->started_, watch->last_), held, used});
+    }
     watch->last_ = now;
+    watch->lastCpu_ = cpu;
+    watch->own_ = own;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   Clock::time_point started_, last_;
-  std::vector<std::pair<double, double>> turns_;
+  double lastCpu_ = 0;
+  OwnTime own_ = benchOwnTime();
+  std::vector<Turn> turns_;
 };
 
 // The long reel's editor opened through its route in a 1600 x 1000 window.
@@ -424,6 +485,7 @@ class OpenEditor {
   // Before the picture the canvas is black but for the overlays' and the
   // captions' white text.
   bool previewShowsPicture() {
+    const OwnTimeScope own;
     int x = 0;
     int y = 0;
     if (!canvas_->get_mapped() || !canvas_->translate_coordinates(window_, 0, 0, x, y)) {
@@ -505,6 +567,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   double cpu = 0;
   FrameWatch::Totals toFirst, toVideo, toSettled;
   int longTurns = 0;
+  int longCpuTurns = 0;
   int withoutPicture = 0;
   for (auto _ : state) {
     OpenEditor editor;
@@ -522,9 +585,12 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     stall = std::max(stall, watch.longestMs());
     stallCpu = std::max(stallCpu, watch.longestCpuMs());
     longTurns += turns.count();
+    longCpuTurns += turns.countOverCpu();
   }
-  // Turns over 20 ms per opening.
+  // Turns over 20 ms per opening, and those over 20 ms of the main thread's
+  // CPU time.
   state.counters["stalls_over_20ms"] = double(longTurns) / double(state.iterations());
+  state.counters["cpu_stalls_over_20ms"] = double(longCpuTurns) / double(state.iterations());
   // To the frame that shows the video's picture; an opening whose picture
   // did not show counts the ten seconds waited, and no_picture says so.
   state.counters["first_video_ms"] = firstVideo / double(state.iterations());

@@ -41,8 +41,10 @@ Gtk::Widget* buildInspectorPane(EditorScreenState& state) {
 }
 
 Gtk::Widget* buildTimelinePane(EditorScreenState& state) {
-  return Gtk::make_managed<TimelinePane>(state);
+  return Gtk::make_managed<TimelinePane>(state, TimelinePane::Configure::later);
 }
+
+void configureTimelinePane(Gtk::Widget& pane) { static_cast<TimelinePane&>(pane).configure(); }
 
 namespace {
 

@@ -25,7 +25,10 @@ Gtk::Widget* buildInspectorPane(EditorScreenState& state);
 // the four editor switches (setEditorToggle), the loop, the timeline
 // handle, the skim, the blade, the context menu, the drop actions
 // (addLibraryItem) and ui().recordVoiceOverAt.
+// Made in two steps, for a main-loop turn each: without its lanes, then
+// configured (configureTimelinePane on the pane buildTimelinePane made).
 Gtk::Widget* buildTimelinePane(EditorScreenState& state);
+void configureTimelinePane(Gtk::Widget& pane);
 // Left and right in Colour mode: the colour studio (colorStudioOf) and the
 // playhead.
 Gtk::Widget* buildColorNodesPane(EditorScreenState& state);

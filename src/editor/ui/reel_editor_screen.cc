@@ -193,26 +193,28 @@ void ReelEditorScreen::showPage() {
     }
     case EditorPage::editor:
       if (scope_ || pageBuild_.connected()) return;
-      // In a turn of its own, ahead of any frame: the turn that loaded the
-      // reel has started the players' seek.
-      pageBuild_ = Glib::signal_idle().connect(
-          [this] {
-            showEditorPage();
-            return false;
-          },
-          Glib::PRIORITY_HIGH_IDLE);
+      // Made in a turn of its own and shown in the next, both ahead of any
+      // frame: the turn that loaded the reel has started the players' seek.
+      pageBuild_ = Glib::signal_idle().connect([this] { return showEditorPageStep(); },
+                                               Glib::PRIORITY_HIGH_IDLE);
       return;
   }
 }
 
-void ReelEditorScreen::showEditorPage() {
-  if (scope_ || state_->closed()) return;
-  auto* page = buildEditorPage();
-  pages_->add(*page, "editor");
-  page->show_all();
+bool ReelEditorScreen::showEditorPageStep() {
+  if (state_->closed()) return false;
+  if (!scope_) {
+    // Made and added to the stack hidden: nothing of it is realized yet.
+    auto* page = buildEditorPage();
+    pages_->add(*page, "editor");
+    page->show_all();
+    return true;
+  }
+  // Realizing, styling and mapping the page is the other half of its cost.
   showModes();
   pages_->set_visible_child("editor");
   buildPanesAfterFirstFrame();
+  return false;
 }
 
 Gtk::Widget* ReelEditorScreen::buildEditorPage() {
@@ -342,17 +344,19 @@ ResizablePane* ReelEditorScreen::makePane(const PaneDefinition& definition, Gtk:
 }
 
 ResizablePane* ReelEditorScreen::makeLaterPane(const PaneDefinition& definition,
-                                               Gtk::Widget* (*build)(EditorScreenState&)) {
+                                               Gtk::Widget* (*build)(EditorScreenState&),
+                                               void (*finish)(Gtk::Widget&)) {
   // The pane keeps its stored size while empty: filling it moves nothing.
   auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  laterPanes_.push_back({holder, build});
+  laterPanes_.push_back({holder, build, finish});
   return makePane(definition, holder);
 }
 
 void ReelEditorScreen::buildPanesAfterFirstFrame() {
   // The page shows first with its panes empty; their contents follow in
   // main-loop turns of their own, the timeline first: each is made in one
-  // turn and shown in the next, so no turn holds both.
+  // turn (the timeline's lanes in a second one) and shown in the next, so
+  // no turn holds two of these steps.
   const auto start = [this] {
     laterPanesBuild_ = Glib::signal_idle().connect(
         [this] {
@@ -379,6 +383,11 @@ void ReelEditorScreen::fillNextPane() {
   LaterPane& next = laterPanes_.back();
   if (!next.made) {
     next.made = next.build(*state_);
+    return;
+  }
+  if (next.finish && !next.finished) {
+    next.finished = true;
+    next.finish(*next.made);
     return;
   }
   const LaterPane pane = next;
@@ -411,7 +420,7 @@ Gtk::Widget* ReelEditorScreen::buildBody() {
   row->pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
   row->pack_start(*rightSlot_, Gtk::PACK_SHRINK);
   body->pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
-  auto* timeline = makeLaterPane(panes::editorTimeline, &buildTimelinePane);
+  auto* timeline = makeLaterPane(panes::editorTimeline, &buildTimelinePane, &configureTimelinePane);
   // The timeline reads left to right in every language.
   timeline->set_direction(Gtk::TEXT_DIR_LTR);
   body->pack_start(*timeline, Gtk::PACK_SHRINK);

@@ -69,7 +69,9 @@ class ReelEditorScreen : public Gtk::Box {
 
  private:
   void showPage();
-  void showEditorPage();
+  // One step of the loaded page: made in one call, shown in the next;
+  // whether a step remains.
+  bool showEditorPageStep();
   Gtk::Widget* buildEditorPage();
   Gtk::Widget* buildTopBar();
   Gtk::Widget* buildBody();
@@ -78,17 +80,22 @@ class ReelEditorScreen : public Gtk::Box {
   void showSaveState();
   ResizablePane* makePane(const PaneDefinition& definition, Gtk::Widget* child);
   // A pane whose content build() makes after the page's first frame.
+  // finish, when given, completes the content in a turn of its own before
+  // it is shown.
   ResizablePane* makeLaterPane(const PaneDefinition& definition,
-                               Gtk::Widget* (*build)(EditorScreenState&));
+                               Gtk::Widget* (*build)(EditorScreenState&),
+                               void (*finish)(Gtk::Widget&) = nullptr);
   void buildPanesAfterFirstFrame();
   void fillNextPane();
 
   struct LaterPane {
     Gtk::Box* holder;
     Gtk::Widget* (*build)(EditorScreenState&);
-    // Made in one idle turn, put in its holder and shown in the next; owned
-    // here until then.
+    void (*finish)(Gtk::Widget&) = nullptr;
+    // Made in one idle turn, finished in the next when there is a finish,
+    // put in its holder and shown in the next; owned here until then.
     Gtk::Widget* made = nullptr;
+    bool finished = false;
   };
 
   tandrel::Container& container_;

@@ -117,8 +117,18 @@ void TimelineCanvas::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int scale = get_scale_factor();
   if (!layers_ || layers_->get_width() != width * scale ||
       layers_->get_height() != height * scale) {
-    layers_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
-    cairo_surface_set_device_scale(layers_->cobj(), scale, scale);
+    // An image the window's system can copy from without a transfer (on
+    // X11 a shared-memory image), so each draw's copy costs the main
+    // thread nothing; a plain image without a window.
+    if (auto window = get_window()) {
+      layers_ = Cairo::RefPtr<Cairo::ImageSurface>(
+          new Cairo::ImageSurface(gdk_window_create_similar_image_surface(
+                                      window->gobj(), CAIRO_FORMAT_RGB24, width, height, scale),
+                                  true));
+    } else {
+      layers_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
+      cairo_surface_set_device_scale(layers_->cobj(), scale, scale);
+    }
     stale_ = Cairo::Region::create(Cairo::RectangleInt{0, 0, width, height});
   }
   // Bring the kept layers up to date where this draw shows them.

@@ -9,7 +9,7 @@
 
 namespace tandrel {
 
-TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
+TimelinePane::TimelinePane(EditorScreenState& state, Configure when) : state_(state) {
   set_name("editor-timeline-pane");
   auto configureView = [this] { configure(); };
   subscriptions_.push_back(state_.onPage(configureView));
@@ -24,7 +24,7 @@ TimelinePane::TimelinePane(EditorScreenState& state) : state_(state) {
   subscriptions_.push_back(state_.onTransport([this] {
     if (state_.playback().loopMarkedRange != config().loopOn) configure();
   }));
-  configure();
+  if (when == Configure::now) configure();
   setPlayhead(state_.playheadMs());
 }
 

@@ -16,11 +16,17 @@ class EditorScreenState;
 // view a new configuration, or only the playhead.
 class TimelinePane : public TimelineView {
  public:
-  explicit TimelinePane(EditorScreenState& state);
+  // Whether the constructor configures the view, or leaves that (the lanes
+  // and their tiles, the larger half of the pane's making) to configure().
+  enum class Configure { now, later };
 
- private:
+  explicit TimelinePane(EditorScreenState& state, Configure when = Configure::now);
+
+  // Hands the view the editor state's configuration; the pane also does so
+  // on each change of the state it shows.
   void configure();
 
+ private:
   EditorScreenState& state_;
   // The editor's caption cues as handed to the view: the state's own list
   // (no copy), under an owner of its own for each version of the list, so
