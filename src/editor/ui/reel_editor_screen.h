@@ -82,6 +82,7 @@ class ReelEditorScreen : public Gtk::Box {
                                Gtk::Widget* (*build)(EditorScreenState&));
   void buildPanesAfterFirstFrame();
   void fillNextPane();
+  void prepareMenusSoon();
 
   struct LaterPane {
     Gtk::Box* holder;
