@@ -150,9 +150,17 @@ void prepareRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<Men
   KeptRowsMenu& menu = rowsMenuOf(anchor, key);
   if (menu.get_mapped()) return;
   menu.fill(anchor, rows);
-  // Realizing the popup window sizes and lays out the rows; realizing the
-  // rows makes their windows. An opening then positions and maps it.
+  // The rows realized (their windows made), styled, measured and laid out
+  // in the hidden popup window: an opening then positions and maps it.
+  menu.show();
   for (Gtk::Widget* child : menu.get_children()) gtk_widget_realize(child->gobj());
+  if (Gtk::Widget* popup = menu.get_toplevel(); popup != nullptr && popup != &menu) {
+    Gtk::Requisition least;
+    Gtk::Requisition natural;
+    popup->get_preferred_size(least, natural);
+    Gtk::Allocation at(0, 0, natural.width, natural.height);
+    popup->size_allocate(at);
+  }
 }
 
 Gtk::Menu* popUpRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<MenuRow>& rows,
