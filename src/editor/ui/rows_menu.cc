@@ -147,8 +147,9 @@ KeptRowsMenu& rowsMenuOf(Gtk::Widget& anchor, const char* key) {
 }  // namespace
 
 void prepareRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<MenuRow>& rows) {
+  // A menu opened already has its rows.
+  if (anchor.get_data(key) != nullptr) return;
   KeptRowsMenu& menu = rowsMenuOf(anchor, key);
-  if (menu.get_mapped()) return;
   menu.fill(anchor, rows);
   // The rows realized (their windows made), styled, measured and laid out
   // in the hidden popup window: an opening then positions and maps it.

@@ -34,7 +34,7 @@ Gtk::Menu* popUpRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector
 
 // Makes the anchor's menu of that key with the rows ahead of its first
 // opening, sized and realized, so that opening only positions and maps
-// it. Nothing while the menu is shown.
+// it. Nothing once the anchor has that menu.
 void prepareRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<MenuRow>& rows);
 
 }  // namespace tandrel
