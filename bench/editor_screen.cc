@@ -21,7 +21,10 @@
 //   transcripts and the colour studio's eyedropper;
 // - the edits on the selection: a split at the playhead, a paste of fifty
 //   overlay items (fifty commits) and the context menu from the call to its
-//   mapping.
+//   mapping (call_cpu_ms: the main thread's CPU time in it; first_call_cpu_ms:
+//   the first opening's; alternating_call_cpu_ms: openings on a segment and
+//   a text in turn, whose rows change state; prepare_cpu_ms: making the menu
+//   ahead, which the editor does in an idle turn once its panes are filled).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <time.h>
@@ -57,6 +60,7 @@
 #include "core/uuid.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/reel_editor_screen.h"
+#include "editor/ui/selection_context_menu.h"
 #include "gtk_bench_main.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_texts.h"
@@ -980,15 +984,30 @@ void BM_ContextMenuMapped(benchmark::State& state) {
   EditorScreenState& screen = editor.state();
   screen.controller()->select(SelectedItem{SelectionKind::text, std::string("text-5")});
   OpenEditor::pump(300);
+  // What making the menu ahead costs the idle turn that does it, on an
+  // anchor of its own.
+  double prepareCpu = 0;
+  {
+    Gtk::Label anchor;
+    const double before = threadCpuMs();
+    prepareSelectionContextMenu(anchor, screen);
+    prepareCpu = threadCpuMs() - before;
+  }
+  double callCpu = 0;
+  double firstCpu = -1;
   for (auto _ : state) {
     drainMainLoop();
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
     screen.ui().showSelectionContextMenu(200, 200);
     GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(editor.screen().gobj()));
     Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
     const auto limit = start + std::chrono::seconds(5);
     while (menu && !menu->get_mapped() && Clock::now() < limit) Gtk::Main::iteration(true);
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    const double cpu = threadCpuMs() - cpuStart;
+    callCpu += cpu;
+    if (firstCpu < 0) firstCpu = cpu;
     if (!menu || !menu->get_mapped()) {
       state.SkipWithError("the menu did not map");
       return;
@@ -998,6 +1017,32 @@ void BM_ContextMenuMapped(benchmark::State& state) {
     OpenEditor::pump(30);
     state.ResumeTiming();
   }
+  // Openings that alternate between a segment and the text, after the
+  // timed ones: rows that change state each time, as when a user opens the
+  // menu on one kind of item and then on another.
+  const std::string segmentId = screen.controller()->reel().segments[3].id;
+  double alternateCpu = 0;
+  constexpr int kAlternations = 10;
+  for (int i = 0; i < kAlternations; ++i) {
+    screen.controller()->select(i % 2 == 0 ? SelectedItem{SelectionKind::segment, segmentId}
+                                           : SelectedItem{SelectionKind::text, "text-5"});
+    OpenEditor::pump(30);
+    drainMainLoop();
+    const double before = threadCpuMs();
+    screen.ui().showSelectionContextMenu(200, 200);
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(editor.screen().gobj()));
+    Gtk::Menu* menu = menus ? Glib::wrap(GTK_MENU(menus->data)) : nullptr;
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (menu && !menu->get_mapped() && Clock::now() < limit) Gtk::Main::iteration(true);
+    alternateCpu += threadCpuMs() - before;
+    if (menu) menu->popdown();
+    OpenEditor::pump(30);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["alternating_call_cpu_ms"] = alternateCpu / kAlternations;
+  state.counters["call_cpu_ms"] = callCpu / n;
+  state.counters["first_call_cpu_ms"] = firstCpu;
+  state.counters["prepare_cpu_ms"] = prepareCpu;
 }
 BENCHMARK(BM_ContextMenuMapped)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -358,6 +358,9 @@ class EditorScreenState final : public EditorImportHost {
   // the keyboard (mac: the mac symbols); empty without a primary selection.
   // Rows read the state when they run.
   std::vector<MenuRow> selectionMenuRows(bool mac);
+  // The same twenty rows as they read with no item, none of them enabled:
+  // for making the menu ahead of its first opening.
+  std::vector<MenuRow> selectionMenuLayout(bool mac);
   // The segment of a segment selection whose media is known and ready (an
   // image with its thumbnail, other media with a duration).
   std::optional<ReelSegment> findPlayableSegment(const std::optional<SelectedItem>& item) const;
@@ -437,6 +440,8 @@ class EditorScreenState final : public EditorImportHost {
   void scheduleShuttleTick();
   void stepFramesTo(int frames, std::optional<bool> autoplay);
   void frameStepOrShuttle(int frames, int rate);
+  // The context menu's rows for a primary selection (selection_menu.cc).
+  std::vector<MenuRow> selectionMenuRowsOf(const SelectedItem& primary, bool mac);
   void startVoiceCache();
   void controllerLoaded(std::shared_ptr<TimelineController> controller, Transcripts transcripts,
                         OpeningWork opening);

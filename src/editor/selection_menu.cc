@@ -77,18 +77,34 @@ std::optional<VideoClip> EditorScreenState::findPlayableVideoLayer(
 }
 
 std::vector<MenuRow> EditorScreenState::selectionMenuRows(bool mac) {
-  std::vector<MenuRow> rows;
-  if (!controller_ || closed_) return rows;
-  const std::optional<SelectedItem> p = controller_->primarySelection();
-  if (!p) return rows;
+  if (!controller_ || closed_) return {};
+  const std::optional<SelectedItem> primary = controller_->primarySelection();
+  if (!primary) return {};
+  return selectionMenuRowsOf(*primary, mac);
+}
 
+std::vector<MenuRow> EditorScreenState::selectionMenuLayout(bool mac) {
+  if (!controller_ || closed_) return {};
+  // A text without an id is no item: every row reads as for nothing in
+  // particular.
+  std::vector<MenuRow> rows = selectionMenuRowsOf({SelectionKind::text, std::nullopt}, mac);
+  for (MenuRow& row : rows) {
+    row.action = {};
+    row.tooltip.clear();
+  }
+  return rows;
+}
+
+std::vector<MenuRow> EditorScreenState::selectionMenuRowsOf(const SelectedItem& primary, bool mac) {
+  std::vector<MenuRow> rows;
   TimelineController& c = *controller_;
   const ReelComposition& composition = c.composition();
   const std::vector<std::string> ids = selectedItemIds();
-  const std::optional<ItemRef> item = p->id ? findItemById(composition, *p->id) : std::nullopt;
+  const std::optional<ItemRef> item =
+      primary.id ? findItemById(composition, *primary.id) : std::nullopt;
   const bool visual = item && (std::holds_alternative<const VideoClip*>(*item) ||
                                std::holds_alternative<const ImageOverlay*>(*item));
-  const bool isSegment = p->kind == SelectionKind::segment;
+  const bool isSegment = primary.kind == SelectionKind::segment;
   const bool attributesAllowed = isSegment || visual;
   const bool disabled = item && itemDisabled(*item);
   const std::optional<std::string> path = sourcePathOfSelection();
@@ -132,9 +148,10 @@ std::vector<MenuRow> EditorScreenState::selectionMenuRows(bool mac) {
   rows.push_back(outside({"compound", texts.makeCompoundClip(), hints[rows.size()]},
                          selectedSegmentsInOrder(c).has_value(), bool(ui_.mergeSegmentsIntoSource),
                          [this] { ui_.mergeSegmentsIntoSource(); }));
-  const bool compound = isSegment && p->id && composition.compoundClips.find(*p->id) != nullptr;
+  const bool compound =
+      isSegment && primary.id && composition.compoundClips.find(*primary.id) != nullptr;
   row("breakApart", texts.breakApartCompound(), compound,
-      [this, id = p->id.value_or("")] { expandCompoundClip(*controller_, id); });
+      [this, id = primary.id.value_or("")] { expandCompoundClip(*controller_, id); });
   row("group", texts.group(), ids.size() >= 2, [this] { groupSelected(*controller_); });
   row("ungroup", texts.ungroup(), grouped, [this] { ungroupSelected(*controller_); });
   row("copyAttributes", texts.copyAttributes(), attributesAllowed, [this] { copyAttributes(); });
@@ -142,15 +159,15 @@ std::vector<MenuRow> EditorScreenState::selectionMenuRows(bool mac) {
       [this] { pasteAttributes(); });
   divider();
 
-  const std::string id = p->id.value_or("");
-  row("detachAudio", texts.detachAudio(), p->id && canDetachAudio(c, id, assetPath),
+  const std::string id = primary.id.value_or("");
+  row("detachAudio", texts.detachAudio(), primary.id && canDetachAudio(c, id, assetPath),
       [this, id, assetPath] {
         if (auto made = detachAudio(*controller_, id, assetPath, [] { return newUuidV4(); })) {
           controller_->select(*made);
         }
       });
-  const bool playableSegment = findPlayableSegment(p).has_value();
-  const bool croppable = playableSegment || (p->kind == SelectionKind::video && p->id &&
+  const bool playableSegment = findPlayableSegment(primary).has_value();
+  const bool croppable = playableSegment || (primary.kind == SelectionKind::video && primary.id &&
                                              findPlayableVideoLayer(id).has_value());
   rows.push_back(outside({"advanceCrop", texts.advanceCropMenu(), hints[rows.size()]}, croppable,
                          bool(ui_.editSegmentCrop), [this, id] { ui_.editSegmentCrop(id); }));

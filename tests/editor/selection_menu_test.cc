@@ -6,10 +6,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "controls/ui/zoomable_preview.h"
 #include "edit_fixtures.h"
+#include "editor/selection_menu_hints.h"
 #include "editor/ui/add_delete_menu.h"
 #include "editor/ui/editor_preview_column.h"
 #include "editor/ui/library/asset_card.h"
@@ -192,6 +194,9 @@ TEST_F(SelectionMenu, RowsFollowTheSelection) {
        with({"copyAttributes", "detachAudio", "advanceCrop", "autoZoom", "showFile"}),
        {}},
   };
+  // The row widgets are made at the first opening and kept: each later
+  // opening updates them in place.
+  std::optional<std::vector<Gtk::Widget*>> rowWidgets;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     k.select();
@@ -202,8 +207,45 @@ TEST_F(SelectionMenu, RowsFollowTheSelection) {
     const auto rows = shownRows(*menu);
     EXPECT_EQ(rows.size(), 18u);
     for (const auto& [name, label] : k.labels) EXPECT_EQ(rows.at(name).label, label);
+    if (!rowWidgets) rowWidgets = menu->get_children();
+    EXPECT_EQ(menu->get_children(), *rowWidgets);
     menu->popdown();
   }
+
+  // A kept row runs what the latest opening offered: the enable/disable row
+  // acts on the selection it was opened for.
+  auto toggleFromMenu = [&](const SelectedItem& item, const std::string& label) {
+    c.select(item);
+    Gtk::Menu* menu = showSelectionContextMenu(*anchor, *state, 20, 20);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(shownRows(*menu).at("toggleEnabled").label, label);
+    for (Gtk::Widget* row : menu->get_children()) {
+      if (row->get_name() == "toggleEnabled") dynamic_cast<Gtk::MenuItem*>(row)->activate();
+    }
+    menu->popdown();
+    testing::settle();
+  };
+  auto disabled = [&](const std::string& id) {
+    const auto item = findItemById(c.composition(), id);
+    if (!item) return std::optional<bool>();
+    return std::optional<bool>(std::visit(
+        [](const auto* it) {
+          if constexpr (requires { it->disabled; }) {
+            return it->disabled;
+          } else {
+            return false;
+          }
+        },
+        *item));
+  };
+  ASSERT_EQ(disabled("t"), true);
+  ASSERT_EQ(disabled("v"), false);
+  toggleFromMenu(menuPick(SelectionKind::video, "v"), texts.disableClip());
+  EXPECT_EQ(disabled("v"), true);
+  EXPECT_EQ(disabled("t"), true);
+  toggleFromMenu(menuPick(SelectionKind::text, "t"), texts.enableClip());
+  EXPECT_EQ(disabled("t"), false);
+  EXPECT_EQ(disabled("v"), true);
 
   // Nothing selected: no menu.
   c.select(std::nullopt);
@@ -283,6 +325,15 @@ TEST_F(SelectionMenu, ASecondaryClickOnTheZoomedCanvasOpensTheMenuOfWhatIsUnderI
   column.zoomablePreview().zoom().zoomAbout({w / 2, h / 2}, 2);
   ASSERT_EQ(column.zoomablePreview().transform().scale, 2);
 
+  // The menu is made ahead (hidden) once the panes are filled: the click
+  // below only fills in its rows and shows it.
+  ASSERT_TRUE(testing::waitUntil([&] {
+    const auto menus = attachedMenus(screen);
+    return menus.size() == 1 && menus.front()->get_children().size() == kSelectionMenuRows;
+  }));
+  const std::vector<Gtk::Widget*> madeAhead = attachedMenus(screen).front()->get_children();
+  EXPECT_FALSE(attachedMenus(screen).front()->get_mapped());
+
   // The image's centre on the canvas, and where the zoomed preview shows it.
   const CanvasRect canvas = layer.editing().inputs().canvasRect;
   const ZoomVector centre{canvas.left + 0.3 * canvas.width, canvas.top + 0.3 * canvas.height};
@@ -296,6 +347,7 @@ TEST_F(SelectionMenu, ASecondaryClickOnTheZoomedCanvasOpensTheMenuOfWhatIsUnderI
   Gtk::Menu& menu = *menus.front();
   ASSERT_TRUE(testing::waitUntil([&] { return menu.get_mapped(); }));
   EXPECT_TRUE(shownRows(menu).at("replace").enabled) << "the image's rows";
+  EXPECT_EQ(menu.get_children(), madeAhead);
 
   // Escape closes it; Down, Down, Enter runs the second enabled row (cut).
   auto* popup = dynamic_cast<Gtk::Window*>(menu.get_toplevel());

@@ -397,6 +397,19 @@ void ReelEditorScreen::fillNextPane() {
   content->set_vexpand(true);
   pane.holder->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
   content->show_all();
+  if (laterPanes_.empty()) prepareMenusSoon();
+}
+
+void ReelEditorScreen::prepareMenusSoon() {
+  // After the frame that shows the last pane: the selection's menu made
+  // ahead, so a secondary click only fills in and maps it.
+  Glib::signal_idle().connect_once(
+      [this, self = WeakWidget(*this)] {
+        if (self.get() != nullptr && state_ && !state_->closed()) {
+          prepareSelectionContextMenu(*this, *state_);
+        }
+      },
+      Glib::PRIORITY_LOW);
 }
 
 ResizablePane* ReelEditorScreen::pane(const std::string& id) const {

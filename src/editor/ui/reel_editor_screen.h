@@ -87,6 +87,7 @@ class ReelEditorScreen : public Gtk::Box {
                                void (*finish)(Gtk::Widget&) = nullptr);
   void buildPanesAfterFirstFrame();
   void fillNextPane();
+  void prepareMenusSoon();
 
   struct LaterPane {
     Gtk::Box* holder;

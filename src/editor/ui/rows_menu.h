@@ -21,12 +21,20 @@ struct MenuPlace {
   std::optional<GdkPoint> root;
 };
 
-// Fills the anchor's menu of that key with the rows (each opening builds
-// them anew; the menu itself is made once per anchor and goes with it) and
-// pops it up. A row is its label, expanding, and its key hint in the
+// Fills the anchor's menu of that key with the rows and pops it up. The
+// menu is made once per anchor and goes with it; it keeps its row widgets
+// while an opening has rows of the same names in the same order (only
+// labels, hints, states, tooltips and actions are updated), else makes
+// them anew. A row is its label, expanding, and its key hint in the
 // secondary text colour, 34 px high; a divider is 16 px. A chosen row runs
-// once the menu has closed, and only while the anchor still exists.
+// the action of the latest opening once the menu has closed, and only
+// while the anchor still exists.
 Gtk::Menu* popUpRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<MenuRow>& rows,
                          const MenuPlace& place);
+
+// Makes the anchor's menu of that key with the rows ahead of its first
+// opening, sized and realized, so that opening only positions and maps
+// it. Nothing once the anchor has that menu.
+void prepareRowsMenu(Gtk::Widget& anchor, const char* key, const std::vector<MenuRow>& rows);
 
 }  // namespace tandrel

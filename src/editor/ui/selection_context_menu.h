@@ -17,4 +17,9 @@ class EditorScreenState;
 Gtk::Menu* showSelectionContextMenu(Gtk::Widget& anchor, EditorScreenState& state, double rootX,
                                     double rootY, bool mac = kMacKeyboard);
 
+// Makes that menu ahead of its first opening (rows, sizes, windows), so an
+// opening only updates what the selection changes and maps it.
+void prepareSelectionContextMenu(Gtk::Widget& anchor, EditorScreenState& state,
+                                 bool mac = kMacKeyboard);
+
 }  // namespace tandrel
