@@ -216,6 +216,16 @@ void MpvCore::setNow(const std::string& name, const std::string& value) {
   }
 }
 
+void MpvCore::send(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  // Request 0: its reply answers no request of ours.
+  if (int status = mpvLibrary().command_async(handle_, 0, argv.data()); status < 0) {
+    throw mpvError("mpv command " + args.front(), status);
+  }
+}
+
 Task<std::string> MpvCore::get(std::string name) {
   const uint64_t id = nextRequest_++;
   if (int status = mpvLibrary().get_property_async(handle_, id, name.c_str(), MPV_FORMAT_STRING);

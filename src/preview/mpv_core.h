@@ -76,6 +76,9 @@ class MpvCore {
   // the core's own); fails with mpv's error. For what must hold before the
   // next call, such as the video turned off before a render context goes.
   void setNow(const std::string& name, const std::string& value);
+  // Sends a command without waiting for it or reporting its reply. Any
+  // thread: it reads only the handle.
+  void send(const std::vector<std::string>& args);
   // A property's text form.
   Task<std::string> get(std::string name);
   // Watches a property; changes arrive as MPV_EVENT_PROPERTY_CHANGE events

@@ -47,6 +47,10 @@ void VideoOutput::attachVideo() {
     // Only the core's handle is read, and the core outlives the wait.
     try {
       core->setNow("vo", "libmpv");
+      // mpv reads the video again from where it is for the new output, but
+      // now and then, paused, its reading stalls after that seek and the new
+      // output never gets a frame: a seek to where it is, exact, decodes one.
+      core->send({"seek", "0", "relative+exact"});
     } catch (const std::exception& error) {
       logger("mpv").warning(std::string("vo=libmpv: ") + error.what());
     }
