@@ -183,14 +183,18 @@ void MpvCore::setEventHandler(std::function<void(const mpv_event&)> handler) {
   onEvent_ = std::move(handler);
 }
 
-Task<int64_t> MpvCore::command(std::vector<std::string> args) {
+void MpvCore::startCommand(const std::vector<std::string>& args, uint64_t id) {
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  const uint64_t id = nextRequest_++;
   if (int status = mpvLibrary().command_async(handle_, id, argv.data()); status < 0) {
     throw mpvError("mpv command " + args.front(), status);
   }
+}
+
+Task<int64_t> MpvCore::command(std::vector<std::string> args) {
+  const uint64_t id = nextRequest_++;
+  startCommand(args, id);
   Completion<int64_t> reply;
   commands_.emplace(id, reply);
   co_return co_await reply;
@@ -217,13 +221,8 @@ void MpvCore::setNow(const std::string& name, const std::string& value) {
 }
 
 void MpvCore::send(const std::vector<std::string>& args) {
-  std::vector<const char*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
   // Request 0: its reply answers no request of ours.
-  if (int status = mpvLibrary().command_async(handle_, 0, argv.data()); status < 0) {
-    throw mpvError("mpv command " + args.front(), status);
-  }
+  startCommand(args, 0);
 }
 
 Task<std::string> MpvCore::get(std::string name) {

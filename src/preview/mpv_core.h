@@ -96,6 +96,9 @@ class MpvCore {
 
  private:
   bool deliverReply(const mpv_event& event);
+  // Starts a command whose reply comes with the given request number. Reads
+  // only the handle, so any thread may.
+  void startCommand(const std::vector<std::string>& args, uint64_t id);
 
   mpv_handle* handle_ = nullptr;
   mpv_render_context* preparedRender_ = nullptr;
