@@ -73,7 +73,7 @@ class VideoOutput::Jobs : public std::enable_shared_from_this<Jobs> {
   bool running_ = false;
 };
 
-struct VideoOutput::Parked : std::enable_shared_from_this<Parked> {
+struct VideoOutput::Parked {
   std::mutex mutex;
   // Guarded by mutex; taken when the context goes.
   std::unique_ptr<MpvRenderContext> render;
@@ -87,31 +87,19 @@ struct VideoOutput::Parked : std::enable_shared_from_this<Parked> {
 };
 
 VideoOutput::VideoOutput(MpvCore* core) : core_(core), jobs_(std::make_shared<Jobs>()) {
-  if (!core_) return;
-  // The core may still be starting (on a worker, which makes this context
-  // with it): it is taken there, after the start.
-  parked_ = std::make_shared<Parked>();
-  jobs_->post([core = core_, parked = parked_] {
-    try {
-      keep(*parked, MpvRenderContext::software(*core));
-    } catch (const std::exception& error) {
-      logger("Preview").warning(std::string("video output not parked: ") + error.what());
-    }
-  });
+  // A file the core opens while it has no context fails: it has one from
+  // the start.
+  if (core_) park(MpvRenderContext::software(*core_));
 }
 
 void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
-  parked_ = std::make_shared<Parked>();
-  keep(*parked_, std::move(render));
-}
-
-void VideoOutput::keep(Parked& parked, std::unique_ptr<MpvRenderContext> render) {
-  const std::lock_guard lock(parked.mutex);
-  parked.render = std::move(render);
+  auto parked = std::make_shared<Parked>();
+  auto* context = render.get();
+  parked->render = std::move(render);
   // mpv waits for each frame to be rendered before it goes on: take them,
   // at a size that costs nothing, on a worker. The wake, on mpv's thread,
   // only posts: it never owns the context it is called from.
-  parked.render->wakeOnAnyThread([weak = parked.weak_from_this()] {
+  context->wakeOnAnyThread([weak = std::weak_ptr<Parked>(parked)] {
     auto held = weak.lock();
     if (!held || held->rendering.exchange(true)) return;
     held.reset();
@@ -123,6 +111,7 @@ void VideoOutput::keep(Parked& parked, std::unique_ptr<MpvRenderContext> render)
       if (parked->render && parked->render->frameWanted()) parked->render->renderPixels(2, 2);
     });
   });
+  parked_ = std::move(parked);
 }
 
 void VideoOutput::unpark(std::function<void(MpvCore&)> then) {

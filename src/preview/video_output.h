@@ -91,8 +91,6 @@ class VideoOutput {
   class Jobs;
   // Keeps the context while no view holds the output.
   void park(std::unique_ptr<MpvRenderContext> render);
-  // Keeps render in parked, its frames taken on the worker pool; any thread.
-  static void keep(Parked& parked, std::unique_ptr<MpvRenderContext> render);
   // Lets the kept context go on a worker, after the video moved to the null
   // output; then runs there once it has gone.
   void unpark(std::function<void(MpvCore&)> then);
