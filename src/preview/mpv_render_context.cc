@@ -21,7 +21,6 @@ mpv_render_context* renderContextOrThrow(int status, mpv_render_context* context
 }
 
 mpv_render_context* createRenderContextOrThrow(mpv_handle* handle, mpv_render_param* params) {
-  if (!handle) throw std::runtime_error("mpv_render_context_create: the core did not start");
   mpv_render_context* context = nullptr;
   const int status = mpvLibrary().render_context_create(&context, handle, params);
   return renderContextOrThrow(status, context);
@@ -30,7 +29,6 @@ mpv_render_context* createRenderContextOrThrow(mpv_handle* handle, mpv_render_pa
 }  // namespace
 
 int createSoftwareRenderContext(mpv_handle* handle, mpv_render_context** context) {
-  if (!handle) return MPV_ERROR_UNINITIALIZED;
   char api[] = MPV_RENDER_API_TYPE_SW;
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
