@@ -1,7 +1,10 @@
 #include "preview/video_output.h"
 
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -13,38 +16,126 @@
 
 namespace tandrel {
 
-VideoOutput::VideoOutput(MpvCore* core) : core_(core) {
-  if (core_) park(MpvRenderContext::software(*core_));
-}
+namespace {
 
-void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
-  // mpv waits for each frame to be rendered before it goes on: take them,
-  // at a size that costs nothing.
-  auto* parked = render.get();
-  parked->setFrameHandler([parked] {
-    if (parked->frameWanted()) parked->renderPixels(2, 2);
-  });
-  render_ = std::move(render);
-}
-
-VideoOutput::~VideoOutput() { close(); }
-
-void VideoOutput::setVideoOutput(const char* name) {
+void setVideoOutput(MpvCore& core, const char* name) {
   try {
-    core_->setNow("vo", name);
+    core.setNow("vo", name);
   } catch (const std::exception& error) {
     logger("mpv").warning(std::string("vo=") + name + ": " + error.what());
   }
 }
 
+}  // namespace
+
+class VideoOutput::Jobs : public std::enable_shared_from_this<Jobs> {
+ public:
+  // Runs job on a worker after every job posted before it.
+  void post(std::function<void()> job) {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (std::exchange(running_, true)) return;
+    runOnWorker([self = shared_from_this()] { self->drain(); });
+  }
+
+  // Waits until every job posted has run.
+  void wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !running_; });
+  }
+
+ private:
+  void drain() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        const std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+          running_ = false;
+          idle_.notify_all();
+          return;
+        }
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      try {
+        job();
+      } catch (const std::exception& error) {
+        logger("Preview").warning(std::string("video output: ") + error.what());
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  // Guarded by mutex_; running_ while a worker drains the queue.
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+};
+
+struct VideoOutput::Parked {
+  std::mutex mutex;
+  // Guarded by mutex; taken when the context goes.
+  std::unique_ptr<MpvRenderContext> render;
+  // A render of the waiting frame is under way.
+  std::atomic<bool> rendering{false};
+
+  std::unique_ptr<MpvRenderContext> take() {
+    const std::lock_guard lock(mutex);
+    return std::move(render);
+  }
+};
+
+VideoOutput::VideoOutput(MpvCore* core) : core_(core), jobs_(std::make_shared<Jobs>()) {
+  // A file the core opens while it has no context fails: it has one from
+  // the start.
+  if (core_) park(MpvRenderContext::software(*core_));
+}
+
+void VideoOutput::park(std::unique_ptr<MpvRenderContext> render) {
+  auto parked = std::make_shared<Parked>();
+  auto* context = render.get();
+  parked->render = std::move(render);
+  // mpv waits for each frame to be rendered before it goes on: take them,
+  // at a size that costs nothing, on a worker. The wake, on mpv's thread,
+  // only posts: it never owns the context it is called from.
+  context->wakeOnAnyThread([weak = std::weak_ptr<Parked>(parked)] {
+    auto held = weak.lock();
+    if (!held || held->rendering.exchange(true)) return;
+    held.reset();
+    runOnWorker([weak] {
+      auto parked = weak.lock();
+      if (!parked) return;
+      parked->rendering = false;
+      const std::lock_guard lock(parked->mutex);
+      if (parked->render && parked->render->frameWanted()) parked->render->renderPixels(2, 2);
+    });
+  });
+  parked_ = std::move(parked);
+}
+
+void VideoOutput::unpark(std::function<void(MpvCore&)> then) {
+  auto parked = std::exchange(parked_, nullptr);
+  const bool detach = parked && !detached_;
+  if (parked) detached_ = true;
+  // Only the core's handle is read, and the core outlives the jobs (close
+  // waits for them).
+  jobs_->post([core = core_, parked = std::move(parked), detach, then = std::move(then)]() mutable {
+    if (detach) setVideoOutput(*core, "null");
+    if (parked) parked->take().reset();
+    parked.reset();
+    if (then) then(*core);
+  });
+}
+
+VideoOutput::~VideoOutput() { close(); }
+
 void VideoOutput::attachVideo() {
-  // On a worker: mpv sets the output up with the holder's drawing, and may
-  // wait for its thread. Requests of the other kind may overtake each other
-  // in mpv, so every later one waits for this (waitForAttach).
-  auto done = std::make_shared<std::promise<void>>();
-  attaching_ = done->get_future().share();
-  runOnWorker([core = core_, done] {
-    // Only the core's handle is read, and the core outlives the wait.
+  if (!std::exchange(detached_, false)) return;
+  // mpv sets the output up with the holder's drawing, and may wait for its
+  // thread. Requests of the other kind may overtake each other in mpv: the
+  // jobs keep their order.
+  jobs_->post([core = core_] {
     try {
       core->setNow("vo", "libmpv");
       // mpv reads the video again from where it is for the new output, but
@@ -54,30 +145,14 @@ void VideoOutput::attachVideo() {
     } catch (const std::exception& error) {
       logger("mpv").warning(std::string("vo=libmpv: ") + error.what());
     }
-    done->set_value();
   });
 }
 
-void VideoOutput::waitForAttach() {
-  if (attaching_.valid()) attaching_.wait();
-  attaching_ = {};
-}
-
-void VideoOutput::detachVideo() {
-  waitForAttach();
-  if (!core_ || !render_ || detached_) return;
-  setVideoOutput("null");
-  detached_ = true;
-}
-
 MpvRenderContext& VideoOutput::install(std::unique_ptr<MpvRenderContext> next) {
-  // Only one context may exist on the core: the old one goes first.
-  detachVideo();
-  render_.reset();
   render_ = std::move(next);
   // The open media's video, drawn meanwhile by the null output, comes onto
   // the new context where it is.
-  if (std::exchange(detached_, false)) attachVideo();
+  attachVideo();
   return *render_;
 }
 
@@ -88,17 +163,16 @@ MpvRenderContext& VideoOutput::claim(const void* holder, mpv_render_param* param
       std::move(onLost));
 }
 
-MpvCore& VideoOutput::claimLater(const void* holder, std::function<void()> onLost,
-                                 GlRunner onContext) {
+void VideoOutput::claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext,
+                             std::function<void(MpvCore&)> whenFree) {
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
-  // The parked context goes now: there is never a second one on the core.
-  detachVideo();
-  render_.reset();
+  // The kept context goes on a worker, so there is never a second one on
+  // the core: the holder makes its own once it has gone.
+  unpark(std::move(whenFree));
   holder_ = holder;
   onLost_ = std::move(onLost);
   onContext_ = std::move(onContext);
-  return *core_;
 }
 
 bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& render) {
@@ -108,8 +182,12 @@ bool VideoOutput::adopt(const void* holder, std::unique_ptr<MpvRenderContext>& r
 }
 
 void VideoOutput::freeRender() {
-  detachVideo();
+  jobs_->wait();
   auto render = std::move(render_);
+  if (render && !std::exchange(detached_, true)) {
+    // Waited for: a request mpv runs later could find no context.
+    setVideoOutput(*core_, "null");
+  }
   if (render && onContext_) {
     onContext_([&] { render.reset(); });
     // Not run: the context's thread has ended, and its GL context with it;
@@ -129,8 +207,8 @@ MpvRenderContext& VideoOutput::claimWith(
     std::function<void()> onLost) {
   handOver();
   if (!core_) throw std::runtime_error("this media player has no video output");
-  detachVideo();
-  render_.reset();
+  unpark(nullptr);
+  jobs_->wait();
   auto& render = install(make());
   holder_ = holder;
   onLost_ = std::move(onLost);
@@ -155,8 +233,8 @@ void VideoOutput::release(const void* holder) {
       logger("Preview").warning(std::string("video output not parked: ") + error.what());
       return;
     }
-    install(std::move(parked));
-    park(std::move(render_));
+    park(std::move(parked));
+    attachVideo();
   }
 }
 
@@ -176,10 +254,11 @@ void VideoOutput::handOver() {
 void VideoOutput::close() {
   // The core goes next (after a request on it ended): its video stays where
   // it is.
-  waitForAttach();
+  jobs_->wait();
   detached_ = true;
   handOver();
   render_.reset();
+  if (auto parked = std::exchange(parked_, nullptr)) parked->take().reset();
   core_ = nullptr;
 }
 

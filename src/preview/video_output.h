@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -27,17 +26,22 @@ struct VideoRect {
 // claims it with its creation parameters, and a later claim, or the player's
 // end, first asks the holder to let go (its onLost runs and must call
 // release() with its own OpenGL context current). While no view holds it the
-// output keeps a context that renders into memory. libmpv drops the video
-// of the open media when a context goes, and a file it opens while the core
-// has none, and then ends a file that has nothing else to play (no sound
-// track, or no audio device): before a context goes the core's video output
-// becomes a null one, which takes the frames meanwhile, and the next context
-// gets it back where it was. A holder whose OpenGL context is current on another thread claims
-// with claimLater: it makes the render context on that thread and hands it
-// over with adopt (meanwhile the core has none, and its video waits), and
-// gives a runner that runs a function there with its context current and
-// waits for it, through which the output frees the context. videoRect() is the size of the
-// current media's video, absent until known. Main thread only.
+// output keeps a context that renders into memory, its frames taken on the
+// worker pool. libmpv drops the video of the open media when a context goes,
+// and a file it opens while the core has none, and then ends a file that has
+// nothing else to play (no sound track, or no audio device): before a
+// context goes the core's video output becomes a null one, which takes the
+// frames meanwhile, and the next context gets it back where it was. Those
+// changes of mpv's video output, and the kept context's end, run on the
+// worker pool one at a time, in the order asked (mpv answers them late while
+// it opens a file); a request that must hold at once (claim, release, close)
+// waits for those before it. A holder whose OpenGL context is current on
+// another thread claims with claimLater: it makes the render context on that
+// thread once the kept one is gone, and hands it over with adopt (meanwhile
+// the core has none, and its video waits), and gives a runner that runs a
+// function there with its context current and waits for it, through which
+// the output frees the context. videoRect() is the size of the current
+// media's video, absent until known. Main thread only.
 class VideoOutput {
  public:
   // core: the player's core; null for an output that never has a picture.
@@ -55,12 +59,14 @@ class VideoOutput {
   // core.
   MpvRenderContext& claim(const void* holder, mpv_render_param* params,
                           std::function<void()> onLost);
-  // Claims with no render context yet; the core to make one on (on the
-  // holder's thread, which may read only its handle). onContext runs a
-  // function on that thread; a context it did not free (the thread ended)
-  // is left unfreed. Throws
+  // Claims with no render context yet. whenFree runs on a worker once the
+  // context before has gone (after the video moved to the null output),
+  // with the core to make one on, on the holder's thread, which may read
+  // only its handle. onContext runs a function on that thread; a context it
+  // did not free (the thread ended) is left unfreed. Throws
   // std::runtime_error when the output has no core.
-  MpvCore& claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext);
+  void claimLater(const void* holder, std::function<void()> onLost, GlRunner onContext,
+                  std::function<void(MpvCore&)> whenFree);
   // Installs the render context made for the holder's claim and brings the
   // media's video onto it. False, leaving render with the caller, when the
   // holder's claim ended or already has one.
@@ -79,30 +85,35 @@ class VideoOutput {
   MpvRenderContext& claimWith(const void* holder,
                               const std::function<std::unique_ptr<MpvRenderContext>()>& make,
                               std::function<void()> onLost);
+  // The context kept while no view holds the output (defined in the .cc).
+  struct Parked;
+  // The worker pool's requests on the core, one at a time (in the .cc).
+  class Jobs;
   // Keeps the context while no view holds the output.
   void park(std::unique_ptr<MpvRenderContext> render);
+  // Lets the kept context go on a worker, after the video moved to the null
+  // output; then runs there once it has gone.
+  void unpark(std::function<void(MpvCore&)> then);
   // Asks the holder to let go; what comes next is the caller's business.
   void handOver();
-  // Replaces the render context and brings the media's video back.
+  // Installs the holder's render context and brings the media's video back.
   MpvRenderContext& install(std::unique_ptr<MpvRenderContext> next);
-  // Frees the render context, through the holder's runner when it has one.
+  // Frees the holder's render context, through its runner when it has one.
   void freeRender();
-  // Moves the video onto mpv's null output before the context goes (waited
-  // for: a request mpv runs later could find no context).
-  void detachVideo();
-  void setVideoOutput(const char* name);
-  // Brings the video back onto the new context, without the main loop
-  // waiting; waitForAttach waits for a request still under way.
+  // Brings the video back onto the new context, on a worker, when it is on
+  // the null output.
   void attachVideo();
-  void waitForAttach();
 
   MpvCore* core_;
+  std::shared_ptr<Jobs> jobs_;
+  // The holder's context; parked_ while no view holds the output.
   std::unique_ptr<MpvRenderContext> render_;
+  std::shared_ptr<Parked> parked_;
   const void* holder_ = nullptr;
   bool handingOver_ = false;
-  // The video is on the null output until the next context.
+  // The video is on the null output (or will be, once the jobs asked for
+  // have run) until the next context.
   bool detached_ = false;
-  std::shared_future<void> attaching_;
   std::function<void()> onLost_;
   GlRunner onContext_;
   ValueNotifier<std::optional<VideoRect>> videoRect_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +90,11 @@ TEST(VideoOutputTest, ASilentClipShowsItsPictureOnTheContextAViewClaims) {
     MpvRenderContext* shown = nullptr;
     const auto runHere = [](const std::function<void()>& fn) { fn(); };
     const auto claimLater = [&] {
-      MpvCore& core = output.claimLater(
-          &holder, [&] { output.release(&holder); }, runHere);
+      std::promise<MpvCore*> free;
+      output.claimLater(
+          &holder, [&] { output.release(&holder); }, runHere,
+          [&free](MpvCore& core) { free.set_value(&core); });
+      MpvCore& core = *free.get_future().get();
       // Made as a view's thread does, a while later: here once the file is
       // open (or has failed).
       if (c.openedMeanwhile) open();

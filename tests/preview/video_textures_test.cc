@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -167,8 +168,11 @@ int64_t framesNotTakenBy(mpv_handle* handle) {
 class AdoptedVideo {
  public:
   AdoptedVideo(VideoOutput& output, SceneRenderer& renderer) : output_(output) {
-    MpvCore& core = output.claimLater(
-        this, [] {}, [](const std::function<void()>& free) { free(); });
+    std::promise<MpvCore*> free;
+    output.claimLater(
+        this, [] {}, [](const std::function<void()>& fn) { fn(); },
+        [&free](MpvCore& core) { free.set_value(&core); });
+    MpvCore& core = *free.get_future().get();
     mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},

@@ -221,24 +221,15 @@ struct PreviewCanvasArea::MadeRenders {
 
 void PreviewCanvasArea::claim(VideoOutput* output) {
   if (!made_) made_ = std::make_shared<MadeRenders>();
-  MpvCore* core = nullptr;
-  try {
-    core = &output->claimLater(
-        this, [this, output] { letGo(output); },
-        [thread = renderThread_.get()](const std::function<void()>& fn) {
-          thread->call([&fn](PreviewRenderTools&) { fn(); });
-        });
-  } catch (const std::exception& error) {
-    logger("Preview").warning(std::string("no video output: ") + error.what());
-    return;
-  }
-  claimed_.insert(output);
   // Made on the render thread (mpv's GL set-up is slow on a software
-  // renderer) while the main loop goes on; the core outlives the claim, and
-  // the claim ends (letGo) only after this task, which then makes nothing.
-  renderThread_->post([core, output, made = made_, claim = made_->startClaim(output),
-                       wake = renderThread_->videoWake(output), alive = std::weak_ptr<bool>(alive_),
-                       this](PreviewRenderTools& tools) {
+  // renderer) while the main loop goes on, once the output's context before
+  // has gone (on a worker, after mpv moved the video off it: mpv answers
+  // late while it opens a file). The core outlives the claim, and the claim
+  // ends (letGo) only after the output's jobs and this task, which then
+  // makes nothing.
+  auto make = [output, made = made_, claim = made_->startClaim(output),
+               wake = renderThread_->videoWake(output), alive = std::weak_ptr<bool>(alive_),
+               this](MpvCore& core, PreviewRenderTools& tools) {
     if (!made->stillWanted(output, claim)) return;
     mpv_opengl_init_params gl{&OffscreenGl::procAddress, nullptr};
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
@@ -247,7 +238,7 @@ void PreviewCanvasArea::claim(VideoOutput* output) {
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     std::unique_ptr<MpvRenderContext> render;
     try {
-      render = std::make_unique<MpvRenderContext>(*core, params);
+      render = std::make_unique<MpvRenderContext>(core, params);
     } catch (const std::exception& error) {
       logger("Preview").warning(std::string("no video output: ") + error.what());
       return;
@@ -261,13 +252,34 @@ void PreviewCanvasArea::claim(VideoOutput* output) {
     postToMain([alive, this, output] {
       if (alive.lock()) finishClaim(output);
     });
-  });
+  };
+  try {
+    output->claimLater(
+        this, [this, output] { letGo(output); },
+        [thread = renderThread_.get()](const std::function<void()>& fn) {
+          thread->call([&fn](PreviewRenderTools&) { fn(); });
+        },
+        [post = renderThread_->poster(), make = std::move(make)](MpvCore& core) {
+          post([make, core = &core](PreviewRenderTools& tools) { make(*core, tools); });
+        });
+  } catch (const std::exception& error) {
+    made_->endClaim(output);
+    logger("Preview").warning(std::string("no video output: ") + error.what());
+    return;
+  }
+  claimed_.insert(output);
 }
 
 void PreviewCanvasArea::finishClaim(VideoOutput* output) {
   if (!claimed_.contains(output)) return;  // let go of meanwhile, and freed
   auto render = made_->take(output);
-  if (!render || output->adopt(this, render)) return;
+  if (render && output->adopt(this, render)) {
+    // The frame that asked for it was drawn before it came (it is made once
+    // the output's context before has gone): the next makes its texture.
+    requestFrame();
+    return;
+  }
+  if (!render) return;
   // Not taken: freed where it was made.
   renderThread_->post([output, render = std::shared_ptr<MpvRenderContext>(std::move(render))](
                           PreviewRenderTools& tools) mutable {

@@ -304,19 +304,33 @@ bool PreviewRenderThread::call(const std::function<void(PreviewRenderTools&)>& f
   return true;
 }
 
-bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
+namespace {
+
+bool postTo(PreviewRenderThread::Shared& shared, std::function<void(PreviewRenderTools&)> fn) {
   {
-    const std::lock_guard lock(shared_->mutex);
-    if (shared_->ended) {
+    const std::lock_guard lock(shared.mutex);
+    if (shared.ended) {
       // Neither run nor destroyed: what it holds may need the ended
       // thread's GL context to be freed (the process is ending).
       keepUnfreedUntilExit(new std::function<void(PreviewRenderTools&)>(std::move(fn)));
       return false;
     }
-    shared_->tasks.push_back(std::move(fn));
+    shared.tasks.push_back(std::move(fn));
   }
-  shared_->changed.notify_one();
+  shared.changed.notify_one();
   return true;
+}
+
+}  // namespace
+
+bool PreviewRenderThread::post(std::function<void(PreviewRenderTools&)> fn) {
+  return postTo(*shared_, std::move(fn));
+}
+
+PreviewRenderThread::Poster PreviewRenderThread::poster() const {
+  return [shared = shared_](std::function<void(PreviewRenderTools&)> fn) {
+    return postTo(*shared, std::move(fn));
+  };
 }
 
 void PreviewRenderThread::endAll() { PreviewRenderThreads::endAll(); }

@@ -76,6 +76,10 @@ class PreviewRenderThread {
   // Runs fn on the thread later; false, and fn never runs, once the thread
   // has ended.
   bool post(std::function<void(PreviewRenderTools&)> fn);
+  // post for any thread, also after the owner has gone: the thread runs
+  // what it is given before it ends, and refuses it once it has ended.
+  using Poster = std::function<bool(std::function<void(PreviewRenderTools&)>)>;
+  Poster poster() const;
   // A function for the update callback of output's render context (any
   // thread): the thread renders that video again and asks for a frame.
   std::function<void()> videoWake(VideoOutput* output) const;
