@@ -568,7 +568,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   // after its first frame, long before an editor opens.
   (void)mpvLibrary();
   bool fontsLoaded = false;
-  warmUpFonts([&fontsLoaded] { fontsLoaded = true; });
+  warmUpFontsAndIcons([&fontsLoaded] { fontsLoaded = true; });
   while (!fontsLoaded) Gtk::Main::iteration(true);
   double firstVideo = 0;
   double stall = 0;

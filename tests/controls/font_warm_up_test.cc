@@ -19,16 +19,16 @@ TEST(FontWarmUp, EveryCallerHearsOnceThatTheFontsAreLoaded) {
   int first = 0;
   int during = 0;
   int after = 0;
-  warmUpFonts([&] { ++first; });
+  warmUpFontsAndIcons([&] { ++first; });
   // One turn: the loading has begun, not ended.
   Gtk::Main::iteration(false);
-  warmUpFonts([&] { ++during; });
+  warmUpFontsAndIcons([&] { ++during; });
   EXPECT_EQ(first, 0);
   ASSERT_TRUE(waitUntil([&] { return first > 0 && during > 0; }));
-  warmUpFonts([&] { ++after; });
+  warmUpFontsAndIcons([&] { ++after; });
   EXPECT_EQ(after, 0) << "called back inside the call";
   ASSERT_TRUE(waitUntil([&] { return after > 0; }));
-  warmUpFonts();
+  warmUpFontsAndIcons();
   for (int turn = 0; turn < 20; ++turn) Gtk::Main::iteration(false);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(during, 1);

@@ -22,7 +22,7 @@ void runRootView(TandrelView& view, Container& container) {
   root->show();
   view.setRootWidget(*root);
   // The fonts of later pages load in idle turns after the first frame.
-  warmUpFontsAfterNextFrame(*root);
+  warmUpFontsAndIconsAfterNextFrame(*root);
   auto* window = dynamic_cast<Gtk::Window*>(view.get_toplevel());
   if (window && (!window->get_focus() || window->get_focus() == &view)) {
     root->child_focus(Gtk::DIR_TAB_FORWARD);

@@ -37,6 +37,26 @@ std::vector<FontToWarm> fontsToWarm() {
   return fonts;
 }
 
+// Every printable ASCII character: the glyphs of most labels.
+const Glib::ustring& printableAscii() {
+  static const Glib::ustring text = [] {
+    std::string chars;
+    for (char c = ' '; c <= '~'; ++c) chars += c;
+    return Glib::ustring(chars);
+  }();
+  return text;
+}
+
+// The toolkit's own symbolic icons its widgets draw (spinners, menu and
+// combo arrows, spin buttons, checks, clear and close buttons); the first
+// one drawn also loads the SVG loader.
+constexpr const char* kThemeIcons[] = {
+    "process-working-symbolic", "pan-down-symbolic",      "pan-end-symbolic",
+    "pan-start-symbolic",       "pan-up-symbolic",        "list-add-symbolic",
+    "list-remove-symbolic",     "object-select-symbolic", "window-close-symbolic",
+    "edit-clear-symbolic",
+};
+
 class FontWarmUp {
  public:
   static FontWarmUp& instance() {
@@ -46,7 +66,7 @@ class FontWarmUp {
 
   void start(std::function<void()> done) {
     if (done) {
-      if (next_ >= fonts_.size()) {
+      if (next_ >= steps()) {
         Glib::signal_idle().connect_once(std::move(done), Glib::PRIORITY_LOW);
       } else {
         done_.push_back(std::move(done));
@@ -60,9 +80,19 @@ class FontWarmUp {
  private:
   FontWarmUp() : fonts_(fontsToWarm()) {}
 
+  // The fonts, the icon theme's index, then the icons.
+  std::size_t steps() const { return fonts_.size() + 1 + std::size(kThemeIcons); }
+
   bool step() {
-    if (next_ < fonts_.size()) load(fonts_[next_++]);
-    if (next_ < fonts_.size()) return true;
+    if (next_ < fonts_.size()) {
+      load(fonts_[next_]);
+    } else if (next_ == fonts_.size()) {
+      if (const auto theme = Gtk::IconTheme::get_default()) theme->has_icon(kThemeIcons[0]);
+    } else if (next_ < steps()) {
+      loadIcon(kThemeIcons[next_ - fonts_.size() - 1]);
+    }
+    ++next_;
+    if (next_ < steps()) return true;
     auto done = std::move(done_);
     done_.clear();
     for (auto& call : done) call();
@@ -85,6 +115,16 @@ class FontWarmUp {
     layout->show_in_cairo_context(cr);
   }
 
+  static void loadIcon(const char* name) {
+    const auto theme = Gtk::IconTheme::get_default();
+    if (!theme) return;
+    try {
+      if (auto info = theme->lookup_icon(name, 16, Gtk::ICON_LOOKUP_FORCE_SIZE)) info.load_icon();
+    } catch (const Glib::Error&) {
+      // A theme without the icon: the widgets fall back as they would.
+    }
+  }
+
   const std::vector<FontToWarm> fonts_;
   std::size_t next_ = 0;
   bool started_ = false;
@@ -95,14 +135,16 @@ class FontWarmUp {
 
 }  // namespace
 
-void warmUpFonts(std::function<void()> done) { FontWarmUp::instance().start(std::move(done)); }
+void warmUpFontsAndIcons(std::function<void()> done) {
+  FontWarmUp::instance().start(std::move(done));
+}
 
-void warmUpFontsAfterNextFrame(Gtk::Widget& widget) {
+void warmUpFontsAndIconsAfterNextFrame(Gtk::Widget& widget) {
   auto frame = std::make_shared<sigc::connection>();
   *frame = widget.signal_draw().connect(
       [frame](const Cairo::RefPtr<Cairo::Context>&) {
         frame->disconnect();
-        warmUpFonts();
+        warmUpFontsAndIcons();
         return false;
       },
       true);

@@ -19,15 +19,17 @@ namespace tandrel {
 // widgets' own text (the style's family in the weights and pixel sizes the
 // style sheet and the painters use, the monospaced family) and of the icon
 // font in the sizes the icons use, through a widget's text context (the
-// screen's font options and resolution), as the widgets draw them.
+// screen's font options and resolution), as the widgets draw them. Then
+// the toolkit's own symbolic icons (spinners, arrows, checks), whose first
+// one loads the icon theme's index and the SVG loader, one per turn too.
 //
 // Starts once per process: a later call only adds its `done`, called on the
-// main loop when every font is loaded (at once when they already are).
+// main loop when all is loaded (in a later turn when it already is).
 // Main thread only.
-void warmUpFonts(std::function<void()> done = {});
+void warmUpFontsAndIcons(std::function<void()> done = {});
 
-// warmUpFonts() after `widget`'s next drawn frame: the application's first
+// warmUpFontsAndIcons() after `widget`'s next drawn frame: the application's first
 // frame is not held up by it.
-void warmUpFontsAfterNextFrame(Gtk::Widget& widget);
+void warmUpFontsAndIconsAfterNextFrame(Gtk::Widget& widget);
 
 }  // namespace tandrel
