@@ -45,6 +45,7 @@
 #include "app/ui/route_pages.h"
 #include "bench_saved_reel.h"
 #include "color/grade_graph.h"
+#include "controls/ui/font_warm_up.h"
 #include "core/app_providers.h"
 #include "core/container.h"
 #include "core/db/app_database.h"
@@ -563,8 +564,12 @@ void reportFrames(benchmark::State& state, const std::string& to, const FrameWat
 
 void BM_OpenToFirstFrame(benchmark::State& state) {
   benchClip();
-  // The application loads libmpv at start-up, long before an editor opens.
+  // The application loads libmpv at start-up, and its fonts in idle turns
+  // after its first frame, long before an editor opens.
   (void)mpvLibrary();
+  bool fontsLoaded = false;
+  warmUpFontsAndIcons([&fontsLoaded] { fontsLoaded = true; });
+  while (!fontsLoaded) Gtk::Main::iteration(true);
   double firstVideo = 0;
   double stall = 0;
   double stallCpu = 0;

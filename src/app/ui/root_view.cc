@@ -5,6 +5,7 @@
 #include "app/ui/app_root.h"
 #include "controls/brand_colors.h"
 #include "controls/ui/app_theme.h"
+#include "controls/ui/font_warm_up.h"
 #include "platform/ui/tandrel_view.h"
 
 namespace tandrel {
@@ -20,6 +21,8 @@ void runRootView(TandrelView& view, Container& container) {
   auto* root = Gtk::make_managed<AppRoot>(container, &view.messenger());
   root->show();
   view.setRootWidget(*root);
+  // The fonts of later pages load in idle turns after the first frame.
+  warmUpFontsAndIconsAfterNextFrame(*root);
   auto* window = dynamic_cast<Gtk::Window*>(view.get_toplevel());
   if (window && (!window->get_focus() || window->get_focus() == &view)) {
     root->child_focus(Gtk::DIR_TAB_FORWARD);
