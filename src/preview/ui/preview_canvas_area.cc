@@ -124,6 +124,8 @@ void PreviewCanvasArea::answerShaderLoads() {
 void PreviewCanvasArea::on_unrealize() {
   sending_.disconnect();
   releaseVideos();
+  shownCopy_.reset();
+  copied_.reset();
   Gtk::DrawingArea::on_unrealize();
 }
 
@@ -169,16 +171,50 @@ bool PreviewCanvasArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double height = get_allocated_height();
   const double frameWidth = static_cast<double>(frame_->width) / frame_->scale;
   const double frameHeight = static_cast<double>(frame_->height) / frame_->scale;
+  cairo_surface_t* shown = shownFrame();
   cairo_t* c = cr->cobj();
   cairo_save(c);
   // A frame for an older size is shown stretched until the new one comes.
   const bool stretched = frameWidth != width || frameHeight != height;
   if (stretched) cairo_scale(c, width / frameWidth, height / frameHeight);
-  cairo_set_source_surface(c, frame_->surface.get(), 0, 0);
+  cairo_set_source_surface(c, shown, 0, 0);
   if (stretched) cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
   cairo_paint(c);
   cairo_restore(c);
   return true;
+}
+
+cairo_surface_t* PreviewCanvasArea::shownFrame() {
+  // The render thread's frame is a plain image in memory: painted onto the
+  // window, each draw would send all of it over the display's connection.
+  // Copied once per frame into an image the window's system reads without
+  // a transfer (on X11 a shared-memory image), laid over black as the
+  // draw shows it, so every later draw of the same frame costs little.
+  if (copied_ == frame_) return shownCopy_.get();
+  auto window = get_window();
+  if (!window) return frame_->surface.get();
+  if (!shownCopy_ || cairo_image_surface_get_width(shownCopy_.get()) != frame_->width ||
+      cairo_image_surface_get_height(shownCopy_.get()) != frame_->height) {
+    const int scale = frame_->scale;
+    shownCopy_.reset(gdk_window_create_similar_image_surface(window->gobj(), CAIRO_FORMAT_RGB24,
+                                                             frame_->width / scale,
+                                                             frame_->height / scale, scale),
+                     cairo_surface_destroy);
+    if (cairo_surface_status(shownCopy_.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_width(shownCopy_.get()) != frame_->width ||
+        cairo_image_surface_get_height(shownCopy_.get()) != frame_->height) {
+      shownCopy_.reset();
+      return frame_->surface.get();
+    }
+  }
+  cairo_t* copy = cairo_create(shownCopy_.get());
+  cairo_set_source_rgb(copy, 0, 0, 0);
+  cairo_paint(copy);
+  cairo_set_source_surface(copy, frame_->surface.get(), 0, 0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  copied_ = frame_;
+  return shownCopy_.get();
 }
 
 void PreviewCanvasArea::on_size_allocate(Gtk::Allocation& allocation) {

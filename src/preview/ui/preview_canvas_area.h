@@ -74,6 +74,8 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   void requestFrame();
   void sendFrame();
   void takeFrame();
+  // The newest frame as the draw paints it (see the .cc).
+  cairo_surface_t* shownFrame();
   void claim(VideoOutput* output);
   // Hands the render context made on the render thread to the output.
   void finishClaim(VideoOutput* output);
@@ -101,6 +103,9 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   struct MadeRenders;
   std::shared_ptr<MadeRenders> made_;
   std::shared_ptr<const PreviewFrame> frame_;
+  // frame_ copied into an image of the window's kind, for copied_.
+  std::shared_ptr<cairo_surface_t> shownCopy_;
+  std::shared_ptr<const PreviewFrame> copied_;
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;
