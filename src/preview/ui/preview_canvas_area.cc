@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "controls/ui/display_image.h"
 #include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
@@ -124,7 +125,8 @@ void PreviewCanvasArea::answerShaderLoads() {
 void PreviewCanvasArea::on_unrealize() {
   sending_.disconnect();
   releaseVideos();
-  shownCopy_.reset();
+  if (shownCopy_) giveBackDisplayImage(*this, std::move(shownCopy_));
+  shownCopy_.clear();
   copied_.reset();
   Gtk::DrawingArea::on_unrealize();
 }
@@ -190,31 +192,26 @@ cairo_surface_t* PreviewCanvasArea::shownFrame() {
   // Copied once per frame into an image the window's system reads without
   // a transfer (on X11 a shared-memory image), laid over black as the
   // draw shows it, so every later draw of the same frame costs little.
-  if (copied_ == frame_) return shownCopy_.get();
-  auto window = get_window();
-  if (!window) return frame_->surface.get();
-  if (!shownCopy_ || cairo_image_surface_get_width(shownCopy_.get()) != frame_->width ||
-      cairo_image_surface_get_height(shownCopy_.get()) != frame_->height) {
-    const int scale = frame_->scale;
-    shownCopy_.reset(gdk_window_create_similar_image_surface(window->gobj(), CAIRO_FORMAT_RGB24,
-                                                             frame_->width / scale,
-                                                             frame_->height / scale, scale),
-                     cairo_surface_destroy);
-    if (cairo_surface_status(shownCopy_.get()) != CAIRO_STATUS_SUCCESS ||
-        cairo_image_surface_get_width(shownCopy_.get()) != frame_->width ||
-        cairo_image_surface_get_height(shownCopy_.get()) != frame_->height) {
-      shownCopy_.reset();
+  if (copied_ == frame_) return shownCopy_->cobj();
+  const int scale = frame_->scale;
+  if (!shownCopy_ || shownCopy_->get_width() != frame_->width ||
+      shownCopy_->get_height() != frame_->height) {
+    if (shownCopy_) giveBackDisplayImage(*this, std::move(shownCopy_));
+    shownCopy_ = displayImage(*this, frame_->width / scale, frame_->height / scale, scale);
+    if (shownCopy_->get_status() != CAIRO_STATUS_SUCCESS ||
+        shownCopy_->get_width() != frame_->width || shownCopy_->get_height() != frame_->height) {
+      shownCopy_.clear();
       return frame_->surface.get();
     }
   }
-  cairo_t* copy = cairo_create(shownCopy_.get());
+  cairo_t* copy = cairo_create(shownCopy_->cobj());
   cairo_set_source_rgb(copy, 0, 0, 0);
   cairo_paint(copy);
   cairo_set_source_surface(copy, frame_->surface.get(), 0, 0);
   cairo_paint(copy);
   cairo_destroy(copy);
   copied_ = frame_;
-  return shownCopy_.get();
+  return shownCopy_->cobj();
 }
 
 void PreviewCanvasArea::on_size_allocate(Gtk::Allocation& allocation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 
 #include <functional>
@@ -104,7 +105,7 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   std::shared_ptr<MadeRenders> made_;
   std::shared_ptr<const PreviewFrame> frame_;
   // frame_ copied into an image of the window's kind, for copied_.
-  std::shared_ptr<cairo_surface_t> shownCopy_;
+  Cairo::RefPtr<Cairo::ImageSurface> shownCopy_;
   std::shared_ptr<const PreviewFrame> copied_;
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
