@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -129,6 +130,54 @@ TEST(PreviewCanvasAreaTest, PaintsTheRenderThreadsFrameAndFollowsAResize) {
     return !isGreen(pixels, 145, 30) && isGreen(pixels, 155, 30);
   }));
   EXPECT_FALSE(blankAtTheEdge);
+  window.hide();
+}
+
+// What the window shows of a frame, on the display and drawn again into
+// memory, is the frame laid over black: opaque, translucent and clear
+// colours alike, for each frame the area gets.
+TEST(PreviewCanvasAreaTest, ShowsEachFrameOverBlackOnTheDisplay) {
+  testing::ensureGtk();
+  struct Case {
+    const char* name;
+    SceneColor color;
+    int minGreen;
+    int maxGreen;
+  };
+  const Case cases[] = {
+      {"opaque", {0, 1, 0, 1}, 250, 255},
+      {"half clear", {0, 1, 0, 0.5}, 100, 160},
+      {"clear", {0, 1, 0, 0}, 0, 5},
+  };
+  Gtk::Window window;
+  window.set_default_size(64, 48);
+  auto* area = Gtk::manage(new PreviewCanvasArea());
+  window.add(*area);
+  window.show_all();
+  ASSERT_TRUE(testing::waitUntilPlaced(*area));
+  const auto green = [](const Glib::RefPtr<Gdk::Pixbuf>& image) {
+    const auto* p = image->get_pixels() + std::ptrdiff_t(24) * image->get_rowstride() +
+                    std::ptrdiff_t(32) * image->get_n_channels();
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    area->setScene([color = row.color](CanvasSize size) {
+      return sceneNode(SolidNode{{0, 0, size.width, size.height}, color});
+    });
+    std::array<int, 3> shown{};
+    std::array<int, 3> drawn{};
+    const bool settled = testing::waitUntil([&] {
+      const auto onScreen = Gdk::Pixbuf::create(area->get_window(), 0, 0, 64, 48);
+      shown = green(onScreen);
+      drawn = green(testing::drawnPixels(window));
+      return shown == drawn && shown[1] >= row.minGreen && shown[1] <= row.maxGreen;
+    });
+    EXPECT_TRUE(settled) << shown[0] << "," << shown[1] << "," << shown[2] << " on the display, "
+                         << drawn[0] << "," << drawn[1] << "," << drawn[2] << " drawn";
+    EXPECT_LT(shown[0], 5);
+    EXPECT_LT(shown[2], 5);
+  }
   window.hide();
 }
 

@@ -1,5 +1,6 @@
 #include "controls/ui/virtual_tile_grid.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/layout.h>
 
@@ -59,7 +60,18 @@ VirtualTileGrid::VirtualTileGrid(VirtualGridShape shape, MakeTile make, BindTile
   area_->show();
 }
 
-VirtualTileGrid::~VirtualTileGrid() = default;
+VirtualTileGrid::~VirtualTileGrid() { makingRest_.disconnect(); }
+
+void VirtualTileGrid::makeRestSoon() {
+  if (makingRest_.connected()) return;
+  // Before the next frame, which lays the new tiles out.
+  makingRest_ = Glib::signal_idle().connect(
+      [this] {
+        relayout(width_);
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
 
 void VirtualTileGrid::setKeys(std::vector<std::string> keys) {
   keys_ = std::move(keys);
@@ -97,6 +109,7 @@ void VirtualTileGrid::relayout(int width) {
     it = shown_.erase(it);
   }
   const int tileWidth = static_cast<int>(std::floor(layout.tileWidth));
+  int madeNow = 0;
   for (auto i = first; i < end; ++i) {
     Gtk::Widget* tile = nullptr;
     if (auto it = shown_.find(keys_[i]); it != shown_.end()) {
@@ -106,6 +119,13 @@ void VirtualTileGrid::relayout(int width) {
         tile = spare_.back();
         spare_.pop_back();
       } else {
+        if (madeNow == kTilesMadePerTurn) {
+          // The rest in turns of their own: a grid filling a tall pane
+          // does not hold one frame for all its new tiles.
+          makeRestSoon();
+          break;
+        }
+        ++madeNow;
         tile = make_();
         ++made_;
         area_->put(*tile, 0, 0);

@@ -35,7 +35,9 @@ struct VirtualGridLayout {
 
 // A scrolling grid whose tiles exist only for the rows in view: scrolling
 // moves and rebinds them, and a new list of keys rebinds the shown tiles by
-// key (a tile keeps its item while the item stays in view). Main thread.
+// key (a tile keeps its item while the item stays in view). New tiles are
+// made a few per main-loop turn, so a tall view's first fill is spread over
+// a few frames. Main thread.
 class VirtualTileGrid : public Gtk::ScrolledWindow {
  public:
   using MakeTile = std::function<Gtk::Widget*()>;
@@ -54,7 +56,12 @@ class VirtualTileGrid : public Gtk::ScrolledWindow {
 
  private:
   class Area;
+  // New tiles made in one layout at most; the rest follow in turns of
+  // their own.
+  static constexpr int kTilesMadePerTurn = 6;
   void relayout(int width);
+  // Lays out again in a later main-loop turn, for the tiles not made yet.
+  void makeRestSoon();
 
   VirtualGridShape shape_;
   MakeTile make_;
@@ -72,6 +79,7 @@ class VirtualTileGrid : public Gtk::ScrolledWindow {
   std::map<Gtk::Widget*, Placement> placed_;
   int width_ = 0;
   int made_ = 0;
+  sigc::connection makingRest_;
 };
 
 }  // namespace tandrel

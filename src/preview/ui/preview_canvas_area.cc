@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "controls/ui/display_image.h"
 #include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
@@ -124,6 +125,9 @@ void PreviewCanvasArea::answerShaderLoads() {
 void PreviewCanvasArea::on_unrealize() {
   sending_.disconnect();
   releaseVideos();
+  if (shownCopy_) giveBackDisplayImage(*this, std::move(shownCopy_));
+  shownCopy_.clear();
+  copied_.reset();
   Gtk::DrawingArea::on_unrealize();
 }
 
@@ -169,16 +173,45 @@ bool PreviewCanvasArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double height = get_allocated_height();
   const double frameWidth = static_cast<double>(frame_->width) / frame_->scale;
   const double frameHeight = static_cast<double>(frame_->height) / frame_->scale;
+  cairo_surface_t* shown = shownFrame();
   cairo_t* c = cr->cobj();
   cairo_save(c);
   // A frame for an older size is shown stretched until the new one comes.
   const bool stretched = frameWidth != width || frameHeight != height;
   if (stretched) cairo_scale(c, width / frameWidth, height / frameHeight);
-  cairo_set_source_surface(c, frame_->surface.get(), 0, 0);
+  cairo_set_source_surface(c, shown, 0, 0);
   if (stretched) cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
   cairo_paint(c);
   cairo_restore(c);
   return true;
+}
+
+cairo_surface_t* PreviewCanvasArea::shownFrame() {
+  // The render thread's frame is a plain image in memory: painted onto the
+  // window, each draw would send all of it over the display's connection.
+  // Copied once per frame into an image the window's system reads without
+  // a transfer (on X11 a shared-memory image), laid over black as the
+  // draw shows it, so every later draw of the same frame costs little.
+  if (copied_ == frame_) return shownCopy_->cobj();
+  const int scale = frame_->scale;
+  if (!shownCopy_ || shownCopy_->get_width() != frame_->width ||
+      shownCopy_->get_height() != frame_->height) {
+    if (shownCopy_) giveBackDisplayImage(*this, std::move(shownCopy_));
+    shownCopy_ = displayImage(*this, frame_->width / scale, frame_->height / scale, scale);
+    if (shownCopy_->get_status() != CAIRO_STATUS_SUCCESS ||
+        shownCopy_->get_width() != frame_->width || shownCopy_->get_height() != frame_->height) {
+      shownCopy_.clear();
+      return frame_->surface.get();
+    }
+  }
+  cairo_t* copy = cairo_create(shownCopy_->cobj());
+  cairo_set_source_rgb(copy, 0, 0, 0);
+  cairo_paint(copy);
+  cairo_set_source_surface(copy, frame_->surface.get(), 0, 0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  copied_ = frame_;
+  return shownCopy_->cobj();
 }
 
 void PreviewCanvasArea::on_size_allocate(Gtk::Allocation& allocation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 
 #include <functional>
@@ -74,6 +75,8 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   void requestFrame();
   void sendFrame();
   void takeFrame();
+  // The newest frame as the draw paints it (see the .cc).
+  cairo_surface_t* shownFrame();
   void claim(VideoOutput* output);
   // Hands the render context made on the render thread to the output.
   void finishClaim(VideoOutput* output);
@@ -101,6 +104,9 @@ class PreviewCanvasArea : public Gtk::DrawingArea, public ShaderProgramLoader {
   struct MadeRenders;
   std::shared_ptr<MadeRenders> made_;
   std::shared_ptr<const PreviewFrame> frame_;
+  // frame_ copied into an image of the window's kind, for copied_.
+  Cairo::RefPtr<Cairo::ImageSurface> shownCopy_;
+  std::shared_ptr<const PreviewFrame> copied_;
   std::vector<ValueNotifier<bool>*> playing_;
   std::vector<Subscription> playingWatches_;
   unsigned inhibitCookie_ = 0;

@@ -9,6 +9,7 @@
 
 #include "audio/waveform_data.h"
 #include "controls/brand_colors.h"
+#include "controls/ui/display_image.h"
 #include "core/main_loop.h"
 #include "editor/timeline/timeline_geometry.h"
 #include "editor/timeline/timeline_gestures.h"
@@ -99,6 +100,13 @@ void TimelineCanvas::movePlayhead(int64_t from, int64_t to) {
   }
 }
 
+void TimelineCanvas::on_unrealize() {
+  // For the next canvas of this size (the editor opened again).
+  if (layers_) giveBackDisplayImage(*this, std::move(layers_));
+  layers_.clear();
+  Gtk::DrawingArea::on_unrealize();
+}
+
 bool TimelineCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   runGuarded([&] { draw(cr); });
   return true;
@@ -117,18 +125,9 @@ void TimelineCanvas::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int scale = get_scale_factor();
   if (!layers_ || layers_->get_width() != width * scale ||
       layers_->get_height() != height * scale) {
-    // An image the window's system can copy from without a transfer (on
-    // X11 a shared-memory image), so each draw's copy costs the main
-    // thread nothing; a plain image without a window.
-    if (auto window = get_window()) {
-      layers_ = Cairo::RefPtr<Cairo::ImageSurface>(
-          new Cairo::ImageSurface(gdk_window_create_similar_image_surface(
-                                      window->gobj(), CAIRO_FORMAT_RGB24, width, height, scale),
-                                  true));
-    } else {
-      layers_ = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
-      cairo_surface_set_device_scale(layers_->cobj(), scale, scale);
-    }
+    // Copied onto the window without a transfer each draw.
+    if (layers_) giveBackDisplayImage(*this, std::move(layers_));
+    layers_ = displayImage(*this, width, height, scale);
     stale_ = Cairo::Region::create(Cairo::RectangleInt{0, 0, width, height});
   }
   // Bring the kept layers up to date where this draw shows them.

@@ -101,6 +101,7 @@ class TimelineCanvas : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_unrealize() override;
 
  private:
   void draw(const Cairo::RefPtr<Cairo::Context>& cr);
