@@ -15,11 +15,6 @@
 // controller (the rows follow in place), a switch of the selection between
 // two segments ("rows_created" counts widgets that were not there before),
 // and the inspector built from nothing selected to its first frame.
-// BM_NumberBoxNewText gives a number row a value whose text differs from the
-// shown one, and BM_ClipInspectorFromTheReel selects a segment whose values
-// differ from the last one shown while the reel's inspector shows (as a split
-// does after a deselection); both count the call alone on the main thread's
-// CPU clock ("call_cpu_us"), layout and paint outside the timing.
 // BM_CommitReachingTheNodeStrip toggles the first node of a 13-node timeline
 // grade through the colour node list (a commit through a real
 // TimelineController); the strip updates its cards in place
@@ -44,7 +39,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -90,12 +84,6 @@ using tandrel::LabeledSlider;
 using tandrel::NumberFieldConfig;
 
 constexpr int kRows = 40;
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 void settle() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -462,16 +450,6 @@ class ClipInspectorBench {
     while (paints_ < target) Gtk::Main::iteration(true);
     settle();
   }
-  // Another scale, position, rotation and saturation for the segment.
-  void setLook(const std::string& id, double scale, double offsetX, double rotation,
-               double saturation) {
-    tandrel::SegmentSettings next = controller_->composition().segmentSettings(id);
-    next.scale = scale;
-    next.offsetX = offsetX;
-    next.rotation = rotation;
-    next.saturation = saturation;
-    controller_->updateSegmentSettings(id, next, std::nullopt);
-  }
   std::set<Gtk::Widget*> widgets() {
     std::set<Gtk::Widget*> out;
     collect(*panel_, out);
@@ -525,52 +503,6 @@ void BM_ClipInspectorSwitchSegment(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows_created"] = double(created);
-}
-
-// A number box given a text that differs from the one it shows: the call
-// alone on the main thread's CPU clock (the frame it asks for is painted
-// outside the timing).
-void BM_NumberBoxNewText(benchmark::State& state) {
-  Panel panel(false);
-  int step = 0;
-  double cpu = 0;
-  for (auto _ : state) {
-    const double before = threadCpuMs();
-    panel.commit(++step % 2 ? 0.25 : 0.75);
-    cpu += threadCpuMs() - before;
-    state.PauseTiming();
-    panel.waitForPaint();
-    state.ResumeTiming();
-  }
-  state.counters["call_cpu_us"] = cpu * 1000 / double(state.iterations());
-}
-
-// The reel's inspector to the clip inspector for a segment whose transform
-// and colour differ from the last one shown, as a split's selection of the
-// new half after nothing was selected: the selection's call alone on the
-// main thread's CPU clock (layout and paint outside the timing).
-void BM_ClipInspectorFromTheReel(benchmark::State& state) {
-  ClipInspectorBench bench;
-  bench.setLook("s2", 1.5, 0.25, 30, 1.2);
-  bench.select("s1");
-  bench.waitForPaint();
-  bench.select("s2");
-  bench.waitForPaint();
-  int step = 0;
-  double cpu = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench.select("");
-    bench.waitForPaint();
-    state.ResumeTiming();
-    const double before = threadCpuMs();
-    bench.select(++step % 2 ? "s1" : "s2");
-    cpu += threadCpuMs() - before;
-    state.PauseTiming();
-    bench.waitForPaint();
-    state.ResumeTiming();
-  }
-  state.counters["call_cpu_us"] = cpu * 1000 / double(state.iterations());
 }
 
 void BM_ClipInspectorFirstFrame(benchmark::State& state) {
@@ -789,8 +721,6 @@ TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheVideoClipInspector, benchmark::kMil
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSliderCommit, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorSwitchSegment, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFirstFrame, benchmark::kMillisecond);
-TANDREL_WIDGET_BENCHMARK(BM_NumberBoxNewText, benchmark::kMicrosecond);
-TANDREL_WIDGET_BENCHMARK(BM_ClipInspectorFromTheReel, benchmark::kMicrosecond);
 TANDREL_WIDGET_BENCHMARK(BM_CommitReachingTheNodeStrip, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_NodeInspectorSliderCommit, benchmark::kMillisecond);
 TANDREL_WIDGET_BENCHMARK(BM_GradeTabSliderCommit, benchmark::kMillisecond);
