@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 #include "controls/ui/compact_slider.h"
 #include "controls/ui/compact_value_field.h"
+#include "controls/ui/inspector_header.h"
 #include "controls/ui/labeled_slider.h"
+#include "controls/ui/material_icon.h"
 #include "controls/ui/range_slider.h"
 #include "controls/ui/value_entry.h"
 #include "support/ui/pointer_events.h"
@@ -196,6 +199,52 @@ TEST_F(NumberBoxTest, CompactFieldKeepsTypedTextUntilTheOwnerChangesTheValue) {
   EXPECT_FALSE(entry.has_focus());
   EXPECT_EQ(entry.get_text(), "13");
   EXPECT_EQ(reports.values.size(), 1u);
+}
+
+// Rows updated in place set a text only when it differs from the shown one.
+// A text equal to the shown one in every byte but its form of "é" (one code
+// point, or "e" and a combining accent) is a new text: the widget holds the
+// new bytes (a comparison by the language's collation found them equal).
+TEST(TextsSetInPlace, ATextThatDiffersOnlyInItsBytesIsSet) {
+  testing::ensureThemedGtk();
+  const std::string composed = "Caf\u00e9";
+  const std::string decomposed = "Cafe\u0301";
+  auto* row = Gtk::manage(new LabeledSlider(
+      composed,
+      {.value = 0.5, .min = 0, .max = 1, .onChanged = [](double) {}, .format = rowPercent}));
+  auto* header = Gtk::manage(new InspectorHeader("theaters", composed, composed));
+  auto* button = Gtk::manage(new Gtk::Button());
+  nameIconButton(*button, composed);
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+  column.pack_start(*row);
+  column.pack_start(*header);
+  column.pack_start(*button);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> set;
+    std::function<std::string()> shown;
+  };
+  const std::vector<Case> cases{
+      {"row label", [&](const std::string& t) { row->setLabel(t); },
+       [&] { return row->label().get_text().raw(); }},
+      {"header title", [&](const std::string& t) { header->setTitle(t, composed); },
+       [&] { return header->titleLabel().get_text().raw(); }},
+      {"header subtitle", [&](const std::string& t) { header->setTitle(composed, t); },
+       [&] { return header->subtitleLabel().get_text().raw(); }},
+      {"button tooltip", [&](const std::string& t) { nameIconButton(*button, t); },
+       [&] { return button->get_tooltip_text().raw(); }},
+      {"button's accessible name", [&](const std::string& t) { nameIconButton(*button, t); },
+       [&] { return button->get_accessible()->get_name().raw(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(composed);
+    ASSERT_EQ(c.shown(), composed);
+    c.set(decomposed);
+    EXPECT_EQ(c.shown(), decomposed);
+    c.set(composed);
+    EXPECT_EQ(c.shown(), composed);
+  }
 }
 
 TEST(RangeSliderTest, ThumbsMoveByPointerAndKeysWithoutCrossing) {

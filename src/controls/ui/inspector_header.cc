@@ -58,8 +58,10 @@ InspectorHeader::InspectorHeader(const std::string& icon, const std::string& tit
 
 void InspectorHeader::setTitle(const std::string& title, const std::string& subtitle) {
   // Unchanged texts are left alone: setting one lays the row out again.
-  if (title_.get_text() != title) title_.set_text(title);
-  if (subtitle_.get_text() != subtitle) subtitle_.set_text(subtitle);
+  // Bytes compared (a text comparison collates: slower, and canonically
+  // equal texts would keep the old bytes).
+  if (title_.get_text().raw() != title) title_.set_text(title);
+  if (subtitle_.get_text().raw() != subtitle) subtitle_.set_text(subtitle);
   if (subtitle_.get_visible() == subtitle.empty()) subtitle_.set_visible(!subtitle.empty());
 }
 

@@ -25,7 +25,8 @@ LabeledFieldRow::LabeledFieldRow(const std::string& label, Gtk::Widget* control,
 
 void LabeledFieldRow::setLabel(const std::string& label) {
   // Setting a label's text lays the row out again even when it is the same.
-  if (label_.get_text() != label) label_.set_text(label);
+  // Bytes compared, as in ValueEntry::showText.
+  if (label_.get_text().raw() != label) label_.set_text(label);
 }
 
 void LabeledFieldRow::setControl(Gtk::Widget& control) {

@@ -74,12 +74,12 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
 
 void nameIconButton(Gtk::Widget& button, const std::string& label) {
   // Rows updated on every commit name their buttons again: only a new name
-  // costs anything.
-  if (!button.get_has_tooltip() || button.get_tooltip_text() != label) {
+  // costs anything. Bytes compared, as in ValueEntry::showText.
+  if (!button.get_has_tooltip() || button.get_tooltip_text().raw() != label) {
     button.set_tooltip_text(label);
   }
   const auto accessible = button.get_accessible();
-  if (accessible->get_name() != label) accessible->set_name(label);
+  if (accessible->get_name().raw() != label) accessible->set_name(label);
   button.get_style_context()->add_class("icon-button");
 }
 

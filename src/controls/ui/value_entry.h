@@ -18,7 +18,7 @@ class ValueEntry : public Gtk::Entry {
   void showText(const std::string& text);
   // True while the box holds text the user typed since the row last showed
   // a text.
-  bool edited() const { return get_text() != shown_; }
+  bool edited() const { return get_text().raw() != shown_; }
   // Moves the keyboard focus to the window, so the box loses it.
   void releaseFocus();
 

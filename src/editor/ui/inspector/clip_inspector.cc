@@ -635,7 +635,7 @@ void ClipInspector::refresh() {
                                upscaleFactor(w, h, reelAspectWidth(reel.aspectRatio),
                                              reelAspectHeight(reel.aspectRatio), reel.reframe, s));
   }
-  if (notice && upscale_->get_text() != *notice) upscale_->set_text(*notice);
+  if (notice && upscale_->get_text().raw() != *notice) upscale_->set_text(*notice);
   showInPlace(upscale_, notice.has_value());
 
   refreshTransform(s);
