@@ -892,6 +892,8 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   double reload = 0;
   double reloadFrame = 0;
   double firstCallReload = 0;
+  // The first split's main loop, less its paint and its reload.
+  double firstMainLoop = -1;
   for (auto _ : state) {
     controller.select(std::nullopt);
     drainMainLoop();
@@ -911,8 +913,12 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
       firstCallReload = callReloadSpent;
     }
     drainQueuedWork();
-    cpu += threadCpuMs() - cpuStart;
+    const double spent = threadCpuMs() - cpuStart;
+    cpu += spent;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    if (firstMainLoop < 0) {
+      firstMainLoop = spent - (paint.ms() - paintBefore) - (previewReloadCpuMs() - reloadBefore);
+    }
     reload += previewReloadCpuMs() - reloadBefore;
     reloadFrame += workCpuMs(WorkKind::previewFrame) - frameBefore;
     callMs += msBetween(start, called);
@@ -928,7 +934,7 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   state.counters["call_ms"] = callMs / n;
   // On the main thread's CPU clock (what load changes least), less the
   // preview's reload: the call, and the call with the work it left queued
-  // less the window's paint. The target's figure is main_loop_cpu_ms.
+  // less the window's paint.
   state.counters["call_cpu_ms"] = (callCpu - callReload) / n;
   // The splits after the first, which also builds the clip inspector that
   // the split's selection shows for the first time.
@@ -937,6 +943,10 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
         (callCpu - firstCallCpu - (callReload - firstCallReload)) / (n - 1);
   }
   state.counters["main_loop_cpu_ms"] = (cpu - paintCpu - reload) / n;
+  // The same for the splits after the first: the figure the target is about.
+  if (n > 1) {
+    state.counters["later_main_loop_cpu_ms"] = (cpu - paintCpu - reload - firstMainLoop) / (n - 1);
+  }
   // The preview's reload on the main thread's CPU clock, in the call and the
   // work queued: the playlist built and loaded, the player's answers and
   // reports that came meanwhile and what they started, the scene sent to
