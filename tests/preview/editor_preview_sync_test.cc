@@ -207,15 +207,16 @@ TEST(EditorPreviewSync, AnEditThatKeepsThePlaylistDoesNotReload) {
   EXPECT_EQ(countOf(r.preview.media.journal, ": seek "), 1) << "only the first load's seek";
 }
 
-// Each change of the reel starts one run of each layer set, whether or not
-// it reloads the playlist.
-TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
-  struct Case {
-    const char* name;
-    std::function<ReelComposition(const ReelComposition&)> edit;
-    bool reloads;
-  };
-  const std::vector<Case> cases = {
+// An edit of OneSegment's reel, and whether it changes the playlist.
+struct EditCase {
+  const char* name;
+  std::function<ReelComposition(const ReelComposition&)> edit;
+  bool reloads;
+};
+
+// A new speed (a reload) and a text added (none).
+std::vector<EditCase> editsWithAndWithoutReload() {
+  return {
       {"speed (reload)",
        [](const ReelComposition& c) {
          return withSettings(c, "s", [](SegmentSettings& s) { s.speed = 2; });
@@ -232,6 +233,12 @@ TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
        },
        false},
   };
+}
+
+// Each change of the reel starts one run of each layer set, whether or not
+// it reloads the playlist.
+TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
+  const std::vector<EditCase> cases = editsWithAndWithoutReload();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OneSegment r(1000);
@@ -253,28 +260,7 @@ TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
 // answers resume later; the layers' sync, which every edit starts, and the
 // look at an edit that keeps the playlist do not.
 TEST(EditorPreviewSync, AReloadCountsAsThePreviewPlayersWork) {
-  struct Case {
-    const char* name;
-    std::function<ReelComposition(const ReelComposition&)> edit;
-    bool reloads;
-  };
-  const std::vector<Case> cases = {
-      {"speed (reload)",
-       [](const ReelComposition& c) {
-         return withSettings(c, "s", [](SegmentSettings& s) { s.speed = 2; });
-       },
-       true},
-      {"text added",
-       [](const ReelComposition& c) {
-         ReelComposition edited = c;
-         TextOverlay caption;
-         caption.id = "t";
-         caption.end = 2000;
-         edited.texts = SharedList<TextOverlay>(std::vector<TextOverlay>{caption});
-         return edited;
-       },
-       false},
-  };
+  const std::vector<EditCase> cases = editsWithAndWithoutReload();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OneSegment r(1000);
