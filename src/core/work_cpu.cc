@@ -69,7 +69,11 @@ WorkKind currentWorkKind() noexcept {
 
 WorkScope::WorkScope(WorkKind kind) {
   WorkCpuCounts& state = counts();
-  if (!state.on) return;
+  // A scope of the kind already counting changes nothing: it reads no clock
+  // (a thread's CPU clock costs a system call).
+  if (!state.on || kind == (state.open.empty() ? WorkKind::other : state.open.back().kind)) {
+    return;
+  }
   state.countUntilNow();
   state.open.push_back({kind});
   counting_ = true;
@@ -81,7 +85,8 @@ WorkScope::~WorkScope() {
   state.countUntilNow();
   const OpenScope done = state.open.back();
   state.open.pop_back();
-  // A scope of the enclosing one's kind is time the enclosing one spent.
+  // A scope counted to the enclosing one's kind is time the enclosing one
+  // spent.
   if (!state.open.empty() && state.open.back().kind == done.kind) {
     state.open.back().ownMs += done.ownMs;
   }

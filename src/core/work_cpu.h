@@ -29,7 +29,8 @@ double workCpuMs(WorkKind kind);
 WorkKind currentWorkKind() noexcept;
 
 // Counts the calling thread's CPU time from its making to its end to a kind;
-// the time of a scope made inside it counts to that scope's kind instead.
+// the time of a scope made inside it counts to that scope's kind instead. A
+// scope of the kind already counting reads no clock.
 class WorkScope {
  public:
   explicit WorkScope(WorkKind kind);
