@@ -882,7 +882,9 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   screen.seekPreview(middle.startMs + middle.playingMs() / 2, false);
   OpenEditor::pump(300);
   const PaintCpu paint(editor.window());
-  countWorkCpu(true);
+  // BENCH_NO_WORK_CPU=1 leaves the counting off (the reload then reads 0), to
+  // compare what counting costs.
+  if (!std::getenv("BENCH_NO_WORK_CPU")) countWorkCpu(true);
   double callMs = 0;
   double callCpu = 0;
   double cpu = 0;
