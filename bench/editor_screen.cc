@@ -19,9 +19,10 @@
 //   and, as the anchor in the same run, what encoding on the main loop cost;
 // - a drop of ten pictures and ten clips, automatic captions from the
 //   transcripts and the colour studio's eyedropper;
-// - the edits on the selection: a split at the playhead, a paste of fifty
-//   overlay items (fifty commits) and the context menu from the call to its
-//   mapping (call_cpu_ms: the main thread's CPU time in it; first_call_cpu_ms:
+// - the edits on the selection: a split at the playhead (its CPU counters
+//   leave the preview's reload out; reload_cpu_ms is the reload's own), a
+//   paste of fifty overlay items (fifty commits) and the context menu from
+//   the call to its mapping (call_cpu_ms: the main thread's CPU time in it; first_call_cpu_ms:
 //   the first opening's; alternating_call_cpu_ms: openings on a segment and
 //   a text in turn, whose rows change state; prepare_cpu_ms: making the menu
 //   ahead, which the editor does in an idle turn once its panes are filled).
@@ -59,6 +60,7 @@
 #include "core/shell_providers.h"
 #include "core/transcript_repository.h"
 #include "core/uuid.h"
+#include "core/work_cpu.h"
 #include "editor/editor_screen_state.h"
 #include "editor/ui/reel_editor_screen.h"
 #include "editor/ui/selection_context_menu.h"
@@ -861,9 +863,17 @@ class PaintCpu {
   double ms_ = 0;
 };
 
+// The main thread's CPU time counted to the preview's reload so far: the
+// preview player's loading and reports, the preview's scene sent and its
+// frames taken (work_cpu.h; its paint is in the window's paint phase).
+double previewReloadCpuMs() {
+  return workCpuMs(WorkKind::previewPlayer) + workCpuMs(WorkKind::previewFrame);
+}
+
 // A split of the segment under the playhead (nothing selected): the call
 // with the screen's listeners, and the main-loop work it leaves queued; the
-// preview's reload runs on its own afterwards. Undone between splits.
+// preview's reload (a new playlist loaded at the playhead, a new frame)
+// starts in the call and runs on its own afterwards. Undone between splits.
 void BM_SplitAtPlayhead(benchmark::State& state) {
   benchClip();
   OpenEditor editor;
@@ -877,24 +887,47 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
   screen.seekPreview(middle.startMs + middle.playingMs() / 2, false);
   OpenEditor::pump(300);
   const PaintCpu paint(editor.window());
+  // BENCH_NO_WORK_CPU=1 leaves the counting off (the reload then reads 0), to
+  // compare what counting costs.
+  if (!std::getenv("BENCH_NO_WORK_CPU")) countWorkCpu(true);
   double callMs = 0;
   double callCpu = 0;
   double cpu = 0;
   double paintCpu = 0;
   double firstCallCpu = -1;
+  double callReload = 0;
+  double reload = 0;
+  double reloadFrame = 0;
+  double firstCallReload = 0;
+  // The first split's main loop, less its paint and its reload.
+  double firstMainLoop = -1;
   for (auto _ : state) {
     controller.select(std::nullopt);
     drainMainLoop();
     const double paintBefore = paint.ms();
+    const double reloadBefore = previewReloadCpuMs();
+    const double frameBefore = workCpuMs(WorkKind::previewFrame);
     const auto start = Clock::now();
     const double cpuStart = threadCpuMs();
     screen.splitAtPlayhead();
     const auto called = Clock::now();
-    callCpu += threadCpuMs() - cpuStart;
-    if (firstCallCpu < 0) firstCallCpu = threadCpuMs() - cpuStart;
+    const double callSpent = threadCpuMs() - cpuStart;
+    const double callReloadSpent = previewReloadCpuMs() - reloadBefore;
+    callCpu += callSpent;
+    callReload += callReloadSpent;
+    if (firstCallCpu < 0) {
+      firstCallCpu = callSpent;
+      firstCallReload = callReloadSpent;
+    }
     drainQueuedWork();
-    cpu += threadCpuMs() - cpuStart;
+    const double spent = threadCpuMs() - cpuStart;
+    cpu += spent;
     state.SetIterationTime(msBetween(start, Clock::now()) / 1000);
+    if (firstMainLoop < 0) {
+      firstMainLoop = spent - (paint.ms() - paintBefore) - (previewReloadCpuMs() - reloadBefore);
+    }
+    reload += previewReloadCpuMs() - reloadBefore;
+    reloadFrame += workCpuMs(WorkKind::previewFrame) - frameBefore;
     callMs += msBetween(start, called);
     paintCpu += paint.ms() - paintBefore;
     state.PauseTiming();
@@ -902,16 +935,38 @@ void BM_SplitAtPlayhead(benchmark::State& state) {
     OpenEditor::pump(50);
     state.ResumeTiming();
   }
+  countWorkCpu(false);
   const double n = double(state.iterations());
   // The call alone: the commit and the screen's listeners.
   state.counters["call_ms"] = callMs / n;
-  // On the main thread's CPU clock (what load changes least): the call, and
-  // the call with the work it left queued less the window's paint.
-  state.counters["call_cpu_ms"] = callCpu / n;
+  // On the main thread's CPU clock (what load changes least), less the
+  // preview's reload: the call, and the call with the work it left queued
+  // less the window's paint.
+  state.counters["call_cpu_ms"] = (callCpu - callReload) / n;
   // The splits after the first, which also builds the clip inspector that
   // the split's selection shows for the first time.
-  if (n > 1) state.counters["later_call_cpu_ms"] = (callCpu - firstCallCpu) / (n - 1);
-  state.counters["main_loop_cpu_ms"] = (cpu - paintCpu) / n;
+  if (n > 1) {
+    state.counters["later_call_cpu_ms"] =
+        (callCpu - firstCallCpu - (callReload - firstCallReload)) / (n - 1);
+  }
+  state.counters["main_loop_cpu_ms"] = (cpu - paintCpu - reload) / n;
+  // The same for the splits after the first: the figure the target is about.
+  if (n > 1) {
+    state.counters["later_main_loop_cpu_ms"] = (cpu - paintCpu - reload - firstMainLoop) / (n - 1);
+  }
+  // The preview's reload on the main thread's CPU clock, in the call and the
+  // work queued: the playlist built and loaded, the player's answers and
+  // reports that came meanwhile and what they started, the scene sent to
+  // the preview's render thread and its frames taken back (reload_frame_cpu_ms).
+  // What comes after the queued work is left out.
+  state.counters["reload_cpu_ms"] = reload / n;
+  state.counters["reload_frame_cpu_ms"] = reloadFrame / n;
+  // The counters as they read before the reload was told apart: with it.
+  state.counters["call_with_reload_cpu_ms"] = callCpu / n;
+  if (n > 1) {
+    state.counters["later_call_with_reload_cpu_ms"] = (callCpu - firstCallCpu) / (n - 1);
+  }
+  state.counters["main_loop_with_reload_cpu_ms"] = (cpu - paintCpu) / n;
   state.counters["paint_cpu_ms"] = paintCpu / n;
 }
 BENCHMARK(BM_SplitAtPlayhead)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "long_reel.h"
 #include "null_reel_store.h"
 
+#include "timeline/caption_cues.h"
 #include "timeline/item_lookup.h"
 #include "timeline/ops/library_items.h"
 #include "timeline/ops/split_segment.h"
@@ -153,6 +154,30 @@ void BM_SplitOnLongReel(benchmark::State& state) {
   controller.dispose();
 }
 BENCHMARK(BM_SplitOnLongReel)->Unit(benchmark::kMicrosecond);
+
+// The caption cues of the long reel following the split above, which moves
+// the lines after it: the cues are moved along (what the editor's caption
+// list does after such a commit).
+void BM_CaptionCuesAfterSplitOnLongReel(benchmark::State& state) {
+  TimelineController controller(std::make_shared<NullReelStore>(), longReelSnapshot());
+  const CaptionTrack before = controller.composition().captions;
+  const auto cues = buildCaptionCues(controller.layout(), before, {});
+  const PlacedSegment& middle = controller.layout().placements[100];
+  if (!splitSegmentAt(controller, middle.startMs + middle.playingMs() / 2)) {
+    state.SkipWithError("not split");
+  }
+  const CaptionTrack after = controller.composition().captions;
+  if (!after.lines || after.lines->sharesWith(*before.lines)) state.SkipWithError("no line moved");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto moved = cues;
+    state.ResumeTiming();
+    if (!moveCaptionCues(before, after, moved)) state.SkipWithError("not moved");
+    benchmark::DoNotOptimize(moved);
+  }
+  controller.dispose();
+}
+BENCHMARK(BM_CaptionCuesAfterSplitOnLongReel)->Unit(benchmark::kMicrosecond);
 
 // Fifty texts pasted past the reel's overlays (fifty commits under one
 // hold), undone between pastes.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/work_cpu.h"
 #include "preview/editor_playback_state.h"
 #include "preview/preview_layers.h"
 #include "preview/preview_player.h"
@@ -35,7 +36,11 @@ Task<void> seekPreviewTo(EditorPlaybackState& state, int64_t timeMs, std::option
     state.playheadMs = timeMs;
     if (state.rebuild) state.rebuild();
   }
-  syncPreviewLayers(state);
+  {
+    // The layers follow every edit, reloaded or not: not the reload's work.
+    const WorkScope layers(WorkKind::other);
+    syncPreviewLayers(state);
+  }
   auto plan = planPreviewSeek(state, timeMs);
   if (!plan) co_return;
   if (plan->rate) state.currentRate = *plan->rate;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/work_cpu.h"
 #include "preview/editor_playback.h"
 #include "preview/editor_playback_state.h"
 #include "preview/media_player.h"
@@ -80,8 +81,13 @@ void reloadIfLayoutChanged(EditorPlaybackState& state) {
   if (layout == state.lastCheckedLayout) return;
   if (!state.preview || !state.preview->playlist() || state.seekPending()) return;
   state.lastCheckedLayout = layout;
+  WorkScope reload(WorkKind::previewPlayer);
   const auto playlist = buildPreviewPlaylist(state);
-  if (playlistsEqual(playlist, &state.lastPlaylist)) return;
+  if (playlistsEqual(playlist, &state.lastPlaylist)) {
+    // No reload: the look was the edit's own work.
+    reload.countToEnclosing();
+    return;
+  }
   detach(seekPreview(state, clampToTimeline(state, state.playheadMs), playing(state)));
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/logging.h"
+#include "core/work_cpu.h"
 #include "preview/media_player.h"
 #include "preview/mpv_media_player.h"
 #include "preview/video_output.h"
@@ -68,7 +69,10 @@ void PreviewPlayer::addPlayerSlot() {
   players_.push_back(std::move(owned));
   loadedSources_.emplace_back();
   const auto isCurrent = [this, player] { return players_[currentSlot_].get() == player; };
+  // The media players' reports and what they start count as the preview
+  // player's work (benches tell it apart from an edit's own).
   subscriptions_.push_back(player->positions().listen([this, isCurrent](const int64_t& us) {
+    const WorkScope work(WorkKind::previewPlayer);
     if (!isCurrent()) return;
     const int64_t ms = us / 1000;
     // Paused after a seek, the player reports the time of the frame it
@@ -79,16 +83,19 @@ void PreviewPlayer::addPlayerSlot() {
     if (stopAtMs_ && ms >= *stopAtMs_) reachStopAt();
   }));
   subscriptions_.push_back(player->playing().listen([this, isCurrent](const bool& playing) {
+    const WorkScope work(WorkKind::previewPlayer);
     if (!isCurrent()) return;
     if (playing) pausedSeek_ = false;
     setPlaying(playing || ticker_.has_value());
   }));
   subscriptions_.push_back(player->durations().listen([this, isCurrent](const int64_t& us) {
+    const WorkScope work(WorkKind::previewPlayer);
     if (isCurrent()) assign(durationMs_, us / 1000);
   }));
   // With the media kept open, the last position lies a frame before the
   // end: an entry that runs to the end of its file ends here.
   subscriptions_.push_back(player->endOfFile().listen([this, isCurrent](const bool&) {
+    const WorkScope work(WorkKind::previewPlayer);
     if (isCurrent() && stopAtMs_) reachStopAt();
   }));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_cpu.h"
 #include "editor_playback_fixture.h"
 #include "preview/editor_playback.h"
 #include "preview/media_player.h"
@@ -206,15 +207,16 @@ TEST(EditorPreviewSync, AnEditThatKeepsThePlaylistDoesNotReload) {
   EXPECT_EQ(countOf(r.preview.media.journal, ": seek "), 1) << "only the first load's seek";
 }
 
-// Each change of the reel starts one run of each layer set, whether or not
-// it reloads the playlist.
-TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
-  struct Case {
-    const char* name;
-    std::function<ReelComposition(const ReelComposition&)> edit;
-    bool reloads;
-  };
-  const std::vector<Case> cases = {
+// An edit of OneSegment's reel, and whether it changes the playlist.
+struct EditCase {
+  const char* name;
+  std::function<ReelComposition(const ReelComposition&)> edit;
+  bool reloads;
+};
+
+// A new speed (a reload) and a text added (none).
+std::vector<EditCase> editsWithAndWithoutReload() {
+  return {
       {"speed (reload)",
        [](const ReelComposition& c) {
          return withSettings(c, "s", [](SegmentSettings& s) { s.speed = 2; });
@@ -231,6 +233,12 @@ TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
        },
        false},
   };
+}
+
+// Each change of the reel starts one run of each layer set, whether or not
+// it reloads the playlist.
+TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
+  const std::vector<EditCase> cases = editsWithAndWithoutReload();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OneSegment r(1000);
@@ -244,6 +252,42 @@ TEST(EditorPreviewSync, AnEditSyncsTheLayersOnce) {
     EXPECT_EQ(r.f.videoRuns.size(), videoRuns + 1);
     ASSERT_EQ(r.f.audioRuns.size(), audioRuns + 1);
     EXPECT_EQ(r.f.audioRuns.back().timeMs, 1000);
+  }
+}
+
+// A reload's main-thread work counts to the preview player (benches read
+// it apart from the edit's own), in the call and in what the player's
+// answers resume later; the layers' sync, which every edit starts, and the
+// look at an edit that keeps the playlist do not.
+TEST(EditorPreviewSync, AReloadCountsAsThePreviewPlayersWork) {
+  const std::vector<EditCase> cases = editsWithAndWithoutReload();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneSegment r(1000);
+    std::vector<WorkKind> layerKinds;
+    r.f.state.layerSyncs.video = [&layerKinds](VideoLayerRequest) {
+      layerKinds.push_back(currentWorkKind());
+    };
+    const size_t calls = r.preview.media.journal.size();
+    countWorkCpu(true);
+    const double before = workCpuMs(WorkKind::previewPlayer);
+    r.f.controller->commit(c.edit(r.f.controller->composition()));
+    onTimelineChanged(r.f.state);
+    r.preview.run(300);
+    const double spent = workCpuMs(WorkKind::previewPlayer) - before;
+    countWorkCpu(false);
+    EXPECT_EQ(layerKinds, std::vector<WorkKind>{WorkKind::other});
+    const std::vector<WorkKind> callKinds(r.preview.media.callKinds.begin() + long(calls),
+                                          r.preview.media.callKinds.end());
+    if (c.reloads) {
+      // The open, and the seek and pause made after its answer.
+      EXPECT_GE(callKinds.size(), 2u);
+      EXPECT_EQ(callKinds, std::vector<WorkKind>(callKinds.size(), WorkKind::previewPlayer));
+      EXPECT_GT(spent, 0);
+    } else {
+      EXPECT_TRUE(callKinds.empty());
+      EXPECT_NEAR(spent, 0, 1e-9);
+    }
   }
 }
 

@@ -23,6 +23,7 @@ FakeMediaPlayer::~FakeMediaPlayer() { detach(dispose()); }
 Task<void> FakeMediaPlayer::after(int64_t delayMs, std::string call, std::function<void()> effect) {
   if (disposed_) std::rethrow_exception(mediaPlayerDisposed());
   media_.journal.push_back(fmt::format("{}: {}", index_, call));
+  media_.callKinds.push_back(currentWorkKind());
   const uint64_t operation = nextOperation_++;
   Completion<bool> done;
   const auto timer = clock_->startTimer(std::chrono::milliseconds(delayMs), [this, operation] {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_cpu.h"
 #include "preview/media_player.h"
 #include "preview/preview_player.h"
 #include "preview/video_output.h"
@@ -30,6 +31,8 @@ struct FakeMedia {
   bool libmpv = false;
   std::set<std::string> refusedFilters;
   std::vector<std::string> journal;
+  // The kind of work each call of the journal was made in (work_cpu.h).
+  std::vector<WorkKind> callKinds;
   int playersMade = 0;
 };
 

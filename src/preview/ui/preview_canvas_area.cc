@@ -13,6 +13,7 @@
 #include "core/before_exit.h"
 #include "core/logging.h"
 #include "core/main_loop.h"
+#include "core/work_cpu.h"
 #include "preview/mpv_render_context.h"
 #include "preview/ui/offscreen_gl.h"
 #include "preview/ui/preview_render_thread.h"
@@ -143,6 +144,7 @@ void PreviewCanvasArea::requestFrame() {
 
 void PreviewCanvasArea::sendFrame() {
   if (!renderThread_ || !get_mapped()) return;
+  const WorkScope work(WorkKind::previewFrame);
   const int scale = get_scale_factor();
   PreviewFrameRequest request{.scene = currentScene(),
                               .width = get_allocated_width() * scale,
@@ -159,6 +161,7 @@ void PreviewCanvasArea::sendFrame() {
 
 void PreviewCanvasArea::takeFrame() {
   if (!renderThread_) return;
+  const WorkScope work(WorkKind::previewFrame);
   if (auto frame = renderThread_->takeFrame()) {
     frame_ = std::move(frame);
     queue_draw();
