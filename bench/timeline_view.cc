@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "timeline/ops/tracks.h"
 #include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 
 namespace tandrel {
 namespace {
@@ -365,6 +367,61 @@ TANDREL_WIDGET_BENCHMARK(BM_LanesAfterCaptionCuesMoved, benchmark::kMicrosecond)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("kept_tiles");
+
+// A split in view that leaves the halves 300 ms shorter than the whole (as
+// shortened fades do), so every later segment moves, and its undo: the
+// view's share of each commit (the lanes and what they damage; the commit
+// itself not counted), and apart ("draw_us") the canvas's draw of what the
+// commit damaged, into an image.
+void BM_ViewAfterSplit(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  TimelineCanvas& canvas = r.view->canvas();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, canvas.get_allocated_width(),
+                                             canvas.get_allocated_height());
+  const auto draw = [&] {
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
+  };
+  draw();
+  const int64_t middle = kHourMs / 2;
+  const auto& placements = r.controller->layout().placements;
+  std::size_t at = 0;
+  while (at + 1 < placements.size() && placements[at].endMs() <= middle) ++at;
+  double drawMs = 0;
+  int tiles = 0;
+  for (auto _ : state) {
+    for (const bool split : {true, false}) {
+      state.PauseTiming();
+      if (split) {
+        Reel reel = r.controller->reel();
+        std::vector<ReelSegment> segments = reel.segments.toVector();
+        ReelSegment second = segments[at].withId("split");
+        segments[at].endMs = segments[at].startMs + 5000;
+        second.startMs = segments[at].endMs + 300;
+        segments.insert(segments.begin() + std::ptrdiff_t(at) + 1, second);
+        reel.segments = SharedList<ReelSegment>(std::move(segments));
+        r.controller->commitReel(std::move(reel));
+      } else {
+        r.controller->undo();
+      }
+      state.ResumeTiming();
+      r.configure();
+      state.PauseTiming();
+      canvas.resetPaintedTiles();
+      const auto start = std::chrono::steady_clock::now();
+      draw();
+      drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+      tiles += canvas.paintedTiles();
+      state.ResumeTiming();
+    }
+  }
+  const double commits = 2.0 * double(state.iterations());
+  state.counters["draw_us"] = drawMs * 1000 / commits;
+  state.counters["tiles"] = tiles / commits;
+}
+TANDREL_WIDGET_BENCHMARK(BM_ViewAfterSplit, benchmark::kMicrosecond);
 
 void BM_TileAt(benchmark::State& state) {
   BenchReel& r = reel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -23,6 +24,7 @@ struct EditorSnapshot;
 struct MediaAsset;
 struct PlacedSegment;
 struct ReelComposition;
+struct TimelineLayout;
 
 // A tile's label: its text is shared, read-only, by the tile and its
 // copies, so a tile copied for an item that only moved makes no new text.
@@ -123,7 +125,11 @@ bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
 // - the track lanes' tiles, by track id, with the snapshot they came from:
 //   a build makes the tiles of only those tracks whose items are in a list
 //   that is no longer the same shared list (a split or a paste of texts
-//   leaves the others' tiles as they were).
+//   leaves the others' tiles as they were);
+// - the main lane's tiles with the layout and the switches they were made
+//   with: the equal heads and tails of the old and new placements keep
+//   their tiles (at their new times), and only the changed run between them
+//   is made; the same tiles keep their lists.
 struct CaptionTileCache {
   using Tiles = std::pair<SharedList<TimelineTile>, SharedList<int64_t>>;
   std::shared_ptr<const CaptionCueList> cues;
@@ -133,6 +139,21 @@ struct CaptionTileCache {
   std::unordered_map<std::string, Tiles> byTrack;
   // Track lanes whose tiles the last build made (tests).
   std::size_t trackLanesBuilt = 0;
+
+  // What the main tiles depend on besides each placement.
+  struct MainInputs {
+    std::shared_ptr<const EditorSnapshot> from;
+    std::shared_ptr<const TimelineLayout> layout;
+    bool muted = false;
+    bool magnet = true;
+    bool linkage = true;
+    std::string clipText;  // the word for a clip the labels were made in
+  };
+  MainInputs main;
+  // In placement order, one per placement of the layout.
+  Tiles mainTiles;
+  // Main tiles the last build made anew (tests).
+  std::size_t mainTilesBuilt = 0;
 };
 
 // The editor's switches the tiles depend on.
@@ -160,6 +181,18 @@ std::string speedText(double speed);
 
 // The label of the lane of a caption key.
 std::string captionLaneLabel(std::string_view key);
+
+// The stretch of time a lane shows differently from before, ends included:
+// the span of the tiles between the equal heads and tails of both tile
+// lists (a tile covers its own span only, so everything outside it looks
+// the same), all of time when the lane's own fields differ, nothing when it
+// shows the same.
+struct LaneChange {
+  int64_t fromMs = INT64_MIN;
+  int64_t toMs = INT64_MAX;
+  bool operator==(const LaneChange&) const = default;
+};
+std::optional<LaneChange> laneChange(const TimelineLane& before, const TimelineLane& after);
 
 // True when a selected tile shows its trim handles: trimmable on an unlocked
 // lane.
