@@ -369,10 +369,11 @@ TANDREL_WIDGET_BENCHMARK(BM_LanesAfterCaptionCuesMoved, benchmark::kMicrosecond)
     ->ArgName("kept_tiles");
 
 // A split in view that leaves the halves 300 ms shorter than the whole (as
-// shortened fades do), so every later segment moves, and its undo: the
-// view's share of each commit (the lanes and what they damage; the commit
-// itself not counted), and apart ("draw_us") the canvas's draw of what the
-// commit damaged, into an image.
+// shortened fades do), so every later segment and caption cue moves, and
+// its undo: the view's share of each commit (the lanes and what they
+// damage; the commit itself not counted; each configuration gets a cue
+// list of its own, as the editor hands out a changed list), and apart
+// ("draw_us") the canvas's draw of what the commit damaged, into an image.
 void BM_ViewAfterSplit(benchmark::State& state) {
   BenchReel& r = reel();
   r.showMiddleAt(60);
@@ -383,11 +384,28 @@ void BM_ViewAfterSplit(benchmark::State& state) {
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
   };
-  draw();
   const int64_t middle = kHourMs / 2;
   const auto& placements = r.controller->layout().placements;
   std::size_t at = 0;
   while (at + 1 < placements.size() && placements[at].endMs() <= middle) ++at;
+  const int64_t splitEnd = placements[at].endMs();
+  CaptionCueList moved = *r.cues;
+  for (CaptionCue& cue : moved) {
+    if (cueStart(cue) < splitEnd) continue;
+    for (TimedWord& word : cue.words) {
+      word.start -= 300;
+      word.end -= 300;
+    }
+    if (cue.start) *cue.start -= 300;
+    if (cue.end) *cue.end -= 300;
+  }
+  const std::vector<CaptionCueList> lists{std::move(moved), *r.cues};
+  const std::shared_ptr<const CaptionCueList> original = r.cues;
+  r.configure();
+  draw();
+  // The editor holds its cue lists (the last one too, for undo): the lanes
+  // never free one.
+  std::shared_ptr<const CaptionCueList> last;
   double drawMs = 0;
   int tiles = 0;
   for (auto _ : state) {
@@ -405,6 +423,7 @@ void BM_ViewAfterSplit(benchmark::State& state) {
       } else {
         r.controller->undo();
       }
+      last = std::exchange(r.cues, std::make_shared<const CaptionCueList>(lists[split ? 0 : 1]));
       state.ResumeTiming();
       r.configure();
       state.PauseTiming();
@@ -417,6 +436,8 @@ void BM_ViewAfterSplit(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  r.cues = original;
+  r.configure();
   const double commits = 2.0 * double(state.iterations());
   state.counters["draw_us"] = drawMs * 1000 / commits;
   state.counters["tiles"] = tiles / commits;

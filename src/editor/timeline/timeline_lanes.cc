@@ -124,12 +124,12 @@ bool mainMuted(const ReelComposition& composition) {
   return composition.audioMix.muteMain || composition.mainTrack.muted;
 }
 
-// The media file whose waveform a main tile shows.
-std::optional<std::string> mainWaveform(const std::map<std::string, MediaAsset>& assets,
-                                        const PlacedSegment& p, bool muted) {
-  if (muted) return std::nullopt;
+// The media file whose waveform a main tile shows, if any.
+const std::string* mainWaveform(const std::map<std::string, MediaAsset>& assets,
+                                const PlacedSegment& p, bool muted) {
+  if (muted) return nullptr;
   const MediaAsset* asset = assetOf(assets, p.segment.assetId);
-  return asset ? std::optional<std::string>(asset->localPath) : std::nullopt;
+  return asset ? &asset->localPath : nullptr;
 }
 
 TimelineTile mainTile(const TimelineController& controller,
@@ -152,7 +152,7 @@ TimelineTile mainTile(const TimelineController& controller,
   tile.sourceOutMs = p.segment.endMs;
   tile.speed = p.settings.speed;
   tile.keyframeTimesMs = keyframeTimes(p.keyframesInPlacement(), p.startMs);
-  tile.waveformSource = mainWaveform(assets, p, muted);
+  if (const std::string* waveform = mainWaveform(assets, p, muted)) tile.waveformSource = *waveform;
   tile.linked = isLinked(controller, flags.linkage, p.segment.id, p.settings.linkId);
   return tile;
 }
@@ -215,10 +215,10 @@ CaptionTileCache::Tiles mainLaneTiles(const TimelineController& controller,
       for (int64_t& time : tile.keyframeTimesMs) time += shift;
     }
     // The asset's file may be another one in another assets map.
-    auto waveform = mainWaveform(assets, p, inputs.muted);
-    if (waveform != tile.waveformSource) {
+    const std::string* waveform = mainWaveform(assets, p, inputs.muted);
+    if (!waveform ? tile.waveformSource.has_value() : tile.waveformSource != *waveform) {
       same = false;
-      tile.waveformSource = std::move(waveform);
+      tile.waveformSource = waveform ? std::optional<std::string>(*waveform) : std::nullopt;
     }
   };
   for (std::size_t i = 0; i < head; ++i) carryOver(i, now[i]);

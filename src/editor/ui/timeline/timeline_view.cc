@@ -453,15 +453,27 @@ void TimelineView::updateSelection() {
 }
 
 void TimelineView::refreshFilmstrips(bool decoded) {
-  // Views into the tiles, which outlive this call: copied only when they
-  // differ from the last lookup's.
+  // Views into the tiles, which the kept lists hold: each lane's assets are
+  // looked at again only when its tile list is another one.
+  std::vector<LaneAssets> laneAssets;
+  laneAssets.reserve(stripLaneAssets_.size());
   std::vector<std::string_view> ids;
   for (const TimelineLane& lane : scene_.lanes) {
     if (lane.isCaption()) continue;
-    for (const TimelineTile& tile : lane.tiles) {
-      if (tile.assetId) ids.emplace_back(*tile.assetId);
+    const std::size_t at = laneAssets.size();
+    if (at < stripLaneAssets_.size() && stripLaneAssets_[at].tiles.sharesWith(lane.tiles)) {
+      laneAssets.push_back(std::move(stripLaneAssets_[at]));
+    } else {
+      LaneAssets& made = laneAssets.emplace_back();
+      made.tiles = lane.tiles;
+      std::unordered_set<std::string_view> seen;
+      for (const TimelineTile& tile : made.tiles) {
+        if (tile.assetId && seen.insert(*tile.assetId).second) made.ids.emplace_back(*tile.assetId);
+      }
     }
+    ids.insert(ids.end(), laneAssets.back().ids.begin(), laneAssets.back().ids.end());
   }
+  stripLaneAssets_ = std::move(laneAssets);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // The same assets of the same map show the same strips until a decode
