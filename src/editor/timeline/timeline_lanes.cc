@@ -218,7 +218,7 @@ CaptionTileCache::Tiles mainLaneTiles(const TimelineController& controller,
     const std::string* waveform = mainWaveform(assets, p, inputs.muted);
     if (!waveform ? tile.waveformSource.has_value() : tile.waveformSource != *waveform) {
       same = false;
-      tile.waveformSource = waveform ? std::optional<std::string>(*waveform) : std::nullopt;
+      tile.waveformSource = waveform ? std::optional<TileText>(*waveform) : std::nullopt;
     }
   };
   for (std::size_t i = 0; i < head; ++i) carryOver(i, now[i]);
@@ -242,6 +242,7 @@ using TrackIdSet = std::unordered_set<std::string>;
 // the item kinds' order.
 std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     const TimelineController& controller, bool linkage, const TrackIdSet* only) {
+  if (only && only->empty()) return {};
   const ReelComposition& composition = controller.composition();
   std::unordered_map<std::string, TrackKind> kinds;
   for (const Track& track : composition.tracks) kinds.emplace(track.id, track.kind);
@@ -490,12 +491,12 @@ void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition&
 
 }  // namespace
 
-const std::string& TileLabel::emptyText() {
+const std::string& TileText::emptyText() {
   static const std::string empty;
   return empty;
 }
 
-std::ostream& operator<<(std::ostream& out, const TileLabel& label) { return out << label.str(); }
+std::ostream& operator<<(std::ostream& out, const TileText& label) { return out << label.str(); }
 
 bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
                  const std::shared_ptr<const CaptionCueList>& b) {

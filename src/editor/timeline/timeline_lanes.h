@@ -26,26 +26,28 @@ struct PlacedSegment;
 struct ReelComposition;
 struct TimelineLayout;
 
-// A tile's label: its text is shared, read-only, by the tile and its
-// copies, so a tile copied for an item that only moved makes no new text.
-class TileLabel {
+// A tile's text (its label, a file's path): shared, read-only, by the tile
+// and its copies, so a tile copied for an item that only moved makes no new
+// text.
+class TileText {
  public:
-  TileLabel() = default;
-  TileLabel(std::string text)  // NOLINT(google-explicit-constructor)
+  TileText() = default;
+  TileText(std::string text)  // NOLINT(google-explicit-constructor)
       : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
-  TileLabel(const char* text)  // NOLINT(google-explicit-constructor)
-      : TileLabel(std::string(text)) {}
+  TileText(const char* text)  // NOLINT(google-explicit-constructor)
+      : TileText(std::string(text)) {}
 
   const std::string& str() const { return text_ ? *text_ : emptyText(); }
   operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
   bool empty() const { return !text_; }
 
-  friend bool operator==(const TileLabel& a, const TileLabel& b) {
+  friend bool operator==(const TileText& a, const TileText& b) {
     return a.text_ == b.text_ || a.str() == b.str();
   }
-  friend bool operator==(const TileLabel& a, std::string_view b) { return a.str() == b; }
-  friend bool operator==(const TileLabel& a, const char* b) { return a.str() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const TileLabel& label);
+  friend bool operator==(const TileText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const TileText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const TileText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TileText& label);
 
  private:
   static const std::string& emptyText();
@@ -60,7 +62,7 @@ struct TimelineTile {
   SelectionKind kind = SelectionKind::segment;
   int64_t startMs = 0;
   int64_t endMs = 0;
-  TileLabel label;
+  TileText label;
   uint32_t color = 0;  // 0xRRGGBB
   bool draggable = false;
   bool trimmable = false;
@@ -72,7 +74,7 @@ struct TimelineTile {
   double speed = 1;
   bool isAudio = false;
   // Media file whose waveform the tile shows.
-  std::optional<std::string> waveformSource;
+  std::optional<TileText> waveformSource;
   // Keyframe times on the timeline, ascending.
   std::vector<int64_t> keyframeTimesMs;
   // The item is in a group or has linked items (the link badge).
