@@ -36,9 +36,11 @@
 #include "editor/ui/timeline/timeline_view.h"
 #include "editor/ui/timeline/track_header.h"
 #include "gtk_bench_main.h"
+#include "long_reel.h"
 #include "null_reel_store.h"
 #include "support/ui/pointer_events.h"
 #include "timeline/caption_cues.h"
+#include "timeline/ops/split_segment.h"
 #include "timeline/ops/tracks.h"
 #include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
@@ -443,6 +445,68 @@ void BM_ViewAfterSplit(benchmark::State& state) {
   state.counters["tiles"] = tiles / commits;
 }
 TANDREL_WIDGET_BENCHMARK(BM_ViewAfterSplit, benchmark::kMicrosecond);
+
+// The lanes alone after a split of the editor's long reel (200 segments of
+// 900 ms with fades, keyframes and speeds, 300 overlays, 2,000 caption
+// lines; the split moves every later segment and line) and after its undo,
+// with the main tiles of the last build kept (kept_main:1) or made from
+// nothing (kept_main:0, what every build cost before they were kept).
+void BM_LanesAfterSplitOnLongReel(benchmark::State& state) {
+  const bool kept = state.range(0) == 1;
+  Reel reel;
+  reel.id = "r";
+  std::vector<ReelSegment> segments;
+  std::map<std::string, MediaAsset> assets;
+  for (int i = 0; i < 200; ++i) {
+    const int64_t start = int64_t{1000} * (i % 19);
+    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
+                                   .assetId = "a" + std::to_string(i % 10),
+                                   .startMs = start,
+                                   .endMs = start + 900});
+    MediaAsset& asset = assets["a" + std::to_string(i % 10)];
+    asset.id = "a" + std::to_string(i % 10);
+    asset.localPath = "/home/someone/Videos/source-" + asset.id + ".mp4";
+  }
+  reel.segments = std::move(segments);
+  TimelineController controller(std::make_shared<NullReelStore>(),
+                                EditorSnapshot{reel, longReel().withDefaultTracks()});
+  const PlacedSegment& middle = controller.layout().placements[100];
+  const int64_t at = middle.startMs + middle.playingMs() / 2;
+  const auto cuesNow = [&controller] {
+    return std::make_shared<const CaptionCueList>(
+        buildCaptionCues(controller.layout(), controller.composition().captions, {}).first);
+  };
+  const TimelineLaneFlags flags{controller.mainMagnet(), controller.linkage()};
+  CaptionTileCache cache;
+  std::shared_ptr<const CaptionCueList> cues = cuesNow();
+  timelineLanes(controller, assets, cues, cache, flags);
+  std::vector<std::shared_ptr<const CaptionCueList>> held;
+  for (auto _ : state) {
+    for (const bool split : {true, false}) {
+      state.PauseTiming();
+      if (split) {
+        if (!splitSegmentAt(controller, at)) state.SkipWithError("not split");
+      } else {
+        controller.undo();
+      }
+      cues = cuesNow();
+      // The editor holds its cue lists: the lanes never free one.
+      held.push_back(cues);
+      if (!kept) {
+        cache.main = {};
+        cache.mainTiles = {};
+      }
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(timelineLanes(controller, assets, cues, cache, flags));
+    }
+  }
+  state.counters["main_tiles_made"] = double(cache.mainTilesBuilt);
+  controller.dispose();
+}
+TANDREL_WIDGET_BENCHMARK(BM_LanesAfterSplitOnLongReel, benchmark::kMicrosecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept_main");
 
 void BM_TileAt(benchmark::State& state) {
   BenchReel& r = reel();
