@@ -453,23 +453,14 @@ TANDREL_WIDGET_BENCHMARK(BM_ViewAfterSplit, benchmark::kMicrosecond);
 // nothing (kept_main:0, what every build cost before they were kept).
 void BM_LanesAfterSplitOnLongReel(benchmark::State& state) {
   const bool kept = state.range(0) == 1;
-  Reel reel;
-  reel.id = "r";
-  std::vector<ReelSegment> segments;
   std::map<std::string, MediaAsset> assets;
-  for (int i = 0; i < 200; ++i) {
-    const int64_t start = int64_t{1000} * (i % 19);
-    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
-                                   .assetId = "a" + std::to_string(i % 10),
-                                   .startMs = start,
-                                   .endMs = start + 900});
-    MediaAsset& asset = assets["a" + std::to_string(i % 10)];
-    asset.id = "a" + std::to_string(i % 10);
+  for (int i = 0; i < 10; ++i) {
+    MediaAsset& asset = assets["a" + std::to_string(i)];
+    asset.id = "a" + std::to_string(i);
     asset.localPath = "/home/someone/Videos/source-" + asset.id + ".mp4";
   }
-  reel.segments = std::move(segments);
   TimelineController controller(std::make_shared<NullReelStore>(),
-                                EditorSnapshot{reel, longReel().withDefaultTracks()});
+                                EditorSnapshot{longReelSegments(), longReel().withDefaultTracks()});
   const PlacedSegment& middle = controller.layout().placements[100];
   const int64_t at = middle.startMs + middle.playingMs() / 2;
   const auto cuesNow = [&controller] {

@@ -408,8 +408,13 @@ bool tileShowsCueText(const TimelineTile& tile, const CaptionCue& cue) {
       if (rest.empty() || rest.front() != ' ') return false;
       rest.remove_prefix(1);
     }
-    if (!rest.starts_with(word.text)) return false;
-    rest.remove_prefix(word.text.size());
+    // Words are short: a loop of their own, not a call per word.
+    const std::string& text = word.text;
+    if (text.size() > rest.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (rest[i] != text[i]) return false;
+    }
+    rest.remove_prefix(text.size());
     started = started || !word.text.empty();
   }
   return rest.empty();
