@@ -571,8 +571,9 @@ TEST_F(TimelineLanesTest, MainTilesAreMadeOnlyForTheChangedRunOfPlacements) {
        6, false},
       {"the asset's file moved",
        [&](TimelineController&) { assets["asset"].localPath = "/media/moved.mp4"; }, 0, false},
+      // The same word for a clip, another name for the effect.
       {"another language",
-       [&](TimelineController&) { setCurrentTexts(AppLocalizations::forLocale("id")); }, 6, false},
+       [&](TimelineController&) { setCurrentTexts(AppLocalizations::forLocale("fr")); }, 6, false},
   };
   auto lanes = lanesOf(*controller);
   EXPECT_EQ(cache.mainTilesBuilt, 6U);

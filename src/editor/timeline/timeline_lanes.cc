@@ -179,13 +179,13 @@ CaptionTileCache::Tiles mainLaneTiles(const TimelineController& controller,
                                       mainMuted(composition),
                                       flags.mainMagnet,
                                       flags.linkage,
-                                      currentTexts().clip()};
+                                      currentTexts().localeName()};
   const auto& now = inputs.layout->placements;
   const CaptionTileCache::MainInputs& last = cache.main;
   const auto& kept = cache.mainTiles.first;
   const bool carry = last.from && last.layout && last.muted == inputs.muted &&
                      last.magnet == inputs.magnet && last.linkage == inputs.linkage &&
-                     last.clipText == inputs.clipText &&
+                     last.locale == inputs.locale &&
                      last.from->composition.groups.sharesWith(composition.groups) &&
                      last.from->composition.compoundClips.sharesWith(composition.compoundClips) &&
                      kept.size() == last.layout->placements.size();

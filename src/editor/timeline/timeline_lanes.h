@@ -149,7 +149,7 @@ struct CaptionTileCache {
     bool muted = false;
     bool magnet = true;
     bool linkage = true;
-    std::string clipText;  // the word for a clip the labels were made in
+    std::string locale;  // the language the labels were made in
   };
   MainInputs main;
   // In placement order, one per placement of the layout.
