@@ -1,16 +1,33 @@
 #pragma once
 
-// A long reel's composition for benchmarks: 200 segments' settings, 300
-// overlays and 2,000 caption lines of eight words.
+// A long reel for benchmarks: 200 segments, their settings, 300 overlays
+// and 2,000 caption lines of eight words.
 #include <fmt/format.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "timeline/reel.h"
 #include "timeline/reel_composition.h"
 
 namespace tandrel {
+
+// The long reel's 200 segments of 900 ms, over ten sources ("a0" to "a9").
+inline Reel longReelSegments() {
+  Reel reel;
+  reel.id = "r";
+  std::vector<ReelSegment> segments;
+  for (int i = 0; i < 200; ++i) {
+    const int64_t start = int64_t{1000} * (i % 19);
+    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
+                                   .assetId = "a" + std::to_string(i % 10),
+                                   .startMs = start,
+                                   .endMs = start + 900});
+  }
+  reel.segments = std::move(segments);
+  return reel;
+}
 
 inline ReelComposition longReel() {
   ReelComposition c;

@@ -124,18 +124,7 @@ BENCHMARK(BM_OneFieldCommit)->Unit(benchmark::kMicrosecond);
 // The model's part of the editor's edits on its long reel (200 segments of
 // 900 ms with fades, 300 overlays, 2,000 caption lines), no listeners.
 EditorSnapshot longReelSnapshot() {
-  Reel reel;
-  reel.id = "r";
-  std::vector<ReelSegment> segments;
-  for (int i = 0; i < 200; ++i) {
-    const int64_t start = int64_t{1000} * (i % 19);
-    segments.push_back(ReelSegment{.id = "segment-" + std::to_string(i),
-                                   .assetId = "a" + std::to_string(i % 10),
-                                   .startMs = start,
-                                   .endMs = start + 900});
-  }
-  reel.segments = std::move(segments);
-  return EditorSnapshot{reel, longReel().withDefaultTracks()};
+  return EditorSnapshot{longReelSegments(), longReel().withDefaultTracks()};
 }
 
 // A split in the middle of segment 100, undone between splits.

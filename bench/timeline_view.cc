@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,12 +36,15 @@
 #include "editor/ui/timeline/timeline_view.h"
 #include "editor/ui/timeline/track_header.h"
 #include "gtk_bench_main.h"
+#include "long_reel.h"
 #include "null_reel_store.h"
 #include "support/ui/pointer_events.h"
 #include "timeline/caption_cues.h"
+#include "timeline/ops/split_segment.h"
 #include "timeline/ops/tracks.h"
 #include "timeline/reel.h"
 #include "timeline/timeline_controller.h"
+#include "timeline/timeline_layout.h"
 
 namespace tandrel {
 namespace {
@@ -365,6 +369,135 @@ TANDREL_WIDGET_BENCHMARK(BM_LanesAfterCaptionCuesMoved, benchmark::kMicrosecond)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("kept_tiles");
+
+// A split in view that leaves the halves 300 ms shorter than the whole (as
+// shortened fades do), so every later segment and caption cue moves, and
+// its undo: the view's share of each commit (the lanes and what they
+// damage; the commit itself not counted; each configuration gets a cue
+// list of its own, as the editor hands out a changed list), and apart
+// ("draw_us") the canvas's draw of what the commit damaged, into an image.
+void BM_ViewAfterSplit(benchmark::State& state) {
+  BenchReel& r = reel();
+  r.showMiddleAt(60);
+  TimelineCanvas& canvas = r.view->canvas();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, canvas.get_allocated_width(),
+                                             canvas.get_allocated_height());
+  const auto draw = [&] {
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
+  };
+  const int64_t middle = kHourMs / 2;
+  const auto& placements = r.controller->layout().placements;
+  std::size_t at = 0;
+  while (at + 1 < placements.size() && placements[at].endMs() <= middle) ++at;
+  const int64_t splitEnd = placements[at].endMs();
+  CaptionCueList moved = *r.cues;
+  for (CaptionCue& cue : moved) {
+    if (cueStart(cue) < splitEnd) continue;
+    for (TimedWord& word : cue.words) {
+      word.start -= 300;
+      word.end -= 300;
+    }
+    if (cue.start) *cue.start -= 300;
+    if (cue.end) *cue.end -= 300;
+  }
+  const std::vector<CaptionCueList> lists{std::move(moved), *r.cues};
+  const std::shared_ptr<const CaptionCueList> original = r.cues;
+  r.configure();
+  draw();
+  // The editor holds its cue lists (the last one too, for undo): the lanes
+  // never free one.
+  std::shared_ptr<const CaptionCueList> last;
+  double drawMs = 0;
+  int tiles = 0;
+  for (auto _ : state) {
+    for (const bool split : {true, false}) {
+      state.PauseTiming();
+      if (split) {
+        Reel reel = r.controller->reel();
+        std::vector<ReelSegment> segments = reel.segments.toVector();
+        ReelSegment second = segments[at].withId("split");
+        segments[at].endMs = segments[at].startMs + 5000;
+        second.startMs = segments[at].endMs + 300;
+        segments.insert(segments.begin() + std::ptrdiff_t(at) + 1, second);
+        reel.segments = SharedList<ReelSegment>(std::move(segments));
+        r.controller->commitReel(std::move(reel));
+      } else {
+        r.controller->undo();
+      }
+      last = std::exchange(r.cues, std::make_shared<const CaptionCueList>(lists[split ? 0 : 1]));
+      state.ResumeTiming();
+      r.configure();
+      state.PauseTiming();
+      canvas.resetPaintedTiles();
+      const auto start = std::chrono::steady_clock::now();
+      draw();
+      drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+      tiles += canvas.paintedTiles();
+      state.ResumeTiming();
+    }
+  }
+  r.cues = original;
+  r.configure();
+  const double commits = 2.0 * double(state.iterations());
+  state.counters["draw_us"] = drawMs * 1000 / commits;
+  state.counters["tiles"] = tiles / commits;
+}
+TANDREL_WIDGET_BENCHMARK(BM_ViewAfterSplit, benchmark::kMicrosecond);
+
+// The lanes alone after a split of the editor's long reel (200 segments of
+// 900 ms with fades, keyframes and speeds, 300 overlays, 2,000 caption
+// lines; the split moves every later segment and line) and after its undo,
+// with the main tiles of the last build kept (kept_main:1) or made from
+// nothing (kept_main:0, what every build cost before they were kept).
+void BM_LanesAfterSplitOnLongReel(benchmark::State& state) {
+  const bool kept = state.range(0) == 1;
+  std::map<std::string, MediaAsset> assets;
+  for (int i = 0; i < 10; ++i) {
+    MediaAsset& asset = assets["a" + std::to_string(i)];
+    asset.id = "a" + std::to_string(i);
+    asset.localPath = "/home/someone/Videos/source-" + asset.id + ".mp4";
+  }
+  TimelineController controller(std::make_shared<NullReelStore>(),
+                                EditorSnapshot{longReelSegments(), longReel().withDefaultTracks()});
+  const PlacedSegment& middle = controller.layout().placements[100];
+  const int64_t at = middle.startMs + middle.playingMs() / 2;
+  const auto cuesNow = [&controller] {
+    return std::make_shared<const CaptionCueList>(
+        buildCaptionCues(controller.layout(), controller.composition().captions, {}).first);
+  };
+  const TimelineLaneFlags flags{controller.mainMagnet(), controller.linkage()};
+  CaptionTileCache cache;
+  std::shared_ptr<const CaptionCueList> cues = cuesNow();
+  timelineLanes(controller, assets, cues, cache, flags);
+  std::vector<std::shared_ptr<const CaptionCueList>> held;
+  for (auto _ : state) {
+    for (const bool split : {true, false}) {
+      state.PauseTiming();
+      if (split) {
+        if (!splitSegmentAt(controller, at)) state.SkipWithError("not split");
+      } else {
+        controller.undo();
+      }
+      cues = cuesNow();
+      // The editor holds its cue lists: the lanes never free one.
+      held.push_back(cues);
+      if (!kept) {
+        cache.main = {};
+        cache.mainTiles = {};
+      }
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(timelineLanes(controller, assets, cues, cache, flags));
+    }
+  }
+  state.counters["main_tiles_made"] = double(cache.mainTilesBuilt);
+  controller.dispose();
+}
+TANDREL_WIDGET_BENCHMARK(BM_LanesAfterSplitOnLongReel, benchmark::kMicrosecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept_main");
 
 void BM_TileAt(benchmark::State& state) {
   BenchReel& r = reel();

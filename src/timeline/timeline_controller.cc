@@ -91,6 +91,11 @@ const TimelineLayout& TimelineController::layout() const {
   return *cachedLayout_;
 }
 
+std::shared_ptr<const TimelineLayout> TimelineController::layoutShared() const {
+  layout();
+  return cachedLayout_;
+}
+
 const std::vector<CaptionLineLayout>& TimelineController::captionLayouts() const {
   layout();
   if (captionLayouts_ && captionLayoutsFrom_ == cachedLayout_) return *captionLayouts_;

@@ -84,6 +84,8 @@ class TimelineController {
   const ReelComposition& composition() const { return current_->composition; }
   // The layout of the current snapshot, computed once per snapshot.
   const TimelineLayout& layout() const;
+  // The same as a shared value: a new object for each snapshot.
+  std::shared_ptr<const TimelineLayout> layoutShared() const;
   // The layouts of the composition's caption lines (empty without lines),
   // remembered with the layout object they were computed from.
   const std::vector<CaptionLineLayout>& captionLayouts() const;

@@ -440,6 +440,160 @@ TEST_F(TimelineLanesTest, TrackTilesAreMadeOnlyForTracksWhoseItemsChanged) {
   }
 }
 
+// Each edit of a table in turn, on a reel with fades: the lanes equal those
+// of a build from nothing; the main lane makes only the tiles of the
+// placements between the equal heads and tails of both layouts, and an
+// unchanged main lane keeps its list.
+TEST_F(TimelineLanesTest, MainTilesAreMadeOnlyForTheChangedRunOfPlacements) {
+  assets["asset"].localPath = "/media/talk.mp4";
+  ReelComposition c;
+  c.tracks = SharedList<Track>(
+      {namedLaneTrack("t", TrackKind::text), namedLaneTrack("v", TrackKind::video)});
+  // Linked to d once d has the link id.
+  VideoClip linked;
+  linked.id = "linked";
+  linked.trackId = "v";
+  linked.duration = 500;
+  linked.linkId = "link";
+  c.videos = SharedList<VideoClip>({linked});
+  for (const char* id : {"b", "c", "d"}) {
+    c = testing::withSettings(c, id, [](SegmentSettings& s) {
+      s.transition = TransitionType::fade;
+      s.transitionMs = 400;
+    });
+  }
+  c = testing::withSettings(c, "e", [](SegmentSettings& s) {
+    s.keyframes = KeyframeList({Keyframe{.time = 100}, Keyframe{.time = 700}});
+  });
+  const auto controller =
+      makeController({seg("a", 0, 1000), seg("b", 0, 1000), seg("c", 0, 720), seg("d", 1000, 2000),
+                      seg("e", 0, 1000), seg("f", 0, 1000)},
+                     c);
+
+  const auto withSegments = [](TimelineController& ctl, auto change) {
+    EditorSnapshot next = ctl.current();
+    std::vector<ReelSegment> segments = next.reel.segments.toVector();
+    change(segments);
+    next.reel.segments = SharedList<ReelSegment>(std::move(segments));
+    ctl.commitSnapshot(std::move(next));
+  };
+  const auto withComposition = [](TimelineController& ctl, auto change) {
+    ReelComposition next = ctl.composition();
+    change(next);
+    ctl.commit(std::move(next));
+  };
+  const auto settingsOf = [&](const char* id, auto change) {
+    return [=](TimelineController& ctl) {
+      withComposition(
+          ctl, [&](ReelComposition& next) { next = testing::withSettings(next, id, change); });
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TimelineController&)> edit;
+    std::size_t made;  // main tiles made anew
+    bool kept;         // the main lane keeps its list
+  };
+  const std::vector<Case> cases = {
+      {"a text added, the main sequence as it was",
+       [&](TimelineController& ctl) {
+         withComposition(ctl, [](ReelComposition& next) {
+           TextOverlay text;
+           text.id = "x";
+           text.trackId = "t";
+           text.end = 500;
+           next.texts = SharedList<TextOverlay>({text});
+         });
+       },
+       0, true},
+      // The halves shorten the fades around them: all later tiles move.
+      {"c split in the middle",
+       [&](TimelineController& ctl) {
+         withSegments(ctl, [](std::vector<ReelSegment>& segments) {
+           ReelSegment second = segments[2].withId("c2");
+           segments[2].endMs = second.startMs = 360;
+           segments.insert(segments.begin() + 3, second);
+         });
+       },
+       2, false},
+      {"undone", [](TimelineController& ctl) { ctl.undo(); }, 1, false},
+      {"redone", [](TimelineController& ctl) { ctl.redo(); }, 2, false},
+      {"b trimmed",
+       [&](TimelineController& ctl) {
+         withSegments(ctl, [](std::vector<ReelSegment>& segments) { segments[1].endMs = 700; });
+       },
+       1, false},
+      {"b removed",
+       [&](TimelineController& ctl) {
+         withSegments(
+             ctl, [](std::vector<ReelSegment>& segments) { segments.erase(segments.begin() + 1); });
+       },
+       0, false},
+      {"e and f swapped",
+       [&](TimelineController& ctl) {
+         withSegments(ctl, [](std::vector<ReelSegment>& segments) {
+           std::swap(segments[segments.size() - 2], segments.back());
+         });
+       },
+       2, false},
+      {"d at double speed", settingsOf("d", [](SegmentSettings& s) { s.speed = 2; }), 1, false},
+      {"a with an effect",
+       settingsOf("a",
+                  [](SegmentSettings& s) {
+                    s.effects = SharedList<ClipEffect>({{EffectType::sepia, 1}});
+                  }),
+       1, false},
+      {"the first segment a hook",
+       [&](TimelineController& ctl) {
+         withSegments(ctl, [](std::vector<ReelSegment>& segments) {
+           segments.front().type = SegmentType::hook;
+         });
+       },
+       1, false},
+      {"the main sound muted",
+       [&](TimelineController& ctl) {
+         withComposition(ctl, [](ReelComposition& next) { next.audioMix.muteMain = true; });
+       },
+       6, false},
+      {"the magnet off", [](TimelineController& ctl) { ctl.setMainMagnet(false); }, 6, false},
+      {"d linked to the video", settingsOf("d", [](SegmentSettings& s) { s.linkId = "link"; }), 1,
+       false},
+      {"a linked segment is made on every build",
+       [&](TimelineController& ctl) {
+         withComposition(ctl, [](ReelComposition& next) { next.texts = {}; });
+       },
+       1, true},
+      {"linkage off", [](TimelineController& ctl) { ctl.setLinkage(false); }, 6, false},
+      {"the main sound on again",
+       [&](TimelineController& ctl) {
+         withComposition(ctl, [](ReelComposition& next) { next.audioMix.muteMain = false; });
+       },
+       6, false},
+      {"the asset's file moved",
+       [&](TimelineController&) { assets["asset"].localPath = "/media/moved.mp4"; }, 0, false},
+      // The same word for a clip, another name for the effect.
+      {"another language",
+       [&](TimelineController&) { setCurrentTexts(AppLocalizations::forLocale("fr")); }, 6, false},
+  };
+  auto lanes = lanesOf(*controller);
+  EXPECT_EQ(cache.mainTilesBuilt, 6U);
+  const auto mainOf = [](const std::vector<TimelineLane>& of) {
+    const auto main = std::find_if(of.begin(), of.end(), [](const auto& l) { return l.isMain; });
+    return main == of.end() ? TimelineLane{} : *main;
+  };
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.what);
+    step.edit(*controller);
+    const auto before = mainOf(lanes);
+    lanes = lanesOf(*controller);
+    CaptionTileCache fresh;
+    ASSERT_EQ(lanes, timelineLanes(*controller, assets, nullptr, fresh,
+                                   {controller->mainMagnet(), controller->linkage()}));
+    EXPECT_EQ(cache.mainTilesBuilt, step.made);
+    EXPECT_EQ(mainOf(lanes).tiles.sharesWith(before.tiles), step.kept);
+  }
+}
+
 TEST(TimelineGeometry, SizesAndZoom) {
   const auto controller = makeController({});
   const int64_t end = tg::timelineEnd(controller->layout());

@@ -240,8 +240,8 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
   EXPECT_GE(canvas.paintedTiles(), 1);
   EXPECT_LE(canvas.paintedTiles(), 6);
 
-  // A commit that changes what one lane shows paints that lane's tiles
-  // again, none of the other lanes (their lists were made anew, the same).
+  // A commit that changes what one lane shows paints again only the tiles
+  // of the changed stretch of that lane, none of the other lanes.
   const auto laneA = std::find_if(lanes.begin(), lanes.end(), [](const TimelineLane& lane) {
     return lane.track && lane.track->id == "a";
   });
@@ -269,7 +269,108 @@ TEST_F(TimelineViewTest, PaintsOnlyTilesInViewAndNoneForThePlayhead) {
     controller->commit(next, std::nullopt);
     configure();
   });
-  EXPECT_EQ(canvas.paintedTiles(), meetingA);
+  // The renamed title alone: lane a's titles lie 9 s and more apart.
+  ASSERT_GT(meetingA, 1);
+  EXPECT_EQ(canvas.paintedTiles(), 1);
+}
+
+// A table of edits, each then undone: the canvas shows what a paint of the
+// whole viewport shows, and only the tiles of the changed stretch are
+// painted again (none for a change out of view).
+TEST_F(TimelineViewTest, AnEditRepaintsOnlyTheStretchItChanged) {
+  ReelComposition c;
+  c.tracks = SharedList<Track>({viewTrack("a", TrackKind::text)});
+  std::vector<TextOverlay> texts;
+  for (int i = 0; i < 40; ++i) {
+    texts.push_back(text("x" + std::to_string(i), "a", int64_t{2000} * i, i * 2000 + 1500));
+  }
+  c.texts = SharedList<TextOverlay>(texts);
+  c = testing::withSettings(c, "s21", [](SegmentSettings& s) {
+    s.keyframes = KeyframeList({Keyframe{.time = 10}, Keyframe{.time = 2990}});
+  });
+  open(clips(60, 3000), c);
+  auto& canvas = view->canvas();
+  const int width = canvas.get_allocated_width();
+  const int height = canvas.get_allocated_height();
+  ASSERT_GT(width, 300);
+  // 60 px/s from 60 s on: s20 to s23 (3 s each) and the titles x30 to x35.
+  view->setPixelsPerSecond(60);
+  view->setScrollOffset(3600);
+  const auto picture = [&](bool fresh) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+    auto cr = Cairo::Context::create(surface);
+    if (fresh) {
+      canvas.paint(cr, 0, 0, width, height);
+      canvas.paintPlayhead(cr, 0, height);
+    } else {
+      gtk_widget_draw(GTK_WIDGET(canvas.gobj()), cr->cobj());
+    }
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    return std::vector<unsigned char>(data, data + std::size_t(surface->get_stride()) * height);
+  };
+  testing::settle();
+
+  const auto withSegments = [this](auto change) {
+    Reel reel = controller->reel();
+    std::vector<ReelSegment> segments = reel.segments.toVector();
+    change(segments);
+    reel.segments = SharedList<ReelSegment>(std::move(segments));
+    controller->commitReel(std::move(reel));
+  };
+  const auto splitAt = [&](const std::string& id) {
+    return [&, id] {
+      withSegments([&](std::vector<ReelSegment>& segments) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+          if (segments[i].id != id) continue;
+          ReelSegment second = segments[i].withId(id + "b");
+          segments[i].endMs = second.startMs = 1500;
+          segments.insert(segments.begin() + std::ptrdiff_t(i) + 1, second);
+          return;
+        }
+      });
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    int mostTiles;  // painted again at most, by the edit and by its undo
+  };
+  const std::vector<Case> cases = {
+      // s20 and s22 touch the split segment's stretch at its ends.
+      {"a split in view", splitAt("s21"), 4},
+      {"a split right of the view", splitAt("s40"), 0},
+      {"a split left of the view", splitAt("s5"), 0},
+      {"a segment removed left of the view: all later ones move",
+       [&] {
+         withSegments(
+             [](std::vector<ReelSegment>& segments) { segments.erase(segments.begin() + 3); });
+       },
+       6},
+      {"a title in view renamed",
+       [&] {
+         ReelComposition next = controller->composition();
+         std::vector<TextOverlay> items = next.texts.toVector();
+         items[32].text = "Renamed";
+         next.texts = SharedList<TextOverlay>(std::move(items));
+         controller->commit(std::move(next));
+       },
+       3},
+  };
+  picture(false);
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.what);
+    for (const auto& change : {step.edit, std::function<void()>([this] { controller->undo(); })}) {
+      canvas.resetPaintedTiles();
+      change();
+      configure();
+      testing::settle();
+      // The canvas's own picture: what its draws kept, brought up to date.
+      const auto shown = picture(false);
+      EXPECT_LE(canvas.paintedTiles(), step.mostTiles);
+      EXPECT_EQ(shown, picture(true));
+    }
+  }
 }
 
 TEST_F(TimelineViewTest, CommitsUpdateInPlace) {

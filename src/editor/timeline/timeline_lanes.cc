@@ -120,40 +120,120 @@ std::pair<SharedList<TimelineTile>, SharedList<int64_t>> finishTiles(
   return {SharedList<TimelineTile>(std::move(tiles)), SharedList<int64_t>(std::move(reach))};
 }
 
-std::vector<TimelineTile> mainTiles(const TimelineController& controller,
-                                    const std::map<std::string, MediaAsset>& assets,
-                                    TimelineLaneFlags flags) {
+bool mainMuted(const ReelComposition& composition) {
+  return composition.audioMix.muteMain || composition.mainTrack.muted;
+}
+
+// The media file whose waveform a main tile shows, if any.
+const std::string* mainWaveform(const std::map<std::string, MediaAsset>& assets,
+                                const PlacedSegment& p, bool muted) {
+  if (muted) return nullptr;
+  const MediaAsset* asset = assetOf(assets, p.segment.assetId);
+  return asset ? &asset->localPath : nullptr;
+}
+
+TimelineTile mainTile(const TimelineController& controller,
+                      const std::map<std::string, MediaAsset>& assets, TimelineLaneFlags flags,
+                      bool muted, const PlacedSegment& p) {
   const ReelComposition& composition = controller.composition();
-  const bool muted = composition.audioMix.muteMain || composition.mainTrack.muted;
-  const auto& placements = controller.layout().placements;
+  TimelineTile tile;
+  tile.id = p.segment.id;
+  tile.kind = SelectionKind::segment;
+  tile.startMs = p.startMs;
+  tile.endMs = p.endMs();
+  std::string label = segmentLabel(p, composition);
+  appendEffects(label, p.settings.effects);
+  tile.label = std::move(label);
+  tile.color = p.segment.isHook() ? kHookColor : kClipColor;
+  tile.draggable = false;
+  tile.trimmable = !flags.mainMagnet;
+  tile.assetId = p.segment.assetId;
+  tile.sourceInMs = p.segment.startMs;
+  tile.sourceOutMs = p.segment.endMs;
+  tile.speed = p.settings.speed;
+  tile.keyframeTimesMs = keyframeTimes(p.keyframesInPlacement(), p.startMs);
+  if (const std::string* waveform = mainWaveform(assets, p, muted)) tile.waveformSource = *waveform;
+  tile.linked = isLinked(controller, flags.linkage, p.segment.id, p.settings.linkId);
+  return tile;
+}
+
+// Whether the tile made for `was` shows `now` once moved to its start: the
+// same segment with the same settings and length. A segment with a link id
+// is made anew while linkage is on (its badge follows the other items).
+bool tileCarriesOver(const PlacedSegment& was, const PlacedSegment& now, bool linkage) {
+  if (linkage && now.settings.linkId) return false;
+  return &was == &now || (was.durationMs == now.durationMs && was.segment == now.segment &&
+                          was.settings == now.settings);
+}
+
+// The main lane's tiles. With the cache's tiles of an earlier layout under
+// the same switches, the placements at the head and the tail that carry
+// over keep their tiles (moved to their new starts; the label is shared),
+// and only the run between them is made; unchanged tiles keep their lists.
+CaptionTileCache::Tiles mainLaneTiles(const TimelineController& controller,
+                                      const std::map<std::string, MediaAsset>& assets,
+                                      TimelineLaneFlags flags, CaptionTileCache& cache) {
+  const ReelComposition& composition = controller.composition();
+  CaptionTileCache::MainInputs inputs{controller.currentSnapshot(),
+                                      controller.layoutShared(),
+                                      mainMuted(composition),
+                                      flags.mainMagnet,
+                                      flags.linkage,
+                                      currentTexts().localeName()};
+  const auto& now = inputs.layout->placements;
+  const CaptionTileCache::MainInputs& last = cache.main;
+  const auto& kept = cache.mainTiles.first;
+  const bool carry = last.from && last.layout && last.muted == inputs.muted &&
+                     last.magnet == inputs.magnet && last.linkage == inputs.linkage &&
+                     last.locale == inputs.locale &&
+                     last.from->composition.groups.sharesWith(composition.groups) &&
+                     last.from->composition.compoundClips.sharesWith(composition.compoundClips) &&
+                     kept.size() == last.layout->placements.size();
+  const std::vector<PlacedSegment> none;
+  const auto& was = carry ? last.layout->placements : none;
+  // Placements [0, head) and [now.size() - tail, now.size()) carry over.
+  std::size_t head = 0;
+  const std::size_t common = std::min(was.size(), now.size());
+  const auto carries = [&](std::size_t w, std::size_t n) {
+    return kept[w].id == now[n].segment.id && kept[w].startMs == was[w].startMs &&
+           tileCarriesOver(was[w], now[n], flags.linkage);
+  };
+  while (head < common && carries(head, head)) ++head;
+  std::size_t tail = 0;
+  while (tail < common - head && carries(was.size() - 1 - tail, now.size() - 1 - tail)) ++tail;
+
   std::vector<TimelineTile> tiles;
-  tiles.reserve(placements.size());
-  for (const PlacedSegment& p : placements) {
-    TimelineTile tile;
-    tile.id = p.segment.id;
-    tile.kind = SelectionKind::segment;
-    tile.startMs = p.startMs;
-    tile.endMs = p.endMs();
-    std::string label = segmentLabel(p, composition);
-    appendEffects(label, p.settings.effects);
-    tile.label = std::move(label);
-    tile.color = p.segment.isHook() ? kHookColor : kClipColor;
-    tile.draggable = false;
-    tile.trimmable = !flags.mainMagnet;
-    tile.assetId = p.segment.assetId;
-    tile.sourceInMs = p.segment.startMs;
-    tile.sourceOutMs = p.segment.endMs;
-    tile.speed = p.settings.speed;
-    tile.keyframeTimesMs = keyframeTimes(p.keyframesInPlacement(), p.startMs);
-    if (!muted) {
-      if (const MediaAsset* asset = assetOf(assets, p.segment.assetId)) {
-        tile.waveformSource = asset->localPath;
-      }
+  tiles.reserve(now.size());
+  bool same = was.size() == now.size();
+  const auto carryOver = [&](std::size_t w, const PlacedSegment& p) {
+    TimelineTile& tile = tiles.emplace_back(kept[w]);
+    const int64_t shift = p.startMs - was[w].startMs;
+    if (shift != 0) {
+      same = false;
+      tile.startMs += shift;
+      tile.endMs += shift;
+      for (int64_t& time : tile.keyframeTimesMs) time += shift;
     }
-    tile.linked = isLinked(controller, flags.linkage, p.segment.id, p.settings.linkId);
-    tiles.push_back(std::move(tile));
+    // The asset's file may be another one in another assets map.
+    const std::string* waveform = mainWaveform(assets, p, inputs.muted);
+    if (!waveform ? tile.waveformSource.has_value() : tile.waveformSource != *waveform) {
+      same = false;
+      tile.waveformSource = waveform ? std::optional<TileText>(*waveform) : std::nullopt;
+    }
+  };
+  for (std::size_t i = 0; i < head; ++i) carryOver(i, now[i]);
+  cache.mainTilesBuilt = now.size() - head - tail;
+  for (std::size_t i = head; i < now.size() - tail; ++i) {
+    tiles.push_back(mainTile(controller, assets, flags, inputs.muted, now[i]));
+    // A tile made again as it was (a linked segment's) keeps the list.
+    same = same && tiles.back() == kept[i];
   }
-  return tiles;
+  for (std::size_t i = now.size() - tail; i < now.size(); ++i) {
+    carryOver(i - now.size() + was.size(), now[i]);
+  }
+  cache.main = std::move(inputs);
+  if (!(carry && same)) cache.mainTiles = finishTiles(std::move(tiles));
+  return cache.mainTiles;
 }
 
 using TrackIdSet = std::unordered_set<std::string>;
@@ -162,6 +242,7 @@ using TrackIdSet = std::unordered_set<std::string>;
 // the item kinds' order.
 std::unordered_map<std::string, std::vector<TimelineTile>> trackTiles(
     const TimelineController& controller, bool linkage, const TrackIdSet* only) {
+  if (only && only->empty()) return {};
   const ReelComposition& composition = controller.composition();
   std::unordered_map<std::string, TrackKind> kinds;
   for (const Track& track : composition.tracks) kinds.emplace(track.id, track.kind);
@@ -327,8 +408,13 @@ bool tileShowsCueText(const TimelineTile& tile, const CaptionCue& cue) {
       if (rest.empty() || rest.front() != ' ') return false;
       rest.remove_prefix(1);
     }
-    if (!rest.starts_with(word.text)) return false;
-    rest.remove_prefix(word.text.size());
+    // Words are short: a loop of their own, not a call per word.
+    const std::string& text = word.text;
+    if (text.size() > rest.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (rest[i] != text[i]) return false;
+    }
+    rest.remove_prefix(text.size());
     started = started || !word.text.empty();
   }
   return rest.empty();
@@ -410,12 +496,12 @@ void appendCaptionLanes(std::vector<TimelineLane>& lanes, const ReelComposition&
 
 }  // namespace
 
-const std::string& TileLabel::emptyText() {
+const std::string& TileText::emptyText() {
   static const std::string empty;
   return empty;
 }
 
-std::ostream& operator<<(std::ostream& out, const TileLabel& label) { return out << label.str(); }
+std::ostream& operator<<(std::ostream& out, const TileText& label) { return out << label.str(); }
 
 bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
                  const std::shared_ptr<const CaptionCueList>& b) {
@@ -448,6 +534,32 @@ std::string captionLaneLabel(std::string_view key) {
   const int64_t number = captionLaneNumber(key);
   return currentTexts().captionTrackName(
       static_cast<int>(std::clamp<int64_t>(number, INT_MIN, INT_MAX)));
+}
+
+std::optional<LaneChange> laneChange(const TimelineLane& before, const TimelineLane& after) {
+  if (before.captionKey != after.captionKey || before.track != after.track ||
+      before.mainTrack != after.mainTrack || before.isMain != after.isMain ||
+      before.label != after.label || before.icon != after.icon || before.height != after.height ||
+      before.locked != after.locked) {
+    return LaneChange{};
+  }
+  if (before.tiles.sharesWith(after.tiles)) return std::nullopt;
+  const auto& was = before.tiles.items();
+  const auto& now = after.tiles.items();
+  const std::size_t common = std::min(was.size(), now.size());
+  std::size_t head = 0;
+  while (head < common && was[head] == now[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < common - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  if (head + tail == was.size() && head + tail == now.size()) return std::nullopt;
+  LaneChange change{INT64_MAX, INT64_MIN};
+  for (const auto* tiles : {&was, &now}) {
+    for (std::size_t i = head; i < tiles->size() - tail; ++i) {
+      change.fromMs = std::min(change.fromMs, (*tiles)[i].startMs);
+      change.toMs = std::max(change.toMs, (*tiles)[i].endMs);
+    }
+  }
+  return change;
 }
 
 bool tileOffersHandles(const TimelineTile& tile, const TimelineLane& lane) {
@@ -485,7 +597,7 @@ std::vector<TimelineLane> timelineLanes(const TimelineController& controller,
   main.icon = "movie";
   main.height = TimelineLane::kMainHeight;
   main.locked = composition.mainTrack.locked;
-  std::tie(main.tiles, main.reachMs) = finishTiles(mainTiles(controller, assetsById, flags));
+  std::tie(main.tiles, main.reachMs) = mainLaneTiles(controller, assetsById, flags, captionCache);
   lanes.push_back(std::move(main));
 
   for (const Track& track : tracks) {

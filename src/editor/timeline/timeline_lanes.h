@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -23,27 +24,30 @@ struct EditorSnapshot;
 struct MediaAsset;
 struct PlacedSegment;
 struct ReelComposition;
+struct TimelineLayout;
 
-// A tile's label: its text is shared, read-only, by the tile and its
-// copies, so a tile copied for an item that only moved makes no new text.
-class TileLabel {
+// A tile's text (its label, a file's path): shared, read-only, by the tile
+// and its copies, so a tile copied for an item that only moved makes no new
+// text.
+class TileText {
  public:
-  TileLabel() = default;
-  TileLabel(std::string text)  // NOLINT(google-explicit-constructor)
+  TileText() = default;
+  TileText(std::string text)  // NOLINT(google-explicit-constructor)
       : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
-  TileLabel(const char* text)  // NOLINT(google-explicit-constructor)
-      : TileLabel(std::string(text)) {}
+  TileText(const char* text)  // NOLINT(google-explicit-constructor)
+      : TileText(std::string(text)) {}
 
   const std::string& str() const { return text_ ? *text_ : emptyText(); }
   operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
   bool empty() const { return !text_; }
 
-  friend bool operator==(const TileLabel& a, const TileLabel& b) {
+  friend bool operator==(const TileText& a, const TileText& b) {
     return a.text_ == b.text_ || a.str() == b.str();
   }
-  friend bool operator==(const TileLabel& a, std::string_view b) { return a.str() == b; }
-  friend bool operator==(const TileLabel& a, const char* b) { return a.str() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const TileLabel& label);
+  friend bool operator==(const TileText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const TileText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const TileText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TileText& label);
 
  private:
   static const std::string& emptyText();
@@ -58,7 +62,7 @@ struct TimelineTile {
   SelectionKind kind = SelectionKind::segment;
   int64_t startMs = 0;
   int64_t endMs = 0;
-  TileLabel label;
+  TileText label;
   uint32_t color = 0;  // 0xRRGGBB
   bool draggable = false;
   bool trimmable = false;
@@ -70,7 +74,7 @@ struct TimelineTile {
   double speed = 1;
   bool isAudio = false;
   // Media file whose waveform the tile shows.
-  std::optional<std::string> waveformSource;
+  std::optional<TileText> waveformSource;
   // Keyframe times on the timeline, ascending.
   std::vector<int64_t> keyframeTimesMs;
   // The item is in a group or has linked items (the link badge).
@@ -123,7 +127,11 @@ bool sameCueList(const std::shared_ptr<const CaptionCueList>& a,
 // - the track lanes' tiles, by track id, with the snapshot they came from:
 //   a build makes the tiles of only those tracks whose items are in a list
 //   that is no longer the same shared list (a split or a paste of texts
-//   leaves the others' tiles as they were).
+//   leaves the others' tiles as they were);
+// - the main lane's tiles with the layout and the switches they were made
+//   with: the equal heads and tails of the old and new placements keep
+//   their tiles (at their new times), and only the changed run between them
+//   is made; the same tiles keep their lists.
 struct CaptionTileCache {
   using Tiles = std::pair<SharedList<TimelineTile>, SharedList<int64_t>>;
   std::shared_ptr<const CaptionCueList> cues;
@@ -133,6 +141,21 @@ struct CaptionTileCache {
   std::unordered_map<std::string, Tiles> byTrack;
   // Track lanes whose tiles the last build made (tests).
   std::size_t trackLanesBuilt = 0;
+
+  // What the main tiles depend on besides each placement.
+  struct MainInputs {
+    std::shared_ptr<const EditorSnapshot> from;
+    std::shared_ptr<const TimelineLayout> layout;
+    bool muted = false;
+    bool magnet = true;
+    bool linkage = true;
+    std::string locale;  // the language the labels were made in
+  };
+  MainInputs main;
+  // In placement order, one per placement of the layout.
+  Tiles mainTiles;
+  // Main tiles the last build made anew (tests).
+  std::size_t mainTilesBuilt = 0;
 };
 
 // The editor's switches the tiles depend on.
@@ -160,6 +183,18 @@ std::string speedText(double speed);
 
 // The label of the lane of a caption key.
 std::string captionLaneLabel(std::string_view key);
+
+// The stretch of time a lane shows differently from before, ends included:
+// the span of the tiles between the equal heads and tails of both tile
+// lists (a tile covers its own span only, so everything outside it looks
+// the same), all of time when the lane's own fields differ, nothing when it
+// shows the same.
+struct LaneChange {
+  int64_t fromMs = INT64_MIN;
+  int64_t toMs = INT64_MAX;
+  bool operator==(const LaneChange&) const = default;
+};
+std::optional<LaneChange> laneChange(const TimelineLane& before, const TimelineLane& after);
 
 // True when a selected tile shows its trim handles: trimmable on an unlocked
 // lane.

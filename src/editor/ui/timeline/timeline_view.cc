@@ -45,6 +45,8 @@ constexpr int kToolbarHeight = 40;
 // them down.
 constexpr int kFilmstripHeight = int(TimelineLane::kMainHeight) - 6;
 constexpr std::size_t kFilmstripCacheBytes = std::size_t(64) << 20;
+// How far past a changed stretch of a lane its tiles may have painted.
+constexpr double kChangeMargin = 8;
 
 // The view's zoom operations on a handle; their type tells whether the
 // callbacks a handle holds are still this view's.
@@ -299,18 +301,6 @@ void TimelineView::setConfig(TimelineViewConfig config) {
   toolbarControls_->update();
 }
 
-namespace {
-
-// Whether a lane shows the same as before: its own fields and its tiles,
-// compared only when the list is not the same shared one.
-bool laneShowsTheSame(const TimelineLane& a, const TimelineLane& b) {
-  return a.captionKey == b.captionKey && a.track == b.track && a.mainTrack == b.mainTrack &&
-         a.isMain == b.isMain && a.label == b.label && a.icon == b.icon && a.height == b.height &&
-         a.locked == b.locked && (a.tiles.sharesWith(b.tiles) || a.tiles == b.tiles);
-}
-
-}  // namespace
-
 void TimelineView::rebuildLanes() {
   const TimelineController* controller = config_.controller;
   const std::vector<TimelineLane> before = std::move(scene_.lanes);
@@ -343,18 +333,31 @@ void TimelineView::rebuildLanes() {
   updateExtent();
   refreshFilmstrips();
   followInlineEntry();
-  // Only the lanes that show something else are painted again: the same
-  // lanes at the same places keep their pixels.
+  // Only the stretches of lanes that show something else are painted
+  // again: the same lanes at the same places keep their pixels.
   if (before.size() != scene_.lanes.size() || topsBefore != scene_.laneTops) {
     canvas_.invalidate();
     return;
   }
+  const double width = std::max(canvas_.get_width(), 1);
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (laneShowsTheSame(before[i], scene_.lanes[i])) continue;
-    // Tiles (a selected one's border too) stay inside their lane's band.
+    const auto change = laneChange(before[i], scene_.lanes[i]);
+    if (!change) continue;
+    // Tiles (a selected one's border too) stay inside their lane's band;
+    // keyframe marks reach half their size past a tile's ends.
+    double left = 0;
+    double right = width;
+    if (*change != LaneChange{}) {
+      left = std::max(
+          tg::xAt(change->fromMs, scene_.pixelsPerSecond) - scene_.offset - kChangeMargin, 0.0);
+      right = std::min(
+          tg::xAt(change->toMs, scene_.pixelsPerSecond) - scene_.offset + kChangeMargin, width);
+    }
+    if (right <= left) continue;
+    const int x = int(std::floor(left));
     const int top = int(std::floor(scene_.laneTops[i]));
     const int bottom = int(std::ceil(scene_.laneTops[i] + scene_.lanes[i].height));
-    canvas_.invalidateArea(Gdk::Rectangle(0, top, std::max(canvas_.get_width(), 1), bottom - top));
+    canvas_.invalidateArea(Gdk::Rectangle(x, top, int(std::ceil(right)) - x, bottom - top));
   }
 }
 
@@ -450,15 +453,27 @@ void TimelineView::updateSelection() {
 }
 
 void TimelineView::refreshFilmstrips(bool decoded) {
-  // Views into the tiles, which outlive this call: copied only when they
-  // differ from the last lookup's.
+  // Views into the tiles, which the kept lists hold: each lane's assets are
+  // looked at again only when its tile list is another one.
+  std::vector<LaneAssets> laneAssets;
+  laneAssets.reserve(stripLaneAssets_.size());
   std::vector<std::string_view> ids;
   for (const TimelineLane& lane : scene_.lanes) {
     if (lane.isCaption()) continue;
-    for (const TimelineTile& tile : lane.tiles) {
-      if (tile.assetId) ids.emplace_back(*tile.assetId);
+    const std::size_t at = laneAssets.size();
+    if (at < stripLaneAssets_.size() && stripLaneAssets_[at].tiles.sharesWith(lane.tiles)) {
+      laneAssets.push_back(std::move(stripLaneAssets_[at]));
+    } else {
+      LaneAssets& made = laneAssets.emplace_back();
+      made.tiles = lane.tiles;
+      std::unordered_set<std::string_view> seen;
+      for (const TimelineTile& tile : made.tiles) {
+        if (tile.assetId && seen.insert(*tile.assetId).second) made.ids.emplace_back(*tile.assetId);
+      }
     }
+    ids.insert(ids.end(), laneAssets.back().ids.begin(), laneAssets.back().ids.end());
   }
+  stripLaneAssets_ = std::move(laneAssets);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // The same assets of the same map show the same strips until a decode

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/timeline/timeline_geometry.h"
@@ -257,9 +258,15 @@ class TimelineView : public Gtk::Box {
   std::unique_ptr<PictureCache> pictures_;
   std::map<const void*, Cairo::RefPtr<Cairo::ImageSurface>> stripSurfaces_;
   // What the filmstrips were last looked up for: the assets map and the
-  // assets the tiles show.
+  // assets the tiles show; the assets of each lane but the caption lanes,
+  // with the tile list they were gathered from.
   const void* stripAssets_ = nullptr;
   std::vector<std::string> stripAssetIds_;
+  struct LaneAssets {
+    SharedList<TimelineTile> tiles;
+    std::vector<std::string_view> ids;  // into the tiles, each once
+  };
+  std::vector<LaneAssets> stripLaneAssets_;
 };
 
 }  // namespace tandrel

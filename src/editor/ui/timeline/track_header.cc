@@ -157,7 +157,7 @@ void TrackHeader::update(const TimelineLane& lane, TimelineController* controlle
   const std::optional<Track>& track = lane.isMain ? lane.mainTrack : lane.track;
   // Most commits leave a lane's row as it was: nothing to set or redraw.
   if (shown_ && controller == controller_ && track == track_ && lane.locked == shownLocked_ &&
-      lane.label == label_.get_text() && lane.icon == icon_.name()) {
+      lane.label == shownLabel_ && lane.icon == icon_.name()) {
     return;
   }
   shown_ = true;
@@ -166,7 +166,8 @@ void TrackHeader::update(const TimelineLane& lane, TimelineController* controlle
   track_ = track;
   set_size_request(kWidth, int(lane.height));
   if (icon_.name() != lane.icon) icon_.setName(std::string(lane.icon));
-  if (label_.get_text() != lane.label) {
+  if (shownLabel_ != lane.label) {
+    shownLabel_ = lane.label;
     label_.set_text(lane.label);
     get_accessible()->set_name(lane.label);
   }

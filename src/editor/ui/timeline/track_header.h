@@ -68,9 +68,11 @@ class TrackHeader : public Gtk::EventBox {
 
   TimelineController* controller_ = nullptr;
   std::optional<Track> track_;  // none on caption lanes
-  // What update() last showed, beside track_ and the label's text.
+  // What update() last showed, beside track_; the label's text as bytes
+  // (a label's text compares by collation).
   bool shown_ = false;
   bool shownLocked_ = false;
+  std::string shownLabel_;
   bool isMain_ = false;
   Gtk::Box row_;
   MaterialIcon icon_;
