@@ -25,7 +25,10 @@
 //   the call to its mapping (call_cpu_ms: the main thread's CPU time in it; first_call_cpu_ms:
 //   the first opening's; alternating_call_cpu_ms: openings on a segment and
 //   a text in turn, whose rows change state; prepare_cpu_ms: making the menu
-//   ahead, which the editor does in an idle turn once its panes are filled).
+//   ahead, which the editor does in an idle turn once its panes are filled;
+//   window_widgets, mapped_widgets: the editor window's widgets, all and the
+//   mapped ones, which the menu's grab walks; BENCH_WIDGETS=n prints each
+//   subtree of at least n widgets).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <time.h>
@@ -243,6 +246,48 @@ int countWidgets(Gtk::Widget& widget) {
     container->forall([&](Gtk::Widget& child) { count += countWidgets(child); });
   }
   return count;
+}
+
+// With BENCH_WIDGETS set: the widgets under each subtree of at least
+// `least` widgets (all, and the mapped ones), as a tree on stderr.
+struct WidgetTally {
+  int all = 0;
+  int mapped = 0;
+};
+
+WidgetTally tallyWidgets(GtkWidget* widget) {
+  WidgetTally tally{1, gtk_widget_get_mapped(widget) ? 1 : 0};
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          const WidgetTally sub = tallyWidgets(child);
+          static_cast<WidgetTally*>(data)->all += sub.all;
+          static_cast<WidgetTally*>(data)->mapped += sub.mapped;
+        },
+        &tally);
+  }
+  return tally;
+}
+
+void printWidgetTree(GtkWidget* widget, int depth, int least) {
+  const WidgetTally tally = tallyWidgets(widget);
+  if (tally.all < least) return;
+  std::fprintf(stderr, "%*s%s %s: %d (%d mapped)%s\n", depth * 2, "", G_OBJECT_TYPE_NAME(widget),
+               gtk_widget_get_name(widget), tally.all, tally.mapped,
+               gtk_widget_get_visible(widget) ? "" : " hidden");
+  if (!GTK_IS_CONTAINER(widget)) return;
+  struct Walk {
+    int depth;
+    int least;
+  } walk{depth + 1, least};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        const auto* w = static_cast<Walk*>(data);
+        printWidgetTree(child, w->depth, w->least);
+      },
+      &walk);
 }
 
 double threadCpuMs() {
@@ -1044,6 +1089,10 @@ void BM_ContextMenuMapped(benchmark::State& state) {
   EditorScreenState& screen = editor.state();
   screen.controller()->select(SelectedItem{SelectionKind::text, std::string("text-5")});
   OpenEditor::pump(300);
+  if (const char* least = std::getenv("BENCH_WIDGETS")) {
+    printWidgetTree(GTK_WIDGET(editor.window().gobj()), 0, std::max(1, std::atoi(least)));
+  }
+  const WidgetTally windowWidgets = tallyWidgets(GTK_WIDGET(editor.window().gobj()));
   // What making the menu ahead costs the idle turn that does it, on an
   // anchor of its own.
   double prepareCpu = 0;
@@ -1103,6 +1152,9 @@ void BM_ContextMenuMapped(benchmark::State& state) {
   state.counters["call_cpu_ms"] = callCpu / n;
   state.counters["first_call_cpu_ms"] = firstCpu;
   state.counters["prepare_cpu_ms"] = prepareCpu;
+  // What the menu's grab walks: the editor window's widgets, and the mapped ones.
+  state.counters["window_widgets"] = windowWidgets.all;
+  state.counters["mapped_widgets"] = windowWidgets.mapped;
 }
 BENCHMARK(BM_ContextMenuMapped)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

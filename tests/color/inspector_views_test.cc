@@ -134,6 +134,48 @@ TEST(ColorSwatchPickerTest, MenuHoldsThePaletteAndReportsTheChoice) {
   }
 }
 
+// The menu's tiles are made when it first opens, not with the picker: the
+// first opening (by a click, nothing asked before) shows the whole palette
+// with the value set meanwhile selected, and a tile still reports its choice.
+TEST(ColorSwatchPickerTest, TheMenuIsMadeOnItsFirstOpening) {
+  testing::ensureThemedGtk();
+  struct Case {
+    bool allowNone;
+    std::optional<ArgbColor> value;
+    std::size_t tiles;
+    std::size_t selected;
+  };
+  for (const Case& c : {Case{false, 0xCC000000, 14, 12}, Case{true, std::nullopt, 15, 0},
+                        Case{true, 0xFFFFFFFF, 15, 1}}) {
+    SCOPED_TRACE(c.tiles * 100 + c.selected);
+    std::vector<std::optional<ArgbColor>> chosen;
+    TestWindow window(360, 120);
+    auto* field = Gtk::manage(new ColorSwatchField(
+        "Fill", 0xFFFF4D6D, [&](std::optional<ArgbColor> v) { chosen.push_back(v); }, c.allowNone));
+    window.show(*field);
+    auto& picker = field->picker();
+    picker.setValue(c.value);
+    EXPECT_EQ(picker.menu().get_child(), nullptr);
+
+    picker.menu().set_transitions_enabled(false);
+    clickMiddle(picker);
+    ASSERT_TRUE(testing::waitUntil([&] { return picker.menu().get_mapped(); }, 2000));
+    ASSERT_NE(picker.menu().get_child(), nullptr);
+    const auto& tiles = picker.tiles();
+    ASSERT_EQ(tiles.size(), c.tiles);
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      if (tiles[i]->selected()) selected.push_back(i);
+      EXPECT_TRUE(tiles[i]->get_mapped()) << i;
+    }
+    EXPECT_EQ(selected, std::vector<std::size_t>{c.selected});
+    testing::settle();
+    clickMiddle(*tiles.back(), 3000);
+    EXPECT_EQ(chosen, std::vector<std::optional<ArgbColor>>{tiles.back()->color()});
+    EXPECT_TRUE(testing::waitUntil([&] { return !picker.menu().get_visible(); }, 2000));
+  }
+}
+
 TEST(ColorWheelControlTest, PadPositionsStayOnTheWheelAndKeepTheLevel) {
   testing::ensureThemedGtk();
   std::vector<ColorTriple> reports;

@@ -87,8 +87,20 @@ ColorSwatchPicker::ColorSwatchPicker(std::optional<ArgbColor> value,
                   Gtk::PACK_SHRINK);
   add(*row);
 
-  // The button owns its popover, which owns the wrap.
+  // The button owns its popover, which owns the wrap; the wrap and its
+  // tiles are made when the menu first opens (or the tiles are first asked
+  // for): until then the window holds one hidden popover, not forty-odd
+  // hidden widgets that every grab and style pass would walk.
   menu_ = Gtk::manage(new Gtk::Popover(*this));
+  menu_->get_style_context()->add_class("swatch-menu");
+  menu_->set_position(Gtk::POS_BOTTOM);
+  set_popover(*menu_);
+  allowNone_ = allowNone;
+  setValue(value);
+}
+
+const std::vector<ColorSwatchTile*>& ColorSwatchPicker::tiles() {
+  if (!tiles_.empty()) return tiles_;
   auto* wrap = Gtk::manage(new Gtk::FlowBox());
   wrap->set_size_request(210, -1);
   wrap->set_selection_mode(Gtk::SELECTION_NONE);
@@ -97,21 +109,24 @@ ColorSwatchPicker::ColorSwatchPicker(std::optional<ArgbColor> value,
   wrap->set_max_children_per_line(64);
   wrap->set_homogeneous(false);
   std::vector<std::optional<ArgbColor>> choices;
-  if (allowNone) choices.push_back(std::nullopt);
+  if (allowNone_) choices.push_back(std::nullopt);
   choices.insert(choices.end(), swatchPalette.begin(), swatchPalette.end());
   for (const auto& choice : choices) {
-    auto* tile = Gtk::manage(new ColorSwatchTile(choice, false, [this, choice] {
+    auto* tile = Gtk::manage(new ColorSwatchTile(choice, choice == value_, [this, choice] {
       if (onChanged_) onChanged_(choice);
     }));
     tiles_.push_back(tile);
     wrap->add(*tile);
   }
   wrap->show_all();
-  menu_->get_style_context()->add_class("swatch-menu");
-  menu_->set_position(Gtk::POS_BOTTOM);
   menu_->add(*wrap);
-  set_popover(*menu_);
-  setValue(value);
+  return tiles_;
+}
+
+void ColorSwatchPicker::on_toggled() {
+  // The menu's tiles before the button shows it.
+  if (get_active()) tiles();
+  Gtk::MenuButton::on_toggled();
 }
 
 void ColorSwatchPicker::setValue(std::optional<ArgbColor> value) {

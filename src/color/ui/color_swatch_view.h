@@ -63,11 +63,17 @@ class ColorSwatchPicker : public Gtk::MenuButton {
   void setValue(std::optional<ArgbColor> value);
   void setOnChanged(std::function<void(std::optional<ArgbColor>)> onChanged);
   std::optional<ArgbColor> value() const { return value_; }
-  const std::vector<ColorSwatchTile*>& tiles() const { return tiles_; }
+  // The menu's tiles, made on first use (the menu's first opening or this
+  // call).
+  const std::vector<ColorSwatchTile*>& tiles();
   Gtk::Popover& menu() { return *menu_; }
+
+ protected:
+  void on_toggled() override;
 
  private:
   std::optional<ArgbColor> value_;
+  bool allowNone_ = false;
   std::function<void(std::optional<ArgbColor>)> onChanged_;
   ColorSwatch swatch_;
   Gtk::Label label_;

@@ -62,6 +62,22 @@ Gtk::RadioButton* modeSegment(const char* icon, const std::string& label, const 
   return button;
 }
 
+// Shows the page among the box's pages and hides the others.
+void showOnly(Gtk::Box& pages, Gtk::Widget& page) {
+  for (Gtk::Widget* child : pages.get_children()) {
+    if (child != &page) child->hide();
+  }
+  page.show();
+}
+
+// Adds a page to the box, hidden, its contents shown: nothing of it is
+// realized until it is the one shown.
+void addPage(Gtk::Box& pages, Gtk::Widget& page) {
+  page.show_all();
+  page.hide();
+  pages.pack_start(page, Gtk::PACK_EXPAND_WIDGET);
+}
+
 Gtk::Widget* gap(int width) {
   auto* space = Gtk::make_managed<Gtk::Box>();
   space->set_size_request(width, -1);
@@ -139,14 +155,15 @@ ReelEditorScreen::ReelEditorScreen(tandrel::Container& container, std::string pr
                                                chrome_.routes, std::move(ui), std::move(players));
 
   host_ = Gtk::make_managed<MessageBarHost>();
-  pages_ = Gtk::make_managed<Gtk::Stack>();
+  pages_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   auto* spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->set_name("editor-loading");
   spinner->set_size_request(32, 32);
   spinner->set_halign(Gtk::ALIGN_CENTER);
   spinner->set_valign(Gtk::ALIGN_CENTER);
   spinWhileMapped(*spinner);
-  pages_->add(*spinner, "loading");
+  pages_->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+  loading_ = spinner;
   host_->add(*pages_);
   hostAlive_.emplace(*host_);
   pack_start(*host_, Gtk::PACK_EXPAND_WIDGET);
@@ -172,23 +189,21 @@ void ReelEditorScreen::showPage() {
   const auto texts = AppLocalizations::of(*this);
   switch (state_->page()) {
     case EditorPage::loading:
-      pages_->set_visible_child("loading");
+      showOnly(*pages_, *loading_);
       return;
     case EditorPage::notFound: {
       auto* page = Gtk::make_managed<EmptyStateView>("movie_edit", texts.reelNotFound(), "");
       page->set_name("editor-not-found");
-      pages_->add(*page, "not-found");
-      page->show_all();
-      pages_->set_visible_child("not-found");
+      addPage(*pages_, *page);
+      showOnly(*pages_, *page);
       return;
     }
     case EditorPage::loadError: {
       auto* page = Gtk::make_managed<EmptyStateView>("error_outline", texts.reelLoadFailed(),
                                                      state_->loadErrorMessage());
       page->set_name("editor-load-error");
-      pages_->add(*page, "error");
-      page->show_all();
-      pages_->set_visible_child("error");
+      addPage(*pages_, *page);
+      showOnly(*pages_, *page);
       return;
     }
     case EditorPage::editor:
@@ -204,15 +219,13 @@ void ReelEditorScreen::showPage() {
 bool ReelEditorScreen::showEditorPageStep() {
   if (state_->closed()) return false;
   if (!scope_) {
-    // Made and added to the stack hidden: nothing of it is realized yet.
-    auto* page = buildEditorPage();
-    pages_->add(*page, "editor");
-    page->show_all();
+    // Made and added hidden: nothing of it is realized yet.
+    addPage(*pages_, *buildEditorPage());
     return true;
   }
   // Realizing, styling and mapping the page is the other half of its cost.
   showModes();
-  pages_->set_visible_child("editor");
+  showOnly(*pages_, *scope_);
   buildPanesAfterFirstFrame();
   return false;
 }

@@ -104,7 +104,12 @@ class ReelEditorScreen : public Gtk::Box {
   std::unique_ptr<EditorScreenState> state_;
   MessageBarHost* host_ = nullptr;
   std::optional<WeakWidget> hostAlive_;
-  Gtk::Stack* pages_ = nullptr;
+  // The loading, editor, not-found and error pages, one shown at a time. A
+  // box, not a stack: a stack's two windows would lengthen the chain of
+  // windows under the pointer, each of which a menu's grab sends a crossing
+  // (and queries the pointer for) on opening and on closing.
+  Gtk::Box* pages_ = nullptr;
+  Gtk::Widget* loading_ = nullptr;
   AppShortcutsScope* scope_ = nullptr;
   EditorPreviewColumn* column_ = nullptr;
   Gtk::Button* back_ = nullptr;
