@@ -16,9 +16,14 @@ class MpvCore;
 class VideoOutput;
 
 struct MpvMediaPlayerConfig {
-  // mpv's audio output driver; empty lets mpv pick the first that works,
-  // "null" plays silently (tests).
-  std::string audioOutput;
+  // mpv's audio output drivers, tried in order (names mpv lacks are
+  // skipped; with none working the player plays without sound); "null"
+  // plays silently (tests). The default is mpv's own order of its Linux
+  // outputs without SDL's, which mpv would try last: SDL's audio start is
+  // not safe when several cores start it at once (a core thread crashes in
+  // it, or waits forever for SDL's device thread), which is what happens on
+  // a machine without a sound server or card.
+  std::string audioOutput = "pipewire,pulse,alsa,jack";
   // false: a sound-only core (vid=no) without a render context.
   bool video = true;
   // Web addresses instead of local files: https ones, and plain http ones

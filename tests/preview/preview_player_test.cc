@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -209,12 +211,13 @@ TEST(PreviewPlayerTest, PausingAPausedPlayerReportsNotPlaying) {
 }
 
 // mpv knows no driver called "auto": naming one it lacks leaves the player
-// without sound. The default names none, so mpv picks the first that works.
-TEST(PreviewPlayerTest, TheDefaultSoundOutputIsMpvsOwnChoice) {
+// without sound. The default names mpv's Linux outputs in mpv's own order,
+// SDL left out; tests play silently.
+TEST(PreviewPlayerTest, TheDefaultSoundOutputsLeaveSdlOut) {
   const struct {
     MpvMediaPlayerConfig config;
     std::string asked;
-  } cases[] = {{{}, ""}, {{.audioOutput = "null"}, "null"}};
+  } cases[] = {{{}, "pipewire,pulse,alsa,jack"}, {{.audioOutput = "null"}, "null"}};
   for (const auto& c : cases) {
     MpvMediaPlayer player(mainLoopTimerClock(), c.config);
     std::string asked = "unread";
@@ -222,6 +225,32 @@ TEST(PreviewPlayerTest, TheDefaultSoundOutputIsMpvsOwnChoice) {
       asked = co_await player.getProperty("options/ao");
     }(player, asked)));
     EXPECT_EQ(asked, c.asked);
+  }
+}
+
+// Without a sound server or card mpv falls through its outputs; SDL's, the
+// last, cannot be started by several cores at once (a core thread crashed in
+// it, or waited forever on SDL's device thread at the player's end). Players
+// of the default outputs opening and playing together, round after round,
+// must all open, play and end.
+TEST(PreviewPlayerTest, PlayersOfTheDefaultSoundOutputsStartTogether) {
+  testing::TempDir dir;
+  const auto clip = testing::makeTestClip(dir.path()).string();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<MpvMediaPlayer>> players;
+    std::vector<std::shared_ptr<testing::TaskOutcome>> opened;
+    for (int i = 0; i < 8; ++i) {
+      players.push_back(std::make_unique<MpvMediaPlayer>(mainLoopTimerClock()));
+      opened.push_back(testing::watch([](MediaPlayer& player, std::string clip) -> Task<void> {
+        co_await player.setVolume(0);
+        co_await player.open(std::move(clip), true);
+      }(*players.back(), clip)));
+    }
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return std::ranges::all_of(opened, [](const auto& o) { return o->done; }); }, 10000));
+    for (const auto& o : opened) expectOk(o->failure);
+    for (auto& player : players) expectOk(awaitOnMainLoop(player->dispose()));
   }
 }
 
