@@ -37,16 +37,6 @@ std::vector<FontToWarm> fontsToWarm() {
   return fonts;
 }
 
-// Every printable ASCII character: the glyphs of most labels.
-const Glib::ustring& printableAscii() {
-  static const Glib::ustring text = [] {
-    std::string chars;
-    for (char c = ' '; c <= '~'; ++c) chars += c;
-    return Glib::ustring(chars);
-  }();
-  return text;
-}
-
 // The toolkit's own symbolic icons its widgets draw (spinners, menu and
 // combo arrows, spin buttons, checks, clear and close buttons); the first
 // one drawn also loads the SVG loader.
