@@ -91,7 +91,7 @@ class InspectorTest : public ::testing::Test {
   }
 
   // A container over the database and the file chooser, with the hosted
-  // pieces given.
+  // inspectors given.
   Container& container() {
     if (!container_) {
       std::vector<ProviderOverride> overrides;
@@ -227,8 +227,8 @@ TEST_F(InspectorTest, ThePanelShowsOneInspectorChosenByThePrimarySelection) {
   EXPECT_EQ(shownCount<ClipInspector>(panel), 1);
   EXPECT_EQ(shownCount<ReelInspectorPanel>(panel), 0);
 
-  // An audio clip: nothing of the clip inspector stays; the audio clip
-  // inspector is not part of this build, so its hint stands in.
+  // An audio clip: nothing of the clip inspector stays; no audio clip
+  // inspector is hosted here, so its hint stands in.
   select(SelectionKind::audio, "m1");
   EXPECT_EQ(panel.shownChoice(), InspectorChoice::audio);
   EXPECT_EQ(panel.clipInspector(), nullptr);
